@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <limits>
 
 namespace tarvik {
@@ -105,13 +106,60 @@ std::optional<std::string> SqliteStatement::optionalText(int column) const {
     return text(column);
 }
 
-SqliteConnection::SqliteConnection(const std::filesystem::path& path) { openAt(path.string()); }
+namespace {
 
-SqliteConnection::SqliteConnection() { openAt(":memory:"); }
+constexpr int readWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
 
-void SqliteConnection::openAt(const std::string& name) {
-    const int code = sqlite3_open_v2(name.c_str(), &handle_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+// A "file:" URI of a path: every byte outside the unreserved set is percent-encoded, so no
+// character of the path can add a query parameter.
+std::string fileUri(const std::filesystem::path& path, std::string_view query) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char byte : std::filesystem::absolute(path).string()) {
+        const bool plain = std::isalnum(byte) != 0 || byte == '/' || byte == '-' || byte == '_' || byte == '.' ||
+                           byte == '~';
+        if (plain) {
+            uri.push_back(static_cast<char>(byte));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[byte >> 4]);
+            uri.push_back(hex[byte & 0xf]);
+        }
+    }
+    uri += query;
+    return uri;
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& path) { openAt(path.string(), readWriteFlags); }
+
+SqliteConnection::SqliteConnection(const std::filesystem::path& path, SqliteOpenMode mode) {
+    switch (mode) {
+    case SqliteOpenMode::readWriteCreate:
+        openAt(path.string(), readWriteFlags);
+        break;
+    case SqliteOpenMode::readOnly:
+        openAt(path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        break;
+    case SqliteOpenMode::readOnlyImmutable:
+        openAt(fileUri(path, "?immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+        break;
+    }
+}
+
+SqliteConnection::SqliteConnection() { openAt(":memory:", readWriteFlags); }
+
+void SqliteConnection::distrustSchema() {
+    int ignored = 0;
+    if (sqlite3_db_config(handle_, SQLITE_DBCONFIG_DEFENSIVE, 1, &ignored) != SQLITE_OK ||
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &ignored) != SQLITE_OK) {
+        fail(SQLITE_ERROR, "distrust schema");
+    }
+}
+
+void SqliteConnection::openAt(const std::string& name, int flags) {
+    const int code = sqlite3_open_v2(name.c_str(), &handle_, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string message = handle_ ? sqlite3_errmsg(handle_) : "";
         const int extended = handle_ ? sqlite3_extended_errcode(handle_) : code;

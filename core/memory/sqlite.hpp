@@ -86,11 +86,24 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// How a connection opens its file.
+enum class SqliteOpenMode {
+    // Read-write, creating the file when missing.
+    readWriteCreate,
+    // Read-only; SQLite still recovers a journal or write-ahead log beside the file.
+    readOnly,
+    // Read-only without locks and without looking for a journal or write-ahead log: only for a
+    // file that no connection holds open.
+    readOnlyImmutable,
+};
+
 // One connection. Not thread-safe: its owner serialises every use.
 class SqliteConnection {
 public:
     // Opens (creating when missing) the database file read-write. Throws SqliteError.
     explicit SqliteConnection(const std::filesystem::path& path);
+    // Opens the database file in the given mode. Throws SqliteError.
+    SqliteConnection(const std::filesystem::path& path, SqliteOpenMode mode);
     // An in-memory database.
     SqliteConnection();
     ~SqliteConnection();
@@ -105,6 +118,11 @@ public:
     int64_t lastInsertRowid() const;
     bool inTransaction() const;
 
+    // For a file the program did not write itself: refuses writes to the schema tables and
+    // stops the schema from running functions with side effects (SQLite's defensive mode, and
+    // an untrusted schema).
+    void distrustSchema();
+
     // Closes the connection; throws SqliteError (and stays open) when SQLite refuses.
     void close();
     bool isOpen() const { return handle_ != nullptr; }
@@ -114,7 +132,7 @@ public:
     [[noreturn]] void fail(int code, const std::string& context) const;
 
 private:
-    void openAt(const std::string& name);
+    void openAt(const std::string& name, int flags);
 
     sqlite3* handle_ = nullptr;
 };
