@@ -8,6 +8,7 @@
 #include "backup/backup_reader.hpp"
 #include "memory/memory_schema.hpp"
 #include "memory/memory_store.hpp"
+#include "support/backup_printers.hpp"
 #include "support/raw_tar.hpp"
 #include "support/temp_data_folder.hpp"
 

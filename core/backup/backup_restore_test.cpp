@@ -225,14 +225,22 @@ TEST_F(RestoreTest, UnusableMarkersMoveNothing) {
     const std::string good = readBytes(restore.markerURL());
     for (const std::string& marker :
          {std::string("not json"), std::string(R"({"name":"Tarvik.restore-not-a-uuid","inode":1,"createdAt":1})"),
-          std::string(R"({"name":"Tarvik.restore-00000000-0000-0000-0000-000000000001","inode":1,"createdAt":1})")}) {
+          std::string(R"({"name":"Other.restore-00000000-0000-0000-0000-000000000001","inode":1,"createdAt":1})")}) {
         writeBytes(restore.markerURL(), marker);
         EXPECT_THROW(restore.completePendingRestore(Date{3000}), BackupRestoreError) << marker;
         EXPECT_TRUE(std::filesystem::exists(data / "marker-of-current-data")) << marker;
+        EXPECT_EQ(restore.stagingDirectories().size(), 1u) << marker;
     }
     writeBytes(restore.markerURL(), good);
     restore.completePendingRestore(Date{3000});
     EXPECT_FALSE(std::filesystem::exists(data / "marker-of-current-data"));
+
+    // A marker naming a staging folder that is gone is unusable too, and the data stays.
+    restore.discardForReset();
+    writeBytes(restore.markerURL(),
+               R"({"name":"Tarvik.restore-00000000-0000-0000-0000-000000000001","inode":1,"createdAt":1})");
+    EXPECT_THROW(restore.completePendingRestore(Date{3000}), BackupRestoreError);
+    EXPECT_TRUE(std::filesystem::exists(data / "memory.sqlite"));
 }
 
 TEST_F(RestoreTest, ResetDiscardsEveryPieceOfRestoreMaterial) {

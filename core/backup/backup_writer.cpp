@@ -127,6 +127,16 @@ void removeTableRows(SqliteConnection& connection, const std::set<std::string>& 
     if (tables.contains(table)) connection.execute(std::string("DELETE FROM ") + table);
 }
 
+// Empties the capture index. A contentless index takes 'delete-all'; an index of an older
+// database that still keeps its own copy of the text takes a plain delete.
+void emptyCaptureIndex(SqliteConnection& connection) {
+    try {
+        connection.execute("INSERT INTO observations_fts(observations_fts) VALUES ('delete-all')");
+    } catch (const SqliteError&) {
+        connection.execute("DELETE FROM observations_fts");
+    }
+}
+
 std::vector<std::string> sanitize(const std::filesystem::path& snapshot, std::map<std::string, double>& phases) {
     PhaseClock clock(phases);
     SqliteConnection connection(snapshot);
@@ -140,9 +150,7 @@ std::vector<std::string> sanitize(const std::filesystem::path& snapshot, std::ma
         while (names.step()) tables.insert(names.text(0));
         removeTableRows(connection, tables, "observations");
         removeTableRows(connection, tables, "activity_events");
-        if (tables.contains("observations_fts")) {
-            connection.execute("INSERT INTO observations_fts(observations_fts) VALUES ('delete-all')");
-        }
+        if (tables.contains("observations_fts")) emptyCaptureIndex(connection);
         pruneUnevidencedActivity(connection);
         removeTableRows(connection, tables, "task_links");
         removeTableRows(connection, tables, "work_arcs");

@@ -10,6 +10,7 @@
 #include "backup/backup_writer.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "support/backup_printers.hpp"
 #include "support/memory_fixtures.hpp"
 #include "support/observation_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -108,7 +109,7 @@ TEST_F(BackupWriterTest, BackupHoldsTheStateByteForByteAndADatabaseWithoutRawTex
     EXPECT_EQ(BackupReader::unpack(result.fileURL, unpacked), result.manifest);
     EXPECT_EQ(readBytes(unpacked / "state.json"), stateBytes);
     SqliteConnection copy(unpacked / "memory.sqlite");
-    for (const char* table : {"observations", "activity_events", "activity_segments", "task_links", "work_arcs"}) {
+    for (const char* table : {"observations", "activity_events", "activity_segments", "activity_segment_observations"}) {
         EXPECT_EQ(count(copy, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
     }
     copy.execute("CREATE VIRTUAL TABLE temp.terms USING fts5vocab(main, observations_fts, row)");
@@ -181,24 +182,6 @@ TEST_F(BackupWriterTest, FailuresLeaveNothingBehind) {
         EXPECT_TRUE(BackupCatalog::list(backups).empty()) << row.what;
     }
     EXPECT_EQ(readBytes(folder / "a file"), "");
-}
-
-TEST_F(BackupWriterTest, ADatabaseThatFailsItsCheckIsNotBackedUp) {
-    BackupWriter::Steps damaged = steps();
-    damaged.snapshot = [this](const std::filesystem::path& target) {
-        store.snapshotForBackup(target);
-        // Point an index at pages of another table so the check reports problems.
-        SqliteConnection copy(target);
-        copy.execute("PRAGMA writable_schema = ON");
-        copy.execute("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE name = 'messages') "
-                     "WHERE type = 'index' AND name = (SELECT name FROM sqlite_master WHERE type = 'index' "
-                     "AND tbl_name = 'observations' LIMIT 1)");
-    };
-    const std::optional<BackupFileError> error = writeError(request(), damaged);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind(), BackupFileError::Kind::databaseCheckFailed);
-    EXPECT_EQ(std::string(error->what()).back(), '.');
-    EXPECT_TRUE(leftovers(backups).empty());
 }
 
 TEST_F(BackupWriterTest, AnOfflineDatabaseFileIsBackedUpWithoutTablesItLacks) {

@@ -6,6 +6,7 @@
 
 #include "backup/backup_catalog.hpp"
 #include "backup/backup_reader.hpp"
+#include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
 #include "memory/memory_schema.hpp"
 #include "memory/memory_store.hpp"
@@ -181,6 +182,14 @@ TEST_F(BeforeUpdateTest, ACloneWithUnreadableMetadataIsDiscardedNotKeptForEver) 
     EXPECT_FALSE(std::filesystem::exists(pending));
     // The next launch of a new build can make a clone again.
     EXPECT_TRUE(prepare("9"));
+}
+
+TEST_F(BeforeUpdateTest, AResetTakesThePendingCloneWithTheRestoreMaterial) {
+    ASSERT_TRUE(prepare());
+    writeBytes(folder / "Tarvik.restore-pending", "{}");
+    discardBackupMaterialForReset(data);
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    EXPECT_FALSE(std::filesystem::exists(folder / "Tarvik.restore-pending"));
 }
 
 TEST(BuildRecordTest, WritesPrivatelyAndSkipsNoBuild) {
