@@ -25,11 +25,12 @@ long peakResidentKilobytes() {
     return usage.ru_maxrss;
 }
 
-// Captures of about 2 KB each whose texts share little, so the database grows with their number.
+// Captures of about 600 bytes each whose texts share little, so the database grows with their
+// number (about 200 MB at 100,000 captures).
 std::string captureText(std::mt19937& random) {
     static const std::string letters = "abcdefghijklmnopqrstuvwxyz";
     std::string text;
-    while (text.size() < 2000) {
+    while (text.size() < 600) {
         const int length = 3 + static_cast<int>(random() % 8);
         for (int c = 0; c < length; ++c) text += letters[random() % letters.size()];
         text += (random() % 12 == 0) ? '\n' : ' ';

@@ -128,12 +128,14 @@ void removeTableRows(SqliteConnection& connection, const std::set<std::string>& 
 }
 
 // Empties the capture index. A contentless index takes 'delete-all'; an index of an older
-// database that still keeps its own copy of the text takes a plain delete.
+// database that still keeps its own copy of the text is emptied and rebuilt from that empty
+// copy, since a plain delete only adds tombstones to the index and leaves its size.
 void emptyCaptureIndex(SqliteConnection& connection) {
     try {
         connection.execute("INSERT INTO observations_fts(observations_fts) VALUES ('delete-all')");
     } catch (const SqliteError&) {
         connection.execute("DELETE FROM observations_fts");
+        connection.execute("INSERT INTO observations_fts(observations_fts) VALUES ('rebuild')");
     }
 }
 

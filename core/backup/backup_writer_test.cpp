@@ -45,6 +45,14 @@ protected:
         std::filesystem::create_directories(data);
         writeBytes(data / "state.json", stateBytes);
         store.storeObservations({testing::sampleObservation("c1", 1000, "Editor", "Notes", "a secret screen text")});
+        // Enough distinct words for an index of many pages.
+        std::vector<Observation> more;
+        for (int i = 0; i < 300; ++i) {
+            std::string text;
+            for (int k = 0; k < 60; ++k) text += "term" + std::to_string(i) + "x" + std::to_string(k) + (k % 6 ? " " : "\n");
+            more.push_back(testing::sampleObservation("m" + std::to_string(i), 2000 + i, "Editor", "Other", text));
+        }
+        store.storeObservations(more);
         store.storeActivityEvents({testing::sampleEvent("e1", 1000)});
         store.applyActivityDerivation(testing::sampleSegment("s1", 1000, 1010, "c1"));
         store.storeMessages({ChatMessage{.id = Uuid::random(), .text = "kept message", .createdAt = Date{1000}}}, "s");
@@ -114,6 +122,9 @@ TEST_F(BackupWriterTest, BackupHoldsTheStateByteForByteAndADatabaseWithoutRawTex
     }
     copy.execute("CREATE VIRTUAL TABLE temp.terms USING fts5vocab(main, observations_fts, row)");
     EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM temp.terms"), 0);
+    // No index segments (or their tombstones) of the removed text are left: only the index's
+    // own bookkeeping rows.
+    EXPECT_LE(count(copy, "SELECT COUNT(*) FROM observations_fts_data"), 2);
     EXPECT_EQ(count(copy, "SELECT COUNT(*) FROM messages"), 1);
     // The live data is only read.
     EXPECT_EQ(store.searchObservations("secret", std::nullopt, std::nullopt, 5).size(), 1u);
