@@ -1,5 +1,6 @@
 #include "capture/observation_redaction.hpp"
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -20,35 +21,312 @@ std::string rep(std::string_view piece, size_t count) {
 
 std::string mark(std::string_view id) { return "[REDACTED:" + std::string(id) + "]"; }
 
-// One line in, the expected masked line out; an empty `rule` means nothing is masked.
-struct MaskCase {
+using Hits = std::map<std::string, int>;
+
+// One text in; the text, the hits and the mask count expected out. Drop reasons have a table of
+// their own below.
+struct RuleCase {
     std::string name;
     std::string input;
     std::string expected;
-    std::string rule;
+    Hits hits;
 };
 
-void expectMasking(const std::vector<MaskCase>& cases) {
-    for (const MaskCase& c : cases) {
+// The secret between `before` and `after` becomes the marker of `rule`.
+RuleCase masked(std::string rule, std::string name, std::string before, std::string secret, std::string after) {
+    return {std::move(name), before + secret + after, before + mark(rule) + after, {{rule, 1}}};
+}
+
+// `input` becomes `expected`, with one mask by `rule`.
+RuleCase rewritten(std::string rule, std::string name, std::string input, std::string expected) {
+    return {std::move(name), std::move(input), std::move(expected), {{rule, 1}}};
+}
+
+// Nothing is masked and no rule counts anything.
+RuleCase kept(std::string name, std::string text) { return {std::move(name), text, text, {}}; }
+
+// Nothing is masked; the counting rules report `hits`.
+RuleCase counted(std::string name, std::string text, Hits hits) { return {std::move(name), text, text, std::move(hits)}; }
+
+// The same row, where a counting rule also counts what the row masks (a card-number-like run of
+// digits, for example).
+RuleCase alsoCounted(RuleCase c, const std::string& rule) {
+    ++c.hits[rule];
+    return c;
+}
+
+int maskCount(const Hits& hits) {
+    // Counting rules change no text; every other hit is one mask.
+    static const std::set<std::string> counting = {
+        "payment_keyword_context", "payment_card_number_sequence", "payment_form_security_code_label",
+        "payment_form_card_number_label", "payment_form_expiry_label", "crypto_seed_phrase_keyword"};
+    int count = 0;
+    for (const auto& [rule, hits] : hits) {
+        if (!counting.contains(rule)) count += hits;
+    }
+    return count;
+}
+
+// Every rule's true positives and near misses, in table order, then the whole-text patterns.
+std::vector<RuleCase> ruleCases() {
+    const std::string a24 = rep("aB3_", 6);
+    return {
+        // anthropic_api_key
+        masked("anthropic_api_key", "anthropic key", "key is ", "sk-ant-api03-" + a24, " ok"),
+        rewritten("openai_secret_key", "anthropic prefix with a short tail is an openai-form key",
+                  "sk-ant-" + rep("a", 19), mark("openai_secret_key")),
+        // openai_secret_key
+        masked("openai_secret_key", "openai key", "", "sk-proj-" + a24, ""),
+        kept("openai prefix with a short tail", "sk-" + rep("a", 19)),
+        kept("openai prefix glued to a word", "task-" + rep("a", 24)),
+        // google_api_key
+        masked("google_api_key", "google api key", "k=", "AIza" + rep("Sy9_", 8) + "abc", ";"),
+        kept("google api key one short", "AIza" + rep("Sy9_", 8) + "ab"),
+        kept("google api key one long", "AIza" + rep("Sy9_", 9)),
+        // github_classic_token
+        masked("github_classic_token", "github classic", "", "ghp_" + rep("A1b2", 9), ""),
+        masked("github_classic_token", "github classic, server type", "", "ghs_" + rep("A1b2", 8), ""),
+        kept("github unknown type letter", "ghx_" + rep("A1b2", 9)),
+        kept("github too short", "ghp_" + rep("A1b2", 7)),
+        // github_fine_grained_token
+        masked("github_fine_grained_token", "github fine grained", "", "github_pat_" + rep("11AB_cd", 9), ""),
+        kept("github fine grained one short", "github_pat_" + rep("a", 59)),
+        // aws_access_key_id
+        masked("aws_access_key_id", "aws access key id", "id ", "AKIAIOSFODNN7EXAMPLE", ""),
+        masked("aws_access_key_id", "aws three-character prefix", "", "A3T" + rep("B", 16), ""),
+        kept("aws key id one short", "AKIAIOSFODNN7EXAMPL"),
+        kept("aws key id with lower case", "AKIAiosfodnn7example"),
+        // slack_token
+        masked("slack_token", "slack bot token", "", "xoxb-1234-5678-abcdEFGH", ""),
+        kept("slack unknown type letter", "xoxz-1234-5678-abcdEFGH"),
+        // stripe_secret
+        masked("stripe_secret", "stripe live secret", "", "sk_live_" + rep("a1B2", 6), ""),
+        masked("stripe_secret", "stripe test restricted", "", "rk_test_" + rep("a1B2", 4), ""),
+        kept("stripe secret too short", "sk_live_" + rep("a", 15)),
+        // stripe_publishable_live
+        masked("stripe_publishable_live", "stripe publishable live", "", "pk_live_" + rep("a1B2", 6), ""),
+        kept("stripe publishable test", "pk_test_" + rep("a1B2", 6)),
+        // gitlab_pat
+        masked("gitlab_pat", "gitlab with dotted parts", "", "glpat-" + rep("x1Y2", 5) + ".01.abc", " end"),
+        kept("gitlab too short", "glpat-" + rep("x", 19)),
+        // sendgrid_api_key
+        masked("sendgrid_api_key", "sendgrid", "", "SG." + rep("aB1_", 4) + "." + rep("-cD2", 5), ""),
+        kept("sendgrid first part one short", "SG." + rep("a", 15) + "." + rep("b", 16)),
+        // twilio_sid
+        masked("twilio_sid", "twilio account", "", "AC" + rep("0123456789abcdef", 2), ""),
+        masked("twilio_sid", "twilio key in capitals", "", "SK" + rep("0123456789ABCDEF", 2), ""),
+        kept("twilio non-hex", "AC" + rep("0123456789abcdeg", 2)),
+        // auth_bearer
+        masked("auth_bearer", "bearer header", "", "Authorization: Bearer abc.def-123456", ""),
+        masked("auth_bearer", "bearer header in lower case without spaces", "-H '", "authorization:bearer abcdefghijkl",
+               "'"),
+        kept("bearer token too short", "Authorization: Bearer abcdefghijk"),
+        // jwt_like_token
+        masked("jwt_like_token", "json web token", "jwt ", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.SflKxwRJSMeKKF2QT4",
+               ""),
+        kept("json web token with a short part", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIi.short"),
+        kept("json web token without dots", "eyJ" + rep("abcdefgh", 4)),
+        // generic_api_assignment
+        rewritten("generic_api_assignment", "quoted api key", R"(api_key = "abcdefghijkl")",
+                  "api_key = \"" + mark("generic_api_assignment") + "\""),
+        rewritten("generic_api_assignment", "single-quoted client secret", "ClientSecret:'abc.def~ghi/jkl'",
+                  "ClientSecret:'" + mark("generic_api_assignment") + "'"),
+        rewritten("generic_api_assignment", "bare token", "token=abcdefghijkl12", "token=" + mark("generic_api_assignment")),
+        kept("api key value too short", "api-key: abcdefghijk"),
+        // url_basic_auth
+        masked("url_basic_auth", "address with credentials", "see ", "https://alice:s3cret@example.com/path?q=1", " now"),
+        kept("address with a user only", "see https://alice@example.com/path"),
+        kept("address with a slash in the password", "https://alice:s3cret/x@example.com"),
+        kept("hyphenated words and an address without credentials",
+             "well-known long-standing https://example.com/a-b-c read-only"),
+        // password_assignment
+        rewritten("password_assignment", "password", "password: hunter22", "password: " + mark("password_assignment")),
+        rewritten("password_assignment", "passphrase with tab", "Passphrase=\tcorrect",
+                  "Passphrase=\t" + mark("password_assignment")),
+        rewritten("password_assignment", "opening quote without a closing one", "pwd = \"abcd",
+                  "pwd = \"" + mark("password_assignment")),
+        rewritten("password_assignment", "quoted password without spaces", "passwd='hunter22'",
+                  "passwd='" + mark("password_assignment") + "'"),
+        kept("password too short", "password: abc"),
+        kept("password inside a longer word", "mypassword: hunter22"),
+        // password_field_structured
+        rewritten("password_field_structured", "structured field", R"({"password": "correct horse"})",
+                  "{\"password\": \"" + mark("password_field_structured") + "\"}"),
+        kept("structured field too short", R"({"password": "abc"})"),
+        // password_env_var
+        rewritten("password_env_var", "environment password", "DB_PASSWORD=s3cretpw", "DB_PASSWORD=" + mark("password_env_var")),
+        rewritten("password_env_var", "environment password with a colon", "pgpassword: s3cretpw",
+                  "pgpassword: " + mark("password_env_var")),
+        kept("environment password too short", "MYSQL_PWD=abc"),
+        // generic_long_token_contextual
+        masked("generic_long_token_contextual", "keyword then a long token", "the ", "secret is abcdefghijklmnopqrstuvwx", ""),
+        masked("generic_long_token_contextual", "mailgun key is found by the keyword first", "", "key-" + rep("0a1b", 8), ""),
+        kept("keyword then a short token", "the secret is abcdefghijklmnopqrstuvw"),
+        kept("keyword too far from the token", "the secret " + rep(".", 31) + "abcdefghijklmnopqrstuvwx"),
+        // payment_keyword_context
+        counted("payment keyword", "Proceed to checkout", {{"payment_keyword_context", 1}}),
+        counted("two payment keywords", "Billing and payment", {{"payment_keyword_context", 2}}),
+        kept("payment keyword inside a longer word", "checkouts and cardboard"),
+        // payment_card_number_sequence
+        counted("ten-digit run", "ref 0123456789", {{"payment_card_number_sequence", 1}}),
+        counted("spaced telephone number", "call 012 345 6789 now", {{"payment_card_number_sequence", 1}}),
+        kept("nine-digit run", "ref 012345678"),
+        kept("ten digits glued to a word", "ref0123456789"),
+        // payment_card_number_luhn
+        alsoCounted(rewritten("payment_card_number_luhn", "plain card", "no. 4111111111111111",
+                              "no. " + mark("payment_card_number_luhn")),
+                    "payment_card_number_sequence"),
+        alsoCounted(rewritten("payment_card_number_luhn", "groups of four with spaces", "4111 1111 1111 1111",
+                              mark("payment_card_number_luhn")),
+                    "payment_card_number_sequence"),
+        alsoCounted(rewritten("payment_card_number_luhn", "groups of four with hyphens", "5555-5555-5555-4444",
+                              mark("payment_card_number_luhn")),
+                    "payment_card_number_sequence"),
+        counted("card failing the check", "4111111111111112", {{"payment_card_number_sequence", 1}}),
+        counted("card inside a longer run", "94111111111111111", {{"payment_card_number_sequence", 1}}),
+        counted("card inside an address", "https://shop.test/4111111111111111", {{"payment_card_number_sequence", 1}}),
+        kept("card glued to a word", "ref4111111111111111"),
+        counted("card with a leading seven", "7111111111111117", {{"payment_card_number_sequence", 1}}),
+        counted("card with a leading zero", "0111111111111111", {{"payment_card_number_sequence", 1}}),
+        counted("card after a digit and a space", "1 4111111111111111", {{"payment_card_number_sequence", 1}}),
+        // payment_form_security_code_label
+        counted("security code label", " CVV2: ", {{"payment_form_security_code_label", 1}}),
+        counted("security code label in a longer line", "Enter your CVV", {{"payment_keyword_context", 1}}),
+        // payment_form_card_number_label
+        counted("card number label", "Card Number*",
+                {{"payment_keyword_context", 1}, {"payment_form_card_number_label", 1}}),
+        counted("card number label with more after it", "Card Number 12", {{"payment_keyword_context", 1}}),
+        // payment_form_expiry_label
+        counted("expiry label", "Valid Thru:", {{"payment_form_expiry_label", 1}}),
+        counted("expiry label with a date", "Expiry Date 12/29", {{"payment_keyword_context", 1}}),
+        // us_ssn_dashed
+        masked("us_ssn_dashed", "dashed social security number", "ref ", "123-45-6789", ""),
+        counted("dashed number inside a longer run", "1123-45-6789", {{"payment_card_number_sequence", 1}}),
+        // us_ssn_spaced
+        masked("us_ssn_spaced", "spaced social security number", "", "123 45 6789", ""),
+        kept("unlabelled nine digits", "order 123456789"),
+        // google_oauth_client_secret
+        masked("google_oauth_client_secret", "google oauth client secret", "", "GOCSPX-" + rep("-Ab1", 7), ""),
+        kept("google oauth client secret too short", "GOCSPX-" + rep("A", 27)),
+        // slack_webhook_url
+        masked("slack_webhook_url", "slack webhook", "post to ", "https://hooks.slack.com/services/T0001/B0002/abcXYZ123",
+               " now"),
+        kept("slack webhook without a B part", "https://hooks.slack.com/services/T0001/abcXYZ123"),
+        // npmjs_token
+        masked("npmjs_token", "npm", "", "npm_" + rep("Ab12", 9), ""),
+        kept("npm one long", "npm_" + rep("Ab12", 9) + "x"),
+        // huggingface_token
+        masked("huggingface_token", "hugging face", "", "hf_" + rep("Ab12", 9), ""),
+        kept("hugging face too short", "hf_" + rep("A", 33)),
+        // digitalocean_token
+        masked("digitalocean_token", "digitalocean personal", "", "dop_v1_" + rep("0a1b", 16), ""),
+        masked("digitalocean_token", "digitalocean refresh", "", "dor_v1_" + rep("0a1b", 16), ""),
+        kept("digitalocean upper-case hex", "dop_v1_" + rep("0A1B", 16)),
+        // postman_api_key
+        masked("postman_api_key", "postman", "", "PMAK-" + rep("0a1b", 6) + "-" + rep("c", 34), ""),
+        kept("postman second part one short", "PMAK-" + rep("0a1b", 6) + "-" + rep("c", 33)),
+        // linear_api_key
+        masked("linear_api_key", "linear", "", "lin_api_" + rep("Ab12", 10), ""),
+        masked("linear_api_key", "linear oauth", "", "lin_oauth_" + rep("Ab12", 10), ""),
+        kept("linear one short", "lin_api_" + rep("A", 39)),
+        // figma_token
+        masked("figma_token", "figma", "", "figd_" + rep("Ab-_", 10), ""),
+        kept("figma unknown type letter", "figx_" + rep("Ab12", 10)),
+        // notion_secret
+        masked("notion_secret", "notion", "", "secret_" + rep("Ab12", 10) + "xyz", ""),
+        kept("notion one short", "secret_" + rep("Ab12", 10) + "xy"),
+        // databricks_token
+        masked("databricks_token", "databricks", "", "dapi" + rep("0a1b", 8), ""),
+        kept("databricks upper-case hex", "dapi" + rep("0A1B", 8)),
+        // cloudflare_api_token
+        masked("cloudflare_api_token", "cloudflare", "", "cfut_" + rep("Ab12", 10) + "x9", ""),
+        kept("cloudflare too short", "cfut_" + rep("A", 39)),
+        // square_token
+        masked("square_token", "square application", "", "sq0idp-" + rep("Ab1_", 6), ""),
+        masked("square_token", "square access token", "", "EAAA" + rep("-Ab1", 15), ""),
+        kept("square application too short", "sq0idp-" + rep("A", 21)),
+        // mailgun_key: the keyword rule masks "key-..." first (see above) unless its match holds a marker.
+        rewritten("mailgun_key", "mailgun key inside a keyword match that holds a marker",
+                  "key [REDACTED:x]key-" + rep("0a1b", 8), "key [REDACTED:x]" + mark("mailgun_key")),
+        // mailchimp_key
+        masked("mailchimp_key", "mailchimp", "", rep("0a1b", 8) + "-us21", ""),
+        kept("mailchimp three-digit centre", rep("0a1b", 8) + "-us123"),
+        // discord_bot_token
+        masked("discord_bot_token", "discord bot", "", "M" + rep("Ab1_", 6) + "." + "Gh12-x" + "." + rep("-Zz9", 7), ""),
+        kept("discord middle part too long", "M" + rep("Ab1_", 6) + "." + "Gh12-xyz" + "." + rep("-Zz9", 7)),
+        // telegram_bot_token
+        masked("telegram_bot_token", "telegram bot", "", "123456789:" + rep("-AbC1", 7), ""),
+        kept("telegram short id", "1234567:" + rep("-AbC1", 7)),
+        // aws_secret_access_key_contextual
+        rewritten("aws_secret_access_key_contextual", "aws secret",
+                  "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+                  "aws_secret_access_key = " + mark("aws_secret_access_key_contextual")),
+        kept("aws secret of 39 characters", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKE"),
+        // oauth_url_code_or_token
+        rewritten("oauth_url_code_or_token", "oauth code in an address", "https://app.test/cb?code=abcdefghijklmnop&x=1",
+                  "https://app.test/cb?code=" + mark("oauth_url_code_or_token") + "&x=1"),
+        kept("oauth code too short", "https://app.test/cb?code=abcdefghijklmno"),
+        // env_secret_assignment
+        rewritten("env_secret_assignment", "environment secret", "export GITHUB_TOKEN=abcd1234efgh",
+                  "export GITHUB_TOKEN=" + mark("env_secret_assignment")),
+        rewritten("env_secret_assignment", "environment secret, plural, quoted", "MY_API_KEYS_V2=\"abcd1234\", next",
+                  "MY_API_KEYS_V2=\"" + mark("env_secret_assignment") + "\", next"),
+        kept("environment secret too short", "GITHUB_TOKEN=abcd123"),
+        kept("environment secret in lower case", "github_token=abcd1234efgh"),
+        kept("environment secret followed by a parenthesis", "SERVICE_KEY=abcd1234efgh)"),
+        kept("environment secret with spaces around the sign", "SERVICE_KEY = abcd1234efgh"),
+        // otp_verification_code_contextual
+        masked("otp_verification_code_contextual", "verification code", "Your ", "verification code is 123456", "."),
+        masked("otp_verification_code_contextual", "two-factor pin", "", "Two-Factor PIN: 0042", ""),
+        kept("verification code of three digits", "Your verification code is 123"),
+        // iban_contextual
+        alsoCounted(masked("iban_contextual", "labelled iban", "", "IBAN: GB82 WEST 1234 5698 7654 32", ""),
+                    "payment_card_number_sequence"),
+        // iban_checksum
+        masked("iban_checksum", "iban with a valid checksum", "pay ", "GB82WEST12345698765432", " today"),
+        alsoCounted(rewritten("iban_checksum", "iban followed by another group", "BE68 5390 0754 7034 1234",
+                              mark("iban_checksum") + " 1234"),
+                    "payment_card_number_sequence"),
+        kept("iban with a bad checksum", "pay GB82WEST12345698765433 today"),
+        // bitcoin_wif_private_key
+        masked("bitcoin_wif_private_key", "bitcoin wif", "", "5HueCGU8rMjxEXxiPuD5BDku4MkFqeZyd4dZ1jvhTVqvbTLvyTJ", ""),
+        kept("bitcoin wif with a zero", "5HueCGU8rMjxEXxiPuD5BDku4MkFqeZyd4dZ1jvhTVqvbTLvy0J"),
+        // crypto_seed_phrase_keyword
+        counted("seed phrase", "Write down your Seed Phrase", {{"crypto_seed_phrase_keyword", 1}}),
+        counted("bip 39 without a space", "a bip039 list", {{"crypto_seed_phrase_keyword", 1}}),
+        kept("seed phrase as part of a longer word", "seedphrases"),
+        // pem_private_key and pem_private_key_open (whole text)
+        rewritten("pem_private_key", "complete pem block",
+                  "before\n-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\nafter",
+                  "before\n" + mark("pem_private_key") + "\nafter"),
+        rewritten("pem_private_key_open", "pem block without an end", "before\n-----BEGIN PRIVATE KEY-----\nMIIEpA\nmore",
+                  "before\n" + mark("pem_private_key_open")),
+        kept("public key block", "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkq\n-----END PUBLIC KEY-----"),
+        // us_ssn_page_contextual (whole text)
+        {"labelled number on another line", "SSN\nnumber: 123456789", "SSN\nnumber: " + mark("us_ssn_page_contextual"),
+         {{"us_ssn_page_contextual", 1}}},
+        kept("label word inside a longer word", "ssns 123456789"),
+    };
+}
+
+TEST(ObservationRedaction, EveryRuleFindsItsSecretsAndLeavesNearMisses) {
+    for (const RuleCase& c : ruleCases()) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = redact(c.input);
         EXPECT_EQ(outcome.text, c.expected);
-        if (c.rule.empty()) {
-            EXPECT_EQ(outcome.redactionCount, 0);
-        } else {
-            EXPECT_EQ(outcome.redactionCount, 1);
-            EXPECT_EQ(outcome.hitsByRule.count(c.rule), 1u) << "no hit for " << c.rule;
-            EXPECT_EQ(outcome.hitsByRule.count(c.rule) ? outcome.hitsByRule.at(c.rule) : 0, 1);
-        }
-        EXPECT_EQ(outcome.dropReason, std::nullopt);
+        EXPECT_EQ(outcome.hitsByRule, c.hits);
+        EXPECT_EQ(outcome.redactionCount, maskCount(c.hits));
     }
 }
 
-MaskCase masked(std::string name, std::string before, std::string secret, std::string after, std::string rule) {
-    return {std::move(name), before + secret + after, before + mark(rule) + after, std::move(rule)};
+// Every rule of the table has at least one row that finds something.
+TEST(ObservationRedaction, EveryRuleHasATruePositive) {
+    std::set<std::string> found;
+    for (const RuleCase& c : ruleCases()) {
+        for (const auto& [rule, hits] : c.hits) found.insert(rule);
+    }
+    for (const auto& rule : ObservationRedaction::rules()) EXPECT_TRUE(found.contains(rule.id)) << rule.id;
 }
-
-MaskCase kept(std::string name, std::string text) { return {std::move(name), text, text, ""}; }
 
 TEST(ObservationRedaction, TableHoldsFiftyTwoUniquelyNamedRules) {
     const auto& rules = ObservationRedaction::rules();
@@ -58,169 +336,6 @@ TEST(ObservationRedaction, TableHoldsFiftyTwoUniquelyNamedRules) {
     EXPECT_EQ(ids.size(), rules.size());
     EXPECT_EQ(rules.front().id, "anthropic_api_key");
     EXPECT_EQ(rules.back().id, "crypto_seed_phrase_keyword");
-}
-
-TEST(ObservationRedaction, DeveloperPlatformKeys) {
-    const std::string a24 = rep("aB3_", 6);
-    expectMasking({
-        masked("anthropic key", "key is ", "sk-ant-api03-" + a24, " ok", "anthropic_api_key"),
-        masked("openai key", "", "sk-proj-" + a24, "", "openai_secret_key"),
-        kept("openai prefix with a short tail", "sk-" + rep("a", 19)),
-        kept("openai prefix glued to a word", "task-" + rep("a", 24)),
-        masked("google api key", "k=", "AIza" + rep("Sy9_", 8) + "abc", ";", "google_api_key"),
-        kept("google api key one short", "AIza" + rep("Sy9_", 8) + "ab"),
-        kept("google api key one long", "AIza" + rep("Sy9_", 9)),
-        masked("github classic", "", "ghp_" + rep("A1b2", 9), "", "github_classic_token"),
-        masked("github classic, server type", "", "ghs_" + rep("A1b2", 8), "", "github_classic_token"),
-        kept("github unknown type letter", "ghx_" + rep("A1b2", 9)),
-        kept("github too short", "ghp_" + rep("A1b2", 7)),
-        masked("github fine grained", "", "github_pat_" + rep("11AB_cd", 9), "", "github_fine_grained_token"),
-        masked("gitlab with dotted parts", "", "glpat-" + rep("x1Y2", 5) + ".01.abc", " end", "gitlab_pat"),
-        kept("gitlab too short", "glpat-" + rep("x", 19)),
-        masked("google oauth client secret", "", "GOCSPX-" + rep("-Ab1", 7), "", "google_oauth_client_secret"),
-        masked("npm", "", "npm_" + rep("Ab12", 9), "", "npmjs_token"),
-        kept("npm one long", "npm_" + rep("Ab12", 9) + "x"),
-        masked("hugging face", "", "hf_" + rep("Ab12", 9), "", "huggingface_token"),
-        kept("hugging face too short", "hf_" + rep("A", 33)),
-        masked("digitalocean personal", "", "dop_v1_" + rep("0a1b", 16), "", "digitalocean_token"),
-        masked("digitalocean refresh", "", "dor_v1_" + rep("0a1b", 16), "", "digitalocean_token"),
-        kept("digitalocean upper-case hex", "dop_v1_" + rep("0A1B", 16)),
-        masked("postman", "", "PMAK-" + rep("0a1b", 6) + "-" + rep("c", 34), "", "postman_api_key"),
-        masked("linear", "", "lin_api_" + rep("Ab12", 10), "", "linear_api_key"),
-        masked("linear oauth", "", "lin_oauth_" + rep("Ab12", 10), "", "linear_api_key"),
-        kept("linear one short", "lin_api_" + rep("A", 39)),
-        masked("figma", "", "figd_" + rep("Ab-_", 10), "", "figma_token"),
-        kept("figma unknown type letter", "figx_" + rep("Ab12", 10)),
-        masked("notion", "", "secret_" + rep("Ab12", 10) + "xyz", "", "notion_secret"),
-        masked("databricks", "", "dapi" + rep("0a1b", 8), "", "databricks_token"),
-        kept("databricks upper-case hex", "dapi" + rep("0A1B", 8)),
-        masked("cloudflare", "", "cfut_" + rep("Ab12", 10) + "x9", "", "cloudflare_api_token"),
-    });
-}
-
-TEST(ObservationRedaction, CloudPaymentAndMessagingKeys) {
-    expectMasking({
-        masked("aws access key id", "id ", "AKIAIOSFODNN7EXAMPLE", "", "aws_access_key_id"),
-        masked("aws three-character prefix", "", "A3T" + rep("B", 16), "", "aws_access_key_id"),
-        kept("aws key id one short", "AKIAIOSFODNN7EXAMPL"),
-        kept("aws key id with lower case", "AKIAiosfodnn7example"),
-        masked("slack bot token", "", "xoxb-1234-5678-abcdEFGH", "", "slack_token"),
-        kept("slack unknown type letter", "xoxz-1234-5678-abcdEFGH"),
-        masked("stripe live secret", "", "sk_live_" + rep("a1B2", 6), "", "stripe_secret"),
-        masked("stripe test restricted", "", "rk_test_" + rep("a1B2", 4), "", "stripe_secret"),
-        kept("stripe secret too short", "sk_live_" + rep("a", 15)),
-        masked("stripe publishable live", "", "pk_live_" + rep("a1B2", 6), "", "stripe_publishable_live"),
-        kept("stripe publishable test", "pk_test_" + rep("a1B2", 6)),
-        masked("sendgrid", "", "SG." + rep("aB1_", 4) + "." + rep("-cD2", 5), "", "sendgrid_api_key"),
-        masked("twilio account", "", "AC" + rep("0123456789abcdef", 2), "", "twilio_sid"),
-        masked("twilio key in capitals", "", "SK" + rep("0123456789ABCDEF", 2), "", "twilio_sid"),
-        kept("twilio non-hex", "AC" + rep("0123456789abcdeg", 2)),
-        masked("slack webhook", "post to ", "https://hooks.slack.com/services/T0001/B0002/abcXYZ123", " now",
-               "slack_webhook_url"),
-        masked("square application", "", "sq0idp-" + rep("Ab1_", 6), "", "square_token"),
-        masked("square access token", "", "EAAA" + rep("-Ab1", 15), "", "square_token"),
-        // The keyword rule runs earlier and already covers the word "key" before a long token.
-        masked("mailgun", "", "key-" + rep("0a1b", 8), "", "generic_long_token_contextual"),
-        masked("mailchimp", "", rep("0a1b", 8) + "-us21", "", "mailchimp_key"),
-        kept("mailchimp three-digit centre", rep("0a1b", 8) + "-us123"),
-        masked("discord bot", "", "M" + rep("Ab1_", 6) + "." + "Gh12-x" + "." + rep("-Zz9", 7), "",
-               "discord_bot_token"),
-        masked("telegram bot", "", "123456789:" + rep("-AbC1", 7), "", "telegram_bot_token"),
-        kept("telegram short id", "1234567:" + rep("-AbC1", 7)),
-        masked("bitcoin wif", "", "5HueCGU8rMjxEXxiPuD5BDku4MkFqeZyd4dZ1jvhTVqvbTLvyTJ", "", "bitcoin_wif_private_key"),
-        kept("bitcoin wif with a zero", "5HueCGU8rMjxEXxiPuD5BDku4MkFqeZyd4dZ1jvhTVqvbTLvy0J"),
-    });
-}
-
-TEST(ObservationRedaction, AssignmentsKeepNameSeparatorAndQuotes) {
-    expectMasking({
-        {"quoted api key", R"(api_key = "abcdefghijkl")", "api_key = \"" + mark("generic_api_assignment") + "\"",
-         "generic_api_assignment"},
-        {"single-quoted client secret", "ClientSecret:'abc.def~ghi/jkl'",
-         "ClientSecret:'" + mark("generic_api_assignment") + "'", "generic_api_assignment"},
-        {"bare token", "token=abcdefghijkl12", "token=" + mark("generic_api_assignment"), "generic_api_assignment"},
-        kept("api key value too short", "api-key: abcdefghijk"),
-        {"password", "password: hunter22", "password: " + mark("password_assignment"), "password_assignment"},
-        {"passphrase with tab", "Passphrase=\tcorrect", "Passphrase=\t" + mark("password_assignment"),
-         "password_assignment"},
-        {"opening quote without a closing one", "pwd = \"abcd", "pwd = \"" + mark("password_assignment"),
-         "password_assignment"},
-        kept("password too short", "password: abc"),
-        kept("password inside a longer word", "mypassword: hunter22"),
-        {"structured field", R"({"password": "correct horse"})",
-         "{\"password\": \"" + mark("password_field_structured") + "\"}", "password_field_structured"},
-        {"environment password", "DB_PASSWORD=s3cretpw", "DB_PASSWORD=" + mark("password_env_var"),
-         "password_env_var"},
-        {"aws secret", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
-         "aws_secret_access_key = " + mark("aws_secret_access_key_contextual"), "aws_secret_access_key_contextual"},
-        kept("aws secret of 39 characters", "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKE"),
-        {"oauth code in an address", "https://app.test/cb?code=abcdefghijklmnop&x=1",
-         "https://app.test/cb?code=" + mark("oauth_url_code_or_token") + "&x=1", "oauth_url_code_or_token"},
-        kept("oauth code too short", "https://app.test/cb?code=abcdefghijklmno"),
-        {"environment secret", "export GITHUB_TOKEN=abcd1234efgh",
-         "export GITHUB_TOKEN=" + mark("env_secret_assignment"), "env_secret_assignment"},
-        {"environment secret, plural, quoted", "MY_API_KEYS_V2=\"abcd1234\", next",
-         "MY_API_KEYS_V2=\"" + mark("env_secret_assignment") + "\", next", "env_secret_assignment"},
-        kept("environment secret too short", "GITHUB_TOKEN=abcd123"),
-        kept("environment secret in lower case", "github_token=abcd1234efgh"),
-        kept("environment secret followed by a parenthesis", "SERVICE_KEY=abcd1234efgh)"),
-        kept("environment secret with spaces around the sign", "SERVICE_KEY = abcd1234efgh"),
-    });
-}
-
-TEST(ObservationRedaction, ContextualSecrets) {
-    expectMasking({
-        masked("bearer header", "", "Authorization: Bearer abc.def-123456", "", "auth_bearer"),
-        kept("bearer token too short", "Authorization: Bearer abcdefghijk"),
-        masked("json web token", "jwt ", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.SflKxwRJSMeKKF2QT4", "",
-               "jwt_like_token"),
-        kept("json web token with a short part", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIi.short"),
-        masked("address with credentials", "see ", "https://alice:s3cret@example.com/path?q=1", " now",
-               "url_basic_auth"),
-        kept("address with a user only", "see https://alice@example.com/path"),
-        masked("keyword then a long token", "the ", "secret is abcdefghijklmnopqrstuvwx", "", "generic_long_token_contextual"),
-        kept("keyword then a short token", "the secret is abcdefghijklmnopqrstuvw"),
-        kept("keyword too far from the token", "the secret " + rep(".", 31) + "abcdefghijklmnopqrstuvwx"),
-        masked("verification code", "Your ", "verification code is 123456", ".", "otp_verification_code_contextual"),
-        masked("two-factor pin", "", "Two-Factor PIN: 0042", "", "otp_verification_code_contextual"),
-        kept("verification code of three digits", "Your verification code is 123"),
-    });
-}
-
-TEST(ObservationRedaction, PersonalNumbers) {
-    expectMasking({
-        masked("dashed social security number", "ref ", "123-45-6789", "", "us_ssn_dashed"),
-        masked("spaced social security number", "", "123 45 6789", "", "us_ssn_spaced"),
-        kept("unlabelled nine digits", "order 123456789"),
-        kept("dashed number inside a longer run", "1123-45-6789"),
-        masked("labelled iban", "", "IBAN: GB82 WEST 1234 5698 7654 32", "", "iban_contextual"),
-        masked("iban with a valid checksum", "pay ", "GB82WEST12345698765432", " today", "iban_checksum"),
-        kept("iban with a bad checksum", "pay GB82WEST12345698765433 today"),
-    });
-}
-
-TEST(ObservationRedaction, CardNumbersPassTheLuhnCheckBeforeMasking) {
-    expectMasking({
-        masked("plain", "no. ", "4111111111111111", "", "payment_card_number_luhn"),
-        masked("groups of four with spaces", "", "4111 1111 1111 1111", "", "payment_card_number_luhn"),
-        masked("groups of four with hyphens", "", "5555-5555-5555-4444", "", "payment_card_number_luhn"),
-        kept("fails the check", "4111111111111112"),
-        kept("part of a longer run", "94111111111111111"),
-        kept("inside an address", "https://shop.test/4111111111111111"),
-        kept("glued to a word", "ref4111111111111111"),
-        kept("leading seven", "7111111111111117"),
-        kept("leading zero", "0111111111111111"),
-    });
-    // The card run counts towards the drop decision before the Luhn rule masks it.
-    const Outcome outcome = redact("4111 1111 1111 1111");
-    EXPECT_EQ(outcome.hitsByRule.at("payment_card_number_sequence"), 1);
-}
-
-TEST(ObservationRedaction, IbanPrefixBeforeTheLastSpacePasses) {
-    // The pattern takes the trailing group in; the whole match fails and the IBAN itself passes.
-    const Outcome outcome = redact("BE68 5390 0754 7034 1234");
-    EXPECT_EQ(outcome.text, mark("iban_checksum") + " 1234");
-    EXPECT_EQ(outcome.hitsByRule.at("iban_checksum"), 1);
 }
 
 TEST(ObservationRedaction, Checksums) {
