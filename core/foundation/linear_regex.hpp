@@ -1,0 +1,74 @@
+#pragma once
+
+// Regular expressions in ICU syntax matched in time linear in the text, for patterns that run over
+// outside text of any size. The pattern is translated once for RE2, which never backtracks, and
+// runs over an image of the text with one byte per character and, before every character and at
+// the end, one byte telling whether ICU sees a word boundary there. So "\b" keeps ICU's Unicode
+// meaning (letters, marks and digits of every script are word characters, combining marks and
+// format characters are skipped), and "\d" and "\s" keep theirs (every decimal digit, every white
+// space). Case-insensitive patterns fold as ICU does, including the full folding of literal text
+// (the sharp s matches "ss", the "fi" ligature matches "fi").
+//
+// The syntax is the part of ICU's that fixed patterns need: literals, ".", classes with ranges,
+// "\d", "\s", "\S" and "\n", groups, alternation, greedy and lazy quantifiers, "^", "$" and "\b".
+// Lookaround is limited to where a check of the neighbouring characters serves: lookbehinds
+// (alone or as alternatives of "\b") before everything else, checked at each match's start;
+// negative lookaheads after everything else, checked at its end (so the pattern must be one where
+// a shorter match could not pass them either); and one positive lookahead at the very end, matched
+// as part of the pattern and left out of the match. Anything else is refused when compiling.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/regex.hpp"
+
+namespace tarvik {
+
+// A text decoded once for any number of searches. Keeps a view of the text: the text must
+// outlive it.
+class LinearText {
+public:
+    explicit LinearText(std::string_view utf8);
+
+    std::string_view text() const { return text_; }
+
+private:
+    friend class LinearRegex;
+    std::string_view text_;
+    // Boundary byte, character byte, boundary byte, ..., boundary byte.
+    std::string image_;
+    // The byte offset of each character, then the text's size.
+    std::vector<size_t> offsets_;
+};
+
+struct LinearRegexOptions {
+    bool caseInsensitive = false;
+    // "." also matches line breaks.
+    bool dotMatchesLineSeparators = false;
+};
+
+// A compiled pattern; safe to share between threads.
+class LinearRegex {
+public:
+    // Throws RegexError when the pattern does not compile or uses what the translation lacks.
+    explicit LinearRegex(std::string_view pattern, LinearRegexOptions options = {});
+    ~LinearRegex();
+    LinearRegex(LinearRegex&&) noexcept;
+    LinearRegex& operator=(LinearRegex&&) noexcept;
+
+    std::string_view pattern() const;
+    LinearRegexOptions options() const;
+
+    // All non-overlapping matches from the start, as byte ranges of the text.
+    std::vector<RegexMatch::Range> matches(const LinearText& text) const;
+    bool isMatch(const LinearText& text) const;
+
+private:
+    struct Compiled;
+    std::unique_ptr<Compiled> compiled_;
+    std::vector<RegexMatch::Range> search(const LinearText& text, bool firstOnly) const;
+};
+
+}  // namespace tarvik
