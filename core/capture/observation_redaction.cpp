@@ -9,19 +9,11 @@
 namespace tarvik::ObservationRedaction {
 namespace {
 
-// ICU time limit per search, in its ticks of ten thousand match steps (a quarter of a millisecond
-// or so). A search runs from one match to the next, so a line without a match is one search: a
-// 50,000-character line of ordinary text needs well under 100 ticks for any rule, while a line
-// built to make a pattern backtrack would otherwise take seconds. Counted in steps, not time, so
-// the same text always gives the same outcome.
-constexpr int matchTimeLimit = 200;
-
 Rule makeRule(std::string id, std::string_view pattern, Action action, bool caseInsensitive = false,
               std::optional<Checksum> checksum = std::nullopt) {
-    RegexOptions options;
+    LinearRegexOptions options;
     options.caseInsensitive = caseInsensitive;
-    options.timeLimit = matchTimeLimit;
-    return Rule{std::move(id), Regex(pattern, options), action, checksum};
+    return Rule{std::move(id), LinearRegex(pattern, options), action, checksum};
 }
 
 Rule masking(std::string id, std::string_view pattern, bool caseInsensitive = false) {
@@ -215,11 +207,17 @@ const RuleTable& ruleTable() {
     return table;
 }
 
-// What the prefilters read of one version of a line.
+// What the prefilters and the patterns read of one version of a line.
 class LineView {
 public:
     explicit LineView(std::string_view line) : line_(line) {
         ascii_ = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    // Decoded on the first search, shared by every rule until the line changes.
+    const LinearText& text() {
+        if (!text_) text_.emplace(line_);
+        return *text_;
     }
 
     bool mayMatch(const Prefilter& prefilter) {
@@ -253,33 +251,30 @@ private:
     std::string_view line_;
     bool ascii_ = true;
     std::optional<std::string> lower_;
+    std::optional<LinearText> text_;
 };
 
 struct WholeTextPatterns {
-    Regex pemPrivateKey;
-    Regex pemOpenPrivateKey;
-    Regex ssnLabel;
-    Regex ssnDocumentNumber;
+    LinearRegex pemPrivateKey;
+    LinearRegex pemOpenPrivateKey;
+    LinearRegex ssnLabel;
+    LinearRegex ssnDocumentNumber;
 };
 
 const WholeTextPatterns& wholeTextPatterns() {
     static const WholeTextPatterns patterns = [] {
-        RegexOptions dotAll;
+        LinearRegexOptions dotAll;
         dotAll.dotMatchesLineSeparators = true;
-        dotAll.timeLimit = matchTimeLimit;
-        RegexOptions insensitive;
+        LinearRegexOptions insensitive;
         insensitive.caseInsensitive = true;
-        insensitive.timeLimit = matchTimeLimit;
-        RegexOptions plain;
-        plain.timeLimit = matchTimeLimit;
         // RFC 7468 boundaries: an optional label of capitals, digits and spaces before PRIVATE KEY.
         constexpr std::string_view begin = R"(-----BEGIN (?:[A-Z0-9 ]+ )?PRIVATE KEY(?: BLOCK)?-----)";
         constexpr std::string_view end = R"(-----END (?:[A-Z0-9 ]+ )?PRIVATE KEY(?: BLOCK)?-----)";
         return WholeTextPatterns{
-            Regex(std::string(begin) + ".*?" + std::string(end), dotAll),
-            Regex(std::string(begin) + ".*", dotAll),
-            Regex(R"((?:\bssn\b|\bss\s*#|\bsocial\s*security(?:\s*(?:no\.?|number|#))?|\btax\s*id\b))", insensitive),
-            Regex(R"(\b\d{3}[-\s]?\d{2}[-\s]?\d{4}\b)", plain),
+            LinearRegex(std::string(begin) + ".*?" + std::string(end), dotAll),
+            LinearRegex(std::string(begin) + ".*", dotAll),
+            LinearRegex(R"((?:\bssn\b|\bss\s*#|\bsocial\s*security(?:\s*(?:no\.?|number|#))?|\btax\s*id\b))", insensitive),
+            LinearRegex(R"(\b\d{3}[-\s]?\d{2}[-\s]?\d{4}\b)"),
         };
     }();
     return patterns;
@@ -324,19 +319,17 @@ public:
         if (count > 0) outcome.hitsByRule[ruleId] += count;
     }
 
-    // Every match of `regex` not already holding a marker becomes the marker of `id`; a search
-    // that runs out of time masks what it had not searched yet.
-    std::string replaceWholeText(std::string_view text, const Regex& regex, const std::string& id) {
-        bool timedOut = false;
-        const std::vector<RegexMatch> found = regex.matches(text, &timedOut);
+    // Every match of `regex` not already holding a marker becomes the marker of `id`.
+    std::string replaceWholeText(const std::string& text, const LinearRegex& regex, const std::string& id) {
+        const std::vector<RegexMatch::Range> found = regex.matches(LinearText(text));
+        if (found.empty()) return text;
         std::string out;
         out.reserve(text.size());
         size_t copied = 0;
         int replaced = 0;
-        for (const RegexMatch& match : found) {
-            const RegexMatch::Range range = match.range();
-            const std::string_view matched = text.substr(range.offset, range.length);
-            out.append(text.substr(copied, range.offset - copied));
+        for (const RegexMatch::Range& range : found) {
+            const std::string_view matched = std::string_view(text).substr(range.offset, range.length);
+            out.append(text, copied, range.offset - copied);
             if (containsMarker(matched)) {
                 out.append(matched);
             } else {
@@ -345,12 +338,7 @@ public:
             }
             copied = range.offset + range.length;
         }
-        if (timedOut && copied < text.size()) {
-            out += marker(id);
-            ++replaced;
-        } else {
-            out.append(text.substr(copied));
-        }
+        out.append(text, copied);
         outcome.redactionCount += replaced;
         addHits(id, replaced);
         return out;
@@ -366,9 +354,8 @@ public:
 
     std::string redactLabeledSSNs(std::string text) {
         const WholeTextPatterns& patterns = wholeTextPatterns();
-        // A label search that runs out of time counts as a label found.
-        bool timedOut = false;
-        if (!patterns.ssnLabel.firstMatch(text, &timedOut) && !timedOut) return text;
+        const LinearText decoded(text);
+        if (!patterns.ssnLabel.isMatch(decoded)) return text;
         return replaceWholeText(text, patterns.ssnDocumentNumber, "us_ssn_page_contextual");
     }
 
@@ -383,15 +370,15 @@ public:
                 [&](const auto& action) {
                     using A = std::decay_t<decltype(action)>;
                     if constexpr (std::is_same_v<A, RuleAction::Redact>) {
-                        std::string masked = maskLine(line, rule, action.strategy);
+                        std::string masked = maskLine(line, view->text(), rule, action.strategy);
                         if (masked != line) {
                             line = std::move(masked);
                             view.reset();
                         }
                     } else if constexpr (std::is_same_v<A, RuleAction::CountPaymentFormLabel>) {
-                        addHits(rule.id, countMatches(trimmingBlanks(line), rule));
+                        addHits(rule.id, countMatches(LinearText(trimmingBlanks(line)), rule));
                     } else {
-                        const int count = countMatches(line, rule);
+                        const int count = countMatches(view->text(), rule);
                         if constexpr (std::is_same_v<A, RuleAction::CountPaymentKeyword>) counters.paymentKeywords += count;
                         if constexpr (std::is_same_v<A, RuleAction::CountPaymentCardNumber>) counters.cardNumberRuns += count;
                         if constexpr (std::is_same_v<A, RuleAction::CountSeedPhraseKeyword>) {
@@ -406,27 +393,22 @@ public:
     }
 
 private:
-    // A search that ran out of time counts once more: a doubt leans towards dropping.
-    static int countMatches(std::string_view line, const Rule& rule) {
-        bool timedOut = false;
-        const std::vector<RegexMatch> found = rule.regex.matches(line, &timedOut);
-        int count = timedOut ? 1 : 0;
-        for (const RegexMatch& match : found) {
-            if (!containsMarker(match.group(line, 0))) ++count;
+    static int countMatches(const LinearText& line, const Rule& rule) {
+        int count = 0;
+        for (const RegexMatch::Range& range : rule.regex.matches(line)) {
+            if (!containsMarker(line.text().substr(range.offset, range.length))) ++count;
         }
         return count;
     }
 
-    std::string maskLine(const std::string& line, const Rule& rule, MaskStrategy strategy) {
-        bool timedOut = false;
-        const std::vector<RegexMatch> found = rule.regex.matches(line, &timedOut);
-        if (found.empty() && !timedOut) return line;
+    std::string maskLine(const std::string& line, const LinearText& decoded, const Rule& rule, MaskStrategy strategy) {
+        const std::vector<RegexMatch::Range> found = rule.regex.matches(decoded);
+        if (found.empty()) return line;
         const std::string_view text = line;
         std::string out;
         out.reserve(line.size());
         size_t copied = 0;
-        for (const RegexMatch& match : found) {
-            const RegexMatch::Range range = match.range();
+        for (const RegexMatch::Range& range : found) {
             const std::string_view matched = text.substr(range.offset, range.length);
             out.append(text.substr(copied, range.offset - copied));
             copied = range.offset + range.length;
@@ -452,13 +434,7 @@ private:
                 out.append(matched.substr(passing.size()));
             }
         }
-        if (timedOut && copied < text.size()) {
-            out += marker(rule.id);
-            ++outcome.redactionCount;
-            addHits(rule.id, 1);
-        } else {
-            out.append(text.substr(copied));
-        }
+        out.append(text.substr(copied));
         return out;
     }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/json.hpp"
-#include "foundation/regex.hpp"
+#include "foundation/linear_regex.hpp"
 
 namespace tarvik::ObservationRedaction {
 
@@ -74,7 +74,8 @@ using Action = std::variant<RuleAction::Redact, RuleAction::CountPaymentKeyword,
 
 struct Rule {
     std::string id;
-    Regex regex;
+    // ICU syntax, matched in time linear in the line.
+    LinearRegex regex;
     Action action;
     // A test every match must pass before it is masked.
     std::optional<Checksum> checksum;
@@ -85,10 +86,9 @@ struct Rule {
 const std::vector<Rule>& rules();
 
 // The masked text, the number of masks, the drop reason and the hits per rule. Pure and
-// thread-safe; never throws. Every pattern runs under a time limit: when one runs out on a
-// line, the part of the line that rule had not yet searched is masked under that rule's id
-// (or, for a counting rule, counted once), so a hostile text can neither stall the caller nor
-// slip a secret past it.
+// thread-safe; never throws. Every pattern runs in time linear in the text, so the outcome of any
+// text depends on the patterns alone, and a text built to make a pattern backtrack costs no more
+// than ordinary text of its size.
 Outcome redact(std::string_view text);
 
 // The Luhn check of ISO/IEC 7812-1 over the decimal digits of `candidate` (other characters

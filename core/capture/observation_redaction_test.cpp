@@ -1,10 +1,14 @@
 #include "capture/observation_redaction.hpp"
 
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "foundation/regex.hpp"
+#include "support/redaction_adversaries.hpp"
 
 namespace tarvik {
 namespace {
@@ -480,29 +484,54 @@ TEST(ObservationRedaction, DropReasonRawValues) {
     EXPECT_EQ(enumFromRaw<DropReason>("crypto_seed_phrase"), std::nullopt);
 }
 
-TEST(ObservationRedaction, HostileTextStaysBoundedAndMasked) {
-    // Long spaced digit runs, a long digit run and a huge single line come back whole: nothing is
-    // lost and no stretch of digits that could be a card survives unmasked.
-    const std::string spaced = rep("4 ", 25000);
-    const Outcome spacedOutcome = redact(spaced);
-    EXPECT_EQ(spacedOutcome.hitsByRule.at("payment_card_number_sequence"), 1);
+// Texts built to make a backtracking engine try every start against the rest of a long line:
+// each gets the rules' own outcome, with nothing masked or counted for running out of steps.
+TEST(ObservationRedaction, AdversarialTextsGetTheRulesOutcome) {
+    for (const testing::RedactionAdversary& adversary : testing::redactionAdversaries()) {
+        SCOPED_TRACE(adversary.name);
+        const Outcome outcome = redact(adversary.text);
+        EXPECT_TRUE(outcome.text == adversary.expected) << "text differs; " << outcome.text.size() << " bytes, expected "
+                                                        << adversary.expected.size();
+        EXPECT_EQ(outcome.hitsByRule, adversary.hits);
+    }
+}
 
-    const Outcome digits = redact(rep("1", 50000) + "a");
-    EXPECT_EQ(digits.text, rep("1", 50000) + "a");
-
-    const std::string line = rep("word sk-proj-" + rep("z", 24) + " ", 2000);
-    const Outcome huge = redact(line);
-    EXPECT_EQ(huge.hitsByRule.at("openai_secret_key"), 2000);
-    EXPECT_EQ(huge.text.find("zzzz"), std::string::npos);
-
-    const Outcome dotted = redact(rep("a.", 25000));
-    EXPECT_EQ(dotted.text, rep("a.", 25000));
-
-    // Every dot starts another scheme that runs to the end of the line: the search runs out of
-    // time, and what it had not yet searched is masked rather than kept unexamined.
-    const Outcome schemes = redact("ok\n" + rep("a.", 25000) + " ://");
-    EXPECT_EQ(schemes.text, "ok\n" + mark("url_basic_auth"));
-    EXPECT_EQ(schemes.hitsByRule.at("url_basic_auth"), 1);
+// Each rule's pattern, matched in linear time, finds what ICU itself finds, on every table input
+// and on variants of them with characters inserted where engines tend to differ.
+TEST(ObservationRedaction, RulesMatchWhatIcuMatches) {
+    const std::vector<std::string> insertions = {"\u00e9", "\u0301", "\u200d", "\u00a0", "\u2028", "\u0661",
+                                                 "\u212a", "\u00df", "_",      "-",      " ",      "\t",
+                                                 "1",      "a",      "Z",      ".",      "/",      "\""};
+    std::mt19937 random(17);
+    std::vector<std::string> texts;
+    for (const RuleCase& c : ruleCases()) {
+        texts.push_back(c.input);
+        for (int i = 0; i < 8; ++i) {
+            std::string variant = c.input;
+            for (int edits = 0; edits < 1 + i % 3; ++edits) {
+                const size_t at = std::uniform_int_distribution<size_t>(0, variant.size())(random);
+                std::string piece = insertions[std::uniform_int_distribution<size_t>(0, insertions.size() - 1)(random)];
+                // Keep whole characters: move to the next character start.
+                size_t start = at;
+                while (start < variant.size() && (static_cast<unsigned char>(variant[start]) & 0xC0) == 0x80) ++start;
+                variant.insert(start, piece);
+            }
+            texts.push_back(variant);
+        }
+    }
+    for (const auto& rule : ObservationRedaction::rules()) {
+        RegexOptions options;
+        options.caseInsensitive = rule.regex.options().caseInsensitive;
+        options.timeLimit = 0;
+        const Regex icu(rule.regex.pattern(), options);
+        for (const std::string& text : texts) {
+            std::vector<std::pair<size_t, size_t>> expected;
+            for (const RegexMatch& match : icu.matches(text)) expected.emplace_back(match.range().offset, match.range().length);
+            std::vector<std::pair<size_t, size_t>> found;
+            for (const auto& range : rule.regex.matches(LinearText(text))) found.emplace_back(range.offset, range.length);
+            ASSERT_EQ(found, expected) << rule.id << " on \"" << text << "\"";
+        }
+    }
 }
 
 TEST(ObservationRedaction, ConcurrentCallsAgree) {
