@@ -79,7 +79,9 @@ RuleTable buildRules() {
           cs({"SG."}));
     r.add(masking("twilio_sid", R"(\b(?:AC|SK)[0-9a-fA-F]{32}\b)"),
           cs({"AC", "SK"}));
-    r.add(masking("auth_bearer", R"(authorization\s*:\s*bearer\s+[A-Za-z0-9._~+/=-]{12,})", ci),
+    // The Basic scheme's credential is user name and password in Base64: masked the same way.
+    r.add(masking("auth_bearer",
+                  R"(authorization\s*:\s*(?:bearer\s+[A-Za-z0-9._~+/=-]{12,}|basic\s+[A-Za-z0-9+/=]{4,}))", ci),
           folded({"authorization"}));
     // "eyJ" is how the Base64url form of any text opening with {" begins.
     r.add(masking("jwt_like_token", R"(\beyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)"),
@@ -91,15 +93,17 @@ RuleTable buildRules() {
           cs({":", "="}));
     r.add(masking("url_basic_auth", R"(\b[A-Za-z][A-Za-z0-9+.-]*://[^\s/@:]+:[^\s/@]+@\S*)"),
           cs({"://"}));
+    // A quoted value may hold spaces (a phrase in a YAML or INI file): the whole of it is masked.
     r.add(maskingValue("password_assignment",
-                             R"(\b(?:password|passwd|pwd|passphrase)\b\s*[:=]\s*["']?[^\s"']{4,}["']?)", ci),
+                       R"(\b(?:password|passwd|pwd|passphrase)\b\s*[:=]\s*(?:"[^"]{4,}"|'[^']{4,}'|["']?[^\s"']{4,}["']?))",
+                       ci),
           cs({":", "="}));
     r.add(maskingValue("password_field_structured",
                              R"(["']?(?:password|passwd|pwd|passphrase)["']?\s*:\s*["'][^"']{4,}["'])", ci),
           cs({":"}));
     r.add(maskingValue(
         "password_env_var",
-        R"(\b(?:DB_PASSWORD|PGPASSWORD|MYSQL_PWD|REDIS_PASSWORD|RABBITMQ_PASSWORD|BASIC_AUTH_PASSWORD)\b\s*[:=]\s*["']?[^\s"']{4,}["']?)",
+        R"(\b(?:DB_PASSWORD|PGPASSWORD|MYSQL_PWD|REDIS_PASSWORD|RABBITMQ_PASSWORD|BASIC_AUTH_PASSWORD)\b\s*[:=]\s*(?:"[^"]{4,}"|'[^']{4,}'|["']?[^\s"']{4,}["']?))",
         ci),
           cs({":", "="}));
     r.add(masking("generic_long_token_contextual",
@@ -167,7 +171,8 @@ RuleTable buildRules() {
           cs({"-us"}));
     r.add(masking("discord_bot_token", R"(\b[MN][A-Za-z0-9_-]{23,28}\.[A-Za-z0-9_-]{6,7}\.[A-Za-z0-9_-]{27,}\b)"),
           cs({"."}));
-    r.add(masking("telegram_bot_token", R"(\b\d{8,10}:[A-Za-z0-9_-]{35}\b)"),
+    // Also inside a Bot API address, ".../bot<id>:<token>/...", where "bot" stays.
+    r.add(masking("telegram_bot_token", R"((?:\b|(?<=/bot))\d{8,10}:[A-Za-z0-9_-]{35}\b)"),
           cs({":"}));
     r.add(maskingValue("aws_secret_access_key_contextual",
                              R"(\baws[_-]?secret[_-]?access[_-]?key\b\s*[:=]\s*["']?[A-Za-z0-9/+=]{40}["']?)", ci),

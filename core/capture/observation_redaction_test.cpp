@@ -125,6 +125,10 @@ std::vector<RuleCase> ruleCases() {
         masked("auth_bearer", "bearer header in lower case without spaces", "-H '", "authorization:bearer abcdefghijkl",
                "'"),
         kept("bearer token too short", "Authorization: Bearer abcdefghijk"),
+        masked("auth_bearer", "basic credentials", "", "Authorization: Basic dXNlcjpwYXNzd29yZA==", ""),
+        masked("auth_bearer", "basic credentials in a curl command", "curl -H \"",
+               "authorization: basic YWxhZGRpbjpvcGVuc2VzYW1l", "\" https://api.example.com/"),
+        kept("basic credentials too short", "Authorization: Basic dXN"),
         // jwt_like_token
         masked("jwt_like_token", "json web token", "jwt ", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.SflKxwRJSMeKKF2QT4",
                ""),
@@ -151,7 +155,14 @@ std::vector<RuleCase> ruleCases() {
                   "pwd = \"" + mark("password_assignment")),
         rewritten("password_assignment", "quoted password without spaces", "passwd='hunter22'",
                   "passwd='" + mark("password_assignment") + "'"),
+        rewritten("password_assignment", "quoted phrase with spaces", R"(password: "three word phrase")",
+                  "password: \"" + mark("password_assignment") + "\""),
+        rewritten("password_assignment", "single-quoted phrase in an ini file", "passphrase = 'correct horse battery'",
+                  "passphrase = '" + mark("password_assignment") + "'"),
+        rewritten("password_assignment", "quoted phrase holding the other quote", R"(pwd: "it's a secret")",
+                  "pwd: \"" + mark("password_assignment") + "\""),
         kept("password too short", "password: abc"),
+        kept("quoted password too short", R"(password: "a b")"),
         kept("password inside a longer word", "mypassword: hunter22"),
         // password_field_structured
         rewritten("password_field_structured", "structured field", R"({"password": "correct horse"})",
@@ -161,6 +172,8 @@ std::vector<RuleCase> ruleCases() {
         rewritten("password_env_var", "environment password", "DB_PASSWORD=s3cretpw", "DB_PASSWORD=" + mark("password_env_var")),
         rewritten("password_env_var", "environment password with a colon", "pgpassword: s3cretpw",
                   "pgpassword: " + mark("password_env_var")),
+        rewritten("password_env_var", "environment password quoted with spaces", R"(DB_PASSWORD="two words")",
+                  "DB_PASSWORD=\"" + mark("password_env_var") + "\""),
         kept("environment password too short", "MYSQL_PWD=abc"),
         // generic_long_token_contextual
         masked("generic_long_token_contextual", "keyword then a long token", "the ", "secret is abcdefghijklmnopqrstuvwx", ""),
@@ -260,7 +273,11 @@ std::vector<RuleCase> ruleCases() {
         kept("discord middle part too long", "M" + rep("Ab1_", 6) + "." + "Gh12-xyz" + "." + rep("-Zz9", 7)),
         // telegram_bot_token
         masked("telegram_bot_token", "telegram bot", "", "123456789:" + rep("-AbC1", 7), ""),
+        rewritten("telegram_bot_token", "telegram bot token in a bot api address",
+                  "https://api.telegram.org/bot123456789:" + rep("-AbC1", 7) + "/getMe",
+                  "https://api.telegram.org/bot" + mark("telegram_bot_token") + "/getMe"),
         kept("telegram short id", "1234567:" + rep("-AbC1", 7)),
+        kept("telegram token glued to a word", "robot123456789:" + rep("-AbC1", 7)),
         // aws_secret_access_key_contextual
         rewritten("aws_secret_access_key_contextual", "aws secret",
                   "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
