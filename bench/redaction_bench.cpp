@@ -1,11 +1,13 @@
-// Masking one 50,000-character capture: ordinary mixed text, text dense with secrets, and text
-// built to be slow (long runs of spaced digits).
+// Masking one 50,000-character capture of ordinary mixed text and of text dense with secrets, and
+// each 60,000-character text built to make a backtracking engine work hard. Goals: ordinary text at
+// most 5 ms, every adversarial text at most 50 ms.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "capture/observation_redaction.hpp"
+#include "support/redaction_adversaries.hpp"
 
 namespace {
 
@@ -37,16 +39,6 @@ std::string secretDenseText() {
         "https://alice:s3cret@example.com/path AKIAIOSFODNN7EXAMPLE 123-45-6789\n");
 }
 
-std::string slowText() {
-    // One huge line of spaced digits, then lines of digits broken by hyphens and letters.
-    std::string text;
-    while (text.size() < captureSize / 2) text += "4 ";
-    text += "\n";
-    while (text.size() < captureSize) text += "1-2 3-4 5-6 7-8 9-0 1a2b3c4d5e6f7g8h9i0j ";
-    text.resize(captureSize);
-    return text;
-}
-
 void mask(benchmark::State& state, const std::string& text) {
     tarvik::ObservationRedaction::redact("warm up");
     for (auto _ : state) {
@@ -57,10 +49,18 @@ void mask(benchmark::State& state, const std::string& text) {
 
 void BM_RedactOrdinaryText(benchmark::State& state) { mask(state, ordinaryText()); }
 void BM_RedactSecretDenseText(benchmark::State& state) { mask(state, secretDenseText()); }
-void BM_RedactSlowText(benchmark::State& state) { mask(state, slowText()); }
 
 BENCHMARK(BM_RedactOrdinaryText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactSecretDenseText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedactSlowText)->Unit(benchmark::kMillisecond);
+
+// One benchmark per adversarial family, named after it.
+[[maybe_unused]] const bool adversariesRegistered = [] {
+    for (const tarvik::testing::RedactionAdversary& adversary : tarvik::testing::redactionAdversaries()) {
+        benchmark::RegisterBenchmark(("BM_RedactAdversarial/" + adversary.name).c_str(),
+                                     [text = adversary.text](benchmark::State& state) { mask(state, text); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace
