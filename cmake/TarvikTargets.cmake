@@ -57,3 +57,13 @@ function(tarvik_area area)
     tarvik_fuzz_target(${name} ${fuzzer} ${ARG_LIBRARY} tarvik_core)
   endforeach()
 endfunction()
+
+# tarvik_uses_test_program(<test target> <program target> <macro>): builds the program before the
+# tests and hands them its path as the macro.
+function(tarvik_uses_test_program tests program macro)
+  if(NOT TARGET ${tests})
+    return()
+  endif()
+  add_dependencies(${tests} ${program})
+  target_compile_definitions(${tests} PRIVATE ${macro}="$<TARGET_FILE:${program}>")
+endfunction()

@@ -4,13 +4,12 @@
 // beside it rather than in it.
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 
-namespace tarvik {
+#include "foundation/environment.hpp"
 
-using Environment = std::map<std::string, std::string, std::less<>>;
+namespace tarvik {
 
 namespace DataFolder {
 
