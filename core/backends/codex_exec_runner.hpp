@@ -1,0 +1,91 @@
+#pragma once
+
+// One model call through `codex exec`: a locked-down run of the Codex command-line tool in a
+// private work folder of its own, with the prompt on standard input, the answer's JSON Schema as
+// a file and the answer back as a file. The work folder is removed whatever happens.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/codex_brain_error.hpp"
+#include "backends/codex_installation.hpp"
+#include "backends/codex_process_controller.hpp"
+#include "backends/codex_usage_ledger.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/environment.hpp"
+#include "foundation/json.hpp"
+#include "foundation/uuid.hpp"
+
+namespace tarvik {
+
+// Everything one Codex call needs.
+struct CodexExecCall {
+    CodexInstallation installation;
+    // Where the work folder is made (see CodexExecRunner::defaultTemporaryRoot).
+    std::filesystem::path temporaryRoot;
+    // Whether the tool may keep its own session file of the run (no "--ephemeral").
+    bool keepsRollouts = false;
+    std::string prompt;
+    // The JSON Schema of the answer.
+    std::string schema;
+    CodexCallKind kind = CodexCallKind::chat;
+    int64_t promptByteLimit = 0;
+    // "low", "medium" or "high".
+    std::string reasoningEffort;
+    // Receives the call's token usage; may be empty. Called from the calling thread.
+    std::function<void(const CodexUsageRecord&)> usageObserver;
+    std::shared_ptr<CodexProcessController> processController;
+    Uuid requestID;
+    double requestTimeout = 300;
+    double terminationGrace = 2;
+    // The environment the child inherits (with Codex's PATH).
+    Environment environment;
+    std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();
+};
+
+namespace CodexExecRunner {
+
+inline constexpr std::string_view model = "gpt-6-luna";
+inline constexpr std::string_view workFolderPrefix = "Tarvik-Codex-";
+inline constexpr std::string_view emptyWorkingFolderName = "tarvik-codex-empty";
+// Diagnostic output kept in a `commandFailed` error, in characters.
+inline constexpr size_t maximumDetailCharacters = 8192;
+
+// "--disable" and each tool the run must not have, then the web-search setting.
+const std::vector<std::string>& toolsOffArguments();
+
+// The full argument list of `codex exec`, in order.
+std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasoningEffort,
+                                   const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile);
+
+// Where work folders go: $XDG_RUNTIME_DIR (private to the user, in memory) when it names a
+// folder, else the data folder; never a shared temporary folder, since prompts hold screen text.
+std::filesystem::path defaultTemporaryRoot(const Environment& environment, const std::filesystem::path& dataFolder);
+
+// The diagnostic details of a failed run from its standard error and output texts.
+std::string failureDetails(std::string_view errorOutput, std::string_view output);
+
+// Runs the call and returns the answer document. Throws CodexBrainError (promptTooLarge, canceled,
+// launchFailed, timedOut, commandFailed, missingResponse, invalidResponse) or FileError when the
+// work folder cannot be made, written or read. Blocks for up to the time-out plus the grace.
+Json runForDocument(const CodexExecCall& call);
+
+// The answer decoded as T; an answer not in T's shape throws CodexBrainError::invalidResponse.
+template <class T>
+T run(const CodexExecCall& call) {
+    const Json answer = runForDocument(call);
+    try {
+        return JsonReader(answer).read<T>();
+    } catch (const DecodingError& error) {
+        throw CodexBrainError::invalidResponse(error.what());
+    }
+}
+
+}  // namespace CodexExecRunner
+
+}  // namespace tarvik

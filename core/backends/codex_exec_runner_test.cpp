@@ -1,0 +1,232 @@
+#include "backends/codex_exec_runner.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/fake_codex.hpp"
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+using ::testing::StartsWith;
+
+struct Answer {
+    std::string reply;
+    static Answer decode(const JsonReader& reader) {
+        reader.expectObject();
+        return {reader.decode<std::string>("reply")};
+    }
+};
+
+const Date finishedAt = *parseIso8601("2026-03-05T14:07:09Z");
+
+class ExecRunnerTest : public ::testing::Test {
+protected:
+    ExecRunnerTest() {
+        createPrivateDirectories(root);
+        controller->begin(call.requestID);
+    }
+
+    void behave(Json exec) { codex.behave({{"exec", std::move(exec)}}); }
+
+    // The run's error, or a failure when it succeeds.
+    CodexBrainError failure() {
+        try {
+            CodexExecRunner::runForDocument(call);
+        } catch (const CodexBrainError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the run succeeded";
+        return CodexBrainError::canceled();
+    }
+
+    bool rootIsEmpty() const { return std::filesystem::is_empty(root); }
+
+    testing::TempDataFolder folder;
+    testing::FakeCodex codex{folder / "bin"};
+    std::filesystem::path root = folder / "runtime";
+    std::shared_ptr<CodexProcessController> controller = std::make_shared<CodexProcessController>(0.1);
+    std::vector<CodexUsageRecord> usage;
+    CodexExecCall call{
+        .installation = {codex.executable()},
+        .temporaryRoot = root,
+        .prompt = "Say hello.",
+        .schema = R"({"type":"object"})",
+        .kind = CodexCallKind::taskDecisions,
+        .promptByteLimit = 1000,
+        .reasoningEffort = "low",
+        .usageObserver = [this](const CodexUsageRecord& record) { usage.push_back(record); },
+        .processController = controller,
+        .requestID = Uuid::random(),
+        .requestTimeout = 60,
+        .terminationGrace = 0.1,
+        .environment = {{"PATH", "/usr/bin"}, {"HOME", folder.path().string()}},
+        .clock = std::make_shared<ManualClock>(finishedAt),
+    };
+};
+
+TEST_F(ExecRunnerTest, AnswersAndReportsUsage) {
+    behave({{"answer", {{"reply", "hello"}}},
+            {"usage", Json::array({{{"input_tokens", 100}, {"cached_input_tokens", 40}, {"output_tokens", 5}},
+                                   {{"input_tokens", 1}, {"output_tokens", 2}, {"reasoning_output_tokens", 3}}})}});
+    EXPECT_EQ(CodexExecRunner::run<Answer>(call).reply, "hello");
+    ASSERT_EQ(usage.size(), 1u);
+    EXPECT_EQ(usage[0], (CodexUsageRecord{finishedAt, CodexCallKind::taskDecisions, "gpt-6-luna", {101, 40, 7, 3}}));
+
+    const Json received = codex.lastExec();
+    EXPECT_EQ(received["prompt"], "Say hello.");
+    EXPECT_EQ(received["schema"], Json({{"type", "object"}}));
+    const std::filesystem::path cwd = received["cwd"].get<std::string>();
+    EXPECT_EQ(cwd.filename(), "tarvik-codex-empty");
+    EXPECT_THAT(cwd.parent_path().filename().string(), StartsWith("Tarvik-Codex-"));
+    EXPECT_EQ(cwd.parent_path().parent_path(), root);
+    EXPECT_EQ(received["workFolderMode"], 0700);
+    EXPECT_EQ(received["schemaMode"], 0600);
+    EXPECT_THAT(received["path"].get<std::string>(), StartsWith(codex.folder().string() + ":"));
+    EXPECT_TRUE(rootIsEmpty());
+}
+
+TEST_F(ExecRunnerTest, ArgumentList) {
+    const std::vector<std::string> ephemeral = CodexExecRunner::arguments(false, "medium", "/w/s.json", "/w/r.json");
+    ASSERT_EQ(ephemeral.size(), 62u);
+    EXPECT_EQ(ephemeral[1], "--ephemeral");
+    EXPECT_EQ(std::vector(ephemeral.begin() + 2, ephemeral.begin() + 9),
+              (std::vector<std::string>{"--ignore-user-config", "--disable", "memories", "--disable", "plugins",
+                                        "--disable", "apps"}));
+    EXPECT_EQ(std::vector(ephemeral.begin() + 9, ephemeral.begin() + 39), CodexExecRunner::toolsOffArguments());
+    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[27], "skill_search");
+    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[29], R"(web_search="disabled")");
+    EXPECT_EQ(std::vector(ephemeral.begin() + 39, ephemeral.begin() + 43),
+              (std::vector<std::string>{"--model", "gpt-6-luna", "--config", R"(model_reasoning_effort="medium")"}));
+    const std::vector<std::string> tail(ephemeral.end() - 5, ephemeral.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"--output-schema", "/w/s.json", "--output-last-message", "/w/r.json", "-"}));
+
+    const std::vector<std::string> keeping = CodexExecRunner::arguments(true, "low", "/w/s.json", "/w/r.json");
+    EXPECT_EQ(keeping.size(), 61u);
+    EXPECT_EQ(std::count(keeping.begin(), keeping.end(), "--ephemeral"), 0);
+
+    behave({{"answer", {{"reply", "x"}}}});
+    call.keepsRollouts = true;
+    CodexExecRunner::runForDocument(call);
+    EXPECT_EQ(codex.lastExec()["arguments"].size(), 61u);
+}
+
+TEST_F(ExecRunnerTest, PromptSizeIsCheckedBeforeAnything) {
+    call.prompt = std::string(1001, 'x');
+    EXPECT_EQ(failure(), CodexBrainError::promptTooLarge(1001, 1000));
+    EXPECT_FALSE(std::filesystem::exists(root / "x") || codex.ranExec());
+    EXPECT_TRUE(rootIsEmpty());
+
+    call.prompt = std::string(1000, 'x');
+    behave({{"answer", {{"reply", "fits"}}}});
+    EXPECT_EQ(CodexExecRunner::run<Answer>(call).reply, "fits");
+}
+
+TEST_F(ExecRunnerTest, FailuresMapToTheirErrors) {
+    struct Case {
+        std::string name;
+        Json exec;
+        CodexBrainError::Case kind;
+        CodexFailureRemedy remedy;
+        double timeout = 60;
+    } cases[] = {
+        {"non-zero exit", {{"mode", "fail"}, {"exitCode", 3}, {"stderr", "boom\n"}}, CodexBrainError::Case::commandFailed,
+         CodexFailureRemedy::rediscover},
+        {"no answer file", {{"mode", "noAnswer"}}, CodexBrainError::Case::missingResponse, CodexFailureRemedy::quietRetry},
+        {"answer not JSON", {{"mode", "notJson"}}, CodexBrainError::Case::invalidResponse, CodexFailureRemedy::quietRetry},
+        {"hangs past the time limit", {{"mode", "hang"}}, CodexBrainError::Case::timedOut, CodexFailureRemedy::quietRetry,
+         0.3},
+        {"ignores SIGTERM past the time limit", {{"mode", "ignoreTerm"}}, CodexBrainError::Case::timedOut,
+         CodexFailureRemedy::quietRetry, 0.3},
+    };
+    for (const Case& c : cases) {
+        behave(c.exec);
+        call.requestTimeout = c.timeout;
+        const CodexBrainError error = failure();
+        EXPECT_EQ(error.kind(), c.kind) << c.name;
+        EXPECT_EQ(error.remedy(), c.remedy) << c.name;
+        EXPECT_TRUE(rootIsEmpty()) << c.name;
+    }
+    EXPECT_TRUE(usage.empty());
+}
+
+TEST_F(ExecRunnerTest, AFailedRunThatCompletedATurnIsStillCounted) {
+    behave({{"mode", "fail"}, {"exitCode", 1}, {"usage", Json::array({{{"input_tokens", 5}}})}});
+    const CodexBrainError error = failure();
+    EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed);
+    EXPECT_EQ(error.exitCode(), 1);
+    EXPECT_EQ(usage.size(), 1u);
+}
+
+TEST_F(ExecRunnerTest, AnAnswerOfTheWrongShapeIsInvalid) {
+    behave({{"answer", {{"other", 1}}}});
+    try {
+        CodexExecRunner::run<Answer>(call);
+        FAIL() << "decoded";
+    } catch (const CodexBrainError& error) {
+        EXPECT_EQ(error.kind(), CodexBrainError::Case::invalidResponse);
+    }
+}
+
+TEST_F(ExecRunnerTest, LargeEventStream) {
+    behave({{"mode", "flood"}, {"answer", {{"reply", "after a megabyte"}}}, {"usage", Json::array({{{"output_tokens", 9}}})}});
+    EXPECT_EQ(CodexExecRunner::run<Answer>(call).reply, "after a megabyte");
+    ASSERT_EQ(usage.size(), 1u);
+    EXPECT_EQ(usage[0].usage.outputTokens, 9);
+}
+
+TEST_F(ExecRunnerTest, CancelledBeforeTheLaunchStartsNothing) {
+    controller->cancel(call.requestID);
+    EXPECT_EQ(failure(), CodexBrainError::canceled());
+    EXPECT_FALSE(codex.ranExec());
+    EXPECT_TRUE(rootIsEmpty());
+}
+
+TEST_F(ExecRunnerTest, CancelledWhileRunning) {
+    behave({{"mode", "ignoreTerm"}});
+    std::jthread canceller([this](std::stop_token stop) {
+        // Waits for the child to have started; the run blocks until it is stopped.
+        while (!codex.ranExec() && !stop.stop_requested()) std::this_thread::yield();
+        controller->cancel(call.requestID);
+    });
+    EXPECT_EQ(failure(), CodexBrainError::canceled());
+    EXPECT_TRUE(rootIsEmpty());
+    EXPECT_TRUE(usage.empty());
+}
+
+TEST_F(ExecRunnerTest, LaunchFailure) {
+    call.installation.executableURL = folder / "absent" / "codex";
+    EXPECT_EQ(failure(), CodexBrainError::launchFailed("No such file or directory"));
+    EXPECT_TRUE(rootIsEmpty());
+}
+
+TEST(CodexExecRunner, FailureDetails) {
+    struct Case {
+        std::string errorOutput;
+        std::string output;
+        std::string details;
+    } cases[] = {
+        {"", "", "No diagnostic output"},
+        {" \n", "\n", "No diagnostic output"},
+        {"boom\n", "done\n", "boom\n\ndone"},
+        {"", "  only output ", "only output"},
+        {std::string(10000, 'e'), "", std::string(8192, 'e') + "\n… diagnostic output truncated"},
+        {std::string(8192, 'e'), "", std::string(8192, 'e')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodexExecRunner::failureDetails(c.errorOutput, c.output), c.details);
+}
+
+TEST(CodexExecRunner, TemporaryRootIsPrivate) {
+    testing::TempDataFolder folder;
+    const std::filesystem::path data = folder / "data";
+    EXPECT_EQ(CodexExecRunner::defaultTemporaryRoot({{"XDG_RUNTIME_DIR", folder.path().string()}}, data), folder.path());
+    EXPECT_EQ(CodexExecRunner::defaultTemporaryRoot({}, data), data);
+    EXPECT_EQ(CodexExecRunner::defaultTemporaryRoot({{"XDG_RUNTIME_DIR", "relative"}}, data), data);
+    EXPECT_EQ(CodexExecRunner::defaultTemporaryRoot({{"XDG_RUNTIME_DIR", (folder / "absent").string()}}, data), data);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,280 @@
+#include "backends/codex_installation.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include <unicode/uchar.h>
+
+#include "backends/codex_account_check.hpp"
+#include "foundation/child_process.hpp"
+#include "foundation/text.hpp"
+
+namespace tarvik {
+
+namespace {
+
+// How long a stopped probe gets between SIGTERM and SIGKILL.
+constexpr double probeGrace = 0.25;
+constexpr size_t probeOutputLimit = 1024 * 1024;
+constexpr double npmTimeout = 8;
+
+std::string environmentValue(const Environment& environment, std::string_view name) {
+    const auto found = environment.find(name);
+    return found == environment.end() ? std::string() : found->second;
+}
+
+// The folders that may hold the tool (and the programs it runs) besides PATH.
+std::vector<std::filesystem::path> usualFolders(const Environment& environment) {
+    std::vector<std::filesystem::path> folders;
+    if (const std::string home = environmentValue(environment, "HOME"); !home.empty() && home.front() == '/') {
+        folders.push_back(std::filesystem::path(home) / ".local/bin");
+    }
+    folders.emplace_back("/usr/local/bin");
+    folders.emplace_back("/usr/bin");
+    return folders;
+}
+
+// The absolute entries of PATH: a relative one would look in whatever folder is current.
+std::vector<std::filesystem::path> searchFolders(const Environment& environment) {
+    std::vector<std::filesystem::path> folders;
+    const std::string path = environmentValue(environment, "PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t colon = std::min(path.find(':', start), path.size());
+        const std::string entry = path.substr(start, colon - start);
+        if (!entry.empty() && entry.front() == '/') folders.emplace_back(entry);
+        start = colon + 1;
+    }
+    return folders;
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+template <class Item>
+void appendUnique(std::vector<Item>& list, std::set<std::string>& seen, Item item, const std::string& key) {
+    if (seen.insert(key).second) list.push_back(std::move(item));
+}
+
+std::optional<std::filesystem::path> npmGlobalBin(const std::vector<std::filesystem::path>& folders,
+                                                  const Environment& environment) {
+    for (const std::filesystem::path& folder : folders) {
+        const std::filesystem::path npm = folder / "npm";
+        if (!isExecutableFile(npm)) continue;
+        const auto result = CodexInstallation::runProcess(npm, {"prefix", "-g"}, npmTimeout, true, environment);
+        const auto* finished = std::get_if<CodexInstallation::Finished>(&result);
+        if (!finished || finished->status != 0 || !finished->output) return std::nullopt;
+        const std::string prefix = text::trimmingWhiteSpaceAndNewlines(*finished->output);
+        if (prefix.empty() || prefix.front() != '/') return std::nullopt;
+        return std::filesystem::path(prefix) / "bin";
+    }
+    return std::nullopt;
+}
+
+struct Candidate {
+    CodexInstallation installation;
+    std::vector<int64_t> version;
+};
+
+std::vector<int64_t> probeVersion(const std::filesystem::path& executable, const Environment& environment) {
+    const auto result =
+        CodexInstallation::runProcess(executable, {"--version"}, CodexInstallation::versionTimeout, true, environment);
+    const auto* finished = std::get_if<CodexInstallation::Finished>(&result);
+    if (!finished || finished->status != 0 || !finished->output) return {};
+    return CodexInstallation::versionComponents(*finished->output);
+}
+
+std::vector<Candidate> candidates(const Environment& environment,
+                                  const std::optional<std::vector<std::filesystem::path>>& candidatePaths) {
+    const std::vector<std::filesystem::path> paths =
+        candidatePaths ? *candidatePaths : CodexInstallation::defaultCandidatePaths(environment);
+    std::vector<Candidate> found;
+    for (const std::filesystem::path& path : paths) {
+        if (!isExecutableFile(path)) continue;
+        found.push_back({CodexInstallation{path}, probeVersion(path, environment)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return CodexInstallation::isOlder(b.version, a.version);
+    });
+    return found;
+}
+
+// The sign-in of one installation: ready, usage-limited, signed out, or not known (absent).
+enum class SignIn { ready, usageLimited, signedOut, transient };
+
+SignIn checkSignIn(const CodexInstallation& installation, const Environment& environment,
+                   double authenticationTimeout, double accountTimeout, std::optional<Date>& resetsAt) {
+    const auto status =
+        CodexInstallation::runProcess(installation.executableURL, {"login", "status"}, authenticationTimeout, false,
+                                      environment);
+    const auto* finished = std::get_if<CodexInstallation::Finished>(&status);
+    if (!finished) return SignIn::transient;
+    if (finished->status != 0) return SignIn::signedOut;
+    const CodexAccountStanding standing =
+        CodexAccountCheck::standing(installation.executableURL, accountTimeout, environment);
+    switch (standing.kind) {
+        case CodexAccountStanding::Case::usedUp:
+            resetsAt = standing.resetsAt;
+            return SignIn::usageLimited;
+        case CodexAccountStanding::Case::loginExpired:
+            return SignIn::signedOut;
+        case CodexAccountStanding::Case::allowed:
+        case CodexAccountStanding::Case::unknown:
+            return SignIn::ready;
+    }
+    return SignIn::ready;
+}
+
+}  // namespace
+
+const std::vector<int64_t>& CodexInstallation::minimumVersion() {
+    static const std::vector<int64_t> version = {0, 156, 1};
+    return version;
+}
+
+std::vector<std::filesystem::path> CodexInstallation::defaultCandidatePaths(const Environment& environment) {
+    std::vector<std::filesystem::path> folders = searchFolders(environment);
+    for (std::filesystem::path& folder : usualFolders(environment)) folders.push_back(std::move(folder));
+    if (std::optional<std::filesystem::path> npmBin = npmGlobalBin(folders, environment)) folders.push_back(*npmBin);
+
+    std::vector<std::filesystem::path> paths;
+    std::set<std::string> seen;
+    for (const std::filesystem::path& folder : folders) {
+        const std::filesystem::path path = (folder / "codex").lexically_normal();
+        appendUnique(paths, seen, path, path.string());
+    }
+    return paths;
+}
+
+std::optional<CodexInstallation> CodexInstallation::discover(
+    const Environment& environment, const std::optional<std::vector<std::filesystem::path>>& candidatePaths) {
+    if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
+        if (!isExecutableFile(configured)) return std::nullopt;
+        return CodexInstallation{configured};
+    }
+    std::vector<Candidate> found = candidates(environment, candidatePaths);
+    if (found.empty()) return std::nullopt;
+    return found.front().installation;
+}
+
+CodexDiscoveryOutcome CodexInstallation::discoverReady(
+    const Environment& environment, const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
+    double authenticationTimeout, double accountTimeout) {
+    std::optional<Date> resetsAt;
+    if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
+        if (!isExecutableFile(configured)) return CodexDiscoveryOutcome::notInstalled();
+        const CodexInstallation installation{configured};
+        switch (checkSignIn(installation, environment, authenticationTimeout, accountTimeout, resetsAt)) {
+            case SignIn::ready: return CodexDiscoveryOutcome::ready(installation);
+            case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
+            case SignIn::signedOut: return CodexDiscoveryOutcome::signedOut();
+            case SignIn::transient: return CodexDiscoveryOutcome::transientFailure();
+        }
+    }
+
+    const std::vector<Candidate> found = candidates(environment, candidatePaths);
+    if (found.empty()) return CodexDiscoveryOutcome::notInstalled();
+    bool anyTransient = false;
+    bool anySignedOut = false;
+    bool anyRecentEnough = false;
+    for (const Candidate& candidate : found) {
+        if (!candidate.version.empty() && isOlder(candidate.version, minimumVersion())) continue;
+        anyRecentEnough = true;
+        switch (checkSignIn(candidate.installation, environment, authenticationTimeout, accountTimeout, resetsAt)) {
+            case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation);
+            case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
+            case SignIn::signedOut: anySignedOut = true; break;
+            case SignIn::transient: anyTransient = true; break;
+        }
+    }
+    if (!anyRecentEnough) return CodexDiscoveryOutcome::outdated();
+    if (anyTransient) return CodexDiscoveryOutcome::transientFailure();
+    if (anySignedOut) return CodexDiscoveryOutcome::signedOut();
+    return CodexDiscoveryOutcome::notInstalled();
+}
+
+Environment CodexInstallation::processEnvironment(const Environment& inheriting) const {
+    std::vector<std::string> entries;
+    std::set<std::string> seen;
+    appendUnique(entries, seen, executableURL.parent_path().string(), executableURL.parent_path().string());
+    for (const std::filesystem::path& folder : usualFolders(inheriting)) appendUnique(entries, seen, folder.string(), folder.string());
+    const std::string inherited = environmentValue(inheriting, "PATH");
+    size_t start = 0;
+    while (start <= inherited.size() && !inherited.empty()) {
+        const size_t colon = std::min(inherited.find(':', start), inherited.size());
+        std::string entry = inherited.substr(start, colon - start);
+        if (!entry.empty()) appendUnique(entries, seen, entry, entry);
+        start = colon + 1;
+    }
+    std::string path;
+    for (const std::string& entry : entries) path += (path.empty() ? "" : ":") + entry;
+    Environment environment = inheriting;
+    environment["PATH"] = path;
+    return environment;
+}
+
+CodexInstallation::ProcessResult CodexInstallation::runProcess(const std::filesystem::path& executable,
+                                                               const std::vector<std::string>& arguments,
+                                                               double timeout, bool capturesOutput,
+                                                               const Environment& inheriting) {
+    const ChildProcessOptions options{
+        .executable = executable,
+        .arguments = arguments,
+        .environment = CodexInstallation{executable}.processEnvironment(inheriting),
+        .output = capturesOutput ? ChildStream::pipe(probeOutputLimit) : ChildStream::nullDevice(),
+    };
+    ChildRunResult result;
+    try {
+        result = runChildProcess(options, "", timeout, probeGrace);
+    } catch (const Error&) {
+        return NotStarted{};
+    }
+    if (result.end != ChildRunResult::End::exited) return TimedOut{};
+    Finished finished{.status = result.exit.status};
+    if (capturesOutput) finished.output = std::move(result.output);
+    return finished;
+}
+
+bool CodexInstallation::isOlder(const std::vector<int64_t>& version, const std::vector<int64_t>& than) {
+    const size_t length = std::max(version.size(), than.size());
+    for (size_t index = 0; index < length; ++index) {
+        const int64_t left = index < version.size() ? version[index] : 0;
+        const int64_t right = index < than.size() ? than[index] : 0;
+        if (left != right) return left < right;
+    }
+    return false;
+}
+
+std::vector<int64_t> CodexInstallation::versionComponents(std::string_view versionText) {
+    if (!text::isValidUtf8(versionText)) return {};
+    std::vector<int64_t> components;
+    std::string run;
+    bool runIsAscii = true;
+    const auto endRun = [&] {
+        int64_t value = 0;
+        const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), value);
+        if (!run.empty() && runIsAscii && error == std::errc() && end == run.data() + run.size()) {
+            components.push_back(value);
+        }
+        run.clear();
+        runIsAscii = true;
+    };
+    for (char32_t scalar : text::scalars(versionText)) {
+        if (u_isdigit(static_cast<UChar32>(scalar))) {
+            if (scalar < 0x80) run += static_cast<char>(scalar);
+            else runIsAscii = false;
+        } else {
+            endRun();
+        }
+    }
+    endRun();
+    return components;
+}
+
+}  // namespace tarvik

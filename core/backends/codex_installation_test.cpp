@@ -1,0 +1,182 @@
+#include "backends/codex_installation.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/fake_codex.hpp"
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using Outcome = CodexDiscoveryOutcome;
+
+const Json allowedServer = {{"rateLimits", {{"ordinaryUsageAllowed", true}, {"rateLimits", Json::object()}}},
+                            {"account", {{"requiresOpenaiAuth", true}, {"account", {{"type", "chatgpt"}}}}}};
+
+TEST(CodexInstallation, VersionComponents) {
+    struct Case {
+        std::string text;
+        std::vector<int64_t> components;
+    } cases[] = {
+        {"codex-cli 0.156.1\n", {0, 156, 1}},
+        {"codex 1.0 (build 20260301)", {1, 0, 20260301}},
+        {"no digits", {}},
+        {"", {}},
+        {"v99999999999999999999.2", {2}},
+        {"\xd9\xa3.4", {4}},  // an Arabic-Indic digit is a digit but not 0-9
+        {"\xff 1.2", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CodexInstallation::versionComponents(c.text), c.components) << c.text;
+}
+
+TEST(CodexInstallation, VersionOrder) {
+    const std::vector<int64_t>& minimum = CodexInstallation::minimumVersion();
+    EXPECT_FALSE(CodexInstallation::isOlder({0, 156, 1}, minimum));
+    EXPECT_FALSE(CodexInstallation::isOlder({0, 156, 1, 0}, minimum));
+    EXPECT_TRUE(CodexInstallation::isOlder({0, 156, 0}, minimum));
+    EXPECT_TRUE(CodexInstallation::isOlder({0, 156}, minimum));
+    EXPECT_FALSE(CodexInstallation::isOlder({1, 0}, minimum));
+    EXPECT_TRUE(CodexInstallation::isOlder({}, {0, 0, 1}));
+    EXPECT_FALSE(CodexInstallation::isOlder({}, {0, 0}));
+}
+
+TEST(CodexInstallation, ChildEnvironmentPutsTheToolsFoldersFirst) {
+    const CodexInstallation installation{"/opt/tools/codex"};
+    const Environment inherited = {{"PATH", "/usr/bin::/opt/homebrew/bin"}, {"HOME", "/home/ann"}, {"LANG", "C"}};
+    const Environment environment = installation.processEnvironment(inherited);
+    EXPECT_EQ(environment.at("PATH"), "/opt/tools:/home/ann/.local/bin:/usr/local/bin:/usr/bin:/opt/homebrew/bin");
+    EXPECT_EQ(environment.at("LANG"), "C");
+    EXPECT_EQ(environment.size(), 3u);
+    EXPECT_EQ(installation.processEnvironment({}).at("PATH"), "/opt/tools:/usr/local/bin:/usr/bin");
+}
+
+TEST(CodexInstallation, DefaultPlacesSearchPathThenTheUsualFolders) {
+    const std::vector<std::filesystem::path> paths =
+        CodexInstallation::defaultCandidatePaths({{"PATH", "/a:relative::/b/:/a"}, {"HOME", "/home/ann"}});
+    ASSERT_GE(paths.size(), 5u);
+    EXPECT_THAT(std::vector(paths.begin(), paths.begin() + 5),
+                ElementsAre("/a/codex", "/b/codex", "/home/ann/.local/bin/codex", "/usr/local/bin/codex", "/usr/bin/codex"));
+    EXPECT_LE(paths.size(), 6u) << "at most npm's global folder follows";
+}
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    testing::FakeCodex& install(const std::string& folderName, Json behaviour) {
+        fakes.push_back(std::make_unique<testing::FakeCodex>(folder / folderName));
+        fakes.back()->behave(behaviour);
+        return *fakes.back();
+    }
+    std::vector<std::filesystem::path> candidates() const {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& fake : fakes) paths.push_back(fake->executable());
+        return paths;
+    }
+    Outcome discoverReady(double authenticationTimeout = 30) const {
+        return CodexInstallation::discoverReady(environment, candidates(), authenticationTimeout, 30);
+    }
+
+    testing::TempDataFolder folder;
+    std::vector<std::unique_ptr<testing::FakeCodex>> fakes;
+    Environment environment{{"HOME", folder.path().string()}};
+};
+
+Json ready(const std::string& version) { return {{"version", "codex-cli " + version}, {"appServer", allowedServer}}; }
+
+TEST_F(DiscoveryTest, NewestVersionFirstAndOldOnesRefused) {
+    install("old", ready("0.150.0"));
+    EXPECT_EQ(discoverReady(), Outcome::outdated());
+    EXPECT_EQ(CodexInstallation::discover(environment, candidates())->executableURL, fakes[0]->executable());
+
+    const testing::FakeCodex& recent = install("recent", ready("0.160.2"));
+    EXPECT_EQ(discoverReady(), Outcome::ready({recent.executable()}));
+    EXPECT_EQ(CodexInstallation::discover(environment, candidates())->executableURL, recent.executable());
+}
+
+TEST_F(DiscoveryTest, AnUnreadableVersionIsTriedAfterTheKnownOnes) {
+    const testing::FakeCodex& unreadable = install("unreadable", {{"versionExit", 1}, {"appServer", allowedServer}});
+    Json signedOut = ready("0.157.0");
+    signedOut["login"] = "signedOut";
+    install("known", signedOut);
+    EXPECT_EQ(discoverReady(), Outcome::ready({unreadable.executable()}));
+}
+
+TEST_F(DiscoveryTest, SignInOutcomesAcrossCandidates) {
+    Json signedOut = ready("0.157.0");
+    signedOut["login"] = "signedOut";
+    Json hanging = ready("0.157.0");
+    hanging["login"] = "hang";
+    Json usedUp = ready("0.158.0");
+    usedUp["appServer"]["rateLimits"] = {{"ordinaryUsageAllowed", false}, {"rateLimits", Json::object()}};
+    Json expired = ready("0.157.0");
+    expired["appServer"]["account"] = {{"requiresOpenaiAuth", true}};
+
+    install("out", signedOut);
+    const testing::FakeCodex& second = install("ok", ready("0.157.0"));
+    EXPECT_EQ(discoverReady(), Outcome::ready({second.executable()})) << "the first is signed out";
+
+    fakes.clear();
+    install("out", signedOut);
+    install("hang", hanging);
+    EXPECT_EQ(discoverReady(0.2), Outcome::transientFailure());
+
+    fakes.clear();
+    install("expired", expired);
+    EXPECT_EQ(discoverReady(), Outcome::signedOut());
+
+    fakes.clear();
+    install("limited", usedUp);
+    install("ok", ready("0.157.0"));
+    EXPECT_EQ(discoverReady(), Outcome::usageLimited(std::nullopt)) << "even with a ready one after it";
+
+    fakes.clear();
+    EXPECT_EQ(discoverReady(), Outcome::notInstalled());
+}
+
+TEST_F(DiscoveryTest, TheConfiguredPathAloneDecidesWithoutAVersionCheck) {
+    const testing::FakeCodex& configured = install("configured", ready("0.100.0"));
+    install("other", ready("0.200.0"));
+    environment[std::string(CodexInstallation::pathVariable)] = configured.executable().string();
+    EXPECT_EQ(discoverReady(), Outcome::ready({configured.executable()}));
+    EXPECT_EQ(CodexInstallation::discover(environment, candidates())->executableURL, configured.executable());
+
+    environment[std::string(CodexInstallation::pathVariable)] = (folder / "missing").string();
+    EXPECT_EQ(discoverReady(), Outcome::notInstalled());
+    EXPECT_EQ(CodexInstallation::discover(environment, candidates()), std::nullopt);
+
+    environment[std::string(CodexInstallation::pathVariable)] = "";
+    EXPECT_EQ(discoverReady(), Outcome::ready({fakes[1]->executable()})) << "empty counts as unset";
+}
+
+TEST_F(DiscoveryTest, FoundThroughSearchPath) {
+    const testing::FakeCodex& onPath = install("on-path", ready("99.0.0"));
+    environment["PATH"] = onPath.folder().string();
+    EXPECT_EQ(CodexInstallation::discover(environment)->executableURL, onPath.executable());
+}
+
+TEST_F(DiscoveryTest, NonExecutableCandidatesAreSkipped) {
+    writePrivateFile(folder / "codex", "#!/bin/sh\n");
+    EXPECT_EQ(CodexInstallation::discover(environment, {{folder / "codex", folder / "absent"}}), std::nullopt);
+}
+
+TEST_F(DiscoveryTest, BoundedRunner) {
+    Json behaviour = ready("0.157.0");
+    behaviour["login"] = "hang";
+    const testing::FakeCodex& codex = install("codex", behaviour);
+    using Finished = CodexInstallation::Finished;
+    EXPECT_EQ(CodexInstallation::runProcess(codex.executable(), {"--version"}, 30, true, environment),
+              CodexInstallation::ProcessResult(Finished{.status = 0, .output = "codex-cli 0.157.0\n"}));
+    EXPECT_EQ(CodexInstallation::runProcess(codex.executable(), {"--version"}, 30, false, environment),
+              CodexInstallation::ProcessResult(Finished{.status = 0}));
+    EXPECT_EQ(CodexInstallation::runProcess(codex.executable(), {"nonsense"}, 30, false, environment),
+              CodexInstallation::ProcessResult(Finished{.status = 2}));
+    EXPECT_EQ(CodexInstallation::runProcess(codex.executable(), {"login", "status"}, 0.1, false, environment),
+              CodexInstallation::ProcessResult(CodexInstallation::TimedOut{}));
+    EXPECT_EQ(CodexInstallation::runProcess(folder / "absent", {}, 30, false, environment),
+              CodexInstallation::ProcessResult(CodexInstallation::NotStarted{}));
+}
+
+}  // namespace
+}  // namespace tarvik
