@@ -80,7 +80,7 @@ TEST(ReplyCollector, StoresRepliesAsTheirLinesComplete) {
     collector.setAwaitedID(2);
     EXPECT_TRUE(collector.take(R"({"id":2,"result":{"x":1}})" "\n"));
     EXPECT_EQ(collector.foundReplies().at(2), R"({"id":2,"result":{"x":1}})");
-    EXPECT_TRUE(collector.take("{\"id\":1}"));  // no line feed yet
+    EXPECT_FALSE(collector.take("{\"id\":1}"));  // no line feed yet
     EXPECT_TRUE(collector.take(""));
     EXPECT_TRUE(collector.ended());
     EXPECT_EQ(collector.foundReplies().at(1), R"({"id":1,"result":{}})") << "a line cut off by the end is never read";

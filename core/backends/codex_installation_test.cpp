@@ -65,7 +65,8 @@ TEST(CodexInstallation, DefaultPlacesSearchPathThenTheUsualFolders) {
 class DiscoveryTest : public ::testing::Test {
 protected:
     testing::FakeCodex& install(const std::string& folderName, Json behaviour) {
-        fakes.push_back(std::make_unique<testing::FakeCodex>(folder / folderName));
+        // A folder of its own for every install, also after `fakes` was cleared.
+        fakes.push_back(std::make_unique<testing::FakeCodex>(folder / (folderName + std::to_string(++installs))));
         fakes.back()->behave(behaviour);
         return *fakes.back();
     }
@@ -80,6 +81,7 @@ protected:
 
     testing::TempDataFolder folder;
     std::vector<std::unique_ptr<testing::FakeCodex>> fakes;
+    int installs = 0;
     Environment environment{{"HOME", folder.path().string()}};
 };
 

@@ -50,8 +50,13 @@ bool CodexProcessController::isCancellationRequested(const Uuid& requestID) cons
 }
 
 void CodexProcessController::finish(const Uuid& requestID) {
+    // Released after the lock: the last reference to a child ends it, which may wait for it.
+    RequestState removed;
     std::lock_guard lock(mutex_);
-    requests_.erase(requestID);
+    if (const auto found = requests_.find(requestID); found != requests_.end()) {
+        removed = std::move(found->second);
+        requests_.erase(found);
+    }
     std::erase(requestOrder_, requestID);
 }
 

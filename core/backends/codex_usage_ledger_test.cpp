@@ -133,7 +133,7 @@ TEST_F(LedgerTest, ReportSplitsTodayAndTheLastSevenDaysByKind) {
     // Midnight in Berlin on 2026-03-05 is 23:00 UTC the day before.
     const Date midnight = *parseIso8601("2026-03-04T23:00:00Z");
     ledger().record(usageAt(midnight, CodexCallKind::chat, 6, 1));
-    ledger().record(usageAt(midnight.addingSeconds(-60), CodexCallKind::taskDecisions, 6, 1));
+    ledger().record(usageAt(midnight.addingSeconds(-60), CodexCallKind::taskDecisions, 7, 1));
     ledger().record(usageAt(midnight.addingSeconds(-6 * 86400), CodexCallKind::accountWriting, 2, 1));
     ledger().record(usageAt(midnight.addingSeconds(-6 * 86400 - 1), CodexCallKind::modelCheck, 5, 5));
     ledger().record(usageAt(now.addingSeconds(3600), CodexCallKind::chat, 1, 0, "openai/gpt-6-luna"));
