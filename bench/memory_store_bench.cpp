@@ -236,6 +236,85 @@ void SearchAnyToken(benchmark::State& state) {
 }
 BENCHMARK(SearchAnyToken)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The recurrence search for one capture of common words at the end of the corpus: the exact
+// match by hash, then the candidate query (bm25 over the week before it, 500 candidates) and
+// the detector over the candidates.
+void RecurrenceOfACapture(benchmark::State& state) {
+    MemoryStore& store = SearchCorpus::shared().store();
+    std::mt19937 random(5);
+    std::string text;
+    for (int line = 0; line < 17; ++line) text += randomLine(random, 60) + "\n";
+    Observation probe = capture(200'000, "Probe", text);
+    probe.timestamp = Date{1'700'000'000.0 + 100'000 * 15.0};
+    size_t found = 0;
+    for (auto _ : state) {
+        found = store.recurrences({probe}).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["recurrences"] = static_cast<double>(found);
+}
+BENCHMARK(RecurrenceOfACapture)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// 30,000 captures of 40 windows stored as deltas (1,000-character texts, two lines changed per
+// poll, 15 s apart: about five days), built once through the store.
+class DeltaDays {
+public:
+    static constexpr int captureCount = 30'000;
+    static constexpr double firstCapture = 1'700'000'000;
+
+    static DeltaDays& shared() {
+        static DeltaDays days;
+        return days;
+    }
+    const std::filesystem::path& file() const { return file_; }
+    double end() const { return firstCapture + captureCount * 15.0; }
+
+private:
+    DeltaDays() : file_(folder_.path() / "template.sqlite") {
+        MemoryStore store(file_);
+        std::vector<WindowText> windows;
+        for (unsigned w = 0; w < 40; ++w) windows.emplace_back(300 + w, 17);
+        std::vector<Observation> batch;
+        for (int i = 0; i < captureCount; ++i) {
+            const int w = (i / 20) % 40;
+            batch.push_back(capture(i, "Window " + std::to_string(w), windows[static_cast<size_t>(w)].next(2)));
+            if (batch.size() == 1000) {
+                store.storeObservations(batch);
+                batch.clear();
+            }
+        }
+        store.withConnection([](SqliteConnection* connection) { connection->execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    }
+
+    testing::TempDataFolder folder_;
+    std::filesystem::path file_;
+};
+
+// Pruning captures stored as deltas. Argument 0: a catch-up (all but the last day goes);
+// 1: a daily pruning (the oldest day goes). Each run prunes a fresh copy.
+void PruneDeltaCaptures(benchmark::State& state) {
+    DeltaDays& days = DeltaDays::shared();
+    testing::TempDataFolder folder;
+    const auto path = folder.path() / "memory.sqlite";
+    const double cut = state.range(0) == 0 ? days.end() - 86'400.0 : DeltaDays::firstCapture + 86'400.0;
+    int64_t removed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& file : MemoryStore::databaseFiles(path)) std::filesystem::remove(file);
+        std::filesystem::copy_file(days.file(), path);
+        auto store = std::make_unique<MemoryStore>(path);
+        const int64_t before = store->observationCount(Date{0}, Date{days.end() + 1});
+        state.ResumeTiming();
+        store->pruneHistory(Date{cut}, Date{cut});
+        state.PauseTiming();
+        removed = before - store->observationCount(Date{0}, Date{days.end() + 1});
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["captures_removed"] = static_cast<double>(removed);
+}
+BENCHMARK(PruneDeltaCaptures)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // 90 days of captures at the default poll interval (15 s): 518,400 captures of about 300
 // characters in 40 windows, with one input action per capture, half of them pending.
 class NinetyDays {

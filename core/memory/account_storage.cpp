@@ -73,8 +73,7 @@ void deleteAccounts(SqliteConnection& connection, const std::vector<std::string>
     IdLists::forEachChunk(IdLists::distinct(ids), [&](std::span<const std::string> chunk) {
         SqliteStatement statement = connection.prepare("DELETE FROM accounts WHERE source_id IN (" +
                                                        IdLists::placeholders(chunk.size()) + ")");
-        int index = 0;
-        for (const std::string& id : chunk) statement.bind(++index, id);
+        IdLists::bind(statement, 0, chunk);
         statement.run();
     });
 }
@@ -111,10 +110,12 @@ void MemoryStore::recordAccount(const Account& account) {
     const std::string sourceIDs = encodedAccountJSON(account.sourceIDs);
     const std::string links = encodedAccountJSON(account.links);
     queue_.sync([&] {
-        // Returning normally here would tell the work-log writer an unstored account was kept.
-        if (!connection_) throw MemoryStoreError::resetInProgress();
-        SqliteTransaction transaction(*connection_);
-        SqliteStatement insert = connection_->prepare(
+        // Like every writer of new data: refused during a reset, otherwise stored, reopening the
+        // file after a finished reset, so no account is lost or reported kept unstored.
+        if (!acceptsWrites_) throw MemoryStoreError::resetInProgress();
+        SqliteConnection& connection = reopenedConnection();
+        SqliteTransaction transaction(connection);
+        SqliteStatement insert = connection.prepare(
             "INSERT OR IGNORE INTO accounts (source_id, tier, window_start, window_end, written_at, title, markdown, "
             "source_ids, links) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.bindAll(account.id, rawValue(account.tier), account.windowStart.secondsSince1970,
@@ -186,8 +187,7 @@ std::vector<Account> MemoryStore::accountsWithIDs(const std::vector<std::string>
             SqliteStatement statement = connection->prepare("SELECT " + std::string(accountColumns) +
                                                             ", id FROM accounts WHERE source_id IN (" +
                                                             IdLists::placeholders(chunk.size()) + ")");
-            int index = 0;
-            for (const std::string& id : chunk) statement.bind(++index, id);
+            IdLists::bind(statement, 0, chunk);
             while (statement.step()) found.emplace_back(statement.int64(9), decodeAccountRow(statement));
         });
         read.commit();
@@ -203,9 +203,10 @@ std::vector<Account> MemoryStore::accountsWithIDs(const std::vector<std::string>
 
 void MemoryStore::recordWorkstreamAccount(const WorkstreamAccount& account) {
     queue_.sync([&] {
-        if (!connection_) throw MemoryStoreError::resetInProgress();
-        SqliteTransaction transaction(*connection_);
-        SqliteStatement insert = connection_->prepare(
+        if (!acceptsWrites_) throw MemoryStoreError::resetInProgress();
+        SqliteConnection& connection = reopenedConnection();
+        SqliteTransaction transaction(connection);
+        SqliteStatement insert = connection.prepare(
             "INSERT OR IGNORE INTO effort_accounts (source_id, span_start, span_end, written_at, title, markdown) "
             "VALUES (?, ?, ?, ?, ?, ?)");
         insert.bindAll(account.id, account.spanStart.secondsSince1970, account.spanEnd.secondsSince1970,

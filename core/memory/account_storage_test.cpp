@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "memory/account_rows.hpp"
@@ -167,17 +169,31 @@ TEST_F(AccountStorage, WorkstreamAccounts) {
     EXPECT_TRUE(store.workstreamAccounts(Date{5}, Date{5}).empty());
 }
 
-TEST_F(AccountStorage, RecordingWithoutAnOpenDatabaseFails) {
+// Recording follows the reopen rule of the other writers: refused during a reset, and after it
+// stored into a new file rather than lost.
+TEST_F(AccountStorage, RecordingAfterAResetReopensTheFile) {
     store.recordAccount(account("kept", AccountTier::window, 0));
     store.deleteAllMemory();
-    store.resumeMemoryAfterReset();
-    EXPECT_THROW(store.recordAccount(account("lost", AccountTier::window, 0)), MemoryStoreError);
-    EXPECT_THROW(store.recordWorkstreamAccount(WorkstreamAccount{.id = "s"}), MemoryStoreError);
-    EXPECT_TRUE(store.latestAccounts(AccountTier::window, 10).empty());
-    EXPECT_EQ(store.accountCount(AccountTier::window, Date{0}, Date{1e9}), 0);
-    EXPECT_TRUE(store.accountsWithIDs({"kept"}).empty());
-    EXPECT_TRUE(store.workstreamAccounts(Date{0}, Date{1e9}).empty());
+    for (const auto& record : std::vector<std::function<void()>>{
+             [&] { store.recordAccount(account("during", AccountTier::window, 0)); },
+             [&] { store.recordWorkstreamAccount(WorkstreamAccount{.id = "s-during"}); }}) {
+        try {
+            record();
+            ADD_FAILURE() << "recording during a reset reported success";
+        } catch (const MemoryStoreError& error) {
+            EXPECT_EQ(error, MemoryStoreError::resetInProgress());
+        }
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "memory.sqlite"));
+
+    store.resumeMemoryAfterReset();
+    EXPECT_TRUE(store.accountsWithIDs({"kept"}).empty());
+    store.recordAccount(account("after", AccountTier::window, 0));
+    store.recordWorkstreamAccount(WorkstreamAccount{.id = "s-after", .spanStart = Date{10}});
+    EXPECT_TRUE(std::filesystem::exists(folder / "memory.sqlite"));
+    ASSERT_EQ(store.accountsWithIDs({"kept", "after"}).size(), 1u);
+    EXPECT_EQ(store.accountsWithIDs({"kept", "after"}).front().id, "after");
+    ASSERT_EQ(store.workstreamAccounts(Date{0}, Date{1e9}).size(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "memory/id_lists.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "memory/valid_text.hpp"
 
 namespace tarvik {
 
@@ -16,6 +17,19 @@ constexpr size_t idLookupLimit = 40;
 
 std::string identityJSON(const ObservationSourceIdentity& identity) {
     return dumpJson(JsonEncoder(DateEncoding::secondsSince2001).encode(identity));
+}
+
+// Events reach the file as well-formed UTF-8, like captures.
+ActivityEvent withValidText(const ActivityEvent& event) {
+    ActivityEvent valid = event;
+    valid.id = validText(event.id);
+    valid.bundleIdentifier = validText(event.bundleIdentifier);
+    valid.appName = validText(event.appName);
+    valid.windowTitle = validText(event.windowTitle);
+    valid.detail = validText(event.detail);
+    valid.documentURL = validText(event.documentURL);
+    valid.sourceIdentity.windowIdentifier = validText(event.sourceIdentity.windowIdentifier);
+    return valid;
 }
 
 }  // namespace
@@ -57,7 +71,8 @@ void MemoryStore::storeActivityEvents(const std::vector<ActivityEvent>& events,
             "window_title, detail, source_identity_json, document_url, source_process_id, source_process_started_at, "
             "source_window_id, delivery_generation, delivery_status) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const ActivityEvent& event : events) {
+        for (const ActivityEvent& given : events) {
+            const ActivityEvent event = withValidText(given);
             const ObservationSourceIdentity& identity = event.sourceIdentity;
             std::optional<int64_t> processID;
             if (identity.processIdentifier) processID = *identity.processIdentifier;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/text.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
 #include "support/temp_data_folder.hpp"
@@ -104,6 +105,31 @@ TEST_F(ActivityEventStorage, AFailingEventStoresNoneOfTheList) {
         "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     EXPECT_THROW(store.storeActivityEvents({event("e1", 1), event("e2", 2), event("e3", 3)}), SqliteError);
     EXPECT_TRUE(store.activityEvents(Date{0}, Date{10}, 100).empty());
+}
+
+// Events reach the file as well-formed UTF-8, like captures: ill-formed bytes are replaced.
+TEST_F(ActivityEventStorage, IllFormedTextIsRepairedBeforeItIsStored) {
+    const std::string broken = "Inbox \xC3\x28 caf\xE9";
+    ActivityEvent given = event("e\xFF", 1);
+    given.appName = broken;
+    given.windowTitle = broken;
+    given.detail = broken;
+    given.bundleIdentifier = broken;
+    given.documentURL = broken;
+    given.sourceIdentity.windowIdentifier = broken;
+    store.storeActivityEvents({given});
+
+    const std::string repaired = text::replacingInvalidUtf8(broken);
+    ASSERT_NE(repaired, broken);
+    const std::vector<ActivityEvent> stored = store.activityEvents(Date{0}, Date{10}, 10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, text::replacingInvalidUtf8("e\xFF"));
+    EXPECT_EQ(stored[0].appName, repaired);
+    EXPECT_EQ(stored[0].windowTitle, repaired);
+    EXPECT_EQ(stored[0].detail, repaired);
+    EXPECT_EQ(stored[0].bundleIdentifier, repaired);
+    EXPECT_EQ(stored[0].documentURL, repaired);
+    EXPECT_EQ(stored[0].sourceIdentity.windowIdentifier, repaired);
 }
 
 TEST_F(ActivityEventStorage, GenerationAndResetGates) {

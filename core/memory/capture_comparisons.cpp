@@ -16,32 +16,6 @@ namespace {
 
 constexpr int64_t changeLookBackRows = 500;
 
-std::string qualifiedObservationColumns() {
-    std::string columns;
-    std::string_view rest = observationColumns;
-    while (!rest.empty()) {
-        const size_t comma = rest.find(", ");
-        const std::string_view column = rest.substr(0, comma);
-        columns += (columns.empty() ? "observations." : ", observations.") + std::string(column);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
-    }
-    return columns;
-}
-
-// Decodes a row; a capture whose chain cannot be rebuilt is logged and read as nothing, so one
-// damaged capture does not hide the comparison of the others.
-std::optional<Observation> decodeReadable(SqliteConnection& connection, const SqliteStatement& row,
-                                          RebuiltTextCache& cache) {
-    try {
-        return decodeObservationRow(connection, row, &cache);
-    } catch (const MemoryStoreError& error) {
-        if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
-        log(storageSubsystem, "memory-store", LogLevel::error, "Skipped a stored capture that cannot be rebuilt: {}",
-            {error.payload()});
-        return std::nullopt;
-    }
-}
-
 std::optional<ObservationChange> immediateChange(SqliteConnection& connection, SqliteStatement& earlier,
                                                  const Observation& capture, RebuiltTextCache& cache) {
     earlier.bindAll(capture.appName, capture.timestamp.secondsSince1970 - ObservationRecurrencePolicy::historyWindow,
@@ -49,7 +23,7 @@ std::optional<ObservationChange> immediateChange(SqliteConnection& connection, S
     std::optional<ObservationChange> result;
     // Rows are read one by one, newest first, until the first capture of the same window.
     while (earlier.step()) {
-        const std::optional<Observation> previous = decodeReadable(connection, earlier, cache);
+        const std::optional<Observation> previous = decodeReadableObservationRow(connection, earlier, &cache);
         if (!previous || !ObservationChangeDetector::isSameSource(capture, *previous)) continue;
         result = ObservationChangeDetector::change(capture, *previous);
         break;
@@ -64,7 +38,7 @@ std::optional<Observation> exactMatch(SqliteConnection& connection, SqliteStatem
     const double time = capture.timestamp.secondsSince1970;
     byHash.bindAll(ObservationText::hash(key), time - ObservationRecurrencePolicy::historyWindow, time, capture.id);
     std::optional<Observation> found;
-    if (byHash.step()) found = decodeReadable(connection, byHash, cache);
+    if (byHash.step()) found = decodeReadableObservationRow(connection, byHash, &cache);
     byHash.reset();
     if (found && ObservationText::normalize(found->text) != key) return std::nullopt;
     return found;
@@ -79,15 +53,8 @@ std::vector<Observation> overlapCandidates(SqliteConnection& connection, const O
     const std::optional<std::string> pattern = FullTextPattern::anyTokens(joined);
     if (!pattern) return {};
     const double time = capture.timestamp.secondsSince1970;
-    SqliteStatement statement = connection.prepare(
-        "SELECT " + qualifiedObservationColumns() +
-        " FROM observations JOIN observations_fts ON observations_fts.rowid = observations.id "
-        "WHERE observations_fts MATCH ? AND observations.captured_at >= ? AND observations.captured_at < ? "
-        "AND observations.source_id != ? "
-        "ORDER BY bm25(observations_fts) ASC, observations.captured_at DESC, observations.id DESC LIMIT ?");
-    statement.bindAll(*pattern, time - ObservationRecurrencePolicy::historyWindow, time, capture.id,
-                      static_cast<int64_t>(ObservationRecurrencePolicy::maximumCandidateCount));
-    return decodeObservationRows(connection, statement);
+    return overlapCandidateRows(connection, *pattern, time - ObservationRecurrencePolicy::historyWindow, time,
+                                capture.id, static_cast<int64_t>(ObservationRecurrencePolicy::maximumCandidateCount));
 }
 
 }  // namespace

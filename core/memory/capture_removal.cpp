@@ -9,6 +9,7 @@
 #include "memory/evidence_delivery_rows.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "memory/observation_index.hpp"
 #include "memory/observation_rows.hpp"
 
 namespace tarvik {
@@ -115,6 +116,7 @@ void MemoryStore::deleteObservation(const std::string& id) {
 
         materializeDependents(connection, "base.source_id = ?", "dependent.source_id != ?",
                               [&](SqliteStatement& statement) { statement.bindAll(id, id); });
+        unindexDeltaCaptures(connection, "source_id = ?", [&](SqliteStatement& statement) { statement.bind(1, id); });
         SqliteStatement remove = connection.prepare("DELETE FROM observations WHERE source_id = ?");
         remove.bind(1, id);
         remove.run();

@@ -64,17 +64,19 @@ std::vector<Entity> decodeEntityRows(SqliteStatement& statement) {
 
 void MemoryStore::recordEntity(const Entity& entity) {
     queue_.sync([&] {
-        // Returning normally here would report an unstored judgement as kept.
-        if (!connection_) throw MemoryStoreError::resetInProgress();
-        SqliteTransaction transaction(*connection_);
-        SqliteStatement close = connection_->prepare(
+        // Like every writer of new data: refused during a reset, otherwise stored, reopening the
+        // file after a finished reset.
+        if (!acceptsWrites_) throw MemoryStoreError::resetInProgress();
+        SqliteConnection& connection = reopenedConnection();
+        SqliteTransaction transaction(connection);
+        SqliteStatement close = connection.prepare(
             "UPDATE entities SET valid_through = ? WHERE token = ? AND valid_through IS NULL");
         close.bindAll(entity.validFrom.secondsSince1970, entity.token);
         close.run();
 
         std::optional<double> validThrough;
         if (entity.validThrough) validThrough = entity.validThrough->secondsSince1970;
-        SqliteStatement insert = connection_->prepare(
+        SqliteStatement insert = connection.prepare(
             "INSERT OR IGNORE INTO entities (source_id, token, name, kind, reason, context_count, app_count, "
             "first_observed_at, last_observed_at, judged_at, valid_from, valid_through, source_observation_ids) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");

@@ -106,19 +106,24 @@ TEST_F(EntityStorage, JudgedTokensIncludeClosedVersions) {
     EXPECT_EQ(store.judgedEntityTokens(), (std::set<std::string>{"t1", "t2"}));
 }
 
-TEST_F(EntityStorage, RecordingWithoutAnOpenDatabaseFails) {
+// Recording follows the reopen rule of the other writers: refused during a reset, and after it
+// stored into a new file rather than lost.
+TEST_F(EntityStorage, RecordingAfterAResetReopensTheFile) {
     store.recordEntity(version("A", "t", 100));
     store.deleteAllMemory();
-    store.resumeMemoryAfterReset();
     try {
         store.recordEntity(version("B", "t", 200));
-        FAIL() << "recording reported success without a database";
+        FAIL() << "recording during a reset reported success";
     } catch (const MemoryStoreError& error) {
         EXPECT_EQ(error, MemoryStoreError::resetInProgress());
     }
     EXPECT_TRUE(store.openEntities(10).empty());
-    EXPECT_TRUE(store.entityHistory("t").empty());
-    EXPECT_TRUE(store.judgedEntityTokens().empty());
+
+    store.resumeMemoryAfterReset();
+    store.recordEntity(version("C", "t", 300));
+    ASSERT_EQ(store.entityHistory("t").size(), 1u);
+    EXPECT_EQ(store.entityHistory("t").front().id, "C");
+    EXPECT_EQ(store.judgedEntityTokens(), std::set<std::string>{"t"});
 }
 
 }  // namespace

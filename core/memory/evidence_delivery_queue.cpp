@@ -39,7 +39,7 @@ int64_t pendingCount(SqliteConnection& connection, EvidenceTable table, const st
         int index = 0;
         count.bind(++index, generation);
         count.bind(++index, pending);
-        for (const std::string& id : chunk) count.bind(++index, id);
+        index = IdLists::bind(count, index, chunk);
         if (count.step()) total += count.optionalInt64(0).value_or(0);
     });
     return total;
@@ -58,7 +58,7 @@ int64_t settlePending(SqliteConnection& connection, EvidenceTable table, const s
         update.bind(++index, status);
         update.bind(++index, generation);
         update.bind(++index, pending);
-        for (const std::string& id : chunk) update.bind(++index, id);
+        index = IdLists::bind(update, index, chunk);
         update.run();
         changed += connection.changes();
     });
@@ -102,8 +102,7 @@ int64_t evidenceCount(SqliteConnection& connection, EvidenceTable table, const s
     IdLists::forEachChunk(IdLists::distinct(ids), [&](std::span<const std::string> chunk) {
         SqliteStatement count = connection.prepare("SELECT COUNT(*) FROM " + std::string(tableName(table)) +
                                                    " WHERE source_id IN (" + IdLists::placeholders(chunk.size()) + ")");
-        int index = 0;
-        for (const std::string& id : chunk) count.bind(++index, id);
+        IdLists::bind(count, 0, chunk);
         if (count.step()) total += count.optionalInt64(0).value_or(0);
     });
     return total;
@@ -174,8 +173,12 @@ EvidenceDeliveryBatch MemoryStore::pendingEvidenceDelivery(const std::string& ge
         observationQuery.bindAll(generation, pending, asOf.secondsSince1970, includeBackground,
                                  backgroundObservationSource, static_cast<int64_t>(observationCap));
         std::vector<Observation> pendingObservations;
+        // A capture whose text cannot be rebuilt is left out (and logged), as every read does, so
+        // it cannot hold back the delivery of the rest of its generation.
         while (observationQuery.step()) {
-            pendingObservations.push_back(decodeObservationRow(*connection, observationQuery, &cache));
+            if (auto observation = decodeReadableObservationRow(*connection, observationQuery, &cache)) {
+                pendingObservations.push_back(std::move(*observation));
+            }
         }
         std::unordered_map<std::string, const Observation*> pendingByID;
         for (const Observation& observation : pendingObservations) pendingByID.emplace(observation.id, &observation);

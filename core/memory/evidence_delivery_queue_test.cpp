@@ -265,13 +265,15 @@ TEST_F(EvidenceDeliveryQueue, AClosedDatabaseAnswersAsIfNothingWerePending) {
     EXPECT_FALSE(std::filesystem::exists(folder / "memory.sqlite"));
 }
 
-TEST_F(EvidenceDeliveryQueue, ABrokenCaptureFailsTheWholeBatch) {
-    storeCaptures({screen("o1", 100)});
+// A capture whose text cannot be rebuilt is left out, as by the reads, and the rest of its
+// generation is still delivered.
+TEST_F(EvidenceDeliveryQueue, ABrokenCaptureIsLeftOutOfTheBatch) {
+    storeCaptures({screen("o1", 100), screen("o2", 110)});
     store.withConnection([](SqliteConnection* connection) {
         connection->execute("UPDATE observations SET delta_base = 'gone', delta_prefix = 0, delta_suffix = 0, "
                             "delta_changed_lines = 1 WHERE source_id = 'o1'");
     });
-    EXPECT_THROW(batch(), MemoryStoreError);
+    EXPECT_EQ(observationIDs(batch()), std::vector<std::string>{"o2"});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -279,6 +281,23 @@ TEST_F(BackupCopies, OnlineBackupCreatesItsFolder) {
     MemoryStore copy(destination);
     EXPECT_EQ(copy.searchMessages("lighthouses", std::nullopt, std::nullopt, 5).size(), 1u);
     EXPECT_EQ(copy.observationsWithIDs({"c1"}).size(), 1u);
+}
+
+// A copy that fails part-way (here at the file-size limit) is no backup: no file is left.
+TEST_F(BackupCopies, AFailedOnlineBackupLeavesNoFile) {
+    fill();
+    const std::filesystem::path destination = folder / "partial.sqlite";
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_ANY_THROW(store.backupMemory(destination));
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(store.observationsWithIDs({"c1"}).size(), 1u);
 }
 
 TEST_F(BackupCopies, CopiesReopenAfterAResetAndRefuseDuringIt) {

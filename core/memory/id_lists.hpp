@@ -31,6 +31,13 @@ inline std::string placeholders(size_t count) {
     return text;
 }
 
+// Binds the ids, in order, to the parameters after `index`; returns the last parameter bound.
+template <class Statement>
+int bind(Statement& statement, int index, std::span<const std::string> ids) {
+    for (const std::string& id : ids) statement.bind(++index, id);
+    return index;
+}
+
 // Calls `work` with consecutive pieces of at most chunkSize ids.
 template <class Work>
 void forEachChunk(const std::vector<std::string>& ids, Work&& work) {

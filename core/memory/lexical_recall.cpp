@@ -36,21 +36,6 @@ RecallSnippet accountSnippet(const Account& account) {
                          .context = Accounts::recallContext(account)};
 }
 
-std::string qualified(std::string_view table, std::string_view columns) {
-    std::string result;
-    size_t start = 0;
-    while (start < columns.size()) {
-        size_t end = columns.find(',', start);
-        if (end == std::string_view::npos) end = columns.size();
-        std::string_view column = columns.substr(start, end - start);
-        while (!column.empty() && column.front() == ' ') column.remove_prefix(1);
-        if (!result.empty()) result += ", ";
-        result += std::string(table) + "." + std::string(column);
-        start = end + 1;
-    }
-    return result;
-}
-
 // One ranked full-text list of a table: rows matching the pattern with the time column in
 // [lower, upper), best bm25 first, then newest.
 template <class Decode>
@@ -60,7 +45,7 @@ std::vector<RecallSnippet> rankedList(SqliteConnection& connection, std::string_
     const std::string fts = std::string(table) + "_fts";
     const std::string time = std::string(table) + "." + std::string(timeColumn);
     SqliteStatement statement = connection.prepare(
-        "SELECT " + qualified(table, columns) + " FROM " + std::string(table) + " JOIN " + fts + " ON " + fts +
+        "SELECT " + qualifiedColumns(table, columns) + " FROM " + std::string(table) + " JOIN " + fts + " ON " + fts +
         ".rowid = " + std::string(table) + "." + std::string(rowid) + " WHERE " + fts + " MATCH ? AND " + time +
         " >= ? AND " + time + " < ? ORDER BY bm25(" + fts + ") ASC, " + time + " DESC LIMIT ?");
     statement.bindAll(pattern, lower, upper, limit);

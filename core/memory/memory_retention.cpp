@@ -16,6 +16,7 @@
 #include "memory/evidence_delivery_rows.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "memory/observation_index.hpp"
 
 namespace tarvik {
 
@@ -144,6 +145,8 @@ HistoryClearResult MemoryStore::clearHistory(HistoryClearRange range, Date throu
         materializeDependents(connection, "base.captured_at >= ? AND base.captured_at <= ?",
                               "dependent.captured_at < ? OR dependent.captured_at > ?",
                               [&](SqliteStatement& statement) { statement.bindAll(start, end, start, end); });
+        unindexDeltaCaptures(connection, "captured_at >= ? AND captured_at <= ?",
+                             [&](SqliteStatement& statement) { statement.bindAll(start, end); });
         runWhere(connection, "DELETE FROM observations WHERE captured_at >= ? AND captured_at <= ?", span);
         runWhere(connection, "DELETE FROM activity_events WHERE occurred_at >= ? AND occurred_at <= ?", span);
         incrementDeliveryAudit(connection, DeletedEvidenceCounter::deletedPending, pending);
@@ -195,6 +198,8 @@ void MemoryStore::pruneHistory(Date capturedBefore, Date screensCapturedBefore) 
                        {screens});
         materializeDependents(connection, "base.captured_at < ?", "dependent.captured_at >= ?",
                               [&](SqliteStatement& statement) { statement.bindAll(screens, screens); });
+        unindexDeltaCaptures(connection, "captured_at < ?",
+                             [&](SqliteStatement& statement) { statement.bind(1, screens); });
         runWhere(connection, "DELETE FROM observations WHERE captured_at < ?", {screens});
         pruneDetailedAccounts(connection, general);
         runWhere(connection, "DELETE FROM effort_accounts WHERE span_end < ?", {general});
@@ -231,15 +236,22 @@ void MemoryStore::backupMemory(const std::filesystem::path& destination) {
         if (!acceptsWrites_) throw MemoryStoreError::resetInProgress();
         SqliteConnection& connection = reopenedConnection();
         if (destination.has_parent_path()) createPrivateDirectories(destination.parent_path());
-        createPrivateFile(destination);
-        SqliteConnection target(destination);
-        sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", connection.handle(), "main");
-        if (!backup) target.fail(sqlite3_errcode(target.handle()), "backup");
-        const int stepped = sqlite3_backup_step(backup, -1);
-        const int finished = sqlite3_backup_finish(backup);
-        if (stepped != SQLITE_DONE) target.fail(stepped, "backup");
-        if (finished != SQLITE_OK) target.fail(finished, "backup");
-        target.close();
+        const bool created = createPrivateFile(destination);
+        try {
+            SqliteConnection target(destination);
+            sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", connection.handle(), "main");
+            if (!backup) target.fail(sqlite3_errcode(target.handle()), "backup");
+            const int stepped = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            if (stepped != SQLITE_DONE) target.fail(stepped, "backup");
+            if (finished != SQLITE_OK) target.fail(finished, "backup");
+            target.close();
+        } catch (...) {
+            // A copy that failed part-way is no backup; leave no file that looks like one.
+            std::error_code ignored;
+            if (created) std::filesystem::remove(destination, ignored);
+            throw;
+        }
     });
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/regex.hpp"
 #include "foundation/text.hpp"
 #include "memory/memory_store_error.hpp"
+#include "memory/observation_index.hpp"
 #include "memory/observation_rows.hpp"
 
 namespace tarvik {
@@ -151,9 +152,7 @@ void removeInferredBeliefs(SqliteConnection& connection) {
     }
 }
 
-// Replaces the first form of the observation index with one keyed by the capture's rowid that
-// holds every capture's full text, also for captures stored as deltas.
-void reindexObservationsByRowid(SqliteConnection& connection) {
+void dropObservationIndexTriggers(SqliteConnection& connection) {
     std::vector<std::string> triggers;
     {
         SqliteStatement statement = connection.prepare(
@@ -167,24 +166,22 @@ void reindexObservationsByRowid(SqliteConnection& connection) {
         for (const char c : trigger) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
         connection.execute("DROP TRIGGER " + quoted + "\"");
     }
-    // SQLite 3.40 has no contentless-delete tables, so the index keeps its own copy of the text.
-    connection.execute(
-        "DROP TABLE IF EXISTS observations_fts;"
-        "CREATE VIRTUAL TABLE observations_fts USING fts5(text, app_name, window_name);"
-        "CREATE TRIGGER observations_fts_insert AFTER INSERT ON observations BEGIN "
-        "INSERT INTO observations_fts(rowid, text, app_name, window_name) "
-        "VALUES (new.id, new.text, new.app_name, new.window_name); END;"
-        "CREATE TRIGGER observations_fts_delete AFTER DELETE ON observations BEGIN "
-        "DELETE FROM observations_fts WHERE rowid = old.id; END;"
-        "CREATE TRIGGER observations_fts_update AFTER UPDATE OF text, app_name, window_name ON observations BEGIN "
-        "UPDATE observations_fts SET text = new.text, app_name = new.app_name, window_name = new.window_name "
-        "WHERE rowid = old.id; END;");
+}
+
+// Replaces the first form of the observation index with one keyed by the capture's rowid that
+// indexes every capture's full text, also for captures stored as deltas.
+void reindexObservationsByRowid(SqliteConnection& connection) {
+    dropObservationIndexTriggers(connection);
+    connection.execute("DROP TABLE IF EXISTS observations_fts");
+    createObservationIndex(connection);
 
     SqliteStatement rows = connection.prepare(
         "SELECT id, source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines, app_name, window_name "
         "FROM observations ORDER BY id");
     SqliteStatement insert =
         connection.prepare("INSERT INTO observations_fts(rowid, text, app_name, window_name) VALUES (?, ?, ?, ?)");
+    // Bases come before their deltas in id order, so a bounded cache of recent texts serves
+    // every chain however many captures the file holds.
     RebuiltTextCache cache;
     while (rows.step()) {
         const StoredCaptureText stored{
@@ -210,6 +207,20 @@ void reindexObservationsByRowid(SqliteConnection& connection) {
         insert.run();
         insert.reset();
     }
+}
+
+// Files indexed before the index became contentless keep a copy of every capture's text inside
+// the index. The copy holds exactly what was indexed, so the new index is filled from it.
+void dropObservationIndexCopy(SqliteConnection& connection) {
+    if (!observationIndexKeepsText(connection)) return;
+    dropObservationIndexTriggers(connection);
+    connection.execute(
+        "ALTER TABLE observations_fts RENAME TO observations_fts_copy;");
+    createObservationIndex(connection);
+    connection.execute(
+        "INSERT INTO observations_fts(rowid, text, app_name, window_name) "
+        "SELECT rowid, text, app_name, window_name FROM observations_fts_copy ORDER BY rowid;"
+        "DROP TABLE observations_fts_copy;");
 }
 
 std::vector<MemoryMigration> storeMigrations() {
@@ -395,6 +406,7 @@ std::vector<MemoryMigration> storeMigrations() {
     migrations.push_back(
         {"addReconciliationAttemptDrops",
          sql("ALTER TABLE reconciliation_attempts ADD COLUMN dropped_items_json TEXT NOT NULL DEFAULT '[]';")});
+    migrations.push_back({"dropObservationIndexCopy", dropObservationIndexCopy});
     return migrations;
 }
 

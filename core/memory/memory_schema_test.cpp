@@ -30,7 +30,7 @@ int64_t count(SqliteConnection& connection, const std::string& sql) {
     return statement.int64(0);
 }
 
-TEST(MemorySchema, MigrationIdentifiersAreTheThirtyTwoInOrder) {
+TEST(MemorySchema, MigrationIdentifiersInOrder) {
     const std::vector<std::string> expected = {
         "createObservations", "createMessages", "createMemories", "addMessageThreadLinks", "addMemoryTrustMetadata",
         "addMemoryReviewTime", "addMessageBriefRows", "createActivityEvents", "indexObservationRecurrence",
@@ -39,7 +39,8 @@ TEST(MemorySchema, MigrationIdentifiersAreTheThirtyTwoInOrder) {
         "addActivitySourceIdentity", "addEvidenceDelivery", "addReconciliationAttempts",
         "addObservationCaptureContext", "createAccounts", "createAccountsSearch", "dropWorkArcs",
         "stripTypedTextFromActivityEvents", "dropUnsupportedBeliefEvidence", "createEffortAccounts", "dropTaskLinks",
-        "removeInferredBeliefs", "reindexObservationsByRowid", "addReconciliationAttemptDrops"};
+        "removeInferredBeliefs", "reindexObservationsByRowid", "addReconciliationAttemptDrops",
+        "dropObservationIndexCopy"};
     EXPECT_EQ(MemoryStore::migrationIdentifiers(), expected);
 }
 
@@ -168,7 +169,7 @@ TEST_F(EarlyFile, TaskLinkContextKeysUseCleanedNames) {
 TEST_F(EarlyFile, UpgradesToTheCurrentSchema) {
     MemoryStore store(path);
     store.withConnection([](SqliteConnection* connection) {
-        EXPECT_EQ(MemoryStore::migrator().appliedIdentifiers(*connection).size(), 32u);
+        EXPECT_EQ(MemoryStore::migrator().appliedIdentifiers(*connection).size(), 33u);
         EXPECT_FALSE(schemaNames(*connection, "table").contains("task_links"));
 
         // Migration 20 copies the identity into columns, shifting the 2001-based start time.

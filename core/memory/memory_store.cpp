@@ -17,7 +17,9 @@
 #include "foundation/uuid.hpp"
 #include "memory/memory_store_error.hpp"
 #include "memory/observation_delta.hpp"
+#include "memory/observation_index.hpp"
 #include "memory/observation_rows.hpp"
+#include "memory/valid_text.hpp"
 
 namespace tarvik {
 
@@ -80,15 +82,6 @@ MemoryStoreError openFailure(const SqliteError& error) {
     if (!error.sqliteMessage().empty()) return MemoryStoreError::cannotOpen(error.sqliteMessage());
     return MemoryStoreError::cannotOpen(std::to_string(error.primaryCode()) + " (" + sqlite3_errstr(error.primaryCode()) +
                                         ")");
-}
-
-std::string validText(const std::string& value) {
-    return text::isValidUtf8(value) ? value : text::replacingInvalidUtf8(value);
-}
-
-std::optional<std::string> validText(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    return validText(*value);
 }
 
 // Captured text reaches the file only as well-formed UTF-8, so its hash and its full-text
@@ -271,8 +264,6 @@ void MemoryStore::storeObservationsSynchronously(const std::vector<Observation>&
         "content_links_json, links_truncated, source_identity_json, text_blocks_json, text_blocks_truncated, "
         "source_process_id, source_process_started_at, source_window_id, delivery_generation, delivery_status, "
         "capture_context) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    SqliteStatement indexFullText = connection.prepare(
-        "UPDATE observations_fts SET text = ?, app_name = ?, window_name = ? WHERE rowid = ?");
     const JsonEncoder encoder(DateEncoding::secondsSince2001);
 
     for (const Observation& given : observations) {
@@ -325,9 +316,8 @@ void MemoryStore::storeObservationsSynchronously(const std::vector<Observation>&
 
         // The insert trigger indexed only the changed lines of a delta; the index holds the full text.
         if (inserted && encoding.delta) {
-            indexFullText.bindAll(observation.text, observation.appName, observation.windowName, rowid);
-            indexFullText.run();
-            indexFullText.reset();
+            indexDeltaCapture(connection, rowid, encoding.storedText, observation.text, observation.appName,
+                              observation.windowName);
         }
     }
     if (!isCapturePolicyCurrent()) throw CapturePolicyDeliveryRejection::changed();

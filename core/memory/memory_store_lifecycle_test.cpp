@@ -188,7 +188,8 @@ TEST(MemoryStoreLifecycle, ResetRemovesTheFilesUntilTheNextWrite) {
     store.storeObservations({capture("b")});
     EXPECT_EQ(store.observationCount(Date{0}, Date{1e9}), 1);
     store.withConnection([](SqliteConnection* connection) {
-        EXPECT_EQ(MemoryStore::migrator().appliedIdentifiers(*connection).size(), 32u);
+        EXPECT_EQ(MemoryStore::migrator().appliedIdentifiers(*connection).size(),
+                  MemoryStore::migrationIdentifiers().size());
     });
 }
 

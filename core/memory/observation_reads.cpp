@@ -1,14 +1,18 @@
 // The memory store's reads of captures: ranges, buckets, contexts, ids and the two searches.
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <unordered_set>
+#include <set>
+#include <span>
+#include <utility>
 
 #include <unicode/uchar.h>
 
 #include "capture/observation_text.hpp"
 #include "foundation/text.hpp"
 #include "memory/full_text_pattern.hpp"
+#include "memory/id_lists.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/observation_rows.hpp"
 #include "worklog/account_window_title.hpp"
@@ -19,17 +23,17 @@ namespace {
 
 constexpr double lowestTime = -std::numeric_limits<double>::max();
 constexpr double highestTime = std::numeric_limits<double>::max();
-constexpr size_t idChunkSize = 200;
 
 std::string selectObservations(std::string_view rest) {
     return "SELECT " + std::string(observationColumns) + " FROM observations " + std::string(rest);
 }
 
 bool isTrimmedForAppName(char32_t scalar) {
-    return text::isWhiteSpace(scalar) || u_charType(static_cast<UChar32>(scalar)) == U_CONTROL_CHAR;
+    const auto type = u_charType(static_cast<UChar32>(scalar));
+    return text::isWhiteSpace(scalar) || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-// Without leading and trailing white space, line breaks and control characters.
+// Without leading and trailing white space, line breaks, control and format characters.
 std::string trimmedAppName(std::string_view name) {
     const std::u32string scalars = text::scalars(name);
     size_t first = 0;
@@ -157,42 +161,34 @@ std::optional<std::string> MemoryStore::latestBundleIdentifier(std::string_view 
         }
         std::optional<std::string> result;
         // Each stored spelling is one parameter; the list is the handful of spellings of one name.
-        for (size_t start = 0; start < matching.size() && !result; start += idChunkSize) {
-            const size_t count = std::min(idChunkSize, matching.size() - start);
-            std::string placeholders;
-            for (size_t i = 0; i < count; ++i) placeholders += i == 0 ? "?" : ", ?";
+        IdLists::forEachChunk(matching, [&](std::span<const std::string> chunk) {
+            if (result) return;
             SqliteStatement statement = connection->prepare(
-                "SELECT bundle_identifier, captured_at, id FROM observations WHERE app_name IN (" + placeholders +
+                "SELECT bundle_identifier, captured_at, id FROM observations WHERE app_name IN (" +
+                IdLists::placeholders(chunk.size()) +
                 ") AND bundle_identifier IS NOT NULL ORDER BY captured_at DESC, id DESC LIMIT 1");
-            for (size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), matching[start + i]);
+            IdLists::bind(statement, 0, chunk);
             if (statement.step()) result = statement.text(0);
-        }
+        });
         read.commit();
         return result;
     });
 }
 
 std::vector<Observation> MemoryStore::observationsWithIDs(const std::vector<std::string>& ids) {
-    std::vector<std::string> distinct;
-    std::unordered_set<std::string> seen;
-    for (const std::string& id : ids) {
-        if (seen.insert(id).second) distinct.push_back(id);
-    }
+    const std::vector<std::string> distinct = IdLists::distinct(ids);
     if (distinct.empty()) return {};
     std::vector<Observation> result = withConnection([&](SqliteConnection* connection) -> std::vector<Observation> {
         if (!connection) return {};
         std::vector<Observation> found;
         SqliteTransaction read(*connection, SqliteTransaction::Kind::read);
-        for (size_t start = 0; start < distinct.size(); start += idChunkSize) {
-            const size_t count = std::min(idChunkSize, distinct.size() - start);
-            std::string placeholders;
-            for (size_t i = 0; i < count; ++i) placeholders += i == 0 ? "?" : ", ?";
-            SqliteStatement statement = connection->prepare(
-                selectObservations("WHERE source_id IN (" + placeholders + ") ORDER BY captured_at ASC, id ASC"));
-            for (size_t i = 0; i < count; ++i) statement.bind(static_cast<int>(i + 1), distinct[start + i]);
-            std::vector<Observation> chunk = decodeObservationRows(*connection, statement);
-            found.insert(found.end(), std::make_move_iterator(chunk.begin()), std::make_move_iterator(chunk.end()));
-        }
+        IdLists::forEachChunk(distinct, [&](std::span<const std::string> chunk) {
+            SqliteStatement statement = connection->prepare(selectObservations(
+                "WHERE source_id IN (" + IdLists::placeholders(chunk.size()) + ") ORDER BY captured_at ASC, id ASC"));
+            IdLists::bind(statement, 0, chunk);
+            std::vector<Observation> rows = decodeObservationRows(*connection, statement);
+            found.insert(found.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        });
         read.commit();
         return found;
     });
@@ -231,21 +227,38 @@ std::vector<Observation> MemoryStore::observationsMatchingAny(const std::vector<
         if (!cleaned.empty()) distinct.insert(std::move(cleaned));
     }
     if (distinct.empty()) return {};
+    const std::vector<std::string> termList(distinct.begin(), distinct.end());
     return withConnection([&](SqliteConnection* connection) -> std::vector<Observation> {
         if (!connection) return {};
-        std::string conditions;
-        for (size_t i = 0; i < distinct.size(); ++i) {
-            if (i > 0) conditions += " OR ";
-            conditions += "instr(lower(app_name || ' ' || window_name || ' ' || text), ?) > 0";
-        }
         SqliteTransaction read(*connection, SqliteTransaction::Kind::read);
-        SqliteStatement statement = connection->prepare(selectObservations(
-            "WHERE captured_at >= ? AND captured_at <= ? AND (" + conditions + ") ORDER BY captured_at DESC, id DESC"));
-        int index = 0;
-        statement.bind(++index, from.secondsSince1970);
-        statement.bind(++index, through.secondsSince1970);
-        for (const std::string& term : distinct) statement.bind(++index, term);
-        std::vector<Observation> result = decodeObservationRows(*connection, statement);
+        // The terms go in a chunk at a time, so no statement holds more parameters than SQLite
+        // allows however many terms a caller passes; a capture matched by several chunks counts once.
+        std::set<std::pair<double, int64_t>, std::greater<>> matched;
+        IdLists::forEachChunk(termList, [&](std::span<const std::string> chunk) {
+            std::string conditions;
+            for (size_t i = 0; i < chunk.size(); ++i) {
+                if (i > 0) conditions += " OR ";
+                conditions += "instr(lower(app_name || ' ' || window_name || ' ' || text), ?) > 0";
+            }
+            SqliteStatement statement = connection->prepare(
+                "SELECT captured_at, id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND (" +
+                conditions + ")");
+            statement.bindAll(from.secondsSince1970, through.secondsSince1970);
+            IdLists::bind(statement, 2, chunk);
+            while (statement.step()) matched.emplace(statement.real(0), statement.int64(1));
+        });
+        SqliteStatement row = connection->prepare(selectObservations("WHERE id = ?"));
+        RebuiltTextCache cache;
+        std::vector<Observation> result;
+        for (const auto& [capturedAt, id] : matched) {
+            row.bind(1, id);
+            if (row.step()) {
+                if (auto observation = decodeReadableObservationRow(*connection, row, &cache)) {
+                    result.push_back(std::move(*observation));
+                }
+            }
+            row.reset();
+        }
         read.commit();
         return result;
     });

@@ -86,6 +86,9 @@ TEST_F(ObservationReads, LatestBundleIdentifier) {
     EXPECT_EQ(store.latestBundleIdentifier("FIREFOX"), std::nullopt);
     EXPECT_EQ(store.latestBundleIdentifier("Slack"), "");
     EXPECT_EQ(store.latestBundleIdentifier(" \t\x01"), std::nullopt);
+    // Format characters (marks of direction, zero-width spaces, byte-order marks) are trimmed too.
+    EXPECT_EQ(store.latestBundleIdentifier("\u200EFirefox\uFEFF"), "firefox-esr");
+    EXPECT_EQ(store.latestBundleIdentifier("\u200B"), std::nullopt);
 }
 
 TEST_F(ObservationReads, ByIDsInChunksSortedByTime) {
@@ -161,6 +164,17 @@ TEST_F(ObservationReads, MatchingAnySearchesStoredColumns) {
     EXPECT_EQ(ids(store.observationsMatchingAny({"paid", "acme"}, Date{0}, Date{50})),
               (std::vector<std::string>{"title", "delta"}));
     EXPECT_TRUE(store.observationsMatchingAny({" ", ""}, Date{0}, Date{50}).empty());
+}
+
+// However many terms a caller passes, no statement outgrows SQLite's limits (one term per
+// parameter, one condition per term), and a capture several terms match comes once.
+TEST_F(ObservationReads, MatchingAnyTakesAnyNumberOfTerms) {
+    store.storeObservations({at("one", 10, "Books", "Ledger", "term7 and term1499"), at("two", 20, "Mail", "Inbox", "x"),
+                             at("three", 30, "Books", "Ledger", "term800")});
+    std::vector<std::string> terms;
+    for (int i = 0; i < 1500; ++i) terms.push_back("term" + std::to_string(i));
+    EXPECT_EQ(ids(store.observationsMatchingAny(terms, Date{0}, Date{50})),
+              (std::vector<std::string>{"three", "one"}));
 }
 
 TEST_F(ObservationReads, ReadsAreEmptyAfterAReset) {

@@ -1,6 +1,8 @@
 #include "memory/observation_rows.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -61,6 +63,30 @@ T decodeColumn(const SqliteStatement& row, int column) {
 
 }  // namespace
 
+const std::string* RebuiltTextCache::find(const std::string& sourceID) const {
+    const auto found = texts_.find(sourceID);
+    return found == texts_.end() ? nullptr : &found->second;
+}
+
+void RebuiltTextCache::remember(const std::string& sourceID, const std::string& text) {
+    if (text.size() > maximumBytes) return;
+    if (const auto found = texts_.find(sourceID); found != texts_.end()) {
+        bytes_ -= found->second.size();
+        found->second = text;
+        bytes_ += text.size();
+    } else {
+        texts_.emplace(sourceID, text);
+        order_.push_back(sourceID);
+        bytes_ += text.size();
+    }
+    while (texts_.size() > maximumEntries || bytes_ > maximumBytes) {
+        const auto oldest = texts_.find(order_.front());
+        bytes_ -= oldest->second.size();
+        texts_.erase(oldest);
+        order_.pop_front();
+    }
+}
+
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
                                    RebuiltTextCache* cache) {
     // Walk down to a full-text row (or a cached text), then apply the deltas on the way back up.
@@ -71,7 +97,7 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
         const StoredCaptureText& current = chain.back();
         if (!current.deltaBase) {
             text = current.text;
-            if (cache && chain.size() > 1) cache->insert_or_assign(current.sourceID, text);
+            if (cache && chain.size() > 1) cache->remember(current.sourceID, text);
             chain.pop_back();
             break;
         }
@@ -79,8 +105,8 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
             throw MemoryStoreError::observationChainBroken(current.sourceID);
         }
         if (cache) {
-            if (const auto found = cache->find(*current.deltaBase); found != cache->end()) {
-                text = found->second;
+            if (const std::string* found = cache->find(*current.deltaBase)) {
+                text = *found;
                 break;
             }
         }
@@ -101,7 +127,7 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
         std::optional<std::string> decoded = ObservationDelta::decode(encoded, text);
         if (!decoded) throw MemoryStoreError::observationChainBroken(current.sourceID);
         text = std::move(*decoded);
-        if (cache) cache->insert_or_assign(current.sourceID, text);
+        if (cache) cache->remember(current.sourceID, text);
         chain.pop_back();
     }
     return text;
@@ -156,38 +182,141 @@ Observation decodeObservationRow(SqliteConnection& connection, const SqliteState
     };
 }
 
+std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
+                                                        RebuiltTextCache* cache) {
+    try {
+        return decodeObservationRow(connection, row, cache);
+    } catch (const MemoryStoreError& error) {
+        if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
+        log(storageSubsystem, "memory-store", LogLevel::error, "Skipped a stored capture that cannot be rebuilt: {}",
+            {error.payload()});
+        return std::nullopt;
+    }
+}
+
 std::vector<Observation> decodeObservationRows(SqliteConnection& connection, SqliteStatement& statement) {
     std::vector<Observation> observations;
     RebuiltTextCache cache;
     while (statement.step()) {
-        try {
-            observations.push_back(decodeObservationRow(connection, statement, &cache));
-        } catch (const MemoryStoreError& error) {
-            if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
-            log(storageSubsystem, "memory-store", LogLevel::error, "Skipped a stored capture that cannot be rebuilt: {}",
-                {error.payload()});
+        if (auto observation = decodeReadableObservationRow(connection, statement, &cache)) {
+            observations.push_back(std::move(*observation));
         }
     }
     return observations;
 }
 
+namespace {
+
+// One match of a capture search, in the order results are returned: newest capture first, then
+// the better match (lower bm25), then the newest row.
+struct RankedMatch {
+    int64_t id;
+    double capturedAt;
+    double relevance;
+};
+
+bool ranksBefore(const RankedMatch& a, const RankedMatch& b) {
+    if (a.capturedAt != b.capturedAt) return a.capturedAt > b.capturedAt;
+    if (a.relevance != b.relevance) return a.relevance < b.relevance;
+    return a.id > b.id;
+}
+
+}  // namespace
+
+std::optional<std::pair<int64_t, int64_t>> observationIDsWithin(SqliteConnection& connection, double lower,
+                                                                double upper) {
+    // Two index ends tell whether the bounds exclude anything; only then is the range scanned.
+    SqliteStatement ends = connection.prepare(
+        "SELECT (SELECT min(captured_at) FROM observations), (SELECT max(captured_at) FROM observations)");
+    if (!ends.step() || ends.isNull(0)) return std::nullopt;
+    if (ends.real(0) >= lower && ends.real(1) <= upper) return std::nullopt;
+    SqliteStatement ids =
+        connection.prepare("SELECT min(id), max(id) FROM observations WHERE captured_at >= ? AND captured_at <= ?");
+    ids.bindAll(lower, upper);
+    if (!ids.step() || ids.isNull(0)) return std::pair<int64_t, int64_t>{1, 0};
+    return std::pair<int64_t, int64_t>{ids.int64(0), ids.int64(1)};
+}
+
 std::vector<Observation> searchObservationRows(SqliteConnection& connection, const std::string& pattern, double lower,
                                                double upper, int64_t limit) {
-    // Recency orders first, so only captures at or after the time of the limit-th newest match
-    // can be returned; ranking just those spares scoring every match of a common word.
-    SqliteStatement boundary = connection.prepare(
-        "SELECT captured_at FROM observations WHERE id IN "
-        "(SELECT rowid FROM observations_fts WHERE observations_fts MATCH ?) "
-        "AND captured_at >= ? AND captured_at <= ? ORDER BY captured_at DESC, id DESC LIMIT 1 OFFSET ?");
-    boundary.bindAll(pattern, lower, upper, limit - 1);
-    const double earliest = boundary.step() ? std::max(lower, boundary.real(0)) : lower;
+    // Only the newest matches can be returned, so the index is walked from the newest row down
+    // (row ids follow insertion) and the walk stops once the `limit` best are known. Capture
+    // times need not follow row ids: once `limit` matches are held, the time index names the
+    // oldest row that could still rank among them, and the walk goes on down to it.
+    int64_t lowestID = std::numeric_limits<int64_t>::min();
+    int64_t highestID = std::numeric_limits<int64_t>::max();
+    if (const auto within = observationIDsWithin(connection, lower, upper)) std::tie(lowestID, highestID) = *within;
+    if (lowestID > highestID) return {};
+
+    SqliteStatement walk = connection.prepare(
+        "SELECT observations_fts.rowid, observations.captured_at, bm25(observations_fts) "
+        "FROM observations_fts CROSS JOIN observations ON observations.id = observations_fts.rowid "
+        "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
+        "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
+    walk.bindAll(pattern, lowestID, highestID, lower, upper);
+    SqliteStatement oldestRival = connection.prepare(
+        "SELECT min(id) FROM observations WHERE captured_at >= ? AND captured_at <= ? AND id < ? AND EXISTS "
+        "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
+
+    std::vector<RankedMatch> best;  // a heap whose front ranks last
+    std::optional<int64_t> walkDownTo;
+    while (walk.step()) {
+        const RankedMatch match{walk.int64(0), walk.real(1), walk.real(2)};
+        if (best.size() < static_cast<size_t>(limit)) {
+            best.push_back(match);
+            std::push_heap(best.begin(), best.end(), ranksBefore);
+        } else if (ranksBefore(match, best.front())) {
+            std::pop_heap(best.begin(), best.end(), ranksBefore);
+            best.back() = match;
+            std::push_heap(best.begin(), best.end(), ranksBefore);
+        }
+        if (best.size() < static_cast<size_t>(limit)) continue;
+        if (walkDownTo) {
+            // Every match from the rival up has been seen; the worst time held only rose since,
+            // so no older row can rank any more.
+            if (match.id <= *walkDownTo) break;
+            continue;
+        }
+        oldestRival.bindAll(best.front().capturedAt, upper, match.id, pattern);
+        std::optional<int64_t> rival;
+        if (oldestRival.step()) rival = oldestRival.optionalInt64(0);
+        oldestRival.reset();
+        if (!rival) break;
+        walkDownTo = rival;
+    }
+
+    std::sort(best.begin(), best.end(), ranksBefore);
+    SqliteStatement row =
+        connection.prepare("SELECT " + std::string(observationColumns) + " FROM observations WHERE id = ?");
+    std::vector<Observation> observations;
+    RebuiltTextCache cache;
+    for (const RankedMatch& match : best) {
+        row.bind(1, match.id);
+        if (row.step()) {
+            if (auto observation = decodeReadableObservationRow(connection, row, &cache)) {
+                observations.push_back(std::move(*observation));
+            }
+        }
+        row.reset();
+    }
+    return observations;
+}
+
+std::vector<Observation> overlapCandidateRows(SqliteConnection& connection, const std::string& pattern, double lower,
+                                              double before, const std::string& excludedID, int64_t limit) {
+    // Candidates rank by relevance first, so every match in the range is scored; the index is
+    // read only over the row ids the range's captures span, not over the whole history.
+    int64_t lowestID = std::numeric_limits<int64_t>::min();
+    int64_t highestID = std::numeric_limits<int64_t>::max();
+    if (const auto within = observationIDsWithin(connection, lower, before)) std::tie(lowestID, highestID) = *within;
+    if (lowestID > highestID) return {};
     SqliteStatement statement = connection.prepare(
-        "SELECT " + std::string(observationColumns) +
-        " FROM (SELECT observations.*, bm25(observations_fts) AS relevance FROM observations "
-        "JOIN observations_fts ON observations_fts.rowid = observations.id "
-        "WHERE observations_fts MATCH ? AND observations.captured_at >= ? AND observations.captured_at <= ?) "
-        "ORDER BY captured_at DESC, relevance ASC, id DESC LIMIT ?");
-    statement.bindAll(pattern, earliest, upper, limit);
+        "SELECT " + qualifiedColumns("observations", observationColumns) +
+        " FROM observations_fts CROSS JOIN observations ON observations.id = observations_fts.rowid "
+        "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
+        "AND observations.captured_at >= ? AND observations.captured_at < ? AND observations.source_id != ? "
+        "ORDER BY bm25(observations_fts) ASC, observations.captured_at DESC, observations.id DESC LIMIT ?");
+    statement.bindAll(pattern, lowestID, highestID, lower, before, excludedID, limit);
     return decodeObservationRows(connection, statement);
 }
 

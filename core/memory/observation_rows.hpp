@@ -3,9 +3,11 @@
 // Reading stored captures back: the full text rebuilt through its delta chain, and the whole
 // row decoded into an Observation. Used inside the caller's read or write transaction.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "capture/observation.hpp"
 #include "memory/sqlite.hpp"
@@ -28,8 +30,25 @@ struct StoredCaptureText {
     std::optional<int64_t> deltaChangedLines;
 };
 
-// Full texts already rebuilt during one operation, by source id; chains share their bases.
-using RebuiltTextCache = std::unordered_map<std::string, std::string>;
+// Full texts already rebuilt during one operation, by source id, so chains share their bases.
+// Keeps at most `maximumEntries` texts and `maximumBytes` of text, forgetting the oldest first:
+// a walk over every stored capture keeps only the recent bases its chains still need.
+class RebuiltTextCache {
+public:
+    static constexpr size_t maximumEntries = 256;
+    static constexpr size_t maximumBytes = size_t{32} << 20;
+
+    const std::string* find(const std::string& sourceID) const;
+    void remember(const std::string& sourceID, const std::string& text);
+
+    size_t size() const { return texts_.size(); }
+    size_t bytes() const { return bytes_; }
+
+private:
+    std::unordered_map<std::string, std::string> texts_;
+    std::deque<std::string> order_;
+    size_t bytes_ = 0;
+};
 
 // The capture's full text: its own text for a full-text row, otherwise rebuilt by walking the
 // chain of bases back to a full-text row. Throws MemoryStoreError::observationChainBroken naming
@@ -44,13 +63,29 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
 Observation decodeObservationRow(SqliteConnection& connection, const SqliteStatement& row,
                                  RebuiltTextCache* cache = nullptr);
 
+// decodeObservationRow, but a capture whose chain cannot be rebuilt is logged and read as none.
+std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
+                                                        RebuiltTextCache* cache);
+
 // Runs a statement that selected `observationColumns` and decodes its rows. A capture whose
 // chain cannot be rebuilt is left out and logged, so one damaged capture does not hide the rest.
 std::vector<Observation> decodeObservationRows(SqliteConnection& connection, SqliteStatement& statement);
+
+// The smallest and largest row ids of captures with captured_at in [lower, upper] (an empty
+// range, first > second, when there is none), or nothing when the bounds exclude no stored
+// capture. Lets a full-text walk skip the index outside a time range.
+std::optional<std::pair<int64_t, int64_t>> observationIDsWithin(SqliteConnection& connection, double lower,
+                                                                double upper);
 
 // Captures matching an FTS5 pattern with captured_at in [lower, upper], newest first, then by
 // bm25 relevance, then newest row; at most `limit`. Decoded as decodeObservationRows does.
 std::vector<Observation> searchObservationRows(SqliteConnection& connection, const std::string& pattern, double lower,
                                                double upper, int64_t limit);
+
+// Captures matching an FTS5 pattern with captured_at in [lower, before), other than
+// `excludedID`: best bm25 first, then newest capture, then newest row; at most `limit`. Decoded
+// as decodeObservationRows does.
+std::vector<Observation> overlapCandidateRows(SqliteConnection& connection, const std::string& pattern, double lower,
+                                              double before, const std::string& excludedID, int64_t limit);
 
 }  // namespace tarvik

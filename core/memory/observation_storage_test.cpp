@@ -6,6 +6,7 @@
 #include "capture/observation_text.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "memory/observation_rows.hpp"
 #include "support/observation_samples.hpp"
 #include "support/temp_data_folder.hpp"
 
@@ -255,6 +256,30 @@ TEST_F(ObservationStorage, UnreadableProvenanceFailsTheRead) {
     store.withConnection(
         [](SqliteConnection* connection) { connection->execute("UPDATE observations SET capture_context = '{}'"); });
     EXPECT_THROW(store.observations(Date{0}, Date{1e9}), DecodingError);
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Rebuilding every stored capture (migrations, removals, long reads) keeps only recent texts.
+TEST(RebuiltTextCache, KeepsABoundedNumberOfTextsAndBytes) {
+    RebuiltTextCache cache;
+    for (int i = 0; i < 1000; ++i) cache.remember("c" + std::to_string(i), "text " + std::to_string(i));
+    EXPECT_EQ(cache.size(), RebuiltTextCache::maximumEntries);
+    EXPECT_EQ(cache.find("c0"), nullptr);
+    ASSERT_NE(cache.find("c999"), nullptr);
+    EXPECT_EQ(*cache.find("c999"), "text 999");
+
+    const std::string large(RebuiltTextCache::maximumBytes / 4, 'x');
+    for (int i = 0; i < 10; ++i) cache.remember("large" + std::to_string(i), large);
+    EXPECT_LE(cache.bytes(), RebuiltTextCache::maximumBytes);
+    EXPECT_NE(cache.find("large9"), nullptr);
+    EXPECT_EQ(cache.find("large0"), nullptr);
+    cache.remember("huge", std::string(RebuiltTextCache::maximumBytes + 1, 'y'));
+    EXPECT_EQ(cache.find("huge"), nullptr);
 }
 
 }  // namespace

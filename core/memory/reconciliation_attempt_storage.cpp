@@ -35,7 +35,7 @@ int64_t knownEvidenceCount(SqliteConnection& connection, const std::vector<std::
             ") UNION SELECT source_id FROM accounts WHERE source_id IN (" + list + "))");
         int index = 0;
         for (int table = 0; table < 3; ++table) {
-            for (const std::string& id : chunk) count.bind(++index, id);
+            index = IdLists::bind(count, index, chunk);
         }
         if (count.step()) known += count.optionalInt64(0).value_or(0);
     });
@@ -81,8 +81,7 @@ void deleteReconciliationAttempts(SqliteConnection& connection, const std::vecto
             "DELETE FROM reconciliation_attempts WHERE id IN (SELECT audit_id FROM reconciliation_attempt_sources "
             "WHERE source_id IN (" +
             IdLists::placeholders(chunk.size()) + "))");
-        int index = 0;
-        for (const std::string& id : chunk) statement.bind(++index, id);
+        IdLists::bind(statement, 0, chunk);
         statement.run();
     });
 }

@@ -215,4 +215,19 @@ void SqliteTransaction::commit() {
     finished_ = true;
 }
 
+std::string qualifiedColumns(std::string_view table, std::string_view columns) {
+    std::string result;
+    size_t start = 0;
+    while (start < columns.size()) {
+        size_t end = columns.find(',', start);
+        if (end == std::string_view::npos) end = columns.size();
+        std::string_view column = columns.substr(start, end - start);
+        while (!column.empty() && column.front() == ' ') column.remove_prefix(1);
+        if (!result.empty()) result += ", ";
+        result += std::string(table) + "." + std::string(column);
+        start = end + 1;
+    }
+    return result;
+}
+
 }  // namespace tarvik

@@ -154,4 +154,7 @@ private:
     bool finished_ = false;
 };
 
+// "table.a, table.b" from the column list "a, b": the list a join selects from one of its tables.
+std::string qualifiedColumns(std::string_view table, std::string_view columns);
+
 }  // namespace tarvik
