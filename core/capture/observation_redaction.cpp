@@ -90,22 +90,22 @@ RuleTable buildRules() {
         "generic_api_assignment",
         R"(\b(?:api[_-]?key|access[_-]?token|auth[_-]?token|secret[_-]?key|client[_-]?secret|token)\b\s*[:=]\s*["']?[A-Za-z0-9._~+/=-]{12,}["']?)",
         ci),
-          cs({":", "="}));
+          folded({"key", "token", "secret"}));
     r.add(masking("url_basic_auth", R"(\b[A-Za-z][A-Za-z0-9+.-]*://[^\s/@:]+:[^\s/@]+@\S*)"),
           cs({"://"}));
     // A quoted value may hold spaces (a phrase in a YAML or INI file): the whole of it is masked.
     r.add(maskingValue("password_assignment",
                        R"(\b(?:password|passwd|pwd|passphrase)\b\s*[:=]\s*(?:"[^"]{4,}"|'[^']{4,}'|["']?[^\s"']{4,}["']?))",
                        ci),
-          cs({":", "="}));
+          folded({"pass", "pwd"}));
     r.add(maskingValue("password_field_structured",
                              R"(["']?(?:password|passwd|pwd|passphrase)["']?\s*:\s*["'][^"']{4,}["'])", ci),
-          cs({":"}));
+          folded({"pass", "pwd"}));
     r.add(maskingValue(
         "password_env_var",
         R"(\b(?:DB_PASSWORD|PGPASSWORD|MYSQL_PWD|REDIS_PASSWORD|RABBITMQ_PASSWORD|BASIC_AUTH_PASSWORD)\b\s*[:=]\s*(?:"[^"]{4,}"|'[^']{4,}'|["']?[^\s"']{4,}["']?))",
         ci),
-          cs({":", "="}));
+          folded({"password", "mysql_pwd"}));
     r.add(masking("generic_long_token_contextual",
                         R"(\b(?:key|token|secret|bearer|credential)\b[^\n]{0,30}[A-Za-z0-9_-]{24,})", ci),
           folded({"key", "token", "secret", "bearer", "credential"}));
@@ -176,15 +176,15 @@ RuleTable buildRules() {
           cs({":"}));
     r.add(maskingValue("aws_secret_access_key_contextual",
                              R"(\baws[_-]?secret[_-]?access[_-]?key\b\s*[:=]\s*["']?[A-Za-z0-9/+=]{40}["']?)", ci),
-          cs({":", "="}));
+          folded({"aws"}));
     r.add(maskingValue("oauth_url_code_or_token",
                              R"([?&](?:code|(?:access|id|refresh)_token|state)=[A-Za-z0-9._~+/=-]{16,})", ci),
-          cs({"="}));
+          folded({"code=", "_token=", "state="}));
     r.add(maskingValue(
         "env_secret_assignment",
         R"(\b(?:[A-Z0-9]+_)*(?:TOKEN|SECRET|KEY|PASS|PASSWORD|PASSWD|PASSPHRASE)S?(?:_[A-Z0-9]+)*=(?:"[^\s"]{8,}"|'[^\s']{8,}'|[^\s"'(),;]{8,})(?=[\s,;]|$))",
         false),
-          cs({"="}));
+          cs({"TOKEN", "SECRET", "KEY", "PASS"}));
     r.add(masking(
         "otp_verification_code_contextual",
         R"(\b(?:verification|auth(?:entication)?|security|login|sign[- ]?in|one[- ]?time|otp|2fa|mfa|two[- ]?factor)\s+(?:code|pin)\b[^\n]{0,20}\b\d{4,8}\b)",
