@@ -1,0 +1,105 @@
+#pragma once
+
+// The accessibility bus (AT-SPI over D-Bus), spoken to through GDBus rather than libatspi: every
+// call carries its own time-out and may run from any thread, and many calls can be in flight at
+// once, which is what makes reading a large window fast enough.
+//
+// `AtspiCalls` is one reader's set of calls: it owns a private main context on which their
+// answers arrive, keeps up to `maximumInFlight` calls on the wire, and waits for one answer while
+// the others keep arriving. It is used by one thread at a time.
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvik::atspi {
+
+// The process's one connection to the accessibility bus, made on first use and made again when
+// the bus went away. Throws AccessibilityError(apiDisabled) when there is no accessibility bus.
+std::shared_ptr<GDBusConnection> accessibilityBus();
+// The session and system buses (shared by GIO); null when there is none.
+std::shared_ptr<GDBusConnection> sessionBus();
+std::shared_ptr<GDBusConnection> systemBus();
+
+// How a D-Bus failure reads as an accessibility error code: no reply or time-out is cannot
+// complete (the application does not answer), an unknown object or a vanished bus name is invalid
+// element, a missing interface or method is attribute unsupported, a closed bus is API disabled,
+// anything else is failure.
+int errorCode(const GError* error);
+
+// An object on the bus: the application's bus name and the object's path.
+struct ObjectReference {
+    std::string busName;
+    std::string path;
+
+    bool operator==(const ObjectReference&) const = default;
+    bool isNull() const { return busName.empty() || path.empty() || path == "/org/a11y/atspi/null"; }
+    // One text naming the object; the bus name holds no "/" and the path starts with one.
+    std::string text() const { return busName + path; }
+    static std::optional<ObjectReference> fromText(std::string_view text);
+    // A (so) value; absent for anything else.
+    static std::optional<ObjectReference> fromVariant(GVariant* value);
+};
+
+// One call's answer: the value (owned) or an error code.
+struct Reply {
+    GVariant* value = nullptr;
+    int error = 0;
+    bool done = false;
+
+    Reply() = default;
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply();
+};
+using ReplyHandle = std::shared_ptr<Reply>;
+
+struct CallStatistics {
+    int64_t calls = 0;
+    int64_t mostInFlight = 0;
+};
+
+class AtspiCalls {
+public:
+    static constexpr int maximumInFlight = 128;
+
+    explicit AtspiCalls(std::shared_ptr<GDBusConnection> connection);
+    // Cancels what is still on the wire and waits for the cancellations to land.
+    ~AtspiCalls();
+    AtspiCalls(const AtspiCalls&) = delete;
+    AtspiCalls& operator=(const AtspiCalls&) = delete;
+
+    // Sends a call (takes a floating `parameters`), or queues it while the wire is full; `urgent`
+    // calls are the next to go. `then` runs when the answer arrives (inside `wait`), and may make
+    // further calls.
+    ReplyHandle call(const ObjectReference& object, const char* interface, const char* method, GVariant* parameters,
+                     int timeoutMilliseconds, std::function<void(const Reply&)> then = {}, bool urgent = false);
+    // Runs the private context until the answer is there.
+    const Reply& wait(const ReplyHandle& reply);
+    // Answers every call and waits for all: a convenience for a handful of independent calls.
+    void waitAll(const std::vector<ReplyHandle>& replies);
+
+    const CallStatistics& statistics() const { return statistics_; }
+    GDBusConnection* connection() const { return connection_.get(); }
+
+private:
+    struct Pending;
+    void send(std::unique_ptr<Pending> pending);
+    void finished(Pending* pending, GAsyncResult* result);
+
+    std::shared_ptr<GDBusConnection> connection_;
+    GMainContext* context_;
+    GCancellable* cancellable_;
+    std::deque<std::unique_ptr<Pending>> queued_;
+    int inFlight_ = 0;
+    CallStatistics statistics_;
+};
+
+}  // namespace tarvik::atspi

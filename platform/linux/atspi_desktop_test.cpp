@@ -1,0 +1,218 @@
+// Reads real toolkit windows on a private desktop (Xvfb, a session bus, the accessibility bus)
+// through the capture engine's readers and the platform probes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "capture/accessibility_content_readers.hpp"
+#include "capture/accessibility_error.hpp"
+#include "capture/capture_timer.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/linux_platform_probes.hpp"
+#include "support/login_session_stand_in.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::TestDesktop;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+struct ToolkitWindow {
+    const char* toolkit;
+    const char* program;
+    const char* title;
+    const char* knownText;
+    const char* secret;
+    std::optional<std::string> linkAddress;
+};
+
+std::vector<ToolkitWindow> toolkitWindows() {
+    std::vector<ToolkitWindow> windows;
+#ifdef TARVIK_GTK_TEST_WINDOW
+    windows.push_back({"GTK 3", TARVIK_GTK_TEST_WINDOW, "Tarvik GTK test window", "The second line names the Orion milestone",
+                       "hunter2-gtk-secret", "https://example.com/gtk-runbook"});
+#endif
+    return windows;
+}
+
+std::string programName(const char* path) {
+    const std::string text = path;
+    return text.substr(text.rfind('/') + 1);
+}
+
+class AtspiDesktopTest : public ::testing::Test {
+protected:
+    NativeAccessibilityContentReader foregroundReader(double timeout = 4.0) {
+        NativeAccessibilityContentReader reader(timeout, AccessibilityReadLimits{}, AtspiTreeClient::factory(),
+                                                std::make_shared<SystemCaptureTimer>());
+        reader.setRetrySleeper([](double, std::stop_token) {});
+        return reader;
+    }
+    NativeBackgroundAccessibilityContentReader backgroundReader() {
+        return NativeBackgroundAccessibilityContentReader(AccessibilityReadLimits{}, 1.5F, AtspiTreeClient::factory());
+    }
+};
+
+TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const ToolkitWindow& window : toolkitWindows()) {
+        SCOPED_TRACE(window.toolkit);
+        const TestDesktop::Program program = desktop->launch({window.program});
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        const AccessibilityWindowContent foreground =
+            foregroundReader().readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        EXPECT_EQ(foreground.windowName, window.title);
+        EXPECT_TRUE(contains(foreground.text, "Quarterly planning notes")) << foreground.text;
+        EXPECT_TRUE(contains(foreground.text, window.knownText)) << foreground.text;
+        EXPECT_TRUE(contains(foreground.text, "Team runbook")) << foreground.text;
+        EXPECT_TRUE(contains(foreground.text, "Status: all systems normal")) << foreground.text;
+        EXPECT_FALSE(contains(foreground.text, window.secret));
+        EXPECT_FALSE(contains(foreground.text, window.title)) << "the window's title is its name, not content";
+        ASSERT_TRUE(foreground.windowIdentifier);
+        ASSERT_TRUE(foreground.readStatistics);
+        EXPECT_FALSE(foreground.readStatistics->reachedNodeLimit);
+        EXPECT_EQ(foreground.readStatistics->failureSummary.count, 0)
+            << foreground.readStatistics->failureSummary.attribute.value_or("") << " "
+            << foreground.readStatistics->failureSummary.code.value_or(0);
+        if (window.linkAddress) {
+            ASSERT_EQ(foreground.links.size(), 1U);
+            EXPECT_EQ(foreground.links[0].url, *window.linkAddress);
+        }
+        for (const ObservationTextBlock& block : foreground.textBlocks) EXPECT_FALSE(contains(block.label.value_or(""), window.secret));
+
+        const std::vector<AccessibilityWindowContent> background =
+            backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        ASSERT_EQ(background.size(), 1U);
+        EXPECT_EQ(background[0].text, foreground.text);
+        EXPECT_EQ(background[0].windowIdentifier, foreground.windowIdentifier);
+        EXPECT_EQ(background[0].links, foreground.links);
+
+        // The application as the probes name it: no desktop entry here, so the window class or
+        // the executable, and the process's start.
+        const std::vector<FrontmostApplicationContext> running = LinuxRunningApplicationsProvider().runningApplications();
+        const auto found = std::find_if(running.begin(), running.end(), [&](const FrontmostApplicationContext& context) {
+            return context.processIdentifier == program.processIdentifier;
+        });
+        ASSERT_NE(found, running.end());
+        EXPECT_EQ(found->bundleIdentifier, programName(window.program));
+        EXPECT_TRUE(found->processStartedAt);
+        desktop->kill(program);
+    }
+}
+
+TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program program = desktop->launch({TARVIK_GTK_TEST_WINDOW});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    ASSERT_EQ(kill(program.processIdentifier, SIGSTOP), 0);
+    try {
+        foregroundReader(1.0).readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        ADD_FAILURE() << "a stopped application was read";
+    } catch (const ScreenObserverError& error) {
+        EXPECT_EQ(error.kind(), ScreenObserverError::Case::accessibilityAppUnresponsive) << error.what();
+    }
+    kill(program.processIdentifier, SIGCONT);
+}
+
+TEST_F(AtspiDesktopTest, ClosedWindowIsInvalidated) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program program = desktop->launch({TARVIK_GTK_TEST_WINDOW});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    std::optional<AccessibilityElement> window = AtspiTreeClient().focusedWindow(program.processIdentifier);
+    ASSERT_TRUE(window);
+    desktop->kill(program);
+
+    AtspiTreeClient client;
+    try {
+        client.metadata(*window);
+        ADD_FAILURE() << "a closed window answered";
+    } catch (const AccessibilityError& error) {
+        EXPECT_TRUE(error.is(AccessibilityErrorCode::invalidElement)) << error.code();
+    }
+    try {
+        backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        ADD_FAILURE() << "a closed application was read";
+    } catch (const ScreenObserverError& error) {
+        EXPECT_EQ(error.kind(), ScreenObserverError::Case::accessibilityElementInvalidated);
+    }
+}
+
+TEST_F(AtspiDesktopTest, LoopsAndEndlessChildListsEnd) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program program = desktop->launch({TARVIK_LOOPING_ACCESSIBLE_APPLICATION});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    const AccessibilityReadLimits limits{.maximumNodeCount = 300, .maximumCharacterCount = 50000, .maximumDepth = 50};
+    NativeAccessibilityContentReader reader(4.0, limits, AtspiTreeClient::factory(), std::make_shared<SystemCaptureTimer>());
+    const AccessibilityWindowContent content =
+        reader.readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+    EXPECT_EQ(content.windowName, "Looping window");
+    EXPECT_TRUE(contains(content.text, "Inside the loop")) << content.text;
+    EXPECT_TRUE(contains(content.text, "Row 0")) << content.text;
+    ASSERT_TRUE(content.readStatistics);
+    EXPECT_TRUE(content.readStatistics->reachedNodeLimit);
+    EXPECT_LE(content.readStatistics->visitedNodeCount, 300);
+}
+
+// The looping application's window is the active one and its password field holds the focus; no
+// window manager runs here, so the answer comes from the accessibility bus alone.
+TEST_F(AtspiDesktopTest, FrontmostApplicationAndSecureEntry) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    EXPECT_THROW(LinuxFrontmostApplicationProvider().frontmostApplication(), ScreenObserverError);
+    EXPECT_FALSE(LinuxSecureInputDetector().isSecureInputActive());
+    const TestDesktop::Program program = desktop->launch({TARVIK_LOOPING_ACCESSIBLE_APPLICATION});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    const FrontmostApplicationContext frontmost = LinuxFrontmostApplicationProvider().frontmostApplication();
+    EXPECT_EQ(frontmost.processIdentifier, program.processIdentifier);
+    EXPECT_EQ(frontmost.appName, "looping_accessible_application");
+    EXPECT_EQ(frontmost.bundleIdentifier, "tarvik_looping_accessible_application");
+    EXPECT_TRUE(frontmost.processStartedAt);
+    EXPECT_TRUE(LinuxSecureInputDetector().isSecureInputActive());
+}
+
+TEST_F(AtspiDesktopTest, PermissionFollowsTheAccessibilitySwitch) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    LinuxAccessibilityPermission permission;
+    EXPECT_TRUE(permission.hasAccessibilityAccess());
+    ASSERT_EQ(desktop->run({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                            "--method", "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                            "<false>"}),
+              0);
+    EXPECT_FALSE(permission.hasAccessibilityAccess());
+    EXPECT_TRUE(permission.requestAccessibilityAccess());
+    EXPECT_TRUE(permission.hasAccessibilityAccess());
+}
+
+TEST_F(AtspiDesktopTest, ScreenLockFromTheLoginSession) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    LinuxScreenLockState lock;
+    EXPECT_EQ(lock.currentLockState(), std::nullopt) << "neither logind nor a screen saver tells";
+    testing::LoginSessionStandIn logind(desktop->sessionBusAddress());
+    EXPECT_EQ(lock.currentLockState(), false);
+    logind.setLocked(true);
+    EXPECT_EQ(lock.currentLockState(), true);
+    logind.setLocked(false);
+    logind.setActive(false);
+    EXPECT_EQ(lock.currentLockState(), true) << "a session that is not the active one";
+}
+
+TEST(AtspiWithoutDesktopTest, NoAccessibilityBusIsApiDisabled) {
+    const char* saved = std::getenv("AT_SPI_BUS_ADDRESS");
+    const std::string previous = saved ? saved : "";
+    setenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-no-bus", 1);
+    AtspiTreeClient client;
+    try {
+        client.windows(1);
+        ADD_FAILURE() << "read without a bus";
+    } catch (const AccessibilityError& error) {
+        EXPECT_TRUE(error.is(AccessibilityErrorCode::apiDisabled)) << error.code();
+    }
+    if (saved) setenv("AT_SPI_BUS_ADDRESS", previous.c_str(), 1);
+    else unsetenv("AT_SPI_BUS_ADDRESS");
+}
+
+}  // namespace
+}  // namespace tarvik

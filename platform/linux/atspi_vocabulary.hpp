@@ -1,0 +1,113 @@
+#pragma once
+
+// The one place where AT-SPI's words become the capture engine's: roles and states as numbers on
+// the wire, the engine's role names, which roles carry text, links, documents or selections.
+
+#include <glib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "capture/accessibility_tree_accessing.hpp"
+
+namespace tarvik::atspi {
+
+// AT-SPI role numbers, as sent by GetRole.
+enum class Role : uint32_t {
+    invalid = 0,
+    alert = 2,
+    checkBox = 7,
+    comboBox = 11,
+    dialog = 16,
+    filler = 20,
+    frame = 23,
+    image = 27,
+    label = 29,
+    list = 31,
+    listItem = 32,
+    menu = 33,
+    menuBar = 34,
+    menuItem = 35,
+    pageTab = 37,
+    pageTabList = 38,
+    panel = 39,
+    passwordText = 40,
+    popupMenu = 41,
+    pushButton = 43,
+    radioButton = 44,
+    scrollBar = 48,
+    scrollPane = 49,
+    separator = 50,
+    table = 55,
+    tableCell = 56,
+    terminal = 60,
+    text = 61,
+    toggleButton = 62,
+    toolBar = 63,
+    tree = 65,
+    treeTable = 66,
+    window = 69,
+    paragraph = 73,
+    application = 75,
+    editBar = 77,
+    entry = 79,
+    documentFrame = 82,
+    heading = 83,
+    section = 85,
+    link = 88,
+    documentSpreadsheet = 92,
+    documentPresentation = 93,
+    documentText = 94,
+    documentWeb = 95,
+    documentEmail = 96,
+    listBox = 98,
+    staticText = 116,
+};
+
+// AT-SPI state numbers: bit n of the two 32-bit words GetState sends.
+enum class State : uint32_t {
+    active = 1,
+    defunct = 6,
+    focused = 12,
+    multiLine = 17,
+    showing = 25,
+    visible = 30,
+};
+
+// The states an element reported.
+struct States {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    bool has(State state) const {
+        const auto bit = static_cast<uint32_t>(state);
+        return bit < 32 ? (low >> bit) & 1U : (high >> (bit - 32)) & 1U;
+    }
+};
+
+// The engine's role and subrole for an AT-SPI role: frames and windows are "AXWindow", dialogs
+// "AXSheet", web documents "AXWebArea", multi-line text "AXTextArea", a password field an
+// "AXTextField" with subrole "AXSecureTextField", tool bars, menu bars and menus their own names,
+// a page-tab list "AXTabGroup", a link "AXLink".
+AccessibilityElementMetadata metadata(uint32_t role, States states);
+
+// Whether the role's value is the text of its org.a11y.atspi.Text interface (a label's text is
+// its name instead). Never true for a password field.
+bool hasTextValue(uint32_t role);
+// Whether the multi-line state decides the role (text and entry fields).
+bool dependsOnLines(uint32_t role);
+// Whether a placeholder may be there (the "placeholder-text" object attribute).
+bool mayHavePlaceholder(uint32_t role);
+// Whether the role's address is a Hyperlink URI.
+bool isLink(uint32_t role);
+// Whether the role's address is its document's "DocURL" or "URI" attribute.
+bool isDocument(uint32_t role);
+// Whether the role is one of an application's top-level windows.
+bool isWindow(uint32_t role);
+// Whether the role may hold a selection of children (asked only when pages are checked).
+bool mayHaveSelection(uint32_t role);
+
+// A document's address among its attributes: "DocURL", else "URI".
+std::optional<std::string> documentAddress(GVariant* attributes);
+
+}  // namespace tarvik::atspi

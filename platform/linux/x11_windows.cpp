@@ -1,0 +1,119 @@
+#include "platform/linux/x11_windows.hpp"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tarvik::X11Windows {
+
+namespace {
+
+// Enough for every top-level window of a desktop; a server claiming more is not believed.
+constexpr uint32_t maximumWindows = 4096;
+
+struct Display {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+
+    Display() {
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) return;
+        int screenNumber = 0;
+        connection = xcb_connect(name, &screenNumber);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+            return;
+        }
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (int index = 0; index < screenNumber && screens.rem; ++index) xcb_screen_next(&screens);
+        if (screens.rem) root = screens.data->root;
+    }
+    ~Display() {
+        if (connection) xcb_disconnect(connection);
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    xcb_atom_t atom(const char* name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        if (!reply) return XCB_ATOM_NONE;
+        const xcb_atom_t result = reply->atom;
+        std::free(reply);
+        return result;
+    }
+
+    // The property's 32-bit values, at most `limit`.
+    std::vector<uint32_t> cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, uint32_t limit) const {
+        std::vector<uint32_t> result;
+        if (property == XCB_ATOM_NONE) return result;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, limit), nullptr);
+        if (!reply) return result;
+        if (reply->format == 32) {
+            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            const int count = xcb_get_property_value_length(reply) / 4;
+            result.assign(values, values + std::min<uint32_t>(static_cast<uint32_t>(count), limit));
+        }
+        std::free(reply);
+        return result;
+    }
+
+    std::optional<int32_t> processOf(xcb_window_t window) const {
+        const std::vector<uint32_t> process = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
+        if (process.empty() || process.front() == 0 || process.front() > 0x7fffffffU) return std::nullopt;
+        return static_cast<int32_t>(process.front());
+    }
+
+    std::vector<xcb_window_t> topLevels() const {
+        std::vector<uint32_t> listed = cardinals(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, maximumWindows);
+        if (!listed.empty()) return listed;
+        std::vector<xcb_window_t> result;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+        if (!tree) return result;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = std::min<int>(xcb_query_tree_children_length(tree), static_cast<int>(maximumWindows));
+        result.assign(children, children + count);
+        std::free(tree);
+        return result;
+    }
+};
+
+}  // namespace
+
+std::optional<int32_t> activeWindowProcess() {
+    const Display display;
+    if (!display.connection) return std::nullopt;
+    const std::vector<uint32_t> active = display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    if (active.empty() || active.front() == 0) return std::nullopt;
+    return display.processOf(active.front());
+}
+
+std::optional<WindowClass> windowClass(int32_t processIdentifier) {
+    const Display display;
+    if (!display.connection || processIdentifier < 1) return std::nullopt;
+    for (const xcb_window_t window : display.topLevels()) {
+        if (display.processOf(window) != processIdentifier) continue;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            display.connection, xcb_get_property(display.connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+            nullptr);
+        if (!reply) continue;
+        const char* value = static_cast<const char*>(xcb_get_property_value(reply));
+        const int length = xcb_get_property_value_length(reply);
+        // Two texts, each ending in a zero byte: the instance name, then the class.
+        const std::string text(value, static_cast<size_t>(std::max(0, length)));
+        std::free(reply);
+        const size_t split = text.find('\0');
+        if (split == std::string::npos) continue;
+        WindowClass result{text.substr(0, split), text.substr(split + 1)};
+        if (const size_t end = result.windowClass.find('\0'); end != std::string::npos) result.windowClass.resize(end);
+        if (!result.instance.empty() || !result.windowClass.empty()) return result;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik::X11Windows

@@ -1,0 +1,25 @@
+#pragma once
+
+// The few facts the X server gives about applications: the active window's process
+// (_NET_ACTIVE_WINDOW and _NET_WM_PID, set by the window manager) and a process's window class
+// (WM_CLASS). Each question opens its own short connection, so it is safe from any thread; with
+// no X server (DISPLAY unset, Wayland only) every answer is absent.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tarvik::X11Windows {
+
+// The process of the window the window manager calls active; absent without a window manager.
+std::optional<int32_t> activeWindowProcess();
+
+struct WindowClass {
+    std::string instance;
+    std::string windowClass;
+};
+// The class hint of a top-level window of the process (the window manager's client list, else
+// the root's children); absent when it has none.
+std::optional<WindowClass> windowClass(int32_t processIdentifier);
+
+}  // namespace tarvik::X11Windows

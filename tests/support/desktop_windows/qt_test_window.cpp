@@ -1,0 +1,103 @@
+// A Qt Widgets window for the desktop tests and benchmarks: a known multi-line text, a link, a
+// password field holding a known value, inside nested panels; or, with --elements and
+// --characters, a large window of labels. Prints "ready" once the window is shown, then runs
+// until it is killed.
+//
+// Usage: tarvik_qt_test_window [--title TEXT] [--elements N --characters N]
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QWidget* nestedPanels(QWidget* inner, int depth) {
+    QWidget* current = inner;
+    for (int level = 0; level < depth; ++level) {
+        auto* frame = new QFrame;
+        frame->setFrameShape(QFrame::Box);
+        auto* layout = new QVBoxLayout(frame);
+        layout->addWidget(current);
+        current = frame;
+    }
+    return current;
+}
+
+void fillKnown(QVBoxLayout* layout) {
+    auto* text = new QPlainTextEdit;
+    text->setPlainText("Quarterly planning notes\nThe second line names the Vega milestone");
+    layout->addWidget(nestedPanels(text, 3));
+
+    auto* link = new QLabel("<a href=\"https://example.com/qt-runbook\">Team runbook</a>");
+    link->setOpenExternalLinks(true);
+    layout->addWidget(nestedPanels(link, 2));
+
+    auto* password = new QLineEdit;
+    password->setEchoMode(QLineEdit::Password);
+    password->setText("hunter2-qt-secret");
+    layout->addWidget(nestedPanels(password, 1));
+
+    layout->addWidget(new QLabel("Status: all systems normal"));
+}
+
+void fillLarge(QVBoxLayout* layout, int elements, int characters) {
+    const int rows = elements / 5 > 0 ? elements / 5 : 1;
+    const int perLabel = characters / (rows * 4) > 1 ? characters / (rows * 4) : 1;
+    for (int row = 0; row < rows; ++row) {
+        auto* line = new QWidget;
+        auto* lineLayout = new QHBoxLayout(line);
+        for (int column = 0; column < 4; ++column) {
+            QString text = QString("r%1c%2 ").arg(row).arg(column);
+            for (int index = static_cast<int>(text.size()); index < perLabel; ++index) {
+                text += QChar('a' + (row + index) % 26);
+            }
+            lineLayout->addWidget(new QLabel(text.left(perLabel)));
+        }
+        layout->addWidget(line);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QString title = "Tarvik Qt test window";
+    int elements = 0;
+    int characters = 0;
+    for (int index = 1; index + 1 < argc; index += 2) {
+        if (std::strcmp(argv[index], "--title") == 0) title = argv[index + 1];
+        else if (std::strcmp(argv[index], "--elements") == 0) elements = std::atoi(argv[index + 1]);
+        else if (std::strcmp(argv[index], "--characters") == 0) characters = std::atoi(argv[index + 1]);
+    }
+    QWidget window;
+    window.setWindowTitle(title);
+    window.resize(800, 600);
+    auto* outer = new QVBoxLayout(&window);
+    if (elements > 0) {
+        auto* area = new QScrollArea;
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        fillLarge(layout, elements, characters);
+        area->setWidget(content);
+        area->setWidgetResizable(true);
+        outer->addWidget(area);
+    } else {
+        fillKnown(outer);
+    }
+    window.show();
+    QTimer::singleShot(0, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return application.exec();
+}

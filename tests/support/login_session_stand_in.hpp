@@ -1,0 +1,33 @@
+#pragma once
+
+// A stand-in for logind on a test desktop's bus (which stands in for the system bus there): it
+// owns "org.freedesktop.login1" and exports the members the product uses, the manager's
+// GetSessionByPID and one session's LockedHint and Active, served on a thread of its own.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace tarvik::testing {
+
+class LoginSessionStandIn {
+public:
+    // Throws std::runtime_error when the bus refuses the connection or the name.
+    explicit LoginSessionStandIn(const std::string& busAddress);
+    ~LoginSessionStandIn();
+    LoginSessionStandIn(const LoginSessionStandIn&) = delete;
+    LoginSessionStandIn& operator=(const LoginSessionStandIn&) = delete;
+
+    void setLocked(bool locked) { locked_ = locked; }
+    void setActive(bool active) { active_ = active; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::atomic<bool> locked_{false};
+    std::atomic<bool> active_{true};
+    std::thread thread_;
+};
+
+}  // namespace tarvik::testing

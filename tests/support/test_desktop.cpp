@@ -1,0 +1,491 @@
+#include "support/test_desktop.hpp"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace tarvik::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for a loaded machine; a peer that takes longer counts as not starting.
+constexpr int startLimitMilliseconds = 20000;
+
+std::optional<std::string> programPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? std::optional(name) : std::nullopt;
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    path += ":/usr/libexec:/usr/lib/at-spi2-core";
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find(':', start);
+        const std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!folder.empty()) {
+            const std::string candidate = folder + "/" + name;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Reads one line from a descriptor a child writes to, within the start limit.
+std::optional<std::string> readLine(int descriptor) {
+    std::string line;
+    for (;;) {
+        pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
+        const int ready = poll(&entry, 1, startLimitMilliseconds);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
+        char character = 0;
+        const ssize_t count = read(descriptor, &character, 1);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (character == '\n') return line;
+        line += character;
+    }
+}
+
+struct GObjectDeleter {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using Connection = std::unique_ptr<GDBusConnection, GObjectDeleter>;
+
+Connection connect(const std::string& address) {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error) g_error_free(error);
+    return Connection(connection);
+}
+
+// Waits until `name` has an owner on the bus, within the start limit.
+bool waitForName(GDBusConnection* connection, const char* name) {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    bool appeared = false;
+    bool timedOut = false;
+    const guint watch = g_bus_watch_name_on_connection(
+        connection, name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer flag) { *static_cast<bool*>(flag) = true; }, nullptr,
+        &appeared, nullptr);
+    GSource* limit = g_timeout_source_new(startLimitMilliseconds);
+    g_source_set_callback(
+        limit, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &timedOut,
+        nullptr);
+    g_source_attach(limit, context);
+    while (!appeared && !timedOut) g_main_context_iteration(context, TRUE);
+    g_source_destroy(limit);
+    g_source_unref(limit);
+    g_bus_unwatch_name(watch);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return appeared;
+}
+
+std::optional<std::string> askAccessibilityBusAddress(GDBusConnection* session) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                  nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  startLimitMilliseconds, nullptr, &error);
+    if (!reply) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    std::string result = address;
+    g_variant_unref(reply);
+    return result;
+}
+
+bool startRegistry(GDBusConnection* accessibility) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(accessibility, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                  "org.a11y.atspi.Accessible", "GetChildren", nullptr, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, startLimitMilliseconds, nullptr, &error);
+    if (!reply) {
+        g_error_free(error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
+bool switchAccessibilityOn(GDBusConnection* session) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        session, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, startLimitMilliseconds, nullptr, &error);
+    if (!reply) {
+        g_error_free(error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TestDesktop> TestDesktop::start(Options options, std::string& whyNot) {
+    for (const char* program : {"Xvfb", "dbus-daemon"}) {
+        if (!programPath(program)) {
+            whyNot = std::string(program) + " is not installed (scripts/install-deps installs it)";
+            return nullptr;
+        }
+    }
+    if (options.accessibility && !programPath("at-spi-bus-launcher")) {
+        whyNot = "at-spi-bus-launcher is not installed (scripts/install-deps installs at-spi2-core)";
+        return nullptr;
+    }
+    if (options.keyring && !programPath("gnome-keyring-daemon")) {
+        whyNot = "gnome-keyring-daemon is not installed (scripts/install-deps installs gnome-keyring)";
+        return nullptr;
+    }
+
+    std::unique_ptr<TestDesktop> desktop(new TestDesktop());
+    char pattern[] = "/tmp/tarvik-desktop-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        whyNot = std::string("no temporary folder: ") + std::strerror(errno);
+        return nullptr;
+    }
+    desktop->folder_ = pattern;
+    fs::create_directories(desktop->folder_ / "runtime");
+    fs::permissions(desktop->folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(desktop->folder_ / "home");
+
+    try {
+        // The X server writes the display it chose to a descriptor once it accepts connections.
+        int displayPipe[2];
+        if (pipe2(displayPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        desktop->spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-noreset"},
+                       {}, Descriptors{.third = displayPipe[1]});
+        close(displayPipe[1]);
+        const std::optional<std::string> display = readLine(displayPipe[0]);
+        close(displayPipe[0]);
+        if (!display || display->empty()) {
+            whyNot = "the X server (Xvfb) did not start";
+            return nullptr;
+        }
+        desktop->display_ = ":" + *display;
+
+        int busPipe[2];
+        if (pipe2(busPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        desktop->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"},
+                       desktop->environment(), Descriptors{.third = busPipe[1]});
+        close(busPipe[1]);
+        const std::optional<std::string> address = readLine(busPipe[0]);
+        close(busPipe[0]);
+        if (!address || address->empty()) {
+            whyNot = "the D-Bus session bus (dbus-daemon) did not start";
+            return nullptr;
+        }
+        desktop->sessionBusAddress_ = *address;
+
+        if (options.accessibility) {
+            Connection session = connect(desktop->sessionBusAddress_);
+            if (!session) {
+                whyNot = "the private D-Bus session bus refused a connection";
+                return nullptr;
+            }
+            desktop->spawn({"at-spi-bus-launcher", "--launch-immediately"}, desktop->environment(), {});
+            std::optional<std::string> bus;
+            if (waitForName(session.get(), "org.a11y.Bus")) bus = askAccessibilityBusAddress(session.get());
+            if (!bus || bus->empty()) {
+                whyNot = "the accessibility bus (at-spi-bus-launcher) did not start";
+                return nullptr;
+            }
+            desktop->accessibilityBusAddress_ = *bus;
+            // The registry runs before any application starts, as on a person's desktop, so an
+            // application is listed once it has started.
+            Connection accessibility = connect(desktop->accessibilityBusAddress_);
+            if (!accessibility || !startRegistry(accessibility.get())) {
+                whyNot = "the accessibility registry (at-spi2-registryd) did not start";
+                return nullptr;
+            }
+            if (!switchAccessibilityOn(session.get())) {
+                whyNot = "the accessibility bus refused to switch accessibility on";
+                return nullptr;
+            }
+        }
+
+        if (options.keyring) {
+            int inputPipe[2];
+            if (pipe2(inputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+            // The daemon reads the login password from its standard input; an empty one unlocks a
+            // fresh keyring.
+            desktop->spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                           desktop->environment(), Descriptors{.input = inputPipe[0]});
+            close(inputPipe[0]);
+            close(inputPipe[1]);
+            Connection session = connect(desktop->sessionBusAddress_);
+            if (!session || !waitForName(session.get(), "org.freedesktop.secrets")) {
+                whyNot = "the keyring (gnome-keyring-daemon) did not start";
+                return nullptr;
+            }
+        }
+    } catch (const std::exception& error) {
+        whyNot = error.what();
+        return nullptr;
+    }
+    desktop->setProcessEnvironment();
+    return desktop;
+}
+
+TestDesktop::~TestDesktop() {
+    for (const auto& [name, value] : savedEnvironment_) {
+        if (value) setenv(name.c_str(), value->c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+    // Programs first, then the buses, the X server last: each peer goes before what it uses.
+    while (!children_.empty()) {
+        const Child child = children_.back();
+        children_.pop_back();
+        stop(child.processIdentifier, child.name == "Xvfb" ? SIGTERM : SIGKILL);
+        if (child.output >= 0) close(child.output);
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+}
+
+std::map<std::string, std::string> TestDesktop::environment() const {
+    std::map<std::string, std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos) result[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const char* name : {"NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
+                             "QT_QPA_PLATFORM", "GTK_MODULES", "DBUS_SYSTEM_BUS_ADDRESS"}) {
+        result.erase(name);
+    }
+    result["DISPLAY"] = display_;
+    result["XDG_RUNTIME_DIR"] = (folder_ / "runtime").string();
+    result["HOME"] = (folder_ / "home").string();
+    result["XDG_CONFIG_HOME"] = (folder_ / "home" / ".config").string();
+    result["XDG_DATA_HOME"] = (folder_ / "home" / ".local" / "share").string();
+    result["XDG_CACHE_HOME"] = (folder_ / "home" / ".cache").string();
+    result["XDG_SESSION_TYPE"] = "x11";
+    result["GSETTINGS_BACKEND"] = "memory";
+    result["GDK_BACKEND"] = "x11";
+    result["QT_QPA_PLATFORM"] = "xcb";
+    // Programs find the accessibility bus through the session bus, as on a person's desktop (Qt's
+    // bridge stays off when handed the address directly).
+    if (!sessionBusAddress_.empty()) result["DBUS_SESSION_BUS_ADDRESS"] = sessionBusAddress_;
+    return result;
+}
+
+// Starts a child that dies with this process. `output` is the parent's end of the child's
+// standard output, closed with the child.
+pid_t TestDesktop::spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                         Descriptors descriptors, int output) {
+    const std::optional<std::string> path = programPath(arguments.at(0));
+    if (!path) throw std::runtime_error(arguments.at(0) + " is not installed");
+    // Everything the child needs is built before fork: after it only async-signal-safe calls.
+    std::vector<std::string> environmentText;
+    for (const auto& [name, value] : environment) environmentText.push_back(name + "=" + value);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environmentText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const bool inheritEnvironment = environment.empty();
+    const pid_t parent = getpid();
+
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        setpgid(0, 0);
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(descriptors.input >= 0 ? descriptors.input : devNull, 0);
+        if (descriptors.output >= 0) dup2(descriptors.output, 1);
+        if (descriptors.third >= 0) dup2(descriptors.third, 3);
+        for (int descriptor = descriptors.third >= 0 ? 4 : 3; descriptor < 1024; ++descriptor) close(descriptor);
+        if (inheritEnvironment) execv(path->c_str(), argv.data());
+        else execve(path->c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    children_.push_back(Child{child, arguments.at(0), output});
+    return child;
+}
+
+// Each child leads a process group of its own, so what it started (the accessibility bus's
+// daemon, a registry it activated) goes with it.
+void TestDesktop::stop(pid_t processIdentifier, int signal) {
+    if (signal != SIGKILL) {
+        const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, processIdentifier, 0));
+        ::kill(-processIdentifier, signal);
+        ::kill(-processIdentifier, SIGCONT);
+        bool ended = false;
+        if (descriptor >= 0) {
+            pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
+            ended = poll(&entry, 1, 5000) == 1;
+            close(descriptor);
+        }
+        if (!ended) ::kill(-processIdentifier, SIGKILL);
+    }
+    ::kill(-processIdentifier, SIGKILL);
+    int status = 0;
+    while (waitpid(processIdentifier, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void TestDesktop::setProcessEnvironment() {
+    const std::map<std::string, std::string> values{{"DISPLAY", display_},
+                                                    {"DBUS_SESSION_BUS_ADDRESS", sessionBusAddress_},
+                                                    {"AT_SPI_BUS_ADDRESS", accessibilityBusAddress_},
+                                                    {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()}};
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name.c_str());
+        savedEnvironment_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        if (value.empty()) unsetenv(name.c_str());
+        else setenv(name.c_str(), value.c_str(), 1);
+    }
+    // The system bus of a test is never the machine's: the private session bus stands in for it,
+    // so a test's stand-in for a system service (logind) is found where the real one would be.
+    const char* systemBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    savedEnvironment_["DBUS_SYSTEM_BUS_ADDRESS"] = systemBus ? std::optional<std::string>(systemBus) : std::nullopt;
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", sessionBusAddress_.c_str(), 1);
+}
+
+TestDesktop::Program TestDesktop::launch(const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment) {
+    std::map<std::string, std::string> all = this->environment();
+    for (const auto& [name, value] : environment) all[name] = value;
+    int outputPipe[2];
+    if (pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_t child = 0;
+    try {
+        child = spawn(arguments, all, Descriptors{.output = outputPipe[1]}, outputPipe[0]);
+    } catch (...) {
+        close(outputPipe[0]);
+        close(outputPipe[1]);
+        throw;
+    }
+    close(outputPipe[1]);
+    return Program{child, arguments.at(0), outputPipe[0]};
+}
+
+bool TestDesktop::waitForLine(const Program& program, const std::string& line) {
+    for (;;) {
+        const std::optional<std::string> read = readLine(program.output);
+        if (!read) return false;
+        if (*read == line) return true;
+    }
+}
+
+void TestDesktop::kill(const Program& program) {
+    for (auto it = children_.begin(); it != children_.end(); ++it) {
+        if (it->processIdentifier != program.processIdentifier) continue;
+        const int output = it->output;
+        children_.erase(it);
+        stop(program.processIdentifier, SIGKILL);
+        if (output >= 0) close(output);
+        return;
+    }
+}
+
+namespace {
+
+bool registryLists(GDBusConnection* accessibility, pid_t processIdentifier) {
+    GVariant* reply = g_dbus_connection_call_sync(accessibility, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+                                                  "org.a11y.atspi.Accessible", "GetChildren", nullptr,
+                                                  G_VARIANT_TYPE("(a(so))"), G_DBUS_CALL_FLAGS_NONE, startLimitMilliseconds,
+                                                  nullptr, nullptr);
+    if (!reply) return false;
+    bool found = false;
+    GVariantIter* children = nullptr;
+    g_variant_get(reply, "(a(so))", &children);
+    const gchar* name = nullptr;
+    const gchar* path = nullptr;
+    while (!found && g_variant_iter_next(children, "(&s&o)", &name, &path)) {
+        GVariant* owner = g_dbus_connection_call_sync(accessibility, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                      g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, startLimitMilliseconds, nullptr, nullptr);
+        if (!owner) continue;
+        guint32 process = 0;
+        g_variant_get(owner, "(u)", &process);
+        g_variant_unref(owner);
+        found = static_cast<pid_t>(process) == processIdentifier;
+    }
+    g_variant_iter_free(children);
+    g_variant_unref(reply);
+    return found;
+}
+
+}  // namespace
+
+bool TestDesktop::waitForAccessibleApplication(pid_t processIdentifier) const {
+    Connection accessibility = connect(accessibilityBusAddress_);
+    if (!accessibility) return false;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    bool changed = false;
+    // The registry announces each application it adds; a short re-check covers a missed one.
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        accessibility.get(), nullptr, "org.a11y.atspi.Event.Object", "ChildrenChanged", "/org/a11y/atspi/accessible/root",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+        },
+        &changed, nullptr);
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(startLimitMilliseconds) * 1000;
+    bool found = registryLists(accessibility.get(), processIdentifier);
+    while (!found && g_get_monotonic_time() < deadline) {
+        GSource* recheck = g_timeout_source_new(50);
+        g_source_set_callback(
+            recheck, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &changed,
+            nullptr);
+        g_source_attach(recheck, context);
+        while (!changed) g_main_context_iteration(context, TRUE);
+        g_source_destroy(recheck);
+        g_source_unref(recheck);
+        changed = false;
+        found = registryLists(accessibility.get(), processIdentifier);
+    }
+    g_dbus_connection_signal_unsubscribe(accessibility.get(), subscription);
+    while (g_main_context_iteration(context, FALSE)) {
+    }
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return found;
+}
+
+int TestDesktop::run(const std::vector<std::string>& arguments) {
+    pid_t child = 0;
+    try {
+        child = spawn(arguments, environment(), {});
+    } catch (const std::exception&) {
+        return -1;
+    }
+    children_.pop_back();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tarvik::testing

@@ -1,0 +1,101 @@
+#pragma once
+
+// A private desktop for one test: an X server (Xvfb) on a free display, a D-Bus session bus of
+// its own, the accessibility bus, and optionally a keyring on that session bus. While it lives,
+// this process's DISPLAY, DBUS_SESSION_BUS_ADDRESS and AT_SPI_BUS_ADDRESS point at it, so code
+// under test finds it the way it finds the person's desktop. Everything it started, programs
+// launched into it included, is stopped when it goes, also when the test fails; a test that
+// crashes takes them down with it (each child dies with its parent).
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvik::testing {
+
+class TestDesktop {
+public:
+    struct Options {
+        // Starts the accessibility bus and switches accessibility on (org.a11y.Status), so every
+        // toolkit builds its tree.
+        bool accessibility = true;
+        // Starts gnome-keyring-daemon's Secret Service on the session bus, unlocked.
+        bool keyring = false;
+    };
+
+    // A program started in the desktop.
+    struct Program {
+        pid_t processIdentifier = 0;
+        std::string name;
+        // The read end of the program's standard output.
+        int output = -1;
+    };
+
+    // Starts the desktop. Answers null, with the reason in `whyNot`, only when a peer cannot start
+    // at all (no Xvfb, no dbus-daemon, no at-spi-bus-launcher, or the X server fails).
+    static std::unique_ptr<TestDesktop> start(Options options, std::string& whyNot);
+    ~TestDesktop();
+    TestDesktop(const TestDesktop&) = delete;
+    TestDesktop& operator=(const TestDesktop&) = delete;
+
+    const std::string& display() const { return display_; }
+    const std::string& sessionBusAddress() const { return sessionBusAddress_; }
+    const std::string& accessibilityBusAddress() const { return accessibilityBusAddress_; }
+    // A private folder holding the runtime folder and the home of programs started here.
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Starts a program in the desktop, with the desktop's environment plus `environment`; it is
+    // stopped when the desktop goes. Throws std::runtime_error when it cannot start.
+    Program launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
+    // Stops a launched program now (SIGKILL) and reaps it.
+    void kill(const Program& program);
+    // Waits until the program writes `line` on a line of its own to its standard output; false
+    // when it ends first or does not within a generous start limit.
+    static bool waitForLine(const Program& program, const std::string& line);
+    // Waits until the process is listed by the accessibility registry (toolkits register a little
+    // after their windows show); false when it is not within the start limit.
+    bool waitForAccessibleApplication(pid_t processIdentifier) const;
+    // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
+    // run).
+    int run(const std::vector<std::string>& arguments);
+
+private:
+    struct Child {
+        pid_t processIdentifier;
+        std::string name;
+        int output;
+    };
+    // Descriptors a child gets: standard input, standard output, and descriptor 3 (-1: none).
+    struct Descriptors {
+        int input = -1;
+        int output = -1;
+        int third = -1;
+    };
+
+    TestDesktop() = default;
+    std::map<std::string, std::string> environment() const;
+    pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                Descriptors descriptors, int output = -1);
+    void stop(pid_t processIdentifier, int signal);
+    void setProcessEnvironment();
+
+    std::filesystem::path folder_;
+    std::string display_;
+    std::string sessionBusAddress_;
+    std::string accessibilityBusAddress_;
+    std::vector<Child> children_;
+    std::map<std::string, std::optional<std::string>> savedEnvironment_;
+};
+
+}  // namespace tarvik::testing
+
+// Starts a desktop into `variable`, or skips the test with the reason when none can start.
+#define TARVIK_START_TEST_DESKTOP(variable, options)                                        \
+    std::string variable##WhyNot;                                                           \
+    auto variable = ::tarvik::testing::TestDesktop::start((options), variable##WhyNot);    \
+    if (!variable) GTEST_SKIP() << "no desktop for this test: " << variable##WhyNot
