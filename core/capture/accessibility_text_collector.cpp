@@ -33,14 +33,16 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
     const int64_t room = budget_ - used_ - separator;
     if (room <= 0) return std::nullopt;
     std::string piece;
-    int64_t length = characterCount(trimmed);
-    if (room < length) {
-        didCut_ = true;
-        piece = ObservationText::keepingNewest(trimmed, room);
-        length = characterCount(piece);
-    } else {
+    if (static_cast<int64_t>(trimmed.size()) <= room) {  // bytes bound characters
         piece = trimmed;
+    } else {
+        // Counting every character of a huge element only to cut it would cost its whole
+        // length: the cut walks back from the end as far as the room reaches, and answers the
+        // text whole only when it fits.
+        piece = ObservationText::keepingNewest(trimmed, room);
+        if (piece.size() != trimmed.size()) didCut_ = true;
     }
+    const int64_t length = characterCount(piece);
     if (piece.empty()) return std::nullopt;
     const Range range{used_ + separator, length};
     spanIndexByText_.emplace(std::move(trimmed), spans_.size());

@@ -132,20 +132,26 @@ std::string contextKey(std::string_view appName, std::string_view windowName) {
 std::string keepingNewest(std::string_view text, int64_t limit) {
     if (limit <= 0) return {};
     if (static_cast<int64_t>(text.size()) <= limit) return std::string(text);  // bytes bound characters
-    const std::vector<std::string> characters = text::graphemes(text);
-    const auto count = static_cast<int64_t>(characters.size());
-    if (count <= limit) return std::string(text);
-    const auto tailStart = static_cast<size_t>(count - limit);
-    const auto join = [&](size_t from) {
-        std::string out;
-        for (size_t i = from; i < characters.size(); ++i) out += characters[i];
-        return out;
-    };
-    if (characters[tailStart - 1] == "\n") return join(tailStart);
-    for (size_t i = tailStart; i < characters.size(); ++i) {
-        if (characters[i] == "\n") return join(i + 1);
+    // Walk back from the end only as far as the limit needs: element texts can be megabytes long.
+    std::string repaired;
+    std::string_view valid = text;
+    if (!text::isValidUtf8(text)) {
+        repaired = text::replacingInvalidUtf8(text);
+        valid = repaired;
     }
-    return join(tailStart);
+    const size_t tailStart = text::suffixGraphemesOffset(valid, static_cast<size_t>(limit));
+    if (tailStart == 0) return std::string(text);  // no more characters than the limit
+    // A line feed is a character of its own, except as the second half of a CR LF pair.
+    const auto isLineFeedAt = [&](size_t offset) {
+        return valid[offset] == '\n' && (offset == 0 || valid[offset - 1] != '\r');
+    };
+    if (isLineFeedAt(tailStart - 1)) return std::string(valid.substr(tailStart));
+    for (size_t offset = valid.find('\n', tailStart); offset != std::string_view::npos;
+         offset = valid.find('\n', offset + 1)) {
+        // The tail starts on a character boundary, so a CR before its first byte is not its pair.
+        if (offset == tailStart || isLineFeedAt(offset)) return std::string(valid.substr(offset + 1));
+    }
+    return std::string(valid.substr(tailStart));
 }
 
 }  // namespace tarvik::ObservationText

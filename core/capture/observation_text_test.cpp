@@ -56,6 +56,11 @@ TEST(ObservationText, KeepingNewest) {
         {"abc", -5, ""},
         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7xy", 3, "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7xy"},  // a flag is one character
         {"ab\r\ncd", 3, "\r\ncd"},      // a CR LF pair is not a line feed
+        {"ab\r\ncd", 2, "cd"},          // nor is the pair just before the tail
+        {"ab\ncd", 2, "cd"},
+        {"a\r\nb\nc", 3, "c"},
+        {"ab\xFF" "cd", 2, "cd"},
+        {"ab\xFF" "cd", 3, "\xEF\xBF\xBD" "cd"},  // ill-formed UTF-8 reads as U+FFFD
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ObservationText::keepingNewest(c.text, c.limit), c.expected) << c.text << " " << c.limit;

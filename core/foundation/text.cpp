@@ -262,15 +262,21 @@ std::string suffixGraphemes(std::string_view text, size_t limit) {
     ValidUtf8 valid(text);
     const std::string_view v = valid.view();
     if (limit >= v.size()) return std::move(valid).take();
-    size_t start = v.size();
-    GraphemeBreaks breaks(v);
+    return std::string(v.substr(suffixGraphemesOffset(v, limit)));
+}
+
+size_t suffixGraphemesOffset(std::string_view validText, size_t limit) {
+    if (limit >= validText.size()) return 0;
+    if (limit == 0) return validText.size();
+    size_t start = validText.size();
+    GraphemeBreaks breaks(validText);
     breaks->last();
     for (size_t taken = 0; taken < limit; ++taken) {
         const int32_t previous = breaks->previous();
         if (previous == icu::BreakIterator::DONE) break;
         start = static_cast<size_t>(previous);
     }
-    return std::string(v.substr(start));
+    return start;
 }
 
 std::string prefixScalars(std::string_view text, size_t limit) {

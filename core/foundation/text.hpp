@@ -23,6 +23,10 @@ size_t scalarCount(std::string_view text);
 std::string prefixGraphemes(std::string_view text, size_t limit);
 // The last `limit` grapheme clusters.
 std::string suffixGraphemes(std::string_view text, size_t limit);
+// The byte offset at which the last `limit` grapheme clusters of the well-formed UTF-8 `text`
+// begin (0 when it has no more). Found walking back from the end, so the work follows `limit`,
+// not the length of the text.
+size_t suffixGraphemesOffset(std::string_view validText, size_t limit);
 // The first `limit` Unicode scalars; never splits a scalar.
 std::string prefixScalars(std::string_view text, size_t limit);
 // The longest prefix of at most `limit` bytes that ends on a grapheme-cluster boundary

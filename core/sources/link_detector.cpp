@@ -61,20 +61,30 @@ size_t bodyEnd(std::string_view text, size_t linkStart, size_t start) {
         offset = next;
     }
     size_t end = static_cast<size_t>(offset);
-    auto unbalanced = [&](char open, char close) {
-        long depth = 0;
-        for (size_t i = linkStart; i < end; ++i) {
-            if (text[i] == open) ++depth;
-            if (text[i] == close) --depth;
+    // Bracket depths of the link counted once; each closing bracket dropped from the end raises
+    // its depth by one, so a long run of them costs no more than the link's length.
+    long parentheses = 0;
+    long squareBrackets = 0;
+    for (size_t i = linkStart; i < end; ++i) {
+        switch (text[i]) {
+            case '(': ++parentheses; break;
+            case ')': --parentheses; break;
+            case '[': ++squareBrackets; break;
+            case ']': --squareBrackets; break;
+            default: break;
         }
-        return depth < 0;
-    };
+    }
     while (end > start) {
         char last = text[end - 1];
         bool trailingPunctuation = last == '.' || last == ',' || last == ';' || last == ':' || last == '!' ||
                                    last == '?' || last == '\'' || last == '*';
-        bool strayBracket = (last == ')' && unbalanced('(', ')')) || (last == ']' && unbalanced('[', ']'));
-        if (!trailingPunctuation && !strayBracket) break;
+        if (last == ')' && parentheses < 0) {
+            ++parentheses;
+        } else if (last == ']' && squareBrackets < 0) {
+            ++squareBrackets;
+        } else if (!trailingPunctuation) {
+            break;
+        }
         --end;
     }
     return end;
@@ -106,16 +116,20 @@ std::optional<Candidate> wwwLinkAt(std::string_view text, size_t start, size_t f
             return std::nullopt;
         }
     }
-    size_t end = bodyEnd(text, start, start + 4);
-    // A host name needs a dot followed by a label after "www.".
-    std::string_view host = text.substr(start + 4, end - start - 4);
-    host = host.substr(0, host.find_first_of("/?#:"));
-    auto dot = host.find('.');
-    if (dot == 0 || dot == std::string_view::npos || dot + 1 >= host.size() ||
-        !isAsciiAlphanumeric(host[dot + 1])) {
-        return std::nullopt;
+    // A host name needs a dot followed by a label after "www.". Checked before the body is
+    // measured, up to the first dot only, so text full of failed "www." starts stays linear.
+    const auto length = static_cast<int32_t>(text.size());
+    auto offset = static_cast<int32_t>(start + 4);
+    while (offset < length && text[static_cast<size_t>(offset)] != '.') {
+        const char c = text[static_cast<size_t>(offset)];
+        if (c == '/' || c == '?' || c == '#' || c == ':') return std::nullopt;
+        UChar32 scalar;
+        U8_NEXT(text.data(), offset, length, scalar);
+        if (endsLink(scalar)) return std::nullopt;
     }
-    return Candidate{start, end, "http"};
+    const auto dot = static_cast<size_t>(offset);
+    if (dot == start + 4 || dot + 1 >= text.size() || !isAsciiAlphanumeric(text[dot + 1])) return std::nullopt;
+    return Candidate{start, bodyEnd(text, start, start + 4), "http"};
 }
 
 std::optional<Candidate> mailLinkAt(std::string_view text, size_t at, size_t floor) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"ends at a curly quote", "\u201chttps://example.com/x\u201d", {"https://example.com/x"}},
         DetectionCase{"ends at a zero-width space", "https://example.com/a\u200bb", {"https://example.com/a"}},
         DetectionCase{"scheme without anything after it", "https:// and https://", {}},
+        DetectionCase{"a run of stray closing brackets", "https://example.com/x)))]]])", {"https://example.com/x"}},
+        DetectionCase{"closing brackets of its own are kept", "(https://example.com/a(b)[c]))", {"https://example.com/a(b)[c]"}},
+        DetectionCase{"www host after a bracket", "(www.example.com/a)", {"www.example.com/a"}},
+        DetectionCase{"www host with a port", "www.example.com:8080/x", {"www.example.com:8080/x"}},
+        DetectionCase{"www followed by a path before any dot", "www./a.b www.:x.y www.a/b.c", {}},
+        DetectionCase{"www host whose dot is the last character", "www.example.", {}},
+        DetectionCase{"www host whose dot is followed by a bracket", "www.example.)", {}},
         DetectionCase{"address inside an address",
                       "https://example.com/redirect?to=https://other.example/x",
                       {"https://example.com/redirect?to=https://other.example/x"}}));
@@ -77,6 +86,34 @@ TEST(LinkDetectorTest, findsEveryAddressOfALongText) {
     auto links = LinkDetector::links(text);
     ASSERT_EQ(links.size(), 2001u);
     EXPECT_EQ(links.back().length, 20u + 100000u);
+}
+
+// Texts that once cost time quadratic in their length. Linear work ends at once; the bound only
+// keeps a regression from hanging the suite.
+TEST(LinkDetectorTest, longRunsCostTheirLength) {
+    struct Case {
+        const char* why;
+        std::string text;
+        size_t links;
+    };
+    const Case cases[] = {
+        {"an address followed by closing brackets", "https://example.com/x" + std::string(1'000'000, ')'), 1},
+        {"an address followed by closing square brackets", "https://example.com/x" + std::string(1'000'000, ']'), 1},
+        {"failed www starts", [] {
+             std::string text;
+             for (int i = 0; i < 200'000; ++i) text += "www./";
+             return text;
+         }(), 0},
+    };
+    for (const Case& c : cases) {
+        auto finding = std::async(std::launch::async, [&] { return LinkDetector::links(c.text); });
+        ASSERT_EQ(finding.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.why;
+        const std::vector<DetectedLink> links = finding.get();
+        ASSERT_EQ(links.size(), c.links) << c.why;
+        if (c.links == 1) {
+            EXPECT_EQ(links[0].length, std::string("https://example.com/x").size()) << c.why;
+        }
+    }
 }
 
 }  // namespace
