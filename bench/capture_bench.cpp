@@ -109,7 +109,7 @@ std::shared_ptr<ScreenObserver> makeObserver() {
     auto probes = std::make_shared<Probes>();
     auto reader = std::make_shared<NativeAccessibilityContentReader>(
         ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits,
-        [tree] { return std::shared_ptr<AccessibilityTreeAccessing>(tree); }, std::make_shared<SystemCaptureTimer>());
+        [tree] { return std::shared_ptr<AccessibilityTreeAccessing>(tree); }, std::make_shared<SystemTimerService>());
     return ScreenObserver::make(ScreenObserverProviders{probes, probes, probes, probes, reader, probes, probes});
 }
 

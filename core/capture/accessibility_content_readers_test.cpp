@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 
 #include "support/fake_accessibility_tree.hpp"
-#include "support/manual_capture_timer.hpp"
+#include "support/manual_timer_service.hpp"
 
 namespace tarvik {
 namespace {
 
 using testing::FakeAccessibilityTree;
-using testing::ManualCaptureTimer;
+using testing::ManualTimerService;
 
 void waitUntilStopped(std::stop_token stop) {
     std::mutex mutex;
@@ -59,7 +60,7 @@ protected:
                 return content;
             }
             case Attempt::timesOut:
-                timer->waitForRequests(requestBase + number);  // this attempt's limit is running
+                timer->waitForScheduled(requestBase + number);  // this attempt's limit is running
                 timer->advance(4.0);
                 waitUntilStopped(stop);
                 throw std::runtime_error("abandoned attempt finished late");
@@ -79,7 +80,7 @@ protected:
     }
 
     std::shared_ptr<FakeAccessibilityTree> tree = FakeAccessibilityTree::make();
-    std::shared_ptr<ManualCaptureTimer> timer = std::make_shared<ManualCaptureTimer>();
+    std::shared_ptr<ManualTimerService> timer = std::make_shared<ManualTimerService>();
     NativeAccessibilityContentReader reader;
     std::vector<Attempt> script;
     std::atomic<size_t> attempts = 0;
@@ -123,7 +124,7 @@ TEST_F(ContentReaderRetry, RetryAndTimeLimitTable) {
         script = c.script;
         attempts = 0;
         pauses.clear();
-        requestBase = timer->requestedSleeps().size();
+        requestBase = timer->scheduledDelays().size();
         int hookRuns = 0;
         try {
             const AccessibilityWindowContent content = reader.readContent(7, {}, [&] { ++hookRuns; }, {});
@@ -145,7 +146,7 @@ TEST_F(ContentReaderRetry, RetryAndTimeLimitTable) {
         // The two-argument form throws the retried error bare.
         if (c.wrapped) {
             attempts = 0;
-            requestBase = timer->requestedSleeps().size();
+            requestBase = timer->scheduledDelays().size();
             try {
                 reader.readContent(7, {}, {});
                 ADD_FAILURE();
@@ -180,7 +181,7 @@ TEST_F(ContentReaderRetry, ACancelledPauseMakesNoSecondAttempt) {
 
 TEST(ContentReaders, Floors) {
     auto tree = FakeAccessibilityTree::make();
-    auto timer = std::make_shared<ManualCaptureTimer>();
+    auto timer = std::make_shared<ManualTimerService>();
     const NativeAccessibilityContentReader reader(0, {0, -5, 0}, tree->clientFactory(), timer);
     EXPECT_DOUBLE_EQ(reader.timeout(), 0.1);
     EXPECT_EQ(reader.limits().maximumNodeCount, 1);
@@ -196,7 +197,7 @@ TEST(ContentReaders, ForegroundReadsThroughAFreshClient) {
     tree->addWindow(7, "w", "Notes");
     tree->addTextChildren("w", 2, "line");
     tree->application(7).acceptsManualAccessibility = false;
-    NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemCaptureTimer>());
+    NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
 
     const AccessibilityWindowContent content = reader.readContent(7, {}, {});
     EXPECT_EQ(content.text, "line 0\nline 1");
@@ -247,19 +248,23 @@ TEST(ContentReaders, BackgroundWindowThatClosesDuringItsReadIsRefusedUnderBlocke
 }
 
 TEST(WithTimeout, TheLimitWinsOverALateResult) {
-    auto timer = std::make_shared<ManualCaptureTimer>();
+    auto timer = std::make_shared<ManualTimerService>();
+    auto started = std::make_shared<std::promise<void>>();
     auto finishLate = std::make_shared<std::promise<void>>();
     auto lateFinished = std::make_shared<std::promise<void>>();
-    std::function<int(std::stop_token)> operation = [finishLate, lateFinished,
+    std::function<int(std::stop_token)> operation = [started, finishLate, lateFinished,
                                                      release = finishLate->get_future().share()](std::stop_token) {
+        started->set_value();
         release.wait();
         lateFinished->set_value();
         return 42;
     };
+    WorkerPool pool(1);
     auto call = std::async(std::launch::async, [&] {
-        return withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), operation, timer);
+        return withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), operation, *timer, pool);
     });
-    timer->waitForRequests(1);
+    started->get_future().wait();
+    timer->waitForScheduled(1);
     timer->advance(2.0);
     try {
         call.get();
@@ -271,12 +276,39 @@ TEST(WithTimeout, TheLimitWinsOverALateResult) {
     lateFinished->get_future().wait();
 }
 
+TEST(WithTimeout, AnOperationStillQueuedAtTheLimitNeverStarts) {
+    auto timer = std::make_shared<ManualTimerService>();
+    WorkerPool pool(1);
+    std::promise<void> release;
+    pool.submit([&] { release.get_future().wait(); });  // the pool's one thread is busy
+    std::atomic<bool> ran = false;
+    std::function<int(std::stop_token)> operation = [&](std::stop_token) {
+        ran = true;
+        return 1;
+    };
+    auto call = std::async(std::launch::async, [&] {
+        return withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), operation, *timer, pool);
+    });
+    timer->waitForScheduled(1);
+    timer->advance(2.0);
+    EXPECT_THROW(call.get(), ScreenObserverError);
+    release.set_value();
+    std::promise<void> drained;
+    pool.submit([&] { drained.set_value(); });
+    drained.get_future().wait();
+    EXPECT_FALSE(ran);
+}
+
 TEST(WithTimeout, AnImmediateFailureStopsTheTimer) {
-    auto timer = std::make_shared<ManualCaptureTimer>();
+    auto timer = std::make_shared<ManualTimerService>();
+    WorkerPool pool(1);
     std::function<int(std::stop_token)> operation = [](std::stop_token) -> int { throw std::runtime_error("failed"); };
-    EXPECT_THROW(withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), operation, timer), std::runtime_error);
+    EXPECT_THROW(withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), operation, *timer, pool), std::runtime_error);
+    EXPECT_EQ(timer->waiting(), 0u);
     std::function<int(std::stop_token)> quick = [](std::stop_token) { return 5; };
-    EXPECT_EQ(withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), quick, timer), 5);
+    EXPECT_EQ(withTimeout(2.0, ScreenObserverError::accessibilityTimedOut(), quick, *timer, pool), 5);
+    EXPECT_EQ(timer->waiting(), 0u);
+    EXPECT_EQ(timer->scheduledDelays(), (std::vector<double>{2.0, 2.0}));
 }
 
 }  // namespace

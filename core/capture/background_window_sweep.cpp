@@ -1,11 +1,12 @@
-// The background sweep: the windows of the other running applications, read at once through a
-// bounded pool under one time limit, with the foreground's privacy rules, masking and text
-// memory. Reads run off the observer's lock; what they found is used only when nothing that
-// would make it stale happened meanwhile.
+// The background sweep: the windows of the other running applications, read through a bounded
+// pool, each application under its own time limit from when its read starts, with the
+// foreground's privacy rules, masking and text memory. Reads and masking run off the observer's
+// lock; what they found is used only when nothing that would make it stale happened meanwhile.
 
 #include <algorithm>
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <variant>
 
 #include "capture/capture_privacy.hpp"
@@ -43,16 +44,19 @@ Outcome outcomeOf(const std::exception_ptr& error) {
     }
 }
 
-// The reads of one sweep: results arrive from the pool, the time limit or the caller's stop
-// ends the wait. Shared with the jobs, so a read finishing after the sweep gave up touches only
-// this.
+// The reads of one sweep: results arrive from the pool or from each read's own limit; every
+// result, the round's bound or the caller's stop ends the wait. Shared with the jobs and timers,
+// so a read finishing after the sweep gave up touches only this.
 class SweepRound {
 public:
-    explicit SweepRound(size_t expected) : outstanding_(expected) {}
+    explicit SweepRound(size_t reads) : delivered_(reads, false), outstanding_(reads) {}
 
-    void deliver(int32_t processIdentifier, ReadResult result) {
+    // The first result of read number `read` counts; a late one (a read ending after its
+    // limit) is dropped. Results are kept by process id, the first to arrive for an id winning.
+    void deliver(size_t read, int32_t processIdentifier, ReadResult result) {
         std::lock_guard lock(mutex_);
-        if (finished_) return;
+        if (finished_ || delivered_[read]) return;
+        delivered_[read] = true;
         results_.emplace(processIdentifier, std::move(result));
         --outstanding_;
         changed_.notify_all();
@@ -63,7 +67,8 @@ public:
         changed_.notify_all();
     }
 
-    // Waits for every result, the limit or `stop`; stops the reads still running.
+    // Waits for every result, the round's bound or `stop`; stops the reads still running and
+    // keeps the queued ones from starting.
     std::map<int32_t, ReadResult> wait(std::stop_token stop) {
         std::map<int32_t, ReadResult> results;
         {
@@ -82,10 +87,48 @@ private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::map<int32_t, ReadResult> results_;
+    std::vector<bool> delivered_;
     size_t outstanding_;
     bool expired_ = false;
     bool finished_ = false;
     std::stop_source stop_;
+};
+
+// One application's read on a pool thread: its limit starts now; reaching it answers `timedOut`
+// and stops the read, as does the end of the round.
+void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, TimerService& timers, double limit,
+                     BackgroundAccessibilityContentReading& reader, int32_t processIdentifier,
+                     const BrowserDomainCapturePolicy& domainPolicy) {
+    if (round->token().stop_requested()) return;
+    std::stop_source readStop;
+    const std::stop_callback roundEnded(round->token(), [readStop]() mutable { readStop.request_stop(); });
+    const TimerService::TimerID timer = timers.schedule(limit, [round, read, readStop, processIdentifier]() mutable {
+        round->deliver(read, processIdentifier, Outcome::timedOut);
+        readStop.request_stop();
+    });
+    ReadResult result;
+    try {
+        result = reader.readContents(processIdentifier, domainPolicy, readStop.get_token());
+    } catch (...) {
+        result = outcomeOf(std::current_exception());
+    }
+    timers.cancel(timer);
+    round->deliver(read, processIdentifier, std::move(result));
+}
+
+// What one window comes to before the observer's memory is consulted: the privacy checks,
+// masking, normalising and hashing, done off the observer's lock. `step` is the first step that
+// skips the window, or `ready`.
+struct PreparedWindow {
+    enum class Step { domainRejected, privateTitle, titleDropped, duplicateID, textDropped, folded, emptyText, noMetadata, ready };
+    Step step = Step::ready;
+    const AccessibilityWindowContent* window = nullptr;
+    std::string id;
+    std::string maskedTitle;
+    std::string maskedText;
+    std::optional<ObservationSourceMetadata> metadata;
+    int64_t hash = 0;
+    std::optional<CaptureContext> captureContext;
 };
 
 std::string windowKey(const AccessibilityWindowContent& window, std::string_view appName, std::string_view maskedTitle) {
@@ -177,28 +220,30 @@ private:
             const std::string foldedB = text::caseFolded(b.appName);
             return foldedA != foldedB ? foldedA < foldedB : a.appName < b.appName;
         });
+        if (!eligible_.empty()) queueStart_ = s_.backgroundQueueStart++ % eligible_.size();
     }
 
     std::map<int32_t, ReadResult> readAll() {
         if (eligible_.empty()) return {};
-        auto round = std::make_shared<SweepRound>(eligible_.size());
-        for (const FrontmostApplicationContext& application : eligible_) {
-            o_.backgroundReads_.submit([round, reader = o_.providers_.backgroundContentReader,
+        const size_t count = eligible_.size();
+        const double limit = o_.options_.backgroundApplicationTimeout;
+        // Every read ends at its limit, so the pool works through its queue in this many limits.
+        const size_t threads = o_.backgroundReads_.threadCount();
+        const double roundBound = static_cast<double>((count + threads - 1) / threads) * limit;
+        auto round = std::make_shared<SweepRound>(count);
+        const std::shared_ptr<TimerService> timers = o_.options_.timers;
+        const TimerService::TimerID bound = timers->schedule(roundBound, [round] { round->expire(); });
+        for (size_t k = 0; k < count; ++k) {
+            const size_t read = (queueStart_ + k) % count;
+            const FrontmostApplicationContext& application = eligible_[read];
+            o_.backgroundReads_.submit([round, read, timers, limit, reader = o_.providers_.backgroundContentReader,
                                         domainPolicy = o_.browserDomainPolicy(application, policy_),
                                         processIdentifier = application.processIdentifier] {
-                const std::stop_token stop = round->token();
-                if (stop.stop_requested()) return;
-                try {
-                    round->deliver(processIdentifier, reader->readContents(processIdentifier, domainPolicy, stop));
-                } catch (...) {
-                    round->deliver(processIdentifier, outcomeOf(std::current_exception()));
-                }
+                readApplication(round, read, *timers, limit, *reader, processIdentifier, domainPolicy);
             });
         }
-        std::thread([round, timer = o_.options_.timer, seconds = o_.options_.backgroundApplicationTimeout] {
-            if (timer->sleep(seconds, round->token())) round->expire();
-        }).detach();
         std::map<int32_t, ReadResult> results = round->wait(stop_);
+        timers->cancel(bound);
         if (stop_.stop_requested()) throw CaptureCancelled();
         for (const FrontmostApplicationContext& application : eligible_) {
             results.try_emplace(application.processIdentifier, Outcome::timedOut);
@@ -206,14 +251,59 @@ private:
         return results;
     }
 
+    // Everything about the windows that needs none of the observer's memory, in the order the
+    // steps are applied later.
+    std::vector<std::vector<PreparedWindow>> prepare(const std::map<int32_t, ReadResult>& results,
+                                                     std::set<std::string>& enumeratedIDs) const {
+        std::vector<std::vector<PreparedWindow>> prepared(eligible_.size());
+        for (size_t a = 0; a < eligible_.size(); ++a) {
+            const FrontmostApplicationContext& application = eligible_[a];
+            const auto* windows = std::get_if<std::vector<AccessibilityWindowContent>>(&results.at(application.processIdentifier));
+            if (!windows) continue;
+            for (const AccessibilityWindowContent& window : *windows) {
+                PreparedWindow& item = prepared[a].emplace_back();
+                item.window = &window;
+                item.step = prepareWindow(application, window, item, enumeratedIDs);
+            }
+        }
+        return prepared;
+    }
+
+    PreparedWindow::Step prepareWindow(const FrontmostApplicationContext& application, const AccessibilityWindowContent& window,
+                                       PreparedWindow& item, std::set<std::string>& enumeratedIDs) const {
+        using Step = PreparedWindow::Step;
+        if (window.domainRejection) return Step::domainRejected;
+        if (CapturePrivacy::isPrivateBrowsingTitle(window.windowName)) return Step::privateTitle;
+        ObservationRedaction::Outcome title = ObservationRedaction::redact(window.windowName);
+        if (title.dropReason) return Step::titleDropped;
+        item.maskedTitle = std::move(title.text);
+        item.id = std::to_string(application.processIdentifier) + ":" + windowKey(window, application.appName, item.maskedTitle);
+        if (!enumeratedIDs.insert(item.id).second) return Step::duplicateID;
+        // The foreground's window is told apart later, under the lock, where the current screen
+        // is known; its text is masked here all the same.
+        ObservationRedaction::Outcome body = ObservationRedaction::redact(text::trimmingWhiteSpaceAndNewlines(window.text));
+        if (body.dropReason) return Step::textDropped;
+        item.maskedText = std::move(body.text);
+        if (!FoldedWindowRead::carriesContent(item.maskedText, item.maskedTitle, application.appName)) return Step::folded;
+        const std::string normalized = ObservationText::normalize(item.maskedText);
+        if (normalized.empty()) return Step::emptyText;
+        item.metadata = CaptureProvenance::safeSourceMetadata(application, window, item.maskedText);
+        if (!item.metadata) return Step::noMetadata;
+        item.hash = ObservationText::hash(normalized + "\x1e" + item.metadata->fingerprint());
+        if (window.captureContext) item.captureContext = window.captureContext->preservingRanges(window.text, item.maskedText);
+        return Step::ready;
+    }
+
     BackgroundObservationBatch process(const std::map<int32_t, ReadResult>& results) {
+        BackgroundObservationBatch batch;
+        std::vector<std::vector<PreparedWindow>> prepared = prepare(results, batch.enumeratedEligibleWindowIDs);
         std::lock_guard lock(o_.mutex_);
         // Nothing was asked since the last check, but other calls may have run meanwhile.
         if (s_.captureGeneration != generation_) return BackgroundObservationBatch::empty();
-        BackgroundObservationBatch batch;
         batch.hasProcessInventory = true;
         batch.foregroundWindowID = foregroundWindowID();
-        for (const FrontmostApplicationContext& application : eligible_) {
+        for (size_t a = 0; a < eligible_.size(); ++a) {
+            const FrontmostApplicationContext& application = eligible_[a];
             batch.eligibleProcessIdentifiers.insert(application.processIdentifier);
             const ReadResult& result = results.at(application.processIdentifier);
             if (const Outcome* outcome = std::get_if<Outcome>(&result)) {
@@ -221,13 +311,12 @@ private:
                 continue;
             }
             batch.successfullyReadProcessIdentifiers.insert(application.processIdentifier);
-            const auto& windows = std::get<std::vector<AccessibilityWindowContent>>(result);
-            if (windows.empty()) {
+            if (prepared[a].empty()) {
                 recordForApplication(application, Outcome::noWindow);
                 continue;
             }
-            for (const AccessibilityWindowContent& window : windows) {
-                limited_ = limited_ || isLimited(window);
+            for (PreparedWindow& window : prepared[a]) {
+                limited_ = limited_ || isLimited(*window.window);
                 processWindow(application, window, batch);
             }
         }
@@ -252,47 +341,45 @@ private:
         incomplete_ = true;
     }
 
-    void processWindow(const FrontmostApplicationContext& application, const AccessibilityWindowContent& window,
+    // Applies the window's steps to the observer's memory; runs with the lock held.
+    void processWindow(const FrontmostApplicationContext& application, PreparedWindow& prepared,
                        BackgroundObservationBatch& batch) {
+        using Step = PreparedWindow::Step;
+        const AccessibilityWindowContent& window = *prepared.window;
         const CaptureDiagnosticIdentity applicationIdentity = o_.identity(application);
-        if (window.domainRejection) {
-            s_.captureDiagnosticBuffer.enterPrivacyHold(std::nullopt, now_);
-            s_.pendingDiagnosticIdentityByObservationID.clear();
-            incomplete_ = true;
-            return;
+        switch (prepared.step) {
+            case Step::domainRejected:
+                s_.captureDiagnosticBuffer.enterPrivacyHold(std::nullopt, now_);
+                s_.pendingDiagnosticIdentityByObservationID.clear();
+                incomplete_ = true;
+                return;
+            case Step::privateTitle:
+            case Step::titleDropped: return o_.holdDiagnostics(applicationIdentity, now_);
+            case Step::duplicateID: return;
+            default: break;
         }
-        if (CapturePrivacy::isPrivateBrowsingTitle(window.windowName)) return o_.holdDiagnostics(applicationIdentity, now_);
-        const ObservationRedaction::Outcome title = ObservationRedaction::redact(window.windowName);
-        if (title.dropReason) return o_.holdDiagnostics(applicationIdentity, now_);
-
-        const std::string id =
-            std::to_string(application.processIdentifier) + ":" + windowKey(window, application.appName, title.text);
-        if (!batch.enumeratedEligibleWindowIDs.insert(id).second || id == batch.foregroundWindowID) return;
-
-        const ObservationRedaction::Outcome body = ObservationRedaction::redact(text::trimmingWhiteSpaceAndNewlines(window.text));
-        if (body.dropReason) return o_.enterPrivacyHold(applicationIdentity, now_, false);
+        if (prepared.id == batch.foregroundWindowID) return;
         const CaptureDiagnosticIdentity windowIdentity = o_.identity(application, window.windowIdentifier);
-        if (!FoldedWindowRead::carriesContent(body.text, title.text, application.appName)) {
-            s_.captureDiagnosticBuffer.record(windowIdentity, Stage::reader, Outcome::foldedTree, now_, window.readStatistics,
-                                              CaptureRetryResult::notAttempted);
-            incomplete_ = true;
-            return;
+        switch (prepared.step) {
+            case Step::textDropped: return o_.enterPrivacyHold(applicationIdentity, now_, false);
+            case Step::folded:
+                s_.captureDiagnosticBuffer.record(windowIdentity, Stage::reader, Outcome::foldedTree, now_, window.readStatistics,
+                                                  CaptureRetryResult::notAttempted);
+                incomplete_ = true;
+                return;
+            case Step::emptyText:
+            case Step::noMetadata: return;
+            default: break;
         }
-        const std::string normalized = ObservationText::normalize(body.text);
-        if (normalized.empty()) return;
-        const std::optional<ObservationSourceMetadata> metadata =
-            CaptureProvenance::safeSourceMetadata(application, window, body.text);
-        if (!metadata) return;
 
-        const int64_t hash = ObservationText::hash(normalized + "\x1e" + metadata->fingerprint());
-        const std::string pendingContext = "background|" + id;
+        const int64_t hash = prepared.hash;
+        const std::string pendingContext = "background|" + prepared.id;
         const auto remembers = [&](const std::string& context) {
             const auto stored = s_.lastTextHashByContext.find(context);
             return stored != s_.lastTextHashByContext.end() && stored->second.hash == hash;
         };
-        const bool changed = !remembers(pendingContext) && !remembers(ObservationText::contextKey(application.appName, title.text));
-        std::optional<CaptureContext> captureContext;
-        if (window.captureContext) captureContext = window.captureContext->preservingRanges(window.text, body.text);
+        const bool changed =
+            !remembers(pendingContext) && !remembers(ObservationText::contextKey(application.appName, prepared.maskedTitle));
 
         std::optional<Observation> observation;
         if (changed) {
@@ -308,11 +395,11 @@ private:
                 .id = o_.options_.makeID(),
                 .timestamp = now_,
                 .appName = application.appName,
-                .windowName = title.text,
-                .text = body.text,
-                .captureContext = captureContext,
+                .windowName = prepared.maskedTitle,
+                .text = prepared.maskedText,
+                .captureContext = prepared.captureContext,
                 .source = "accessibility-background",
-                .sourceMetadata = *metadata,
+                .sourceMetadata = *prepared.metadata,
             };
             s_.pendingTextHashesByObservationID[observation->id] = PendingTextHash{pendingContext, hash, now_};
             s_.pendingDiagnosticIdentityByObservationID[observation->id] = windowIdentity;
@@ -325,9 +412,10 @@ private:
                                               changed ? Outcome::persistencePending : Outcome::unchangedReadableContent,
                                               now_, window.readStatistics, CaptureRetryResult::notAttempted);
         }
-        batch.windows.push_back(BackgroundWindowSnapshot::make(id, now_, application.processIdentifier, application.appName,
-                                                               application.bundleIdentifier, title.text, body.text,
-                                                               *metadata, std::move(observation), captureContext));
+        batch.windows.push_back(BackgroundWindowSnapshot::make(
+            std::move(prepared.id), now_, application.processIdentifier, application.appName, application.bundleIdentifier,
+            std::move(prepared.maskedTitle), std::move(prepared.maskedText), std::move(*prepared.metadata),
+            std::move(observation), std::move(prepared.captureContext)));
     }
 
     void updateCoverage(const BackgroundObservationBatch& batch) {
@@ -353,6 +441,8 @@ private:
     Coverage startCoverage_ = Coverage::unavailable;
     uint64_t generation_ = 0;
     std::vector<FrontmostApplicationContext> eligible_;
+    // The eligible application whose read is queued first.
+    size_t queueStart_ = 0;
     bool incomplete_ = false;
     bool limited_ = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "capture/accessibility_content_readers.hpp"
@@ -251,8 +252,8 @@ TEST_F(BackgroundSweep, ASlowApplicationTimesOut) {
     });
     auto running = std::async(std::launch::async, [&] { return sweep(); });
     stuck.waitForArrivals(1);
-    rig.timer->waitForRequests(1);
-    rig.timer->advance(2.0);
+    rig.timers->waitForScheduled(2);  // the round's bound and the read's own limit
+    rig.timers->advance(2.0);
     const BackgroundObservationBatch batch = running.get();
     stuck.open();
     EXPECT_FALSE(batch.successfullyReadProcessIdentifiers.contains(200));
@@ -291,34 +292,83 @@ TEST_F(BackgroundSweep, AnEventDuringTheReadsDiscardsThem) {
     EXPECT_EQ(rig.observer->backgroundObservations(before, t0, {}), BackgroundObservationBatch::empty());
 }
 
-TEST(BackgroundSweepPool, ReadsAreBoundedAndLateOnesAreDropped) {
-    auto background = std::shared_ptr<testing::ScriptedBackgroundReader>();
-    auto timer = std::shared_ptr<testing::ManualCaptureTimer>();
-    Gate gate;
-    {
-        CaptureRig rig(true, /*concurrentBackgroundReads=*/2);
-        background = rig.background;
-        timer = rig.timer;
-        std::vector<FrontmostApplicationContext> apps;
-        for (int32_t pid = 1; pid <= 4; ++pid) {
-            apps.push_back(CaptureRig::app(100 + pid, "App", "app." + std::to_string(pid)));
-            rig.background->answer(100 + pid, [&](const BrowserDomainCapturePolicy&, std::stop_token) {
-                gate.wait();
-                return std::vector<AccessibilityWindowContent>{};
-            });
+// Ten applications whose reads take 0.9 s each, four at a time: the last two start at 1.8 s,
+// after a single limit for the whole round would have passed. Each gets its own 2 s from when
+// its read starts, so every one is read.
+TEST(BackgroundSweepPool, QueuedReadsGetTheirOwnLimit) {
+    CaptureRig rig(true, /*concurrentBackgroundReads=*/4);
+    std::vector<FrontmostApplicationContext> apps;
+    std::set<int32_t> everyProcess;
+    for (int32_t pid = 101; pid <= 110; ++pid) {
+        apps.push_back(CaptureRig::app(pid, "App", "app." + std::to_string(pid)));
+        everyProcess.insert(pid);
+        rig.background->answer(pid, [&rig, pid](const BrowserDomainCapturePolicy&, std::stop_token stop) {
+            if (!rig.timers->sleep(0.9, stop)) throw CaptureCancelled();
+            return std::vector<AccessibilityWindowContent>{window("w", "Window", "Text of " + std::to_string(pid))};
+        });
+    }
+    rig.running->applications.set(apps);
+    auto sweeping = std::async(std::launch::async, [&] { return rig.observer->backgroundObservations(rig.policy(), t0, {}); });
+    // The round's bound, then a limit and a 0.9 s read for each application started.
+    for (const size_t scheduled : {1 + 4 * 2, 1 + 8 * 2, 1 + 10 * 2}) {
+        rig.timers->waitForScheduled(scheduled);
+        rig.timers->advance(0.9);
+    }
+    const BackgroundObservationBatch batch = sweeping.get();
+    EXPECT_EQ(batch.successfullyReadProcessIdentifiers, everyProcess);
+    EXPECT_EQ(batch.windows.size(), 10u);
+    const std::vector<double> delays = rig.timers->scheduledDelays();
+    EXPECT_EQ(delays.front(), 3 * 2.0);  // three turns of the pool
+    EXPECT_EQ(std::count(delays.begin(), delays.end(), 2.0), 10);
+}
+
+// Reads that overrun their limit hold their thread; the round ends at its bound and the reads
+// still queued are dropped. The next sweep starts its queue one application further, so the
+// same applications are not always the ones left over.
+TEST(BackgroundSweepPool, OverrunningReadsDropTheQueueButNotAlwaysTheSameApplications) {
+    auto gate = std::make_shared<Gate>();
+    std::mutex gateMutex;
+    CaptureRig rig(true, /*concurrentBackgroundReads=*/1);
+    std::vector<FrontmostApplicationContext> apps;
+    for (int32_t pid = 101; pid <= 103; ++pid) {
+        apps.push_back(CaptureRig::app(pid, "App", "app." + std::to_string(pid)));
+        rig.background->answer(pid, [&](const BrowserDomainCapturePolicy&, std::stop_token) {
+            std::shared_ptr<Gate> current;
+            {
+                std::lock_guard lock(gateMutex);
+                current = gate;
+            }
+            current->wait();  // deaf to its stop, as a read stuck in a call can be
+            return std::vector<AccessibilityWindowContent>{};
+        });
+    }
+    rig.running->applications.set(apps);
+    std::vector<int32_t> firstReads;
+    for (size_t sweepNumber = 0; sweepNumber < 3; ++sweepNumber) {
+        const size_t readsBefore = rig.background->readProcesses().size();
+        std::shared_ptr<Gate> current;
+        {
+            std::lock_guard lock(gateMutex);
+            current = gate;
         }
-        rig.running->applications.set(apps);
         auto sweeping = std::async(std::launch::async, [&] { return rig.observer->backgroundObservations(rig.policy(), t0, {}); });
-        gate.waitForArrivals(2);
-        timer->waitForRequests(1);
-        timer->advance(2.0);
+        current->waitForArrivals(1);  // the first read is stuck, with its limit running
+        rig.timers->advance(3 * 2.0);
         const BackgroundObservationBatch batch = sweeping.get();
         EXPECT_TRUE(batch.successfullyReadProcessIdentifiers.empty());
         EXPECT_EQ(rig.observer->currentCaptureCoverage(), Coverage::unavailable);
-        gate.open();
+        {
+            std::lock_guard lock(gateMutex);
+            gate->open();  // frees the thread; the dropped reads never start
+            gate = std::make_shared<Gate>();
+        }
+        const std::vector<int32_t> reads = rig.background->readProcesses();
+        ASSERT_EQ(reads.size(), readsBefore + 1);
+        firstReads.push_back(reads.back());
     }
-    // The two waiting reads were never started.
-    EXPECT_EQ(background->readProcesses().size(), 2u);
+    EXPECT_EQ(firstReads, (std::vector<int32_t>{101, 102, 103}));
+    std::lock_guard lock(gateMutex);
+    gate->open();
 }
 
 TEST(BackgroundSweepOverATree, LockedInTheMiddleOfAWindow) {
@@ -336,7 +386,7 @@ TEST(BackgroundSweepOverATree, LockedInTheMiddleOfAWindow) {
                                                                .captureSessionIdentifier = "s",
                                                                .currentCapturePolicy = {},
                                                                .clock = rig.clock,
-                                                               .timer = rig.timer,
+                                                               .timers = rig.timers,
                                                                .maximumConcurrentBackgroundReads = 2});
     rig.running->applications.set({CaptureRig::app(200, "Notes", "org.example.notes")});
     const BackgroundObservationBatch unlocked = observer->backgroundObservations({}, t0, {});

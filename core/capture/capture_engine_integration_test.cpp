@@ -25,12 +25,12 @@ protected:
         tree->addTextChildren("w", 3, "message");
         rig.frontmost->application.set(CaptureRig::app(100, "Mail", "org.example.mail"));
         reader = std::make_shared<NativeAccessibilityContentReader>(4.0, AccessibilityReadLimits{}, tree->clientFactory(),
-                                                                    rig.timer);
+                                                                    rig.timers);
         ScreenObserverOptions options;
         options.captureSessionIdentifier = "session";
         options.currentCapturePolicy = [this](Date) { return rig.policy(); };
         options.clock = rig.clock;
-        options.timer = rig.timer;
+        options.timers = rig.timers;
         observer = ScreenObserver::make(ScreenObserverProviders{rig.permission, rig.secureInput, rig.lockState,
                                                                 rig.frontmost, reader, rig.running, rig.background},
                                         std::move(options));
@@ -114,13 +114,13 @@ TEST_F(CaptureOverTree, TwoTimedOutAttemptsAreAbandonedSafely) {
     onRead("w.1", [gate] { gate->wait(); });
     auto capturing = std::async(std::launch::async, [this] { return capture(); });
     stuck.waitForArrivals(1);
-    rig.timer->waitForRequests(1);
-    rig.timer->advance(4.0);  // first attempt's limit
-    rig.timer->waitForRequests(2);
-    rig.timer->advance(0.5);  // the pause before the retry
+    rig.timers->waitForScheduled(1);
+    rig.timers->advance(4.0);  // first attempt's limit
+    rig.timers->waitForScheduled(2);
+    rig.timers->advance(0.5);  // the pause before the retry
     stuck.waitForArrivals(2);
-    rig.timer->waitForRequests(3);
-    rig.timer->advance(4.0);  // second attempt's limit
+    rig.timers->waitForScheduled(3);
+    rig.timers->advance(4.0);  // second attempt's limit
     try {
         capturing.get();
         ADD_FAILURE();
@@ -132,10 +132,11 @@ TEST_F(CaptureOverTree, TwoTimedOutAttemptsAreAbandonedSafely) {
     EXPECT_EQ(records.back().retryResult, CaptureRetryResult::failed);
     EXPECT_EQ(observer->currentCaptureAvailability(), CompanionScreenAvailability::temporarilyUnavailable);
 
-    // The abandoned reads finish late, into state they share, after the observer is gone.
+    // The abandoned reads finish late, into state they share; the reader's end waits for them,
+    // so nothing of it runs afterwards.
+    stuck.open();
     observer.reset();
     reader.reset();
-    stuck.open();
 }
 
 TEST_F(CaptureOverTree, TheRetryChecksTheGatesAgain) {
@@ -144,11 +145,11 @@ TEST_F(CaptureOverTree, TheRetryChecksTheGatesAgain) {
     onRead("w.1", [gate] { gate->wait(); });
     auto capturing = std::async(std::launch::async, [this] { return capture(); });
     stuck.waitForArrivals(1);
-    rig.timer->waitForRequests(1);
+    rig.timers->waitForScheduled(1);
     rig.frontmost->application.set(CaptureRig::app(200, "Notes", "org.example.notes"));
-    rig.timer->advance(4.0);
-    rig.timer->waitForRequests(2);
-    rig.timer->advance(0.5);
+    rig.timers->advance(4.0);
+    rig.timers->waitForScheduled(2);
+    rig.timers->advance(0.5);
     EXPECT_TRUE(capturing.get().empty());
     EXPECT_EQ(observer->currentCaptureAvailability(), CompanionScreenAvailability::temporarilyUnavailable);
     EXPECT_EQ(stuck.arrivals(), 1);  // no second attempt
@@ -167,7 +168,8 @@ TEST(CaptureWithApplicationLimits, ReadsThroughTheReadersItBuilds) {
                                    CaptureRig::app(1, "Tarvik", "com.vostrand.tarvik")});
     const auto observer = ScreenObserver::makeWithReaders(rig.permission, rig.secureInput, rig.lockState, rig.frontmost,
                                                           rig.running, tree->clientFactory(), "com.vostrand.tarvik",
-                                                          [&rig](Date) { return rig.policy(); });
+                                                          [&rig](Date) { return rig.policy(); },
+                                                          std::make_shared<SystemTimerService>());
     EXPECT_EQ(observer->observations(rig.policy(), t0, {}).front().text, "message 0\nmessage 1");
     EXPECT_FLOAT_EQ(*tree->messagingTimeout(100), 3.9F);
     const BackgroundObservationBatch batch = observer->backgroundObservations(rig.policy(), t0, {});

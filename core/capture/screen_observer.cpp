@@ -33,15 +33,16 @@ std::shared_ptr<ScreenObserver> ScreenObserver::makeWithReaders(
     std::shared_ptr<ScreenLockStateProviding> screenLockState,
     std::shared_ptr<FrontmostApplicationProviding> frontmostApplicationProvider,
     std::shared_ptr<RunningApplicationsProviding> runningApplicationsProvider, AccessibilityTreeClientFactory makeClient,
-    std::optional<std::string> excludedBundleIdentifier, std::function<ObservationCapturePolicy(Date)> currentCapturePolicy) {
-    auto timer = std::make_shared<SystemCaptureTimer>();
+    std::optional<std::string> excludedBundleIdentifier, std::function<ObservationCapturePolicy(Date)> currentCapturePolicy,
+    std::shared_ptr<TimerService> timers) {
+    if (!timers) throw std::invalid_argument("the screen observer needs a timer service");
     ScreenObserverProviders providers{
         .permission = std::move(permission),
         .secureInput = std::move(secureInput),
         .screenLockState = std::move(screenLockState),
         .frontmostApplicationProvider = std::move(frontmostApplicationProvider),
         .contentReader = std::make_shared<NativeAccessibilityContentReader>(
-            ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits, makeClient, timer),
+            ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits, makeClient, timers),
         .runningApplicationsProvider = std::move(runningApplicationsProvider),
         .backgroundContentReader = std::make_shared<NativeBackgroundAccessibilityContentReader>(
             ScreenObserverDefaults::backgroundLimits, ScreenObserverDefaults::backgroundMessagingTimeout, makeClient),
@@ -50,7 +51,7 @@ std::shared_ptr<ScreenObserver> ScreenObserver::makeWithReaders(
     options.backgroundApplicationTimeout = ScreenObserverDefaults::backgroundApplicationTimeout;
     options.excludedBundleIdentifier = std::move(excludedBundleIdentifier);
     options.currentCapturePolicy = std::move(currentCapturePolicy);
-    options.timer = timer;
+    options.timers = std::move(timers);
     return make(std::move(providers), std::move(options));
 }
 
@@ -62,7 +63,7 @@ ScreenObserver::ScreenObserver(ScreenObserverProviders providers, ScreenObserver
     if (!options_.makeID) options_.makeID = [] { return Uuid::random().text(); };
     if (options_.captureSessionIdentifier.empty()) options_.captureSessionIdentifier = Uuid::random().text();
     if (!options_.clock) options_.clock = std::make_shared<SystemWallClock>();
-    if (!options_.timer) options_.timer = std::make_shared<SystemCaptureTimer>();
+    if (!options_.timers) options_.timers = std::make_shared<SystemTimerService>();
 }
 
 bool ScreenObserver::isExcluded(const std::optional<std::string>& bundleIdentifier) const {

@@ -22,11 +22,11 @@
 #include "capture/accessibility_tree_accessing.hpp"
 #include "capture/accessibility_tree_traversal.hpp"
 #include "capture/capture_providers.hpp"
-#include "capture/capture_timer.hpp"
-#include "capture/capture_worker_pool.hpp"
 #include "capture/folded_window_read.hpp"
 #include "capture/observation_providing.hpp"
 #include "foundation/clock.hpp"
+#include "foundation/timer_service.hpp"
+#include "foundation/worker_pool.hpp"
 
 namespace tarvik {
 
@@ -66,9 +66,11 @@ struct ScreenObserverOptions {
     std::function<ObservationCapturePolicy(Date)> currentCapturePolicy;
     // The current time where no caller gives one. The system clock by default.
     std::shared_ptr<WallClock> clock;
-    // Bounds each application's read in the sweep. The system's steady clock by default.
-    std::shared_ptr<CaptureTimer> timer;
-    // Reads the sweep runs at once; the rest wait their turn within the same time limit.
+    // Bounds each application's read in the sweep. A service of the observer's own (on
+    // CLOCK_BOOTTIME) by default; the application passes its one shared service.
+    std::shared_ptr<TimerService> timers;
+    // Reads the sweep runs at once; the rest queue, and each gets its own time limit when its
+    // read starts.
     size_t maximumConcurrentBackgroundReads = 4;
 };
 
@@ -94,14 +96,14 @@ public:
     static std::shared_ptr<ScreenObserver> make(ScreenObserverProviders providers, ScreenObserverOptions options = {});
 
     // The observer the application runs: the two readers built over `makeClient` with the
-    // application's limits, the probes as given.
+    // application's limits, the probes as given, every time limit on `timers`.
     static std::shared_ptr<ScreenObserver> makeWithReaders(
         std::shared_ptr<AccessibilityPermissionProviding> permission, std::shared_ptr<SecureInputDetecting> secureInput,
         std::shared_ptr<ScreenLockStateProviding> screenLockState,
         std::shared_ptr<FrontmostApplicationProviding> frontmostApplicationProvider,
         std::shared_ptr<RunningApplicationsProviding> runningApplicationsProvider, AccessibilityTreeClientFactory makeClient,
         std::optional<std::string> excludedBundleIdentifier,
-        std::function<ObservationCapturePolicy(Date)> currentCapturePolicy);
+        std::function<ObservationCapturePolicy(Date)> currentCapturePolicy, std::shared_ptr<TimerService> timers);
 
     ScreenObserver(const ScreenObserver&) = delete;
     ScreenObserver& operator=(const ScreenObserver&) = delete;
@@ -171,6 +173,9 @@ private:
         std::unordered_map<std::string, StructuralAccessibilityMemo> structuralFailureByBundleIdentifier;
         std::deque<std::string> structuralFailureOrder;
         UnfoldBookkeeping unfolding;
+        // Where the next sweep starts its queue of reads, so that when reads run long the
+        // applications left over are not always the same ones.
+        size_t backgroundQueueStart = 0;
     };
     class ForegroundCapture;
     class BackgroundSweep;
@@ -207,9 +212,10 @@ private:
 
     ScreenObserverProviders providers_;
     ScreenObserverOptions options_;
-    CaptureWorkerPool backgroundReads_;
     std::mutex mutex_;
     State state_;
+    // Last, so that destruction waits for running reads before anything else goes.
+    WorkerPool backgroundReads_;
 };
 
 }  // namespace tarvik

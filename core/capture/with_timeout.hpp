@@ -1,7 +1,7 @@
 #pragma once
 
-// Waiting for the capture engine's time limits, on a clock tests can drive, and the race that
-// bounds a read by such a limit.
+// The race that bounds a read by a time limit: the read runs on a bounded pool, the limit is a
+// timer of the shared timer service, and the first of the two to finish answers.
 
 #include <condition_variable>
 #include <exception>
@@ -10,27 +10,17 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
+
+#include "foundation/timer_service.hpp"
+#include "foundation/worker_pool.hpp"
 
 namespace tarvik {
-
-class CaptureTimer {
-public:
-    virtual ~CaptureTimer() = default;
-    // Waits `seconds`; answers true when the time passed, false as soon as `stop` is requested.
-    virtual bool sleep(double seconds, std::stop_token stop) = 0;
-};
-
-// Waits on the system's steady clock.
-class SystemCaptureTimer final : public CaptureTimer {
-public:
-    bool sleep(double seconds, std::stop_token stop) override;
-};
 
 namespace detail {
 
 // The state one time-limited run shares with its operation and its timer: the first hand-over
-// wins, stops both, and wakes the waiting caller. Shared, so a late finisher touches only it.
+// wins, stops the operation and wakes the waiting caller. Shared, so a late finisher touches
+// only it.
 template <class T>
 class FirstResultRace {
 public:
@@ -38,7 +28,6 @@ public:
     void fail(std::exception_ptr error) { finish(std::nullopt, std::move(error)); }
 
     std::stop_token operationToken() const { return operationStop_.get_token(); }
-    std::stop_token timerToken() const { return timerStop_.get_token(); }
 
     T wait() {
         std::unique_lock lock(mutex_);
@@ -57,7 +46,6 @@ private:
             error_ = std::move(error);
         }
         operationStop_.request_stop();
-        timerStop_.request_stop();
         finished_.notify_all();
     }
 
@@ -67,34 +55,35 @@ private:
     std::optional<T> value_;
     std::exception_ptr error_;
     std::stop_source operationStop_;
-    std::stop_source timerStop_;
 };
 
 }  // namespace detail
 
-// Runs `operation` on a thread of its own and answers its result, or throws its exception or
-// `timeoutError` once `seconds` have passed on `timer`, whichever comes first. The limit never
-// interrupts the operation: its stop token is requested and nobody waits for it any longer, so
-// the operation must own (or share) everything it touches. The caller's own cancellation does
-// not end the wait.
+// Runs `operation` on `pool` and answers its result, or throws its exception or `timeoutError`
+// once `seconds` have passed on `timers` (counted from this call), whichever comes first. The
+// limit never interrupts the operation: its stop token is requested and nobody waits for it any
+// longer, so the operation must own (or share) everything it touches; one still queued when the
+// race is decided never starts. The caller's own cancellation does not end the wait.
 template <class T, class E>
-T withTimeout(double seconds, const E& timeoutError, std::function<T(std::stop_token)> operation,
-              std::shared_ptr<CaptureTimer> timer) {
+T withTimeout(double seconds, const E& timeoutError, std::function<T(std::stop_token)> operation, TimerService& timers,
+              WorkerPool& pool) {
     auto race = std::make_shared<detail::FirstResultRace<T>>();
-    std::thread([race, operation = std::move(operation)] {
+    const TimerService::TimerID limit =
+        timers.schedule(seconds, [race, timeoutError] { race->fail(std::make_exception_ptr(timeoutError)); });
+    pool.submit([race, operation = std::move(operation)] {
+        const std::stop_token stop = race->operationToken();
+        if (stop.stop_requested()) return;
         try {
-            race->succeed(operation(race->operationToken()));
+            race->succeed(operation(stop));
         } catch (...) {
             race->fail(std::current_exception());
         }
-    }).detach();
-    std::thread([race, timer = std::move(timer), seconds, timeoutError] {
-        try {
-            if (timer->sleep(seconds, race->timerToken())) race->fail(std::make_exception_ptr(timeoutError));
-        } catch (...) {
-            race->fail(std::current_exception());
-        }
-    }).detach();
+    });
+    struct CancelLimit {
+        TimerService& timers;
+        TimerService::TimerID id;
+        ~CancelLimit() { timers.cancel(id); }
+    } cancelLimit{timers, limit};
     return race->wait();
 }
 

@@ -1,4 +1,4 @@
-#include "capture/capture_worker_pool.hpp"
+#include "foundation/worker_pool.hpp"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 
 namespace tarvik {
 
-CaptureWorkerPool::CaptureWorkerPool(size_t threadCount) : threadCount_(std::max<size_t>(1, threadCount)) {}
+WorkerPool::WorkerPool(size_t threadCount) : threadCount_(std::max<size_t>(1, threadCount)) {}
 
-CaptureWorkerPool::~CaptureWorkerPool() {
+WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -18,7 +18,7 @@ CaptureWorkerPool::~CaptureWorkerPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void CaptureWorkerPool::submit(std::function<void()> job) {
+void WorkerPool::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
@@ -30,7 +30,7 @@ void CaptureWorkerPool::submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
-void CaptureWorkerPool::run() {
+void WorkerPool::run() {
     for (;;) {
         std::function<void()> job;
         {
@@ -43,9 +43,9 @@ void CaptureWorkerPool::run() {
         try {
             job();
         } catch (const std::exception& error) {
-            log(appSubsystem, "ScreenObservation", LogLevel::error, "Background read job failed: {}", {Private{error.what()}});
+            log(appSubsystem, "Workers", LogLevel::error, "A queued job failed: {}", {Private{error.what()}});
         } catch (...) {
-            log(appSubsystem, "ScreenObservation", LogLevel::error, "Background read job failed");
+            log(appSubsystem, "Workers", LogLevel::error, "A queued job failed");
         }
     }
 }

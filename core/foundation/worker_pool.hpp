@@ -9,17 +9,20 @@
 
 namespace tarvik {
 
-// A fixed number of threads running queued jobs, so that reading many applications at once
-// never takes more threads than that. Threads start with the first job. Destruction drops the
-// jobs not yet started and waits for the running ones, which must end on their own (reads end
-// at their next element once stopped).
-class CaptureWorkerPool {
+// A fixed number of threads running queued jobs in order, so that many reads or requests at
+// once never take more threads than that. Threads start with the first job. Destruction drops
+// the jobs not yet started and waits for the running ones, which must end on their own (a stop
+// token of their own tells them to).
+class WorkerPool {
 public:
-    explicit CaptureWorkerPool(size_t threadCount);
-    ~CaptureWorkerPool();
-    CaptureWorkerPool(const CaptureWorkerPool&) = delete;
-    CaptureWorkerPool& operator=(const CaptureWorkerPool&) = delete;
+    // At least one thread.
+    explicit WorkerPool(size_t threadCount);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
+    size_t threadCount() const { return threadCount_; }
+    // Queues `job`; dropped once destruction has begun. A throw from `job` is logged.
     void submit(std::function<void()> job);
 
 private:

@@ -8,7 +8,7 @@
 
 #include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_error.hpp"
-#include "capture/capture_timer.hpp"
+#include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "support/login_session_stand_in.hpp"
@@ -46,10 +46,10 @@ std::string programName(const char* path) {
 
 class AtspiDesktopTest : public ::testing::Test {
 protected:
-    NativeAccessibilityContentReader foregroundReader(double timeout = 4.0) {
-        NativeAccessibilityContentReader reader(timeout, AccessibilityReadLimits{}, AtspiTreeClient::factory(),
-                                                std::make_shared<SystemCaptureTimer>());
-        reader.setRetrySleeper([](double, std::stop_token) {});
+    std::unique_ptr<NativeAccessibilityContentReader> foregroundReader(double timeout = 4.0) {
+        auto reader = std::make_unique<NativeAccessibilityContentReader>(
+            timeout, AccessibilityReadLimits{}, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
+        reader->setRetrySleeper([](double, std::stop_token) {});
         return reader;
     }
     NativeBackgroundAccessibilityContentReader backgroundReader() {
@@ -64,7 +64,7 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
         const TestDesktop::Program program = desktop->launch({window.program});
         ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
         const AccessibilityWindowContent foreground =
-            foregroundReader().readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+            foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
         EXPECT_EQ(foreground.windowName, window.title);
         EXPECT_TRUE(contains(foreground.text, "Quarterly planning notes")) << foreground.text;
         EXPECT_TRUE(contains(foreground.text, window.knownText)) << foreground.text;
@@ -110,7 +110,7 @@ TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
     ASSERT_EQ(kill(program.processIdentifier, SIGSTOP), 0);
     try {
-        foregroundReader(1.0).readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        foregroundReader(1.0)->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
         ADD_FAILURE() << "a stopped application was read";
     } catch (const ScreenObserverError& error) {
         EXPECT_EQ(error.kind(), ScreenObserverError::Case::accessibilityAppUnresponsive) << error.what();
@@ -146,7 +146,7 @@ TEST_F(AtspiDesktopTest, LoopsAndEndlessChildListsEnd) {
     const TestDesktop::Program program = desktop->launch({TARVIK_LOOPING_ACCESSIBLE_APPLICATION});
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
     const AccessibilityReadLimits limits{.maximumNodeCount = 300, .maximumCharacterCount = 50000, .maximumDepth = 50};
-    NativeAccessibilityContentReader reader(4.0, limits, AtspiTreeClient::factory(), std::make_shared<SystemCaptureTimer>());
+    NativeAccessibilityContentReader reader(4.0, limits, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
     const AccessibilityWindowContent content =
         reader.readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
     EXPECT_EQ(content.windowName, "Looping window");

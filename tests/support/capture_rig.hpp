@@ -9,7 +9,7 @@
 #include "capture/screen_observer.hpp"
 #include "foundation/clock.hpp"
 #include "support/fake_capture_providers.hpp"
-#include "support/manual_capture_timer.hpp"
+#include "support/manual_timer_service.hpp"
 
 namespace tarvik::testing {
 
@@ -21,7 +21,7 @@ public:
         options.makeID = [this] { return "obs-" + std::to_string(++ids_); };
         options.captureSessionIdentifier = "session";
         options.clock = clock;
-        options.timer = timer;
+        options.timers = timers;
         options.maximumConcurrentBackgroundReads = concurrentBackgroundReads;
         if (withPolicySource) options.currentCapturePolicy = [this](Date) { return policy(); };
         observer = ScreenObserver::make(
@@ -70,7 +70,7 @@ public:
     std::shared_ptr<ScriptedContentReader> reader = std::make_shared<ScriptedContentReader>();
     std::shared_ptr<ScriptedBackgroundReader> background = std::make_shared<ScriptedBackgroundReader>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{1'700'000'000});
-    std::shared_ptr<ManualCaptureTimer> timer = std::make_shared<ManualCaptureTimer>();
+    std::shared_ptr<ManualTimerService> timers = std::make_shared<ManualTimerService>();
     std::shared_ptr<ScreenObserver> observer;
 
 private:

@@ -1,46 +1,59 @@
-#include "support/manual_capture_timer.hpp"
+#include "support/manual_timer_service.hpp"
+
+#include <algorithm>
 
 namespace tarvik::testing {
 
-bool ManualCaptureTimer::sleep(double seconds, std::stop_token stop) {
-    std::unique_lock lock(mutex_);
-    // A sleep stopped before it began (the timer of a race already decided) leaves no trace;
-    // checked under the lock, so a count taken after the stop never includes it.
-    if (stop.stop_requested()) return false;
-    requested_.push_back(seconds);
-    const double deadline = now_ + seconds;
-    ++sleepers_;
+TimerService::TimerID ManualTimerService::schedule(double seconds, std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    const TimerID id = nextID_++;
+    timers_.emplace(std::make_pair(now_ + std::max(0.0, seconds), id), std::move(action));
+    delays_.push_back(seconds);
     changed_.notify_all();
-    const bool reached = changed_.wait(lock, stop, [&] { return now_ >= deadline; });
-    --sleepers_;
-    changed_.notify_all();
-    return reached;
+    return id;
 }
 
-void ManualCaptureTimer::advance(double seconds) {
+bool ManualTimerService::cancel(TimerID id) {
     std::lock_guard lock(mutex_);
+    const auto timer = std::find_if(timers_.begin(), timers_.end(), [&](const auto& entry) { return entry.first.second == id; });
+    if (timer == timers_.end()) return false;
+    timers_.erase(timer);
+    changed_.notify_all();
+    return true;
+}
+
+void ManualTimerService::advance(double seconds) {
+    std::unique_lock lock(mutex_);
     now_ += seconds;
-    changed_.notify_all();
+    // One at a time, so that an action may schedule or cancel timers.
+    while (!timers_.empty() && timers_.begin()->first.first <= now_) {
+        std::function<void()> action = std::move(timers_.begin()->second);
+        timers_.erase(timers_.begin());
+        changed_.notify_all();
+        lock.unlock();
+        action();
+        lock.lock();
+    }
 }
 
-void ManualCaptureTimer::waitForSleepers(size_t count) {
+void ManualTimerService::waitForScheduled(size_t count) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return sleepers_ >= count; });
+    changed_.wait(lock, [&] { return delays_.size() >= count; });
 }
 
-void ManualCaptureTimer::waitForRequests(size_t count) {
+void ManualTimerService::waitForWaiting(size_t count) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return requested_.size() >= count; });
+    changed_.wait(lock, [&] { return timers_.size() >= count; });
 }
 
-size_t ManualCaptureTimer::sleepers() const {
+size_t ManualTimerService::waiting() const {
     std::lock_guard lock(mutex_);
-    return sleepers_;
+    return timers_.size();
 }
 
-std::vector<double> ManualCaptureTimer::requestedSleeps() const {
+std::vector<double> ManualTimerService::scheduledDelays() const {
     std::lock_guard lock(mutex_);
-    return requested_;
+    return delays_;
 }
 
 }  // namespace tarvik::testing
