@@ -19,6 +19,10 @@ struct BackgroundChangeDigestEntry {
     // Capped at 120 characters when recorded.
     std::string windowName{};
 
+    // "id=<id> windowID=<window id> [<change time>] <app> · <window>", the time in UTC with
+    // milliseconds ("2025-03-01T14:05:09.123Z").
+    std::string promptLine() const;
+
     bool operator==(const BackgroundChangeDigestEntry&) const = default;
 };
 

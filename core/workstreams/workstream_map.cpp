@@ -90,4 +90,19 @@ Json WorkstreamMap::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
+std::string WorkstreamMap::displayTitle(const Track& track) const {
+    if (!track.workstreamID) return track.title;
+    for (const auto& workstream : workstreams) {
+        if (workstream.id != *track.workstreamID) continue;
+        return workstream.userName ? *workstream.userName : track.title;
+    }
+    return track.title;
+}
+
+std::string WorkstreamMap::chatTitle(const Track& track) const {
+    std::string name = displayTitle(track);
+    if (name == track.title) return name;
+    return name + " (Tarvik's title: " + track.title + ")";
+}
+
 }  // namespace tarvik

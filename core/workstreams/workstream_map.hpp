@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/json.hpp"
+#include "model/track.hpp"
 
 namespace tarvik {
 
@@ -67,6 +68,13 @@ struct WorkstreamMap {
     // The id of the first area with exactly this name; when there is none, a new area "a<n>"
     // with the name is appended and the area counter advances.
     std::string areaID(std::string_view name);
+
+    // The track's name in the task list: its workstream's name from the person when the track
+    // points at a workstream of this map that has one, else the track's title.
+    std::string displayTitle(const Track& track) const;
+    // The track's name for the chat model: the person's name followed by " (Tarvik's title: ",
+    // the track's title and ")" when the two differ, else the title.
+    std::string chatTitle(const Track& track) const;
 
     // "areas" and "efforts" are read leniently (unreadable elements dropped and reported), a
     // workstream with neither "areaID" nor "area" is dropped and reported at "efforts";

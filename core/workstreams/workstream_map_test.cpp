@@ -77,3 +77,37 @@ TEST(WorkstreamMap, MissingOrMalformedTopLevelKeysFailTheMap) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+TEST(WorkstreamMapTitlesTest, PersonsNameStandsInFrontOfTheTrackTitle) {
+    WorkstreamMap map;
+    map.workstreams.push_back(WorkstreamMap::Workstream{"e1", "brain title", "m", "short", "Checkout", "a1", {}, {}});
+    map.workstreams.push_back(WorkstreamMap::Workstream{"e2", "t", "m", std::nullopt, std::nullopt, "a1", {}, {}});
+    map.workstreams.push_back(WorkstreamMap::Workstream{"e3", "t", "m", std::nullopt, "Same", "a1", {}, {}});
+    Track track;
+    track.title = "Shop work";
+    struct Case {
+        std::optional<std::string> workstream;
+        std::string title;
+        std::string display;
+        std::string chat;
+    };
+    const Case cases[] = {
+        {"e1", "Shop work", "Checkout", "Checkout (Tarvik's title: Shop work)"},
+        {"e2", "Shop work", "Shop work", "Shop work"},
+        {"e3", "Same", "Same", "Same"},
+        {"e9", "Shop work", "Shop work", "Shop work"},
+        {std::nullopt, "Shop work", "Shop work", "Shop work"},
+    };
+    for (const auto& example : cases) {
+        track.workstreamID = example.workstream;
+        track.title = example.title;
+        EXPECT_EQ(map.displayTitle(track), example.display);
+        EXPECT_EQ(map.chatTitle(track), example.chat);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik

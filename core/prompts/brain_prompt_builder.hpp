@@ -1,0 +1,171 @@
+#pragma once
+
+// The one place where the prompt text of a model call is made: it dispatches on the request's
+// purpose, writes the chat, task-pass and account prompts, and holds the section and line
+// builders those prompts (and the filing, review and first-look prompts) share. Pure: the same
+// request, state, time and lookup always give the same text; the current time is an argument
+// and nothing is read from files, clocks or settings. Safe to use from any thread.
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "backends/assistant_model.hpp"
+#include "brain/brain_request.hpp"
+#include "foundation/calendar.hpp"
+#include "memory/memory_index.hpp"
+#include "model/assistant_source.hpp"
+#include "model/tarvik_state.hpp"
+#include "prompts/prompt_dates.hpp"
+
+namespace tarvik {
+
+// " label=value", or "" when the value is absent or empty: a missing field leaves no trace.
+std::string optionalField(std::string_view label, const std::optional<std::string>& value);
+void appendOptionalField(std::string& out, std::string_view label, std::string_view value);
+
+class BrainPromptBuilder {
+public:
+    // The most activity-trail entries written, and the characters kept of each window title.
+    static constexpr size_t activityTrailLimit = 40;
+    static constexpr size_t activityTrailDetailLimit = 120;
+    // The most observations a request may carry; only account writing carries any.
+    static constexpr size_t observationLimit = 20;
+    static size_t observationLimitFor(BrainPurpose purpose);
+    // Relevant remembered facts given to the chat and the task pass.
+    static constexpr int64_t relevantMemoryLimit = 12;
+
+    // `timeZone` is the zone every date is written in; the machine's unless a caller pins one.
+    BrainPromptBuilder(AssistantModel model, AssistantSource source,
+                       std::string timeZone = calendar::currentTimeZone());
+
+    AssistantModel model() const { return model_; }
+    AssistantSource source() const { return source_; }
+    const PromptDates& dates() const { return dates_; }
+
+    // The prompt of the request's purpose, with the Claude Haiku wording when the model is
+    // `haiku`. Only the chat reads `lookup`. Never fails; purposes whose prompts are written
+    // elsewhere (the workstream map, filing and row review) are not dispatched here and give "".
+    std::string prompt(const BrainRequest& request, const TarvikState& state, Date now,
+                       const std::optional<AnsweredMemoryLookup>& lookup = std::nullopt) const;
+    // The same before the Haiku wording.
+    std::string lunaPrompt(const BrainRequest& request, const TarvikState& state, Date now,
+                           const std::optional<AnsweredMemoryLookup>& lookup = std::nullopt) const;
+
+    // Whole prompts.
+    std::string chatPrompt(const BrainRequest& request, const TarvikState& state, Date now,
+                           const std::vector<MemoryRecord>& memories,
+                           const std::optional<AnsweredMemoryLookup>& lookup) const;
+    std::string discoveryPrompt(const BrainRequest& request, const TarvikState& state, Date now,
+                                const std::vector<MemoryRecord>& memories) const;
+    // The ten-minute account prompt, or the roll-up for higher tiers; "" without account input.
+    std::string accountPrompt(const BrainRequest& request, Date now) const;
+    std::string rollingAccountPrompt(const AccountWritingRequest& writing, Date now) const;
+
+    // "--- account id=<id> · <tier label> · <day> <start>–<end> ---", without a line feed.
+    std::string accountDelimiter(const Account& account) const;
+
+    // Chat sections.
+    std::string chatRuntimeLines() const;
+    static std::string chatMutationInstruction(BrainPurpose purpose);
+    std::string runtimeLines(const std::optional<CompanionRuntimeSnapshot>& snapshot) const;
+    struct ChatRows {
+        std::vector<PendingThread> sent;
+        size_t leftOut = 0;
+    };
+    static constexpr size_t chatRowFloor = 60;
+    static constexpr double chatRowRecentSeconds = 14 * 86400;
+    static ChatRows chatRows(const TarvikState& state, Date now);
+    static std::optional<std::string> chatRowsLeftOutNote(BrainPurpose purpose, const TarvikState& state, Date now);
+    std::string chatThreadLines(const std::vector<PendingThread>& rows, Date now) const;
+    static std::string blockerField(const std::optional<WorkBlocker>& blocker);
+    std::string todoListSection(BrainPurpose purpose, const TarvikState& state) const;
+    std::string changeLines(const BrainRequest& request) const;
+    std::string changeAnnotation(const ObservationChange& change) const;
+    std::string actionLines(const BrainRequest& request) const;
+    std::string activityTrailLines(const BrainRequest& request) const;
+    static std::string durationPhrase(double seconds);
+    static std::string observationLines(const BrainRequest& request);
+    std::string chatAccountSection(const BrainRequest& request) const;
+    std::string answeredLookupSection(const std::optional<AnsweredMemoryLookup>& lookup) const;
+    static constexpr size_t recallSnippetLimit = 12;
+    static constexpr size_t recallAccountCharacters = 1500;
+    static constexpr size_t recallOtherCharacters = 500;
+    std::string recallLines(const std::vector<RecallSnippet>& snippets) const;
+
+    // Task-pass sections.
+    static std::string taskPassPrioritySection(const TarvikState& state);
+    std::string typedTaskSection(const BrainRequest& request, const TarvikState& state, Date now) const;
+
+    // Row lines. Every line but the chat form leaves with its own text defused and each
+    // interpretation in its own fence, so callers fence the whole block without defusing it.
+    std::string pendingThreadLines(const BrainRequest& request, const TarvikState& state, Date now,
+                                   std::optional<bool> typedOnly = std::nullopt) const;
+    static constexpr size_t otherOpenLimit = 24;
+    using TitlesByRow = std::map<Uuid, std::string>;
+    std::string threadLines(const std::vector<const PendingThread*>& rows, Date now,
+                            const std::map<Uuid, size_t>* suppliedEvidenceCounts,
+                            const std::map<Uuid, size_t>& auditIndexes, const std::map<Uuid, const Account*>& cues,
+                            const TitlesByRow& trackTitles, BrainPurpose purpose) const;
+    std::string briefThreadLines(const std::vector<const PendingThread*>& rows, Date now,
+                                 const std::map<Uuid, size_t>& auditIndexes,
+                                 const std::map<Uuid, const Account*>& cues, const TitlesByRow& trackTitles,
+                                 BrainPurpose purpose) const;
+    std::string taskDateFields(const PendingThread& row, Date now, bool brief) const;
+    static std::string suppliedEvidenceField(const PendingThread& row, const std::map<Uuid, size_t>* counts);
+    static std::string openAddressField(const PendingThread& row, BrainPurpose purpose);
+    static std::string anchorField(const std::vector<WorkAnchor>& anchors);
+    static std::string interpretationField(const std::optional<WorkInterpretation>& interpretation,
+                                           BrainPurpose purpose);
+    std::string cueBlock(const Account& account) const;
+    static TitlesByRow trackTitlesByRow(const std::vector<Track>& tracks);
+
+    // Evidence and memory lines.
+    std::string taskAccountLines(const BrainRequest& request) const;
+    std::string destinationCandidateLines(const BrainRequest& request) const;
+    static std::string backgroundChangeLines(const BrainRequest& request);
+    std::string watchVerdictLines(const BrainRequest& request) const;
+    static std::string memoryEvidenceLines(const BrainRequest& request);
+    static constexpr size_t provenancePerKindLimit = 10;
+    static constexpr size_t provenanceSourceLimit = 12;
+    std::string provenanceLines(const std::vector<ResolvedProvenanceEntry>& entries) const;
+    std::string memoryLines(const std::vector<MemoryRecord>& memories) const;
+    std::string beliefStrengthField(const MemoryRecord& memory) const;
+    static constexpr size_t heldCandidateLimit = 10;
+    std::string heldCandidateLines(const std::vector<HeldWorkCandidate>& candidates, BrainPurpose purpose) const;
+    static constexpr size_t closedRowLimit = 12;
+    std::string closedThreadLines(const std::vector<PendingThread>& rows) const;
+    static std::string suppressionLines(const std::vector<SuppressedRowSignature>& signatures);
+    static constexpr size_t feedbackLimit = 20;
+    std::string feedbackLines(const std::vector<RowFeedback>& feedback) const;
+    static constexpr size_t conversationLimit = 12;
+    static std::string conversationLines(const std::vector<ChatMessage>& conversation);
+
+    // Track lines and the filing prompts' row lists (these three need no model or source).
+    std::string trackLines(const std::vector<Track>& tracks, const std::vector<PendingThread>& rows,
+                           const WorkstreamMap& map, Date now, BrainPurpose purpose,
+                           const std::optional<std::set<Uuid>>& fullRowIDs) const;
+    static std::vector<PendingThread> trackReviewOpenRows(const TarvikState& state);
+    static std::map<Uuid, std::string> shortNames(const TarvikState& state);
+    // Not defused: the filing prompts fence and defuse these lines themselves.
+    std::string trackReviewRowLines(const std::vector<PendingThread>& rows, const TarvikState& state, Date now,
+                                    const std::map<Uuid, std::string>& names) const;
+
+private:
+    AssistantModel model_;
+    AssistantSource source_;
+    PromptDates dates_;
+};
+
+namespace HaikuPromptWording {
+// The prompt with the purpose's extra check wording for Claude Haiku inserted before the first
+// occurrence of its anchor; unchanged for other purposes or when the anchor is missing.
+std::string applied(std::string prompt, const BrainRequest& request);
+}  // namespace HaikuPromptWording
+
+}  // namespace tarvik

@@ -1,0 +1,26 @@
+#include "prompts/brain_prompt_builder.hpp"
+
+namespace tarvik {
+
+std::string BrainPromptBuilder::prompt(const BrainRequest& request, const TarvikState& state, Date now,
+                                       const std::optional<AnsweredMemoryLookup>& lookup) const {
+    std::string text = lunaPrompt(request, state, now, lookup);
+    if (model_ == AssistantModel::haiku) return HaikuPromptWording::applied(std::move(text), request);
+    return text;
+}
+
+std::string BrainPromptBuilder::lunaPrompt(const BrainRequest& request, const TarvikState& state, Date now,
+                                           const std::optional<AnsweredMemoryLookup>& lookup) const {
+    switch (request.purpose) {
+        case BrainPurpose::accountWriting: return accountPrompt(request, now);
+        case BrainPurpose::chat:
+        case BrainPurpose::threadDiscovery: break;
+        default: return {};
+    }
+    const auto memories =
+        MemoryIndex::relevant(request.userMessage.value_or(""), state.memories, relevantMemoryLimit, now);
+    if (request.purpose == BrainPurpose::threadDiscovery) return discoveryPrompt(request, state, now, memories);
+    return chatPrompt(request, state, now, memories, lookup);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,14 @@
+#pragma once
+
+// The fixed help text every chat prompt carries, so the model answers questions about the
+// application's windows, controls and rules from fact. English only; never shown to the person.
+
+#include <string>
+
+namespace tarvik::TarvikHelpReference {
+
+// Markdown: one level-1 heading, level-2 headings and plain paragraphs. Built once on first use
+// (the privacy paragraph names the always-blocked applications from the capture tables).
+const std::string& text();
+
+}  // namespace tarvik::TarvikHelpReference
