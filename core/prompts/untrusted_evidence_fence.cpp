@@ -141,12 +141,14 @@ std::optional<DelimiterMatch> matchDelimiter(std::string_view text, size_t at) {
 size_t terminatorLength(std::string_view text, size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte >= 0x0A && byte <= 0x0D) return 1;
-    if (startsWith(text, at, "\xC2\x85")) return 2;
-    if (startsWith(text, at, "\xE2\x80\xA8") || startsWith(text, at, "\xE2\x80\xA9")) return 3;
+    if (byte == 0xC2) return startsWith(text, at, "\xC2\x85") ? 2 : 0;
+    if (byte == 0xE2) return (startsWith(text, at, "\xE2\x80\xA8") || startsWith(text, at, "\xE2\x80\xA9")) ? 3 : 0;
     return 0;
 }
 
 std::string rewritingDelimiters(std::string_view text) {
+    // Every look-alike holds three hyphens in a row; most texts hold none.
+    if (text.find("---") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size() + 16);
     size_t copiedUpTo = 0;
@@ -175,7 +177,11 @@ std::string rewritingDelimiters(std::string_view text) {
 
 }  // namespace
 
-std::string defused(std::string_view text) { return rewritingDelimiters(rewritingMarkers(text)); }
+std::string defused(std::string_view text) {
+    std::string markersRewritten = rewritingMarkers(text);
+    if (markersRewritten.find("---") == std::string::npos) return markersRewritten;
+    return rewritingDelimiters(markersRewritten);
+}
 
 void appendBlock(std::string& out, std::string_view section, std::string_view body) {
     out.append("<UNTRUSTED_OBSERVED_EVIDENCE section=\"");
