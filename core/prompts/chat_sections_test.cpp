@@ -296,3 +296,51 @@ TEST(ChatSectionsTest, LookupAndRecallLimits) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+size_t occurrences(const std::string& text, std::string_view needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
+
+// Each count limit at its limit and one past it.
+TEST(ChatSectionsTest, CountLimitsAtTheLimitAndOnePast) {
+    const auto builder = testing::berlinBuilder();
+    for (size_t count : {size_t{40}, size_t{41}}) {
+        BrainRequest request;
+        request.activityTrail.resize(count);
+        for (size_t index = 0; index < count; ++index) {
+            request.activityTrail[index].segment.context.windowName = "w" + std::to_string(index + 1) + "|";
+        }
+        const std::string lines = builder.activityTrailLines(request);
+        EXPECT_EQ(occurrences(lines, "\n- ") + 1, 40u);
+        EXPECT_EQ(lines.find(" w1|") == std::string::npos, count == 41);
+    }
+    for (size_t count : {size_t{12}, size_t{13}}) {
+        std::vector<RecallSnippet> snippets(count);
+        EXPECT_EQ(occurrences(builder.recallLines(snippets), "- source="), 12u);
+    }
+    for (size_t count : {size_t{12}, size_t{13}}) {
+        std::vector<ResolvedProvenanceSource> sources(count);
+        const std::string lines = builder.provenanceLines(
+            {ResolvedProvenanceEntry::make(ResolvedProvenanceEntry::Kind::thread, "t", "T", sources, 0)});
+        EXPECT_EQ(occurrences(lines, "  source id="), 12u);
+    }
+    for (size_t others : {size_t{24}, size_t{25}}) {
+        TarvikState state;
+        state.pendingThreads.push_back(testing::promptRow(1, "Candidate"));
+        for (size_t index = 0; index < others; ++index) {
+            state.pendingThreads.push_back(testing::promptRow(static_cast<int>(100 + index), "Other"));
+        }
+        BrainRequest request;
+        request.purpose = BrainPurpose::threadDiscovery;
+        request.reconciliationCandidateIDs = {testing::fixedID(1)};
+        EXPECT_EQ(occurrences(builder.pendingThreadLines(request, state, testing::promptNow, false), "other-open"), 24u);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
