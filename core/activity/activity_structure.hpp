@@ -86,6 +86,9 @@ struct ActivityDerivationChange {
     bool isEmpty() const {
         return episodes.empty() && segments.empty() && transitions.empty() && observationLinks.empty();
     }
+    // One record per id in each identified list (at the place the id first occurs, holding its
+    // last version) and no repeated link (the first kept).
+    ActivityDerivationChange normalized() const;
 
     bool operator==(const ActivityDerivationChange&) const = default;
 };
