@@ -423,14 +423,14 @@ private:
                                            .role = i % 2 == 0 ? MessageRole::user : MessageRole::companion,
                                            .text = randomLine(random, 200),
                                            .createdAt = at});
-            facts.push_back(MemoryRecord{.id = numberedUuid(100'000 + i),
+            facts.push_back(MemoryRecord({.id = numberedUuid(100'000 + i),
                                          .kind = MemoryKind::preference,
                                          .text = randomLine(random, 80),
                                          .confidence = 0.7,
                                          .importance = 0.5,
                                          .source = "conversation",
                                          .createdAt = at,
-                                         .updatedAt = at});
+                                         .updatedAt = at}));
         }
         store_->storeMessages(messages, "bench");
         store_->replaceMemories(facts);

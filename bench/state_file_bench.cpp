@@ -39,12 +39,12 @@ TarvikState largeState() {
         row.detectedAt = start.addingSeconds(i * 60.0);
         row.checkBackAt = start.addingSeconds(i * 60.0 + 86400);
         row.lastObservedAt = start.addingSeconds(i * 60.0 + 3600);
-        row.workPresentation = WorkPresentation{.summary = "Send the revised figures to the finance team",
+        row.workPresentation = WorkPresentation({.summary = "Send the revised figures to the finance team",
                                                 .detail = "They asked for the numbers by Friday.",
                                                 .state = WorkState::waiting,
                                                 .whoseMove = WhoseMove::someoneElse,
                                                 .blocker = WorkBlocker{.kind = WorkBlockerKind::person,
-                                                                       .subject = "Finance team"}};
+                                                                       .subject = "Finance team"}});
         for (int k = 0; k < 6; ++k) row.sourceObservationIDs.push_back("obs-" + std::to_string(i * 6 + k));
         row.anchors = {{.value = "PLAN-" + std::to_string(i), .note = "the ticket", .sourceObservationID = "obs-1"}};
         row.interpretation = WorkInterpretation{.subject = "Quarterly planning",
@@ -56,11 +56,11 @@ TarvikState largeState() {
         state.pendingThreads.push_back(std::move(row));
     }
     for (uint32_t t = 0; t < 40; ++t) {
-        Track track{.id = numbered(2, t),
+        Track track({.id = numbered(2, t),
                     .title = "Track " + std::to_string(t),
                     .situation = "Most of the work waits on review.",
                     .createdAt = start,
-                    .updatedAt = start};
+                    .updatedAt = start});
         for (uint32_t m = 0; m < 25; ++m) track.memberThreadIDs.push_back(numbered(1, t * 50 + m * 2));
         state.tracks.push_back(std::move(track));
     }

@@ -38,7 +38,7 @@ PendingThread row(const RowShape& shape) {
     thread.closedBy = shape.closedBy;
     thread.detectedAt = now.addingSeconds(-shape.ageHours * hour);
     thread.lastObservedAt = thread.detectedAt;
-    if (shape.typed) thread.personEntry = PersonTaskEntry{.addedAt = thread.detectedAt, .evidenceFloor = thread.detectedAt};
+    if (shape.typed) thread.personEntry = PersonTaskEntry({.addedAt = thread.detectedAt, .evidenceFloor = thread.detectedAt});
     if (shape.postponedHours) thread.postponedUntil = now.addingSeconds(*shape.postponedHours * hour);
     thread.dismissalCount = shape.dismissals;
     return thread;

@@ -1,5 +1,7 @@
 #include "background/background_task_watch.hpp"
 
+#include <utility>
+
 #include "foundation/text.hpp"
 
 namespace tarvik {
@@ -12,20 +14,20 @@ BackgroundTaskWatch BackgroundTaskWatch::make(Uuid id, std::string sourceEventID
                                               std::string_view lastCheckedText) {
     std::optional<Date> deadline;
     if (expectedMinutes) deadline = createdAt.addingSeconds(static_cast<double>(*expectedMinutes) * 60.0);
-    return BackgroundTaskWatch{
-        .id = id,
-        .sourceEventID = std::move(sourceEventID),
-        .windowID = std::move(windowID),
-        .processIdentifier = processIdentifier,
-        .appName = text::prefixGraphemes(appName, maximumAppNameCharacters),
-        .windowName = text::prefixGraphemes(windowName, maximumWindowNameCharacters),
-        .taskDescription = text::prefixGraphemes(taskDescription, maximumTaskDescriptionCharacters),
-        .completionQuestion = text::prefixGraphemes(completionQuestion, maximumCompletionQuestionCharacters),
-        .relatedThreadID = relatedThreadID,
-        .createdAt = createdAt,
-        .deadline = deadline,
-        .lastCheckedText = text::prefixGraphemes(lastCheckedText, maximumCheckedTextCharacters),
-    };
+    BackgroundTaskWatch watch;
+    watch.id = id;
+    watch.sourceEventID = std::move(sourceEventID);
+    watch.windowID = std::move(windowID);
+    watch.processIdentifier = processIdentifier;
+    watch.appName = text::prefixGraphemes(appName, maximumAppNameCharacters);
+    watch.windowName = text::prefixGraphemes(windowName, maximumWindowNameCharacters);
+    watch.taskDescription = text::prefixGraphemes(taskDescription, maximumTaskDescriptionCharacters);
+    watch.completionQuestion = text::prefixGraphemes(completionQuestion, maximumCompletionQuestionCharacters);
+    watch.relatedThreadID = relatedThreadID;
+    watch.createdAt = createdAt;
+    watch.deadline = deadline;
+    watch.lastCheckedText = text::prefixGraphemes(lastCheckedText, maximumCheckedTextCharacters);
+    return watch;
 }
 
 BackgroundWatchRuntimeItem BackgroundWatchRuntimeItem::of(const BackgroundTaskWatch& watch) {
@@ -66,17 +68,16 @@ Json BackgroundWatchChange::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
-WatchVerdictFact WatchVerdictFact::normalized() const {
-    WatchVerdictFact fact = *this;
-    fact.taskDescription = text::prefixGraphemes(taskDescription, BackgroundTaskWatch::maximumTaskDescriptionCharacters);
-    fact.appName = text::prefixGraphemes(appName, BackgroundTaskWatch::maximumAppNameCharacters);
-    fact.windowName = text::prefixGraphemes(windowName, BackgroundTaskWatch::maximumWindowNameCharacters);
-    fact.outcomeSentence = text::prefixGraphemes(outcomeSentence, maximumOutcomeSentenceCharacters);
-    return fact;
+WatchVerdictFact::WatchVerdictFact(WatchVerdictFactFields fields) : WatchVerdictFactFields(std::move(fields)) {
+    taskDescription = text::prefixGraphemes(taskDescription, BackgroundTaskWatch::maximumTaskDescriptionCharacters);
+    appName = text::prefixGraphemes(appName, BackgroundTaskWatch::maximumAppNameCharacters);
+    windowName = text::prefixGraphemes(windowName, BackgroundTaskWatch::maximumWindowNameCharacters);
+    outcomeSentence = text::prefixGraphemes(outcomeSentence, maximumOutcomeSentenceCharacters);
 }
 
 WatchVerdictFact WatchVerdictFact::decode(const JsonReader& reader) {
-    return WatchVerdictFact{
+    WatchVerdictFact fact;
+    static_cast<WatchVerdictFactFields&>(fact) = {
         .id = reader.decode<Uuid>("id"),
         .watchID = reader.decode<Uuid>("watchID"),
         .relatedThreadID = reader.decodeIfPresent<Uuid>("relatedThreadID"),
@@ -87,6 +88,7 @@ WatchVerdictFact WatchVerdictFact::decode(const JsonReader& reader) {
         .outcomeSentence = reader.decode<std::string>("outcomeSentence"),
         .recordedAt = reader.decode<Date>("recordedAt"),
     };
+    return fact;
 }
 
 Json WatchVerdictFact::encode(const JsonEncoder& encoder) const {

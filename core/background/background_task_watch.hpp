@@ -37,6 +37,9 @@ struct BackgroundTaskWatch {
     std::optional<Date> deadline{};
     std::string lastCheckedText{};
 
+    // An empty watch; watches are made by `make`, which caps their texts.
+    BackgroundTaskWatch() = default;
+
     // A watch with its texts capped (80, 120, 160, 240 and 8,000 characters) and, when
     // `expectedMinutes` is given, a deadline that many minutes after `createdAt` (not clamped).
     static BackgroundTaskWatch make(Uuid id, std::string sourceEventID, std::string windowID,
@@ -94,12 +97,8 @@ struct BackgroundWatchChange {
 enum class WatchVerdictOutcome { finished, failed };
 TARVIK_ENUM_NAMES(WatchVerdictOutcome, {WatchVerdictOutcome::finished, "finished"}, {WatchVerdictOutcome::failed, "failed"});
 
-// The lasting record of a watch that ended with a verdict, kept in the state.
-struct WatchVerdictFact {
-    // The most facts the state keeps.
-    static constexpr size_t storedLimit = 12;
-    static constexpr size_t maximumOutcomeSentenceCharacters = 180;
-
+// The fields of a verdict fact as given; a WatchVerdictFact is made from them.
+struct WatchVerdictFactFields {
     Uuid id{};
     Uuid watchID{};
     std::optional<Uuid> relatedThreadID{};
@@ -110,10 +109,21 @@ struct WatchVerdictFact {
     std::string outcomeSentence{};
     Date recordedAt{};
 
-    // This fact with its texts capped (160, 80, 120 and 180 characters). Writers build facts
-    // through it; reading keeps stored texts as they are.
-    WatchVerdictFact normalized() const;
+    bool operator==(const WatchVerdictFactFields&) const = default;
+};
 
+// The lasting record of a watch that ended with a verdict, kept in the state.
+struct WatchVerdictFact : WatchVerdictFactFields {
+    // The most facts the state keeps.
+    static constexpr size_t storedLimit = 12;
+    static constexpr size_t maximumOutcomeSentenceCharacters = 180;
+
+    WatchVerdictFact() = default;
+    // Stores the fields as given, the texts capped: the task description at 160 characters, the
+    // application name at 80, the window name at 120 and the outcome sentence at 180.
+    explicit WatchVerdictFact(WatchVerdictFactFields fields);
+
+    // Reading keeps stored texts as they are.
     static WatchVerdictFact decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 

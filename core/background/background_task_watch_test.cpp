@@ -67,13 +67,12 @@ TEST(BackgroundWatchChange, KnowsOnlyStop) {
 }
 
 TEST(WatchVerdictFact, CapsWhenMadeAndReadsAsStored) {
-    const WatchVerdictFact made = WatchVerdictFact{.taskDescription = std::string(170, 't'),
+    const WatchVerdictFact made = WatchVerdictFact({.taskDescription = std::string(170, 't'),
                                                    .appName = std::string(90, 'a'),
                                                    .windowName = std::string(130, 'w'),
                                                    .outcome = WatchVerdictOutcome::failed,
                                                    .outcomeSentence = std::string(200, 's'),
-                                                   .recordedAt = Date{60}}
-                                      .normalized();
+                                                   .recordedAt = Date{60}});
     EXPECT_EQ(made.taskDescription.size(), 160u);
     EXPECT_EQ(made.appName.size(), 80u);
     EXPECT_EQ(made.windowName.size(), 120u);

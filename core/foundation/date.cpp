@@ -1,5 +1,6 @@
 #include "foundation/date.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -79,7 +80,12 @@ std::optional<Day> readDay(std::string_view text, size_t& pos) {
 }  // namespace
 
 std::string formatIso8601(Date date) {
-    const double whole = std::floor(date.secondsSince1970);
+    // The reader takes four-digit years only: a date outside them, or not a number at all, is
+    // written as the nearest one it takes, so one bad date never makes a file unreadable.
+    static const double earliest = static_cast<double>(daysFromCivil(0, 1, 1)) * 86400;
+    static const double latest = static_cast<double>(daysFromCivil(9999, 12, 31)) * 86400 + 86399;
+    const double seconds = std::isnan(date.secondsSince1970) ? 0 : date.secondsSince1970;
+    const double whole = std::clamp(std::floor(seconds), earliest, latest);
     const auto total = static_cast<int64_t>(whole);
     int64_t days = total / 86400;
     int64_t rest = total % 86400;

@@ -26,6 +26,8 @@ struct Date {
 };
 
 // "2024-03-05T14:07:09Z": UTC, whole seconds (the fraction is dropped, rounding toward the past).
+// Dates before year 0000 or after 9999 are written as the first or last second of that range,
+// and not-a-number as 1970-01-01T00:00:00Z, so whatever is written reads back.
 std::string formatIso8601(Date date);
 
 // Reads an internet date-time: "YYYY-MM-DDThh:mm:ss" followed by "Z" or an offset written

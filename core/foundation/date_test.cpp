@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tarvik {
 namespace {
 
@@ -44,6 +46,28 @@ TEST(Iso8601, WritesWholeSecondsInUtc) {
     EXPECT_EQ(formatIso8601(Date{0}), "1970-01-01T00:00:00Z");
     EXPECT_EQ(formatIso8601(Date{-0.5}), "1969-12-31T23:59:59Z");
     EXPECT_EQ(formatIso8601(Date{951782400}), "2000-02-29T00:00:00Z");
+}
+
+TEST(Iso8601, WritesOnlyDatesItCanReadBack) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double seconds;
+        const char* written;
+    } cases[] = {
+        {253402300799.0, "9999-12-31T23:59:59Z"},
+        {253402300800.0, "9999-12-31T23:59:59Z"},
+        {1e300, "9999-12-31T23:59:59Z"},
+        {infinity, "9999-12-31T23:59:59Z"},
+        {-62167219200.0, "0000-01-01T00:00:00Z"},
+        {-62167219201.0, "0000-01-01T00:00:00Z"},
+        {-infinity, "0000-01-01T00:00:00Z"},
+        {std::numeric_limits<double>::quiet_NaN(), "1970-01-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        const std::string written = formatIso8601(Date{c.seconds});
+        EXPECT_EQ(written, c.written) << c.seconds;
+        EXPECT_TRUE(parseIso8601(written)) << written;
+    }
 }
 
 TEST(Iso8601, DayReadsAsMidnightUtc) {

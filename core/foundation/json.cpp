@@ -18,7 +18,7 @@ std::string codingPathText(const CodingPath& path) {
 }
 
 DecodingError::DecodingError(CodingPath path, const std::string& problem)
-    : Error(codingPathText(path) + ": " + problem), path_(std::move(path)) {}
+    : Error(path.empty() ? problem : codingPathText(path) + ": " + problem), path_(std::move(path)) {}
 
 std::vector<std::string> DecodingLossReport::droppedPaths() const {
     std::lock_guard lock(mutex_);

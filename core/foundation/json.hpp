@@ -38,7 +38,8 @@ using CodingPath = std::vector<CodingKey>;
 // "pendingThreads.3.closedBy": keys as text, positions in decimal, joined with ".".
 std::string codingPathText(const CodingPath& path);
 
-// A value that could not be read. what() is "<path>: <problem>" for developers.
+// A value that could not be read. what() is "<path>: <problem>" for developers, or the problem
+// alone at the top level.
 class DecodingError : public Error {
 public:
     DecodingError(CodingPath path, const std::string& problem);

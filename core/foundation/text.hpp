@@ -4,6 +4,7 @@
 // are by grapheme cluster (what a person sees as one character), by Unicode scalar, or by
 // UTF-8 byte, as each rule says.
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,20 @@ std::vector<std::string> graphemes(std::string_view text);
 
 // Unicode canonical equivalence: equal after NFC normalisation.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// Both absent, or both present and canonically equal.
+template <std::same_as<std::string> T>
+bool canonicallyEqual(const std::optional<T>& a, const std::optional<T>& b) {
+    return a.has_value() == b.has_value() && (!a || canonicallyEqual(*a, *b));
+}
+// The same length and canonically equal element by element.
+template <std::same_as<std::string> T>
+bool canonicallyEqual(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!canonicallyEqual(std::string_view(a[i]), std::string_view(b[i]))) return false;
+    }
+    return true;
+}
 std::string nfc(std::string_view text);
 
 // Full Unicode case mapping in the root locale ("ß" uppercases to "SS", a final sigma lowercases

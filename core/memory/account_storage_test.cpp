@@ -123,9 +123,9 @@ TEST_F(AccountStorage, DeletingAndPruningTakeTheCitingAttemptsAlong) {
     store.recordAccount(account("d-old", AccountTier::day, 0));
     store.recordAccount(account("wk-old", AccountTier::week, 0));
     store.recordReconciliationAttempt({.id = Uuid::random(), .occurredAt = Date{1},
-                                       .details = {.inputEvidenceIDs = {"w-old", "d-old"}}});
+                                       .details = ReconciliationReceiptAudit({.inputEvidenceIDs = {"w-old", "d-old"}})});
     store.recordReconciliationAttempt({.id = Uuid::random(), .occurredAt = Date{2},
-                                       .details = {.inputEvidenceIDs = {"d-old"}}});
+                                       .details = ReconciliationReceiptAudit({.inputEvidenceIDs = {"d-old"}})});
 
     store.withConnection([](SqliteConnection* connection) {
         SqliteTransaction transaction(*connection);

@@ -24,9 +24,9 @@ inline constexpr std::string_view memoryColumns =
 
 // Throws invalidMessageRole, invalidMessageID or invalidMessageThreadLinks.
 ChatMessage decodeMessageRow(const SqliteStatement& row);
-// Throws invalidMemoryKind, invalidMemoryID or invalidMemoryEvidence. Confidence and importance
-// read back clamped to 0…1, the evidence cut to its last 12 items; evidence items this build
-// cannot read are dropped and counted in the log.
+// Throws invalidMemoryKind, invalidMemoryID or invalidMemoryEvidence. The fact is made through
+// MemoryRecord's constructor, so it is bounded like any other; evidence items this build cannot
+// read are dropped and counted in the log.
 MemoryRecord decodeMemoryRow(const SqliteStatement& row);
 
 // The thread links of a message as stored: NULL for none.

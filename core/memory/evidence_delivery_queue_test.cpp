@@ -90,8 +90,8 @@ TEST_F(EvidenceDeliveryQueue, AReceiptIsAcknowledgedExactlyOnce) {
     EXPECT_TRUE(store.validateEvidenceDelivery(delivered, std::string(generation)));
 
     EvidenceApplicationReceipt receipt = receiptFor(delivered);
-    receipt.reconciliationAudit = ReconciliationReceiptAudit{
-        .inputEvidenceIDs = {"o1", "o2", "e1", "e2"}, .persistenceOutcome = "state_saved"};
+    receipt.reconciliationAudit = ReconciliationReceiptAudit({
+        .inputEvidenceIDs = {"o1", "o2", "e1", "e2"}, .persistenceOutcome = "state_saved"});
     store.acknowledgeEvidenceDelivery(receipt);
     const EvidenceDeliveryAudit once{.analyzedObservationCount = 2, .analyzedActionCount = 2};
     EXPECT_EQ(store.evidenceDeliveryAudit(), once);
@@ -116,7 +116,7 @@ TEST_F(EvidenceDeliveryQueue, AnotherTokenAcknowledgesNothingButKeepsItsAudit) {
     storeCaptures({screen("o1", 100)});
     EvidenceApplicationReceipt receipt = receiptFor(batch());
     receipt.boundary.resetToken = "0D9A1A4C-0000-4000-8000-000000000000";
-    receipt.reconciliationAudit = ReconciliationReceiptAudit{.persistenceOutcome = "state_saved"};
+    receipt.reconciliationAudit = ReconciliationReceiptAudit({.persistenceOutcome = "state_saved"});
     store.acknowledgeEvidenceDelivery(receipt);
     EXPECT_EQ(store.evidenceDeliveryAudit(), EvidenceDeliveryAudit{});
     EXPECT_EQ(status("observations", "o1"), "pending");

@@ -72,7 +72,7 @@ TEST(EvidenceDeliveryRules, AnAnswerWithoutDeferralAcknowledgesThePendingEvidenc
     EvidenceDeliveryState state = liveState(7);
     state.reconciliationPendingObservationIDs = {"stale"};
     const Uuid id = Uuid::random();
-    const ReconciliationReceiptAudit audit{.persistenceOutcome = "state_saved"};
+    const ReconciliationReceiptAudit audit({.persistenceOutcome = "state_saved"});
     const auto applied =
         EvidenceDelivery::applyingAnswer(state, state.boundary(), sampleBatch(), false, id, Date{900}, audit);
     ASSERT_TRUE(applied);
@@ -181,7 +181,7 @@ TEST(EvidenceDeliveryRules, AnAppliedReceiptIsAcknowledgedOnceWhateverTheRepeats
     ASSERT_TRUE(store.validateEvidenceDelivery(batch, token));
     const auto applied = EvidenceDelivery::applyingAnswer(
         state, taken, batch, false, Uuid::random(), Date{200},
-        ReconciliationReceiptAudit{.inputEvidenceIDs = {"o1", "e1"}, .persistenceOutcome = "state_saved"});
+        ReconciliationReceiptAudit({.inputEvidenceIDs = {"o1", "e1"}, .persistenceOutcome = "state_saved"}));
     ASSERT_TRUE(applied);
 
     for (int launch = 0; launch < 3; ++launch) store.acknowledgeEvidenceDelivery(*applied->state.lastAppliedReceipt);

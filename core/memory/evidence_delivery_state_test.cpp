@@ -49,7 +49,7 @@ TEST(EvidenceDeliveryState, RoundTripsAFullState) {
                                 .reconciliationReusedObservationIDs = {"o4"},
                                 .reconciliationActionSnapshotIDs = {{"e2", "o4"}}};
     EXPECT_EQ(testing::roundTripped(state), state);
-    state.lastAppliedReceipt->reconciliationAudit = ReconciliationReceiptAudit{.persistenceOutcome = "state_saved"};
+    state.lastAppliedReceipt->reconciliationAudit = ReconciliationReceiptAudit({.persistenceOutcome = "state_saved"});
     EXPECT_EQ(testing::roundTripped(state), state);
 }
 

@@ -1,10 +1,10 @@
 #include "memory/history_retention.hpp"
 
+#include "model/tarvik_preferences.hpp"
+
 namespace tarvik {
 
-int64_t HistoryRetentionPolicy::normalizedDays(int64_t days) const {
-    return (days == 30 || days == 60) ? days : 90;
-}
+int64_t HistoryRetentionPolicy::normalizedDays(int64_t days) const { return HistoryRetention::normalizedDays(days); }
 
 Date HistoryRetentionPolicy::cutoff(int64_t retentionDays, Date now) const {
     return now.addingSeconds(-static_cast<double>(normalizedDays(retentionDays)) * 86'400);

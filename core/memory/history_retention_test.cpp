@@ -241,7 +241,7 @@ protected:
         capture("c1", noon, "first capture text");
         ChatMessage message{.id = Uuid::random(), .text = "a message about lighthouses", .createdAt = Date{noon}};
         store.storeMessages({message}, "s");
-        MemoryRecord fact{.id = Uuid::random(), .text = "likes lighthouses", .updatedAt = Date{noon}};
+        MemoryRecord fact({.id = Uuid::random(), .text = "likes lighthouses", .updatedAt = Date{noon}});
         store.replaceMemories({fact});
     }
 };

@@ -175,7 +175,7 @@ MemoryRecord decodeMemoryRow(const SqliteStatement& row) {
     const std::optional<Uuid> id = Uuid::parse(idText);
     if (!id) throw MemoryStoreError::invalidMemoryID(idText);
 
-    MemoryRecord memory;
+    MemoryRecordFields memory;
     memory.id = *id;
     memory.kind = *kind;
     if (const std::optional<double> accessed = row.optionalReal(memoryLastAccessedAt)) {
@@ -183,18 +183,14 @@ MemoryRecord decodeMemoryRow(const SqliteStatement& row) {
     }
     memory.evidence = decodedEvidence(row.text(memoryEvidence));
     memory.text = row.text(memoryText);
-    memory.confidence = std::clamp(row.real(memoryConfidence), 0.0, 1.0);
-    memory.importance = std::clamp(row.real(memoryImportance), 0.0, 1.0);
+    memory.confidence = row.real(memoryConfidence);
+    memory.importance = row.real(memoryImportance);
     memory.source = row.text(memorySource);
     memory.createdAt = Date{row.real(memoryCreatedAt)};
     memory.updatedAt = Date{row.real(memoryUpdatedAt)};
     memory.isPinned = row.int64(memoryIsPinned) != 0;
     memory.isUserEdited = row.int64(memoryIsUserEdited) != 0;
-    if (memory.evidence.size() > MemoryRecord::maximumEvidence) {
-        memory.evidence.erase(memory.evidence.begin(),
-                              memory.evidence.end() - static_cast<std::ptrdiff_t>(MemoryRecord::maximumEvidence));
-    }
-    return memory;
+    return MemoryRecord(std::move(memory));
 }
 
 std::optional<std::string> encodedThreadIDs(const ChatMessage& message) {

@@ -176,11 +176,11 @@ TEST_F(Conversation, FactsReadBackClampedWithTheirLastTwelveEvidenceItems) {
     record.importance = -0.2;
     record.lastAccessedAt = Date{2000};
     for (int i = 0; i < 15; ++i) {
-        record.evidence.push_back(MemoryEvidence{.basis = MemoryClaimBasis::observedText,
+        record.evidence.push_back(MemoryEvidence({.basis = MemoryClaimBasis::observedText,
                                                  .source = RecallSourceKind::account,
                                                  .sourceID = "a" + std::to_string(i),
                                                  .sourceTimestamp = Date{1500},
-                                                 .excerpt = "excerpt"});
+                                                 .excerpt = "excerpt"}));
     }
     store.replaceMemories({record});
     const MemoryRecord read = store.searchMemories("clamped", 10).at(0);

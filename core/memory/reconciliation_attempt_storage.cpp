@@ -119,7 +119,7 @@ std::vector<ReconciliationAttemptAudit> MemoryStore::reconciliationAttempts(int6
             while (sources.step()) inputEvidenceIDs.push_back(sources.text(0));
             sources.reset();
 
-            const ReconciliationReceiptAudit details{
+            ReconciliationReceiptAudit details({
                 .modelVersion = statement.text(2),
                 .promptVersion = statement.text(3),
                 .schemaVersion = statement.text(4),
@@ -129,8 +129,8 @@ std::vector<ReconciliationAttemptAudit> MemoryStore::reconciliationAttempts(int6
                 .appliedMutationIDs = decodeColumn<std::vector<std::string>>(statement, 7),
                 .droppedItems = decodeColumn<std::vector<ReconciliationDrop>>(statement, 8),
                 .persistenceOutcome = statement.text(9),
-            };
-            attempts.push_back({.id = *id, .occurredAt = Date{statement.real(1)}, .details = details.normalized()});
+            });
+            attempts.push_back({.id = *id, .occurredAt = Date{statement.real(1)}, .details = std::move(details)});
         }
         read.commit();
         return attempts;

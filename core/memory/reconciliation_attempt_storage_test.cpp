@@ -14,11 +14,11 @@ using testing::TempDataFolder;
 ReconciliationAttemptAudit attempt(double time, std::vector<std::string> inputs = {}) {
     return {.id = Uuid::random(),
             .occurredAt = Date{time},
-            .details = {.modelVersion = "m",
-                        .promptVersion = "p",
-                        .schemaVersion = "s",
-                        .inputEvidenceIDs = std::move(inputs),
-                        .persistenceOutcome = "state_saved"}};
+            .details = ReconciliationReceiptAudit({.modelVersion = "m",
+                                                   .promptVersion = "p",
+                                                   .schemaVersion = "s",
+                                                   .inputEvidenceIDs = std::move(inputs),
+                                                   .persistenceOutcome = "state_saved"})};
 }
 
 class ReconciliationAttemptStorage : public ::testing::Test {
@@ -50,8 +50,7 @@ TEST_F(ReconciliationAttemptStorage, StoresAndReadsBackEveryField) {
     full.details.validationRejectionCodes = {ReconciliationValidationCode::missingDisposition,
                                              ReconciliationValidationCode::unknownEvidenceID};
     full.details.appliedMutationIDs = {"c1", "c1"};
-    full.details.droppedItems = {ReconciliationDrop::make(ReconciliationDrop::Kind::detection, "d1", "no_move_owed",
-                                                          "A title")};
+    full.details.droppedItems = {ReconciliationDrop(ReconciliationDrop::Kind::detection, "d1", "no_move_owed", "A title")};
     store.recordReconciliationAttempt(full);
 
     ReconciliationAttemptAudit expected = full;

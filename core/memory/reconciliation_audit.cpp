@@ -2,20 +2,18 @@
 
 #include <algorithm>
 
+#include <utility>
+
+#include "foundation/list_limits.hpp"
 #include "foundation/text.hpp"
 
 namespace tarvik {
 
 namespace {
 
-template <class T>
-std::vector<T> firstOf(const std::vector<T>& values, size_t limit) {
-    return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(limit, values.size()))};
-}
-
 DecisionAudit bounded(DecisionAudit decision) {
     decision.reviewedID = text::prefixGraphemes(decision.reviewedID, 64);
-    decision.sourceEvidenceIDs = firstOf(decision.sourceEvidenceIDs, 12);
+    keepFirst(decision.sourceEvidenceIDs, 12);
     for (std::string& id : decision.sourceEvidenceIDs) id = text::prefixGraphemes(id, 128);
     decision.rationale = text::prefixGraphemes(decision.rationale, 240);
     return decision;
@@ -23,15 +21,12 @@ DecisionAudit bounded(DecisionAudit decision) {
 
 }  // namespace
 
-ReconciliationDrop ReconciliationDrop::make(Kind kind, std::string_view id, std::string_view reason,
-                                            std::optional<std::string_view> title) {
-    ReconciliationDrop drop{
-        .kind = kind == Kind::change ? "change" : "detection",
-        .id = text::prefixGraphemes(id, 64),
-        .reason = text::prefixGraphemes(reason, 64),
-    };
-    if (title) drop.title = text::prefixGraphemes(*title, 100);
-    return drop;
+ReconciliationDrop::ReconciliationDrop(Kind kind, std::string_view id, std::string_view reason,
+                                       std::optional<std::string_view> title)
+    : kind(kind == Kind::change ? "change" : "detection"),
+      id(text::prefixGraphemes(id, 64)),
+      reason(text::prefixGraphemes(reason, 64)) {
+    if (title) this->title = text::prefixGraphemes(*title, 100);
 }
 
 std::vector<ReconciliationDrop> ReconciliationDrop::distinct(const std::vector<ReconciliationDrop>& drops) {
@@ -43,12 +38,12 @@ std::vector<ReconciliationDrop> ReconciliationDrop::distinct(const std::vector<R
 }
 
 ReconciliationDrop ReconciliationDrop::decode(const JsonReader& reader) {
-    return {
-        .kind = reader.decode<std::string>("kind"),
-        .id = reader.decode<std::string>("id"),
-        .reason = reader.decode<std::string>("reason"),
-        .title = reader.decodeIfPresent<std::string>("title"),
-    };
+    ReconciliationDrop drop;
+    drop.kind = reader.decode<std::string>("kind");
+    drop.id = reader.decode<std::string>("id");
+    drop.reason = reader.decode<std::string>("reason");
+    drop.title = reader.decodeIfPresent<std::string>("title");
+    return drop;
 }
 
 Json ReconciliationDrop::encode(const JsonEncoder& encoder) const {
@@ -60,26 +55,27 @@ Json ReconciliationDrop::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
-ReconciliationReceiptAudit ReconciliationReceiptAudit::normalized() const {
-    ReconciliationReceiptAudit audit = *this;
-    audit.inputEvidenceIDs = firstOf(inputEvidenceIDs, inputEvidenceLimit);
-    audit.decisions.clear();
-    for (const DecisionAudit& decision : firstOf(decisions, decisionLimit)) audit.decisions.push_back(bounded(decision));
+ReconciliationReceiptAudit::ReconciliationReceiptAudit(ReconciliationReceiptAuditFields fields)
+    : ReconciliationReceiptAuditFields(std::move(fields)) {
+    keepFirst(inputEvidenceIDs, inputEvidenceLimit);
+    keepFirst(decisions, decisionLimit);
+    for (DecisionAudit& decision : decisions) decision = bounded(std::move(decision));
 
-    auto& codes = audit.validationRejectionCodes;
+    auto& codes = validationRejectionCodes;
     const auto byText = [](ReconciliationValidationCode a, ReconciliationValidationCode b) {
         return rawValue(a) < rawValue(b);
     };
     std::sort(codes.begin(), codes.end(), byText);
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 
-    audit.appliedMutationIDs = firstOf(appliedMutationIDs, appliedMutationLimit);
-    audit.droppedItems = firstOf(ReconciliationDrop::distinct(droppedItems), droppedItemLimit);
-    return audit;
+    keepFirst(appliedMutationIDs, appliedMutationLimit);
+    droppedItems = ReconciliationDrop::distinct(droppedItems);
+    keepFirst(droppedItems, droppedItemLimit);
 }
 
 ReconciliationReceiptAudit ReconciliationReceiptAudit::decode(const JsonReader& reader) {
-    return {
+    ReconciliationReceiptAudit audit;
+    static_cast<ReconciliationReceiptAuditFields&>(audit) = {
         .modelVersion = reader.decode<std::string>("modelVersion"),
         .promptVersion = reader.decode<std::string>("promptVersion"),
         .schemaVersion = reader.decode<std::string>("schemaVersion"),
@@ -91,6 +87,7 @@ ReconciliationReceiptAudit ReconciliationReceiptAudit::decode(const JsonReader& 
         .droppedItems = reader.decodeOr<std::vector<ReconciliationDrop>>("droppedItems", {}),
         .persistenceOutcome = reader.decode<std::string>("persistenceOutcome"),
     };
+    return audit;
 }
 
 Json ReconciliationReceiptAudit::encode(const JsonEncoder& encoder) const {

@@ -27,9 +27,10 @@ struct ReconciliationDrop {
     // An absent title differs from the empty one.
     std::optional<std::string> title{};
 
-    // The id and reason cut to 64 characters, the title to 100.
-    static ReconciliationDrop make(Kind kind, std::string_view id, std::string_view reason,
-                                   std::optional<std::string_view> title = std::nullopt);
+    ReconciliationDrop() = default;
+    // The kind's text, the id and reason cut to 64 characters and the title to 100.
+    ReconciliationDrop(Kind kind, std::string_view id, std::string_view reason,
+                       std::optional<std::string_view> title = std::nullopt);
     // Without drops that equal an earlier one; first occurrences keep their places.
     static std::vector<ReconciliationDrop> distinct(const std::vector<ReconciliationDrop>& drops);
 
@@ -38,12 +39,8 @@ struct ReconciliationDrop {
     bool operator==(const ReconciliationDrop&) const = default;
 };
 
-struct ReconciliationReceiptAudit {
-    static constexpr size_t inputEvidenceLimit = 64;
-    static constexpr size_t decisionLimit = 32;
-    static constexpr size_t appliedMutationLimit = 32;
-    static constexpr size_t droppedItemLimit = 64;
-
+// The fields of a receipt audit as given; a ReconciliationReceiptAudit is made from them.
+struct ReconciliationReceiptAuditFields {
     std::string modelVersion{};
     std::string promptVersion{};
     std::string schemaVersion{};
@@ -55,13 +52,25 @@ struct ReconciliationReceiptAudit {
     // "state_saved" or "state_save_failed" as the task pass writes it; stored whole.
     std::string persistenceOutcome{};
 
+    bool operator==(const ReconciliationReceiptAuditFields&) const = default;
+};
+
+struct ReconciliationReceiptAudit : ReconciliationReceiptAuditFields {
+    static constexpr size_t inputEvidenceLimit = 64;
+    static constexpr size_t decisionLimit = 32;
+    static constexpr size_t appliedMutationLimit = 32;
+    static constexpr size_t droppedItemLimit = 64;
+
+    ReconciliationReceiptAudit() = default;
     // The audit with its bounds applied: the first 64 input ids and 32 applied ids (repeats
     // kept); the first 32 decisions, each with its reviewed id cut to 64 characters, its first
     // 12 evidence ids cut to 128 and its rationale cut to 240; the codes once each in the order
-    // of their texts; the drops without repeats, then the first 64.
-    ReconciliationReceiptAudit normalized() const;
+    // of their texts; the drops without repeats, then the first 64. The three versions and the
+    // outcome are stored whole. Later assignments are stored as given.
+    explicit ReconciliationReceiptAudit(ReconciliationReceiptAuditFields fields);
 
-    // Every key but "droppedItems" is required; an unknown code fails the audit.
+    // Every key but "droppedItems" is required; an unknown code fails the audit. Reading never
+    // trims: stored audits are kept as they were written.
     static ReconciliationReceiptAudit decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
     bool operator==(const ReconciliationReceiptAudit&) const = default;

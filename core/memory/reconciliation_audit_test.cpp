@@ -17,12 +17,12 @@ std::vector<std::string> numbered(std::string_view prefix, size_t count) {
 }
 
 ReconciliationDrop drop(const std::string& id, std::optional<std::string_view> title = std::nullopt) {
-    return ReconciliationDrop::make(ReconciliationDrop::Kind::change, id, "unknown_evidence_id", title);
+    return ReconciliationDrop(ReconciliationDrop::Kind::change, id, "unknown_evidence_id", title);
 }
 
 TEST(ReconciliationDrop, MakingCutsByCharacter) {
     const ReconciliationDrop made =
-        ReconciliationDrop::make(ReconciliationDrop::Kind::detection, std::string(70, 'i'), "r", std::string(150, 't'));
+        ReconciliationDrop(ReconciliationDrop::Kind::detection, std::string(70, 'i'), "r", std::string(150, 't'));
     EXPECT_EQ(made.kind, "detection");
     EXPECT_EQ(made.id.size(), 64u);
     EXPECT_EQ(made.title->size(), 100u);
@@ -37,7 +37,7 @@ TEST(ReconciliationDrop, DistinctKeepsFirstOccurrences) {
 }
 
 TEST(ReconciliationReceiptAudit, NormalizingAppliesEveryBound) {
-    ReconciliationReceiptAudit audit;
+    ReconciliationReceiptAuditFields audit;
     audit.inputEvidenceIDs = numbered("o", 70);
     audit.inputEvidenceIDs[1] = audit.inputEvidenceIDs[0];
     audit.appliedMutationIDs = numbered("m", 40);
@@ -60,7 +60,7 @@ TEST(ReconciliationReceiptAudit, NormalizingAppliesEveryBound) {
     for (const std::string& id : numbered("d", 70)) audit.droppedItems.push_back(drop(id));
     for (size_t i = 0; i < 10; ++i) audit.droppedItems.push_back(drop("d" + std::to_string(i)));
 
-    const ReconciliationReceiptAudit bounded = audit.normalized();
+    const ReconciliationReceiptAudit bounded(audit);
     EXPECT_EQ(bounded.inputEvidenceIDs.size(), 64u);
     EXPECT_EQ(bounded.inputEvidenceIDs[1], "o0");  // repeats are kept
     EXPECT_EQ(bounded.appliedMutationIDs.size(), 32u);
@@ -78,7 +78,7 @@ TEST(ReconciliationReceiptAudit, NormalizingAppliesEveryBound) {
     // Repeats go before the cap: 70 distinct drops, the first 64 kept.
     ASSERT_EQ(bounded.droppedItems.size(), 64u);
     EXPECT_EQ(bounded.droppedItems.back().id, "d63");
-    EXPECT_EQ(bounded.normalized(), bounded);
+    EXPECT_EQ(ReconciliationReceiptAudit(static_cast<const ReconciliationReceiptAuditFields&>(bounded)), bounded);
 }
 
 TEST(ReconciliationReceiptAudit, ReadsWithoutTrimming) {

@@ -35,7 +35,7 @@ TEST(AppliedChange, LosesOnlyItsPayloadThroughTheReference) {
 
 TEST(AppliedChange, ComparesPayloadsCaseByCase) {
     const Uuid id = Uuid::random();
-    const PendingThread row{.id = id, .title = "Row"};
+    const PendingThread row({.id = id, .title = "Row"});
     const auto change = [&](std::optional<UndoPayload> undo) {
         return AppliedChange{"s", AppliedChangeEntity::thread, id, std::move(undo)};
     };

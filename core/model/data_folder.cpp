@@ -55,6 +55,18 @@ std::filesystem::path location(const Environment& environment) {
     return userDataHome(environment) / folderName;
 }
 
+bool isOwnEntry(std::string_view name, std::string_view stateFile) {
+    if (const std::optional<std::string> target = atomicWriteTarget(name)) return isOwnEntry(*target, stateFile);
+    const std::string stateStem = std::filesystem::path(stateFile).stem().string();
+    if (name.starts_with(stateStem + ".corrupt-") && name.ends_with(".json")) return true;
+    if (name.starts_with(std::filesystem::path(memoryDatabaseName).stem().string() + ".corrupt-")) return true;
+    if (name == stateFile) return true;
+    for (std::string_view own : ownFileNames) {
+        if (own != stateFileName && name == own) return true;
+    }
+    return false;
+}
+
 std::filesystem::path sibling(const std::filesystem::path& dataFolder, std::string_view suffix) {
     std::filesystem::path folder = dataFolder.lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();

@@ -9,6 +9,7 @@
 
 #include "foundation/calendar.hpp"
 #include "foundation/log.hpp"
+#include "foundation/process_start.hpp"
 #include "model/state_upgrades.hpp"
 
 namespace tarvik {
@@ -16,17 +17,6 @@ namespace tarvik {
 namespace {
 
 constexpr std::string_view logCategory = "state-store";
-
-// What Tarvik itself puts into the data folder besides the state file. A reset removes these
-// and nothing else, so a data folder pointed at a folder of other files keeps them.
-constexpr std::array<std::string_view, 7> ownFileNames = {
-    "memory.sqlite",     "memory.sqlite-wal",     "memory.sqlite-shm", "memory.sqlite-journal",
-    "codex-usage.jsonl", "last-successful-build", ".restore-migration",
-};
-// The memory database's quarantine folders.
-constexpr std::string_view quarantinePrefix = "memory.corrupt-";
-// The temporary file of an atomic write of "name" is ".name.tmp-XXXXXX".
-constexpr std::string_view temporaryInfix = ".tmp-";
 
 int64_t peekVersion(const Json& document) {
     if (!document.is_object()) throw DecodingError({}, "the state file does not hold a JSON object");
@@ -123,55 +113,23 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
-std::optional<LocalStateStore::FileIdentity> identityOf(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    const auto nanoseconds = [](const timespec& time) {
-        return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-    };
-    return LocalStateStore::FileIdentity{
-        .device = static_cast<uint64_t>(status.st_dev),
-        .inode = static_cast<uint64_t>(status.st_ino),
-        .size = static_cast<int64_t>(status.st_size),
-        .modifiedNanoseconds = nanoseconds(status.st_mtim),
-        .changedNanoseconds = nanoseconds(status.st_ctim),
-    };
-}
-
 [[noreturn]] void failFile(const std::string& step, const std::filesystem::path& path, const std::error_code& error) {
     throw FileError("Could not " + step + " " + path.string() + ": " + error.message());
 }
 
-bool isOwnEntry(const std::string& name, const std::string& stateFileName) {
-    const std::string stateStem = std::filesystem::path(stateFileName).stem().string();
-    if (name.starts_with(stateStem + ".corrupt-") && name.ends_with(".json")) return true;
-    if (name.starts_with(quarantinePrefix)) return true;
-    const auto isNamed = [&](std::string_view own) {
-        if (name == own) return true;
-        std::string_view rest(name);
-        if (!rest.starts_with('.')) return false;
-        rest.remove_prefix(1);
-        return rest.starts_with(own) && rest.substr(own.size()).starts_with(temporaryInfix);
-    };
-    if (isNamed(stateFileName)) return true;
-    for (std::string_view own : ownFileNames) {
-        if (isNamed(own)) return true;
-    }
-    return false;
-}
-
-// The home folder, or one of the folders above it (the root included).
-bool holdsHome(const std::filesystem::path& canonicalFolder) {
+// The home folder, or one of the folders above it (the root included). A home folder that cannot
+// be found or resolved counts as held: removal is refused rather than guessed.
+bool holdsHome(const std::filesystem::path& canonicalFolder, const Environment& environment) {
     if (canonicalFolder == canonicalFolder.root_path()) return true;
     std::filesystem::path home;
     try {
-        home = DataFolder::home(DataFolder::processEnvironment());
+        home = DataFolder::home(environment);
     } catch (const FileError&) {
-        return false;
+        return true;
     }
     std::error_code error;
     home = std::filesystem::weakly_canonical(home, error);
-    if (error) return false;
+    if (error) return true;
     const std::filesystem::path relative = home.lexically_relative(canonicalFolder);
     return !relative.empty() && *relative.begin() != "..";
 }
@@ -199,6 +157,7 @@ LocalStateStore::LocalStateStore(std::filesystem::path fileURL, Collaborators co
 }
 
 LocalStateStore LocalStateStore::forEnvironment(const Environment& environment, Collaborators collaborators) {
+    if (!collaborators.environment) collaborators.environment = environment;
     const std::filesystem::path folder = DataFolder::location(environment);
     const auto configured = environment.find(DataFolder::environmentVariable);
     if (configured == environment.end() || configured->second.empty()) {
@@ -224,14 +183,14 @@ std::string LocalStateStore::encode(const TarvikState& state) {
 }
 
 TarvikState LocalStateStore::load() const {
-    const std::optional<std::string> bytes = readFileIfExists(fileURL_);
-    if (!bytes) return TarvikState{};
+    const std::optional<IdentifiedFile> file = readIdentifiedFileIfExists(fileURL_);
+    if (!file) return TarvikState{};
 
     Json document;
     int64_t version = 0;
     DecodedState decoded;
     try {
-        document = parseJson(*bytes);
+        document = parseJson(file->bytes);
         version = peekVersion(document);
         if (version > TarvikState::currentVersion) throw StateStoreError::unsupportedVersion(version);
         decoded = decodeDocument(document);
@@ -245,14 +204,12 @@ TarvikState LocalStateStore::load() const {
     }
     TarvikState state = StateUpgrades::applying(std::move(decoded.state), version);
     state.version = TarvikState::currentVersion;
-    rememberCurrentFile();
+    knownFile_ = file->identity;
     return state;
 }
 
-void LocalStateStore::rememberCurrentFile() const { knownFile_ = identityOf(fileURL_); }
-
 void LocalStateStore::save(const TarvikState& state) const {
-    const bool knownFile = knownFile_ && identityOf(fileURL_) == knownFile_;
+    const bool knownFile = knownFile_ && fileIdentity(fileURL_) == knownFile_;
     if (const std::optional<std::string> existing = knownFile ? std::nullopt : readFileIfExists(fileURL_)) {
         std::optional<int64_t> version;
         try {
@@ -264,8 +221,8 @@ void LocalStateStore::save(const TarvikState& state) const {
     }
     createPrivateDirectories(dataFolder());
     knownFile_.reset();
-    writeFileAtomically(fileURL_, encode(state), collaborators_.writeHooks);
-    if (state.version <= TarvikState::currentVersion) rememberCurrentFile();
+    const FileIdentity written = writeFileAtomically(fileURL_, encode(state), collaborators_.writeHooks);
+    if (state.version <= TarvikState::currentVersion) knownFile_ = written;
 }
 
 std::filesystem::path LocalStateStore::preserveCorruptState() const {
@@ -287,7 +244,9 @@ void LocalStateStore::removeDataFolder() const {
 
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
     if (error) failFile("resolve", folder, error);
-    if (holdsHome(canonical)) {
+    const Environment environment =
+        collaborators_.environment ? *collaborators_.environment : DataFolder::processEnvironment();
+    if (holdsHome(canonical, environment)) {
         throw FileError("Tarvik will not remove " + canonical.string() +
                         ": it is the home folder or a folder above it, not a folder of Tarvik's own.");
     }
@@ -298,7 +257,7 @@ void LocalStateStore::removeDataFolder() const {
     std::vector<std::filesystem::path> own;
     for (std::filesystem::directory_iterator entries(canonical, error), end; !error && entries != end;
          entries.increment(error)) {
-        if (isOwnEntry(entries->path().filename().string(), stateFileName)) own.push_back(entries->path());
+        if (DataFolder::isOwnEntry(entries->path().filename().string(), stateFileName)) own.push_back(entries->path());
     }
     if (error) failFile("list", canonical, error);
     for (const std::filesystem::path& entry : own) {
@@ -325,9 +284,25 @@ void LocalStateStore::markResetPending() const {
 void LocalStateStore::completePendingReset() const {
     const std::filesystem::path marker = resetMarkerURL();
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(marker, error))) return;
+    const auto status = std::filesystem::symlink_status(marker, error);
+    // A marker that cannot be inspected may well be there: the reset waits instead of being forgotten.
+    if (error && error != std::errc::no_such_file_or_directory) failFile("inspect", marker, error);
+    if (!std::filesystem::exists(status)) return;
     deleteAll();
     clearResetMarker();
+}
+
+size_t LocalStateStore::removeStaleTemporaries() const {
+    const std::optional<Date> started = processStartTime();
+    if (!started) return 0;
+    const std::string stateFileName = fileURL_.filename().string();
+    const std::string markerName = resetMarkerURL().filename().string();
+    size_t removed = removeAtomicWriteTemporaries(
+        dataFolder(), [&](std::string_view target) { return DataFolder::isOwnEntry(target, stateFileName); },
+        *started);
+    removed += removeAtomicWriteTemporaries(
+        resetMarkerURL().parent_path(), [&](std::string_view target) { return target == markerName; }, *started);
+    return removed;
 }
 
 void LocalStateStore::clearResetMarker() const {

@@ -67,6 +67,9 @@ struct StateStoreCollaborators {
     // The corrupt copy's time zone; the system's when empty.
     std::string timeZone{};
     AtomicWriteHooks writeHooks{};
+    // The variables the data folder was found with, which also name the home folder a reset
+    // must never remove; the process's own when absent.
+    std::optional<Environment> environment{};
 };
 
 class LocalStateStore {
@@ -112,31 +115,27 @@ public:
 
     // Removes Tarvik's data: the restore material first, then Tarvik's own entries in the data
     // folder, and the folder itself when nothing else is left in it. Never removes the
-    // file-system root, the home folder or a folder above it (throws FileError), nor anything
-    // in the data folder that Tarvik did not make.
+    // file-system root, the home folder or a folder above it, nor anything when the home folder
+    // cannot be found (throws FileError), nor anything in the data folder that Tarvik did not make.
     void deleteAll() const;
 
     // Writes the reset marker beside the data folder.
     void markResetPending() const;
     // Finishes a reset cut short: when the marker exists, does what deleteAll does and then
     // removes the marker; a failure leaves the marker for the next launch.
+    // A marker that cannot be inspected (no permission, an I/O error) throws FileError.
     void completePendingReset() const;
     void clearResetMarker() const;
 
-    // The identity of a file on disk: a replaced file has a new inode or new times.
-    struct FileIdentity {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = 0;
-        int64_t modifiedNanoseconds = 0;
-        int64_t changedNanoseconds = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
+    // At start-up: removes the temporary files of atomic writes of this store's files (in the
+    // data folder, and the reset marker's beside it) that were last modified before this process
+    // started, left by a process killed while saving. Returns how many went; throws FileError
+    // when a folder cannot be listed or a file cannot be removed.
+    size_t removeStaleTemporaries() const;
 
 private:
     std::filesystem::path preserveCorruptState() const;
     void removeDataFolder() const;
-    void rememberCurrentFile() const;
 
     std::filesystem::path fileURL_;
     Collaborators collaborators_;

@@ -1,12 +1,18 @@
 #include "model/local_state_store.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <regex>
 
 #include "foundation/log.hpp"
+#include "memory/memory_store.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -88,10 +94,13 @@ TEST_F(LocalStateStoreTest, UnreadableFilesAreCopiedAsideAndKept) {
         EXPECT_EQ(error.backupPath().parent_path(), store_.dataFolder());
         EXPECT_EQ(readFile(error.backupPath()), bytes);
         EXPECT_EQ(readFile(stateFile()), bytes);
-        EXPECT_EQ(std::string(error.what()).rfind("Tarvik could not read its local state. The original was preserved at " +
-                                                      error.backupPath().string() + ". ",
-                                                  0),
-                  0u);
+        const std::string start =
+            "Tarvik could not read its local state. The original was preserved at " + error.backupPath().string() + ". ";
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(start, 0), 0u);
+        // The reason follows as a sentence of its own, whether or not it names a key.
+        EXPECT_FALSE(message.substr(start.size()).starts_with(":")) << message;
+        EXPECT_FALSE(error.reason().empty());
         fs::remove(error.backupPath());
     }
 }
@@ -197,6 +206,18 @@ TEST_F(LocalStateStoreTest, SaveWritesAPrivateSortedPrettyFile) {
     EXPECT_EQ(bytes.rfind("{\n  \"accountedWindowEnd\": \"2024-03-05T14:07:09Z\",\n  \"agentActivity\"", 0), 0u);
     EXPECT_NE(bytes.find("\"/usr/bin/code\""), std::string::npos);
     EXPECT_EQ(LocalStateStore::decode(bytes).state, store_.load());
+}
+
+TEST_F(LocalStateStoreTest, DatesBeyondFourDigitYearsStillLoad) {
+    TarvikState state;
+    state.accountedWindowEnd = Date{std::numeric_limits<double>::infinity()};
+    state.dayAccountedThrough = Date{-1e18};
+    state.weekAccountedThrough = Date{std::numeric_limits<double>::quiet_NaN()};
+    store_.save(state);
+    const TarvikState loaded = store_.load();
+    EXPECT_EQ(formatIso8601(*loaded.accountedWindowEnd), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(formatIso8601(*loaded.dayAccountedThrough), "0000-01-01T00:00:00Z");
+    EXPECT_EQ(*loaded.weekAccountedThrough, Date{0});
 }
 
 TEST_F(LocalStateStoreTest, AnInterruptedSaveLeavesTheOldFile) {
@@ -444,6 +465,130 @@ TEST_F(LocalStateStoreTest, NeverRemovesTheRootOrTheHomeFolder) {
     }
     EXPECT_TRUE(fs::exists(home / "state.json"));
     ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(LocalStateStoreTest, AMarkerThatCannotBeInspectedIsNotTakenAsAbsent) {
+    // A folder that is a link to itself cannot be looked into (ELOOP), like one without permission.
+    fs::create_directory_symlink(folder_ / "loop", folder_ / "loop");
+    const LocalStateStore store(folder_ / "loop" / "Tarvik" / "state.json");
+    EXPECT_THROW(store.completePendingReset(), FileError);
+    // Where the marker's folder is simply missing there is nothing to finish.
+    EXPECT_NO_THROW(LocalStateStore(folder_ / "missing" / "Tarvik" / "state.json").completePendingReset());
+}
+
+TEST_F(LocalStateStoreTest, TheHomeFolderIsTheStoresOwn) {
+    // The process's HOME is elsewhere; the store was set up for a person whose home is `home`.
+    const fs::path home = folder_ / "home" / "ada";
+    fs::create_directories(home);
+    writePrivateFile(home / "state.json", "{}");
+    const LocalStateStore store =
+        LocalStateStore::forEnvironment({{"TARVIK_DATA_DIRECTORY", home.string()}, {"HOME", home.string()}});
+    EXPECT_THROW(store.deleteAll(), FileError);
+    EXPECT_TRUE(fs::exists(home / "state.json"));
+}
+
+// Saves in a child process that stops inside its write, with the temporary file written, and is
+// then killed. Returns the child's temporary file.
+fs::path killedWhileSaving(const fs::path& stateFile) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        const LocalStateStore store(stateFile, {.writeHooks = {.beforeRename = [&] {
+                                                    const char byte = 1;
+                                                    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+                                                    for (;;) ::pause();
+                                                }}});
+        store.save(TarvikState{});
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (const auto& entry : fs::directory_iterator(stateFile.parent_path())) {
+        if (isAtomicWriteTemporary(entry.path().filename().string(), stateFile.filename().string())) return entry.path();
+    }
+    ADD_FAILURE() << "the killed save left no temporary file";
+    return {};
+}
+
+// What a fresh start of the application does with the store: run in a new process, so its own
+// start comes after everything the killed one wrote.
+size_t removedAtNextStart(const LocalStateStore& store) {
+    int result[2];
+    EXPECT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(result[0]);
+        size_t removed = 0;
+        try {
+            removed = store.removeStaleTemporaries();
+        } catch (...) {
+            ::_exit(1);
+        }
+        const bool written = ::write(result[1], &removed, sizeof removed) == static_cast<ssize_t>(sizeof removed);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(result[1]);
+    size_t removed = 0;
+    EXPECT_EQ(::read(result[0], &removed, sizeof removed), static_cast<ssize_t>(sizeof removed));
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return removed;
+}
+
+TEST_F(LocalStateStoreTest, TheNextStartRemovesTemporariesOfAKilledSave) {
+    store_.save(TarvikState{});
+    const std::string saved = readFile(stateFile());
+    const fs::path stale = killedWhileSaving(stateFile());
+    ASSERT_FALSE(stale.empty());
+    // Temporaries of other files, and whatever else is in the folder, are not the store's.
+    writePrivateFile(store_.dataFolder() / ".notes.txt.tmp-a1b2c3", "mine");
+    writePrivateFile(store_.dataFolder() / "state.json.tmp-a1b2c3", "mine");
+
+    // This process started before the killed save: its temporary file is not yet known to be stale.
+    EXPECT_EQ(store_.removeStaleTemporaries(), 0u);
+    EXPECT_TRUE(fs::exists(stale));
+
+    // The next start comes later than the kill; the clock of process starts counts in ticks, so the
+    // file is dated back rather than the test waiting out a tick.
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::seconds(2));
+    EXPECT_EQ(removedAtNextStart(store_), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(namesIn(store_.dataFolder()), (std::vector<std::string>{".notes.txt.tmp-a1b2c3", "state.json",
+                                                                      "state.json.tmp-a1b2c3"}));
+    EXPECT_EQ(store_.load(), TarvikState{});
+    EXPECT_EQ(readFile(stateFile()), saved);
+}
+
+TEST_F(LocalStateStoreTest, EveryFileTheApplicationWritesIsOnTheDataFolderList) {
+    // Each writer of the data folder, as the application runs it.
+    const fs::path data = store_.dataFolder();
+    store_.save(TarvikState{});
+    write("{}");
+    loadError();
+    killedWhileSaving(stateFile());
+    { MemoryStore memory(data / DataFolder::memoryDatabaseName); }
+    writePrivateFile(data / DataFolder::memoryDatabaseName, "not a database");
+    const MemoryStore::Recovery recovered = MemoryStore::recovering(data / DataFolder::memoryDatabaseName);
+    EXPECT_TRUE(recovered.quarantineDirectory);
+
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(data)) {
+        ++entries;
+        EXPECT_TRUE(DataFolder::isOwnEntry(entry.path().filename().string())) << entry.path().filename();
+    }
+    EXPECT_GE(entries, 5u);
+    store_.deleteAll();
+    EXPECT_FALSE(fs::exists(data));
 }
 
 TEST(DataFolder, Location) {

@@ -1,5 +1,8 @@
 #include "model/memory_record.hpp"
 
+#include <utility>
+
+#include "foundation/list_limits.hpp"
 #include "foundation/text.hpp"
 
 namespace tarvik {
@@ -11,31 +14,21 @@ double clampedToUnit(double value) {
     return value;
 }
 
-std::vector<MemoryEvidence> lastEvidence(std::vector<MemoryEvidence> evidence) {
-    if (evidence.size() > MemoryRecord::maximumEvidence) {
-        evidence.erase(evidence.begin(), evidence.end() - MemoryRecord::maximumEvidence);
-    }
-    return evidence;
-}
-
 }  // namespace
 
-MemoryEvidence MemoryEvidence::normalized() const {
-    MemoryEvidence item = *this;
-    item.excerpt = text::prefixGraphemes(excerpt, maximumExcerptCharacters);
-    return item;
+MemoryEvidence::MemoryEvidence(MemoryEvidenceFields fields) : MemoryEvidenceFields(std::move(fields)) {
+    excerpt = text::prefixGraphemes(excerpt, maximumExcerptCharacters);
 }
 
 MemoryEvidence MemoryEvidence::decode(const JsonReader& reader) {
-    MemoryEvidence item{
+    return MemoryEvidence({
         .basis = reader.decode<MemoryClaimBasis>("basis"),
         .source = reader.decode<RecallSourceKind>("source"),
         .sourceID = reader.decode<std::string>("sourceID"),
         .sourceTimestamp = reader.decode<Date>("sourceTimestamp"),
         .excerpt = reader.decode<std::string>("excerpt"),
         .isSourceAvailable = reader.decodeOr<bool>("isSourceAvailable", true),
-    };
-    return item.normalized();
+    });
 }
 
 Json MemoryEvidence::encode(const JsonEncoder& encoder) const {
@@ -55,16 +48,14 @@ bool MemoryEvidence::operator==(const MemoryEvidence& other) const {
            isSourceAvailable == other.isSourceAvailable;
 }
 
-MemoryRecord MemoryRecord::normalized() const {
-    MemoryRecord record = *this;
-    record.confidence = clampedToUnit(confidence);
-    record.importance = clampedToUnit(importance);
-    record.evidence = lastEvidence(evidence);
-    return record;
+MemoryRecord::MemoryRecord(MemoryRecordFields fields) : MemoryRecordFields(std::move(fields)) {
+    confidence = clampedToUnit(confidence);
+    importance = clampedToUnit(importance);
+    keepLast(evidence, maximumEvidence);
 }
 
 MemoryRecord MemoryRecord::decode(const JsonReader& reader) {
-    MemoryRecord record;
+    MemoryRecordFields record;
     record.id = reader.decode<Uuid>("id");
     record.kind = reader.decode<MemoryKind>("kind");
     record.text = reader.decode<std::string>("text");
@@ -77,7 +68,7 @@ MemoryRecord MemoryRecord::decode(const JsonReader& reader) {
     if (reader.has("evidence")) record.evidence = reader.decodeLossyArray<MemoryEvidence>("evidence");
     record.isPinned = reader.decodeOr<bool>("isPinned", false);
     record.isUserEdited = reader.decodeOr<bool>("isUserEdited", false);
-    return record.normalized();
+    return MemoryRecord(std::move(record));
 }
 
 Json MemoryRecord::encode(const JsonEncoder& encoder) const {

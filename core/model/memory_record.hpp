@@ -26,20 +26,24 @@ TARVIK_ENUM_NAMES(MemoryClaimBasis,
                   {MemoryClaimBasis::observedText, "observedText"},
                   {MemoryClaimBasis::inference, "inference"});
 
-// One piece of support for a fact: a chat message, another fact or a work-log account.
-struct MemoryEvidence {
-    static constexpr size_t maximumExcerptCharacters = 240;
-
+// The fields of an evidence item as given; a MemoryEvidence is made from them.
+struct MemoryEvidenceFields {
     MemoryClaimBasis basis = MemoryClaimBasis::userStatement;
     RecallSourceKind source = RecallSourceKind::message;
     std::string sourceID{};
     Date sourceTimestamp{};
-    // At most 240 characters.
+    // In an item: at most 240 characters.
     std::string excerpt{};
     bool isSourceAvailable = true;
+};
 
-    // This item with its excerpt cut to its first 240 characters. Writers build items through it.
-    MemoryEvidence normalized() const;
+// One piece of support for a fact: a chat message, another fact or a work-log account.
+struct MemoryEvidence : MemoryEvidenceFields {
+    static constexpr size_t maximumExcerptCharacters = 240;
+
+    MemoryEvidence() = default;
+    // Stores the fields as given, the excerpt cut to its first 240 characters.
+    explicit MemoryEvidence(MemoryEvidenceFields fields);
 
     // Five required keys; a missing or null "isSourceAvailable" reads as true. Cuts the excerpt.
     static MemoryEvidence decode(const JsonReader& reader);
@@ -49,32 +53,37 @@ struct MemoryEvidence {
     bool operator==(const MemoryEvidence& other) const;
 };
 
-// One remembered fact about the person.
-struct MemoryRecord {
-    static constexpr size_t maximumEvidence = 12;
-
+// The fields of a fact as given; a MemoryRecord is made from them.
+struct MemoryRecordFields {
     Uuid id{};
     MemoryKind kind = MemoryKind::preference;
     std::string text{};
-    // 0 to 1.
+    // In a fact: 0 to 1.
     double confidence = 0;
-    // 0 to 1.
+    // In a fact: 0 to 1.
     double importance = 0;
     // The pass whose answer produced the fact; "conversation" for facts learnt in the chat.
     std::string source{};
     Date createdAt{};
     Date updatedAt{};
     std::optional<Date> lastAccessedAt{};
-    // At most 12, in the order added.
+    // In a fact: at most 12, in the order added.
     std::vector<MemoryEvidence> evidence{};
     bool isPinned = false;
     bool isUserEdited = false;
+};
 
-    // This fact with confidence and importance clamped to 0...1 and only its last 12 evidence
-    // items. Writers build facts through it; later assignments are stored as given.
-    MemoryRecord normalized() const;
+// One remembered fact about the person.
+struct MemoryRecord : MemoryRecordFields {
+    static constexpr size_t maximumEvidence = 12;
 
-    // Strict except for "evidence", whose unreadable items are dropped and reported.
+    MemoryRecord() = default;
+    // Stores the fields as given except that confidence and importance are clamped to 0...1
+    // and only the last 12 evidence items are kept. Later assignments are stored as given.
+    explicit MemoryRecord(MemoryRecordFields fields);
+
+    // Strict except for "evidence", whose unreadable items are dropped and reported. The result
+    // is bounded as by the constructor.
     static MemoryRecord decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 

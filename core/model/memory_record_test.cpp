@@ -34,7 +34,7 @@ Json with(Json json, const std::string& key, Json value) {
 }
 
 MemoryEvidence evidence(int n) {
-    return MemoryEvidence{.sourceID = "m" + std::to_string(n), .excerpt = "e"};
+    return MemoryEvidence({.sourceID = "m" + std::to_string(n), .excerpt = "e"});
 }
 
 TEST(MemoryRecord, ClampsConfidenceAndImportance) {
@@ -43,7 +43,7 @@ TEST(MemoryRecord, ClampsConfidenceAndImportance) {
         double held;
     } cases[] = {{1.7, 1}, {-0.3, 0}, {0, 0}, {1, 1}, {0.25, 0.25}};
     for (const auto& c : cases) {
-        const MemoryRecord made = MemoryRecord{.confidence = c.given, .importance = c.given}.normalized();
+        const MemoryRecord made = MemoryRecord({.confidence = c.given, .importance = c.given});
         EXPECT_EQ(made.confidence, c.held);
         EXPECT_EQ(made.importance, c.held);
         const auto read = decodeReporting<MemoryRecord>(
@@ -57,12 +57,12 @@ TEST(MemoryRecord, ClampsConfidenceAndImportance) {
 TEST(MemoryRecord, KeepsTheLastTwelveEvidenceItems) {
     std::vector<MemoryEvidence> fifteen;
     for (int i = 1; i <= 15; ++i) fifteen.push_back(evidence(i));
-    const MemoryRecord made = MemoryRecord{.evidence = fifteen}.normalized();
+    const MemoryRecord made = MemoryRecord({.evidence = fifteen});
     ASSERT_EQ(made.evidence.size(), 12u);
     EXPECT_EQ(made.evidence.front().sourceID, "m4");
     EXPECT_EQ(made.evidence.back().sourceID, "m15");
     const std::vector<MemoryEvidence> twelve(fifteen.begin(), fifteen.begin() + 12);
-    EXPECT_EQ(MemoryRecord{.evidence = twelve}.normalized().evidence, twelve);
+    EXPECT_EQ(MemoryRecord({.evidence = twelve}).evidence, twelve);
 
     Json list = Json::array();
     for (int i = 0; i < 13; ++i) list.push_back(evidenceJson());
@@ -106,9 +106,9 @@ TEST(MemoryRecordReading, FollowsEachKeysRule) {
 TEST(MemoryEvidence, CutsItsExcerptByCharacterAndDefaultsAvailability) {
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     const std::string excerpt = std::string(239, 'x') + family + "tail";
-    const MemoryEvidence made = MemoryEvidence{.excerpt = excerpt}.normalized();
+    const MemoryEvidence made = MemoryEvidence({.excerpt = excerpt});
     EXPECT_EQ(made.excerpt, std::string(239, 'x') + family);
-    EXPECT_EQ(MemoryEvidence{.excerpt = std::string(300, 'x')}.normalized().excerpt, std::string(240, 'x'));
+    EXPECT_EQ(MemoryEvidence({.excerpt = std::string(300, 'x')}).excerpt, std::string(240, 'x'));
 
     for (const Json& json : {evidenceJson(), with(evidenceJson(), "isSourceAvailable", nullptr)}) {
         const auto read = decodeReporting<MemoryEvidence>(json.dump());
@@ -121,8 +121,8 @@ TEST(MemoryEvidence, CutsItsExcerptByCharacterAndDefaultsAvailability) {
 }
 
 TEST(MemoryRecord, ComparesTextsByCanonicalEquivalence) {
-    MemoryRecord composed = MemoryRecord{.text = "caf\u00e9", .evidence = {MemoryEvidence{.excerpt = "\u00e9"}}};
-    MemoryRecord decomposed = MemoryRecord{.text = "cafe\u0301", .evidence = {MemoryEvidence{.excerpt = "e\u0301"}}};
+    MemoryRecord composed = MemoryRecord({.text = "caf\u00e9", .evidence = {MemoryEvidence({.excerpt = "\u00e9"})}});
+    MemoryRecord decomposed = MemoryRecord({.text = "cafe\u0301", .evidence = {MemoryEvidence({.excerpt = "e\u0301"})}});
     EXPECT_EQ(composed, decomposed);
     decomposed.text = "cafe";
     EXPECT_FALSE(composed == decomposed);
@@ -137,12 +137,12 @@ TEST(MemoryRecord, AssignedValuesAreStoredAndClampedOnlyOnReading) {
 
     record.confidence = 0.5;
     record.lastAccessedAt = Date{1'700'000'000};
-    record.evidence = {MemoryEvidence{.basis = MemoryClaimBasis::inference,
+    record.evidence = {MemoryEvidence({.basis = MemoryClaimBasis::inference,
                                       .source = RecallSourceKind::account,
                                       .sourceID = "acc",
                                       .sourceTimestamp = Date{1'700'000'000},
                                       .excerpt = "x",
-                                      .isSourceAvailable = false}};
+                                      .isSourceAvailable = false})};
     record.isPinned = true;
     EXPECT_EQ(testing::roundTripped(record), record);
     EXPECT_TRUE(testing::encoded(MemoryRecord{}).contains("evidence"));

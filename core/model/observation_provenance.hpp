@@ -1,7 +1,7 @@
 #pragma once
 
 // The bounded list of cited observation ids that rows and tracks carry: no empty id, no id
-// twice, at most 12, the most recently added last.
+// twice (canonically equivalent ids are the same id), at most 12, the most recently added last.
 
 #include <cstddef>
 #include <string>

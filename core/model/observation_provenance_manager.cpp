@@ -1,12 +1,20 @@
 #include "model/observation_provenance_manager.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace tarvik {
 namespace {
 
 using IdSet = std::unordered_set<std::string>;
+
+// Counts from a file may already be near the largest number; they stop there instead of wrapping.
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 void appendUnique(std::vector<std::string>& ids, IdSet& seen, const std::string& id) {
     if (seen.insert(id).second) ids.push_back(id);
@@ -41,7 +49,8 @@ ResolvedProvenanceEntry entry(ResolvedProvenanceEntry::Kind kind, const Uuid& id
         }
     }
     const int64_t missing = static_cast<int64_t>(cited.size()) - static_cast<int64_t>(sources.size());
-    return ResolvedProvenanceEntry::make(kind, id.text(), label, std::move(sources), missing + storedUnavailable);
+    return ResolvedProvenanceEntry::make(kind, id.text(), label, std::move(sources),
+                                         saturatingAdd(missing, storedUnavailable));
 }
 
 }  // namespace
@@ -68,7 +77,8 @@ TarvikState ObservationProvenanceManager::removingSources(const IdSet& removed, 
     if (removed.empty()) return state;
     TarvikState changed = state;
     for (PendingThread& row : changed.pendingThreads) {
-        row.unavailableSourceObservationCount += removeCited(row.sourceObservationIDs, removed);
+        row.unavailableSourceObservationCount =
+            saturatingAdd(row.unavailableSourceObservationCount, removeCited(row.sourceObservationIDs, removed));
         std::erase_if(row.anchors, [&](const WorkAnchor& anchor) { return removed.contains(anchor.sourceObservationID); });
         if (row.destination && removed.contains(row.destination->sourceObservationID)) row.destination.reset();
         clearInterpretationResting(row.interpretation, removed);
@@ -78,7 +88,8 @@ TarvikState ObservationProvenanceManager::removingSources(const IdSet& removed, 
         clearInterpretationResting(candidate.interpretation, removed);
     }
     for (Track& track : changed.tracks) {
-        track.unavailableSourceObservationCount += removeCited(track.sourceObservationIDs, removed);
+        track.unavailableSourceObservationCount =
+            saturatingAdd(track.unavailableSourceObservationCount, removeCited(track.sourceObservationIDs, removed));
     }
     return changed;
 }

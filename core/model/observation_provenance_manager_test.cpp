@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/observation_samples.hpp"
 #include "support/state_samples.hpp"
 
@@ -75,6 +77,24 @@ TEST(ObservationProvenanceManager, RemovingSourcesCountsThemAsUnavailable) {
 
     EXPECT_EQ(provenance.removingSources({}, state), state);
     EXPECT_EQ(provenance.removingSources({"nobody cites this"}, state), state);
+}
+
+TEST(ObservationProvenanceManager, UnavailableCountsStopAtTheLargestNumber) {
+    constexpr int64_t largest = std::numeric_limits<int64_t>::max();
+    PendingThread row = citing("row", {"a", "b"});
+    row.unavailableSourceObservationCount = largest - 1;
+    Track track = sampleTrack("track", {});
+    track.sourceObservationIDs = {"a", "b"};
+    track.unavailableSourceObservationCount = largest;
+    const TarvikState state = sampleState({row}, {track});
+
+    const TarvikState result = provenance.removingSources({"a", "b"}, state);
+    EXPECT_EQ(result.pendingThreads[0].unavailableSourceObservationCount, largest);
+    EXPECT_EQ(result.tracks[0].unavailableSourceObservationCount, largest);
+    const auto entries = provenance.resolvedEntries(state, {});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].unavailableSourceCount, largest);
+    EXPECT_EQ(entries[1].unavailableSourceCount, largest);
 }
 
 TEST(ObservationProvenanceManager, ImpactNamesOpenRowsLeftWithoutAStoredSource) {

@@ -20,6 +20,13 @@ TEST(ObservationProvenance, BoundedDropsEmptyAndRepeatedIdsAndKeepsTheLastTwelve
     EXPECT_EQ(ObservationProvenance::bounded({}), Ids{});
 }
 
+TEST(ObservationProvenance, CanonicallyEquivalentIdsAreOneId) {
+    const std::string composed = "caf\u00e9";
+    const std::string decomposed = "cafe\u0301";
+    EXPECT_EQ(ObservationProvenance::bounded({composed, decomposed, "b"}), (Ids{composed, "b"}));
+    EXPECT_EQ(ObservationProvenance::accumulating({decomposed}, {composed, "b"}), (Ids{"b", decomposed}));
+}
+
 TEST(ObservationProvenance, AccumulatingMovesRecitedIdsToTheEnd) {
     const struct {
         Ids newIDs;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/text.hpp"
 #include "model/observation_provenance.hpp"
@@ -21,14 +22,13 @@ std::string_view label(ThreadImportance importance) {
     return "Normal importance";
 }
 
-PersonTaskEntry PersonTaskEntry::normalized() const {
-    PersonTaskEntry entry = *this;
-    entry.description.reset();
-    if (addedAt && description) {
-        const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*description);
-        if (!trimmed.empty()) entry.description = text::prefixGraphemes(trimmed, maximumDescriptionCharacters);
+PersonTaskEntry::PersonTaskEntry(PersonTaskEntryFields fields) : PersonTaskEntryFields(std::move(fields)) {
+    std::optional<std::string> given = std::move(description);
+    description.reset();
+    if (addedAt && given) {
+        const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*given);
+        if (!trimmed.empty()) description = text::prefixGraphemes(trimmed, maximumDescriptionCharacters);
     }
-    return entry;
 }
 
 bool PersonTaskEntry::admits(const Account& account) const {
@@ -36,13 +36,12 @@ bool PersonTaskEntry::admits(const Account& account) const {
 }
 
 PersonTaskEntry PersonTaskEntry::decode(const JsonReader& reader) {
-    PersonTaskEntry entry{
+    return PersonTaskEntry({
         .addedAt = reader.decodeIfPresent<Date>("addedAt"),
         .evidenceFloor = reader.decode<Date>("evidenceFloor"),
         .lastSeenAt = reader.decodeIfPresent<Date>("lastSeenAt"),
         .description = reader.decodeIfPresent<std::string>("description"),
-    };
-    return entry.normalized();
+    });
 }
 
 Json PersonTaskEntry::encode(const JsonEncoder& encoder) const {
@@ -54,12 +53,15 @@ Json PersonTaskEntry::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
-PendingThread PendingThread::normalized() const {
-    PendingThread row = *this;
-    row.sourceObservationIDs = ObservationProvenance::bounded(sourceObservationIDs);
-    row.unavailableSourceObservationCount = std::max<int64_t>(0, unavailableSourceObservationCount);
-    row.anchors = WorkAnchors::bounded(anchors);
-    return row;
+bool PersonTaskEntry::operator==(const PersonTaskEntry& other) const {
+    return addedAt == other.addedAt && evidenceFloor == other.evidenceFloor && lastSeenAt == other.lastSeenAt &&
+           text::canonicallyEqual(description, other.description);
+}
+
+PendingThread::PendingThread(PendingThreadFields fields) : PendingThreadFields(std::move(fields)) {
+    sourceObservationIDs = ObservationProvenance::bounded(sourceObservationIDs);
+    unavailableSourceObservationCount = std::max<int64_t>(0, unavailableSourceObservationCount);
+    anchors = WorkAnchors::bounded(anchors);
 }
 
 bool PendingThread::isTypedTask() const { return personEntry && personEntry->addedAt; }
@@ -87,7 +89,7 @@ void PendingThread::close(ThreadStatus as, RowCloseSource by) {
 }
 
 PendingThread PendingThread::decode(const JsonReader& reader) {
-    PendingThread row;
+    PendingThreadFields row;
     row.id = reader.decode<Uuid>("id");
     row.kind = reader.decode<std::string>("kind");
     row.title = reader.decode<std::string>("title");
@@ -118,7 +120,7 @@ PendingThread PendingThread::decode(const JsonReader& reader) {
     row.areaID = reader.decodeIfPresent<std::string>("areaID");
     row.workstreamID = reader.decodeIfPresent<std::string>("effortID");
     row.personEntry = reader.decodeIfReadable<PersonTaskEntry>("personEntry");
-    return row.normalized();
+    return PendingThread(std::move(row));
 }
 
 Json PendingThread::encode(const JsonEncoder& encoder) const {
@@ -152,6 +154,25 @@ Json PendingThread::encode(const JsonEncoder& encoder) const {
     encoder.putIfPresent(object, "effortID", workstreamID);
     encoder.putIfPresent(object, "personEntry", personEntry);
     return object;
+}
+
+bool PendingThread::operator==(const PendingThread& other) const {
+    using text::canonicallyEqual;
+    return id == other.id && canonicallyEqual(kind, other.kind) && canonicallyEqual(title, other.title) &&
+           canonicallyEqual(context, other.context) && canonicallyEqual(sourceApp, other.sourceApp) &&
+           canonicallyEqual(sourceBundleIdentifier, other.sourceBundleIdentifier) && status == other.status &&
+           closedBy == other.closedBy && detectedAt == other.detectedAt && checkBackAt == other.checkBackAt &&
+           lastObservedAt == other.lastObservedAt && lastJudgedAt == other.lastJudgedAt &&
+           postponedUntil == other.postponedUntil && dismissalCount == other.dismissalCount &&
+           importance == other.importance && timingBasis == other.timingBasis &&
+           canonicallyEqual(timingRationale, other.timingRationale) &&
+           canonicallyEqual(timingSourceURLs, other.timingSourceURLs) && workPresentation == other.workPresentation &&
+           canonicallyEqual(sourceObservationIDs, other.sourceObservationIDs) &&
+           unavailableSourceObservationCount == other.unavailableSourceObservationCount &&
+           anchors == other.anchors && interpretation == other.interpretation &&
+           evidenceBasis == other.evidenceBasis && destination == other.destination &&
+           canonicallyEqual(areaID, other.areaID) && canonicallyEqual(workstreamID, other.workstreamID) &&
+           personEntry == other.personEntry;
 }
 
 }  // namespace tarvik

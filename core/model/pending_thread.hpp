@@ -59,37 +59,43 @@ TARVIK_ENUM_NAMES(RowActionOutcome,
                   {RowActionOutcome::suppressed, "suppressed"},
                   {RowActionOutcome::expired, "expired"});
 
-// The person's own part of a row: on typed tasks (with `addedAt`) and on rows the person put
-// back (without it).
-struct PersonTaskEntry {
-    static constexpr size_t maximumDescriptionCharacters = 500;
-
+// The fields of a person entry as given; a PersonTaskEntry is made from them.
+struct PersonTaskEntryFields {
     std::optional<Date> addedAt{};
     // The earliest moment whose evidence may count for the row.
     Date evidenceFloor{};
     std::optional<Date> lastSeenAt{};
-    // Only a typed task keeps one: trimmed, never empty, at most 500 characters.
     std::optional<std::string> description{};
+};
 
-    // This entry with its description normalised: trimmed, kept only on a typed task when not
-    // empty, and cut to its first 500 characters. Writers build entries through it.
-    PersonTaskEntry normalized() const;
+// The person's own part of a row: on typed tasks (with `addedAt`) and on rows the person put
+// back (without it).
+struct PersonTaskEntry : PersonTaskEntryFields {
+    static constexpr size_t maximumDescriptionCharacters = 500;
+
+    PersonTaskEntry() = default;
+    // Stores the dates as given; the description is trimmed, kept only on a typed task (one
+    // with `addedAt`) when not empty, and cut to its first 500 characters. Later assignments
+    // are stored as given.
+    explicit PersonTaskEntry(PersonTaskEntryFields fields);
 
     // Whether a work-log account may count as evidence for the row: its window starts at or
     // after the floor and ends strictly after it.
     bool admits(const Account& account) const;
 
-    // "evidenceFloor" is required; the other keys are plain optional. The result is normalised.
+    // "evidenceFloor" is required; the other keys are plain optional. The description is
+    // normalised as by the constructor.
     static PersonTaskEntry decode(const JsonReader& reader);
     // Writes the floor rounded up to the next whole second, so a floor read back is never
     // earlier than the one saved.
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const PersonTaskEntry&) const = default;
+    // The description compares by canonical equivalence.
+    bool operator==(const PersonTaskEntry& other) const;
 };
 
-// One row of the task list: a thread of work the person is in the middle of, or a typed task.
-struct PendingThread {
+// The fields of a row as given; a PendingThread is made from them.
+struct PendingThreadFields {
     Uuid id{};
     // Free label of the kind of work; every typed task has "task".
     std::string kind{};
@@ -111,11 +117,11 @@ struct PendingThread {
     std::optional<std::string> timingRationale{};
     std::vector<std::string> timingSourceURLs{};
     std::optional<WorkPresentation> workPresentation{};
-    // Always in the bounded form of ObservationProvenance.
+    // In a row: always in the bounded form of ObservationProvenance.
     std::vector<std::string> sourceObservationIDs{};
-    // Never negative.
+    // In a row: never negative.
     int64_t unavailableSourceObservationCount = 0;
-    // Always in the bounded form of WorkAnchors.
+    // In a row: always in the bounded form of WorkAnchors.
     std::vector<WorkAnchor> anchors{};
     std::optional<WorkInterpretation> interpretation{};
     WorkEvidenceBasis evidenceBasis = WorkEvidenceBasis::workObserved;
@@ -124,10 +130,16 @@ struct PendingThread {
     // Stored under "effortID".
     std::optional<std::string> workstreamID{};
     std::optional<PersonTaskEntry> personEntry{};
+};
 
-    // This row with its cited ids and anchors bounded and its unavailable count not below 0;
-    // nothing else (texts, status and closedBy) is checked. Writers build rows through it.
-    PendingThread normalized() const;
+// One row of the task list: a thread of work the person is in the middle of, or a typed task.
+struct PendingThread : PendingThreadFields {
+    PendingThread() = default;
+    // Stores the fields as given except three: the cited ids are bounded
+    // (ObservationProvenance::bounded), a negative unavailable count becomes 0 and the anchors
+    // are bounded (WorkAnchors::bounded). Texts, status and closedBy are not checked. Later
+    // assignments are stored as given; writers that add ids or anchors use `accumulating`.
+    explicit PendingThread(PendingThreadFields fields);
 
     bool isOpen() const { return status == ThreadStatus::pending || status == ThreadStatus::postponed; }
     // True exactly when the person entry has an added time.
@@ -148,11 +160,12 @@ struct PendingThread {
     void close(ThreadStatus as, RowCloseSource by);
 
     // An unreadable required or plain optional value drops the row; unreadable lenient values
-    // fall back to their defaults and are reported.
+    // fall back to their defaults and are reported. The result is bounded as by the constructor.
     static PendingThread decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const PendingThread&) const = default;
+    // Texts, the nested records' included, compare by canonical equivalence.
+    bool operator==(const PendingThread& other) const;
 };
 
 }  // namespace tarvik

@@ -131,7 +131,7 @@ TEST(PendingThreadReading, NormalisesCountsIdsAnchorsAndTheWorkstreamKey) {
 }
 
 PendingThread fullRow() {
-    return PendingThread{
+    return PendingThread({
         .id = *Uuid::parse(rowID),
         .kind = "task",
         .title = "Write the report",
@@ -150,7 +150,7 @@ PendingThread fullRow() {
         .timingBasis = TimingEstimateBasis::explicit_,
         .timingRationale = "Said so",
         .timingSourceURLs = {"https://example.com"},
-        .workPresentation = WorkPresentation{.summary = "Halfway", .state = WorkState::active},
+        .workPresentation = WorkPresentation({.summary = "Halfway", .state = WorkState::active}),
         .sourceObservationIDs = {"o1", "o2"},
         .unavailableSourceObservationCount = 1,
         .anchors = {{"ABC-1", "ticket", "o1"}},
@@ -160,8 +160,8 @@ PendingThread fullRow() {
                                        Date{1'700'000'600}},
         .areaID = "area-1",
         .workstreamID = "ws-1",
-        .personEntry = PersonTaskEntry{Date{1'700'000'000}, Date{1'700'000'000}, Date{1'700'001'000}, "Numbers"},
-    };
+        .personEntry = PersonTaskEntry({.addedAt = Date{1'700'000'000}, .evidenceFloor = Date{1'700'000'000}, .lastSeenAt = Date{1'700'001'000}, .description = "Numbers"}),
+    });
 }
 
 TEST(PendingThreadWriting, RoundTripsAFullRowAndLeavesOutAbsentOptionals) {
@@ -182,18 +182,52 @@ TEST(PendingThreadWriting, RoundTripsAFullRowAndLeavesOutAbsentOptionals) {
     EXPECT_EQ(testing::encoded(*bare), expected);
 }
 
-TEST(PendingThread, NormalizedBoundsWhatTheInitializerBounds) {
-    PendingThread row = fullRow();
+TEST(PendingThread, ConstructorBoundsIdsAnchorsAndTheCountOnly) {
+    PendingThreadFields row = fullRow();
     row.unavailableSourceObservationCount = -4;
     row.sourceObservationIDs = {"", "a", "a"};
     row.anchors = {{"x", "1", "o"}, {"x", "2", "o"}, {"", "3", "o"}};
     row.title = "  untrimmed  ";
-    const PendingThread normalized = row.normalized();
+    const PendingThread normalized(row);
     EXPECT_EQ(normalized.unavailableSourceObservationCount, 0);
     EXPECT_EQ(normalized.sourceObservationIDs, std::vector<std::string>{"a"});
     ASSERT_EQ(normalized.anchors.size(), 1u);
     EXPECT_EQ(normalized.anchors[0].note, "1");
     EXPECT_EQ(normalized.title, "  untrimmed  ");
+}
+
+TEST(PendingThread, ComparesEveryTextByCanonicalEquivalence) {
+    using Setter = void (*)(PendingThread&, const std::string&);
+    const struct {
+        const char* field;
+        Setter set;
+    } cases[] = {
+        {"kind", [](PendingThread& r, const std::string& t) { r.kind = t; }},
+        {"title", [](PendingThread& r, const std::string& t) { r.title = t; }},
+        {"context", [](PendingThread& r, const std::string& t) { r.context = t; }},
+        {"sourceApp", [](PendingThread& r, const std::string& t) { r.sourceApp = t; }},
+        {"sourceBundleIdentifier", [](PendingThread& r, const std::string& t) { r.sourceBundleIdentifier = t; }},
+        {"timingRationale", [](PendingThread& r, const std::string& t) { r.timingRationale = t; }},
+        {"timingSourceURLs", [](PendingThread& r, const std::string& t) { r.timingSourceURLs = {t}; }},
+        {"summary", [](PendingThread& r, const std::string& t) { r.workPresentation->summary = t; }},
+        {"sourceObservationIDs", [](PendingThread& r, const std::string& t) { r.sourceObservationIDs = {t}; }},
+        {"anchor note", [](PendingThread& r, const std::string& t) { r.anchors[0].note = t; }},
+        {"subject", [](PendingThread& r, const std::string& t) { r.interpretation->subject = t; }},
+        {"unknowns", [](PendingThread& r, const std::string& t) { r.interpretation->unknowns = {t}; }},
+        {"destination", [](PendingThread& r, const std::string& t) { r.destination->sourceObservationID = t; }},
+        {"areaID", [](PendingThread& r, const std::string& t) { r.areaID = t; }},
+        {"workstreamID", [](PendingThread& r, const std::string& t) { r.workstreamID = t; }},
+        {"description", [](PendingThread& r, const std::string& t) { r.personEntry->description = t; }},
+    };
+    for (const auto& c : cases) {
+        PendingThread composed = fullRow();
+        PendingThread decomposed = fullRow();
+        c.set(composed, "caf\u00e9");
+        c.set(decomposed, "cafe\u0301");
+        EXPECT_EQ(composed, decomposed) << c.field;
+        c.set(decomposed, "cafe");
+        EXPECT_NE(composed, decomposed) << c.field;
+    }
 }
 
 TEST(PersonTaskEntry, NormalisesItsDescription) {
@@ -211,7 +245,7 @@ TEST(PersonTaskEntry, NormalisesItsDescription) {
         {added, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        const PersonTaskEntry entry = PersonTaskEntry{c.addedAt, Date{0}, std::nullopt, c.description}.normalized();
+        const PersonTaskEntry entry = PersonTaskEntry({.addedAt = c.addedAt, .evidenceFloor = Date{0}, .description = c.description});
         EXPECT_EQ(entry.description, c.expected);
         Json json = {{"evidenceFloor", "2025-03-04T08:00:00Z"}};
         if (c.addedAt) json["addedAt"] = formatIso8601(*c.addedAt);
@@ -232,7 +266,7 @@ TEST(PersonTaskEntry, WritesTheFloorRoundedUpToTheNextWholeSecond) {
         {-0.5, "1970-01-01T00:00:00Z"},
     };
     for (const auto& c : cases) {
-        const PersonTaskEntry entry{std::nullopt, Date{c.floor}, std::nullopt, std::nullopt};
+        const PersonTaskEntry entry({.evidenceFloor = Date{c.floor}});
         const Json json = testing::encoded(entry);
         EXPECT_EQ(json, Json({{"evidenceFloor", c.written}}));
         EXPECT_GE(testing::roundTripped(entry).evidenceFloor, entry.evidenceFloor);
@@ -241,7 +275,7 @@ TEST(PersonTaskEntry, WritesTheFloorRoundedUpToTheNextWholeSecond) {
 
 TEST(PersonTaskEntry, AdmitsAccountsFromTheFloorOn) {
     const Date floor{10'000};
-    const PersonTaskEntry entry{std::nullopt, floor, std::nullopt, std::nullopt};
+    const PersonTaskEntry entry({.evidenceFloor = floor});
     const struct {
         double start;
         double end;
@@ -278,15 +312,15 @@ TEST(PendingThread, RecordsSightings) {
         bool fromAccount;
         bool rowMoves;
     } cases[] = {
-        {"typed task, not from an account", PersonTaskEntry{Date{0}, Date{0}, std::nullopt, std::nullopt}, false, false},
-        {"typed task, from an account", PersonTaskEntry{Date{0}, Date{0}, std::nullopt, std::nullopt}, true, true},
-        {"put-back row, not from an account", PersonTaskEntry{std::nullopt, Date{0}, std::nullopt, std::nullopt}, false,
+        {"typed task, not from an account", PersonTaskEntry({.addedAt = Date{0}, .evidenceFloor = Date{0}}), false, false},
+        {"typed task, from an account", PersonTaskEntry({.addedAt = Date{0}, .evidenceFloor = Date{0}}), true, true},
+        {"put-back row, not from an account", PersonTaskEntry({.evidenceFloor = Date{0}}), false,
          true},
-        {"put-back row, from an account", PersonTaskEntry{std::nullopt, Date{0}, std::nullopt, std::nullopt}, true, true},
+        {"put-back row, from an account", PersonTaskEntry({.evidenceFloor = Date{0}}), true, true},
         {"row without an entry", std::nullopt, false, true},
     };
     for (const auto& c : cases) {
-        PendingThread row{.lastObservedAt = before, .personEntry = c.entry};
+        PendingThread row({.lastObservedAt = before, .personEntry = c.entry});
         row.recordSighting(at, c.fromAccount);
         EXPECT_EQ(row.lastObservedAt, c.rowMoves ? at : before) << c.name;
         if (row.personEntry) {
@@ -297,14 +331,14 @@ TEST(PendingThread, RecordsSightings) {
 
 TEST(PendingThread, SummaryTextPicksTheRightSource) {
     const Date now{100'000};
-    const WorkPresentation seenOnly{.summary = "Draft sent", .state = WorkState::active, .basis = WorkSummaryBasis::lastSeenOnly};
-    PendingThread row{.context = "", .lastObservedAt = now.addingSeconds(-7200)};
+    const WorkPresentation seenOnly({.summary = "Draft sent", .state = WorkState::active, .basis = WorkSummaryBasis::lastSeenOnly});
+    PendingThread row({.context = "", .lastObservedAt = now.addingSeconds(-7200)});
     EXPECT_EQ(row.summaryText(now), "");
     row.context = "Context";
     EXPECT_EQ(row.summaryText(now), "Context");
     row.workPresentation = seenOnly;
     EXPECT_EQ(row.summaryText(now), "Last seen 2 hours ago, draft sent");
-    row.personEntry = PersonTaskEntry{now, now, std::nullopt, std::nullopt};
+    row.personEntry = PersonTaskEntry({.addedAt = now, .evidenceFloor = now});
     EXPECT_EQ(row.summaryText(now), "Draft sent");
     row.personEntry->lastSeenAt = now.addingSeconds(-3 * 86400);
     EXPECT_EQ(row.summaryText(now), "Last seen 3 days ago, draft sent");

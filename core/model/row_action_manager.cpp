@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "foundation/list_limits.hpp"
 #include "foundation/text.hpp"
+#include "model/row_lookup.hpp"
 #include "model/todo_list.hpp"
 #include "workstreams/track_lifecycle_manager.hpp"
 
 namespace tarvik {
 namespace {
-
-// The first row with the id, or null.
-template <class Rows>
-auto find(Rows& rows, const Uuid& id) -> decltype(&rows.front()) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const PendingThread& row) { return row.id == id; });
-    return found == rows.end() ? nullptr : &*found;
-}
 
 PendingThread* openTypedTask(std::vector<PendingThread>& rows, const Uuid& id) {
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const PendingThread& row) {
@@ -33,9 +28,7 @@ std::optional<std::string> validTitle(const std::string& title) {
 TarvikState tracksFollow(const TarvikState& state, Date now) { return TrackLifecycleManager().applying(state, now); }
 
 void boundFeedback(std::vector<RowFeedback>& feedback) {
-    if (feedback.size() > RowActionManager::maximumRowFeedback) {
-        feedback.erase(feedback.begin(), feedback.end() - static_cast<std::ptrdiff_t>(RowActionManager::maximumRowFeedback));
-    }
+    keepLast(feedback, RowActionManager::maximumRowFeedback);
 }
 
 struct Closing {
@@ -47,7 +40,7 @@ struct Closing {
 
 TarvikState closing(const std::vector<Uuid>& threadIDs, TarvikState state, Date now, const Closing& how) {
     for (const Uuid& id : threadIDs) {
-        PendingThread* row = find(state.pendingThreads, id);
+        PendingThread* row = findRow(state.pendingThreads, id);
         if (!row) continue;
         row->close(how.status, how.closer);
         row->lastObservedAt = now;
@@ -63,18 +56,19 @@ std::optional<RowActionManager::AddedTypedTask> RowActionManager::addTypedTask(c
                                                                                const TarvikState& state, Date now) const {
     const std::optional<std::string> trimmed = validTitle(title);
     if (!trimmed) return std::nullopt;
-    PendingThread row;
-    row.id = Uuid::random();
-    row.kind = "task";
-    row.title = *trimmed;
-    row.status = ThreadStatus::pending;
-    row.detectedAt = now;
-    row.checkBackAt = now;
-    row.lastObservedAt = now;
-    row.importance = ThreadImportance::normal;
-    row.timingBasis = TimingEstimateBasis::conservativeFallback;
-    row.evidenceBasis = WorkEvidenceBasis::workObserved;
-    row.personEntry = PersonTaskEntry{now, now, std::nullopt, std::nullopt};
+    PendingThread row({
+        .id = Uuid::random(),
+        .kind = "task",
+        .title = *trimmed,
+        .status = ThreadStatus::pending,
+        .detectedAt = now,
+        .checkBackAt = now,
+        .lastObservedAt = now,
+        .importance = ThreadImportance::normal,
+        .timingBasis = TimingEstimateBasis::conservativeFallback,
+        .evidenceBasis = WorkEvidenceBasis::workObserved,
+        .personEntry = PersonTaskEntry({.addedAt = now, .evidenceFloor = now}),
+    });
 
     AddedTypedTask added{state, row.id};
     added.state.pendingThreads.push_back(std::move(row));
@@ -120,7 +114,7 @@ std::optional<TarvikState> RowActionManager::putBack(const Uuid& id, const Tarvi
     if (row.personEntry) {
         row.personEntry->evidenceFloor = now;
     } else {
-        row.personEntry = PersonTaskEntry{std::nullopt, now, std::nullopt, std::nullopt};
+        row.personEntry = PersonTaskEntry({.evidenceFloor = now});
     }
     std::erase_if(changed.closedTodoEntries, names);
     std::erase_if(changed.todoEntries, names);
@@ -141,8 +135,8 @@ TarvikState RowActionManager::stopTracking(const std::vector<Uuid>& threadIDs, c
 
 std::optional<RowActionReversal> RowActionManager::reversal(const Uuid& id, const TarvikState& before,
                                                             const TarvikState& after) const {
-    const PendingThread* prior = find(before.pendingThreads, id);
-    const PendingThread* settled = find(after.pendingThreads, id);
+    const PendingThread* prior = findRow(before.pendingThreads, id);
+    const PendingThread* settled = findRow(after.pendingThreads, id);
     if (!prior || !settled || *prior == *settled) return std::nullopt;
 
     RowActionReversal record{*prior, *settled, {}, {}, TodoList::snapshot(before), TodoList::snapshot(after)};
@@ -161,7 +155,7 @@ std::optional<RowActionReversal> RowActionManager::reversal(const Uuid& id, cons
 
 std::optional<TarvikState> RowActionManager::reversing(const RowActionReversal& reversal, const TarvikState& state,
                                                        Date now) const {
-    const PendingThread* current = find(state.pendingThreads, reversal.prior.id);
+    const PendingThread* current = findRow(state.pendingThreads, reversal.prior.id);
     if (!current || *current != reversal.settled) return std::nullopt;
 
     TarvikState changed = state;
@@ -169,7 +163,7 @@ std::optional<TarvikState> RowActionManager::reversing(const RowActionReversal& 
         if (TodoList::snapshot(state) != reversal.todoAfter) return std::nullopt;
         TodoList::restore(reversal.todoBefore, changed);
     }
-    *find(changed.pendingThreads, reversal.prior.id) = reversal.prior;
+    *findRow(changed.pendingThreads, reversal.prior.id) = reversal.prior;
     const std::unordered_set<Uuid> written(reversal.feedbackIDs.begin(), reversal.feedbackIDs.end());
     std::erase_if(changed.rowFeedback, [&](const RowFeedback& entry) { return written.contains(entry.id); });
     std::unordered_set<Uuid> present;

@@ -44,7 +44,7 @@ TEST(RowActionManager, AddTypedTask) {
         expected.detectedAt = now;
         expected.checkBackAt = now;
         expected.lastObservedAt = now;
-        expected.personEntry = PersonTaskEntry{now, now, std::nullopt, std::nullopt};
+        expected.personEntry = PersonTaskEntry({.addedAt = now, .evidenceFloor = now});
         EXPECT_EQ(row, expected);
         EXPECT_TRUE(row.isTypedTask());
         EXPECT_EQ(added->state.todoEntries, (std::vector<TodoEntry>{TodoEntry{added->id, now}}));
@@ -102,7 +102,7 @@ TEST(RowActionManager, PutBack) {
     EXPECT_FALSE(row.closedBy);
     EXPECT_FALSE(row.postponedUntil);
     EXPECT_EQ(row.checkBackAt, now);
-    EXPECT_EQ(row.personEntry, (PersonTaskEntry{std::nullopt, now, std::nullopt, std::nullopt}));
+    EXPECT_EQ(row.personEntry, (PersonTaskEntry({.evidenceFloor = now})));
     EXPECT_FALSE(row.isTypedTask());
     EXPECT_EQ(back->todoEntries, (std::vector<TodoEntry>{TodoEntry{resolved.id, now}, TodoEntry{open.id, Date{1}}}));
     EXPECT_EQ(back->closedTodoEntries.size(), 2u);
@@ -113,7 +113,7 @@ TEST(RowActionManager, PutBack) {
     const auto task = actions.putBack(stoppedTask.id, state, now);
     ASSERT_TRUE(task);
     EXPECT_EQ(task->pendingThreads[2].personEntry,
-              (PersonTaskEntry{stoppedTask.personEntry->addedAt, now, std::nullopt, std::nullopt}));
+              (PersonTaskEntry({.addedAt = stoppedTask.personEntry->addedAt, .evidenceFloor = now})));
     EXPECT_TRUE(task->pendingThreads[2].isTypedTask());
 }
 

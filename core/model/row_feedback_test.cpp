@@ -50,7 +50,7 @@ TEST(SuppressedRowSignature, ReadsAsStored) {
     EXPECT_EQ(read.value->kind, "Reply");
     EXPECT_FALSE(decodeReporting<SuppressedRowSignature>(R"({"kind":"reply"})").value);
     EXPECT_EQ(testing::roundTripped(*read.value), *read.value);
-    PendingThread row{.kind = " Reply", .title = "Answer  Ana"};
+    PendingThread row({.kind = " Reply", .title = "Answer  Ana"});
     EXPECT_EQ(SuppressedRowSignature::of(row), SuppressedRowSignature::make("reply", "answer ana"));
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "model/row_action_manager.hpp"
+#include "model/row_lookup.hpp"
 #include "model/todo_list.hpp"
 
 namespace tarvik::StateEditing {
@@ -59,12 +60,10 @@ void restoreTodo(TarvikState& state, const TodoUndo& undo, Date now) {
 }
 
 void restoreThread(TarvikState& state, const ThreadUndo& undo) {
-    auto& rows = state.pendingThreads;
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const PendingThread& row) { return row.id == undo.record.id; });
-    if (found != rows.end()) {
-        *found = undo.record;
+    if (PendingThread* row = findRow(state.pendingThreads, undo.record.id)) {
+        *row = undo.record;
     } else {
-        rows.push_back(undo.record);
+        state.pendingThreads.push_back(undo.record);
     }
     if (undo.suppressedSignature) {
         std::erase_if(state.suppressedRowSignatures,

@@ -4,6 +4,8 @@
 #include <unordered_set>
 
 #include "foundation/calendar.hpp"
+#include "foundation/list_limits.hpp"
+#include "memory/history_retention.hpp"
 #include "model/priority_list.hpp"
 #include "model/todo_list.hpp"
 #include "onboarding/first_run_guide.hpp"
@@ -11,18 +13,6 @@
 
 namespace tarvik {
 namespace {
-
-constexpr double secondsPerDay = 86'400;
-
-template <class T>
-void keepLast(std::vector<T>& list, size_t count) {
-    if (list.size() > count) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(count));
-}
-
-Date cutoff(Date now, int64_t retentionDays) {
-    const int64_t days = retentionDays == 30 || retentionDays == 60 || retentionDays == 90 ? retentionDays : 90;
-    return now.addingSeconds(-static_cast<double>(days) * secondsPerDay);
-}
 
 void removeOldClosedRows(TarvikState& state, Date cutoff) {
     std::erase_if(state.pendingThreads,
@@ -66,7 +56,8 @@ TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optiona
     keepLast(state.rowFeedback, maximumRowFeedback);
     state.preferences.setPriorities(PriorityList::removingExpired(state.preferences.priorities(), now, timeZone));
 
-    const Date oldestKept = cutoff(now, historyRetentionDays.value_or(state.preferences.historyRetentionDays));
+    const Date oldestKept =
+        HistoryRetentionPolicy{}.cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
     removeOldClosedRows(state, oldestKept);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);

@@ -1,6 +1,9 @@
 #include "model/tarvik_state.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "foundation/list_limits.hpp"
 
 namespace tarvik {
 
@@ -9,11 +12,6 @@ namespace {
 template <class T>
 std::vector<T> optionalLossyList(const JsonReader& reader, std::string_view key) {
     return reader.has(key) ? reader.decodeLossyArray<T>(key) : std::vector<T>{};
-}
-
-template <class T>
-void keepFirst(std::vector<T>& values, size_t limit) {
-    if (values.size() > limit) values.resize(limit);
 }
 
 // A map keyed by message id, stored as an object keyed by the id's text.
@@ -70,15 +68,13 @@ std::map<Uuid, std::vector<AppliedChangeReference>> readReferences(const JsonRea
 
 }  // namespace
 
-TarvikState TarvikState::normalized() const {
-    TarvikState state = *this;
-    keepFirst(state.watchVerdicts, WatchVerdictFact::storedLimit);
-    return state;
+TarvikState::TarvikState(TarvikStateFields fields) : TarvikStateFields(std::move(fields)) {
+    keepFirst(watchVerdicts, WatchVerdictFact::storedLimit);
 }
 
 TarvikState TarvikState::decode(const JsonReader& reader) {
     reader.expectObject();
-    TarvikState state;
+    TarvikStateFields state;
     state.version = reader.decodeOr<int64_t>("version", 1);
     state.preferences = reader.decode<TarvikPreferences>("preferences");
     state.pendingThreads = reader.decodeLossyArray<PendingThread>("pendingThreads");
@@ -104,7 +100,6 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
     state.taskPassAccountedThrough = reader.decodeIfPresent<Date>("taskPassAccountedThrough");
     state.accountBackfillCompletedAt = reader.decodeIfPresent<Date>("accountBackfillCompletedAt");
     state.watchVerdicts = optionalLossyList<WatchVerdictFact>(reader, "watchVerdicts");
-    keepFirst(state.watchVerdicts, WatchVerdictFact::storedLimit);
     state.evidenceDelivery = reader.decodeOr<EvidenceDeliveryState>("evidenceDelivery", {});
     state.workstreamMap = reader.decodeOr<WorkstreamMap>("effortMap", {});
     state.rowReview = reader.decodeIfReadable<RowReviewState>("rowReview").value_or(RowReviewState{});
@@ -112,7 +107,7 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
         reader.decodeIfReadable<LoginItemReminderState>("loginItemReminder").value_or(LoginItemReminderState{});
     state.agentActivity = optionalLossyList<AgentActivityEntry>(reader, "agentActivity");
     keepFirst(state.agentActivity, agentActivityLimit);
-    return state;
+    return TarvikState(std::move(state));
 }
 
 Json TarvikState::encode(const JsonEncoder& encoder) const {

@@ -28,11 +28,10 @@
 
 namespace tarvik {
 
-struct TarvikState {
+// The fields of a state as given; a TarvikState is made from them.
+struct TarvikStateFields {
     // The format version this build writes.
     static constexpr int64_t currentVersion = 41;
-    // The most agent activity entries a read keeps.
-    static constexpr size_t agentActivityLimit = 50;
 
     // The version the state was stored under; 1 for a file without one.
     int64_t version = currentVersion;
@@ -58,7 +57,7 @@ struct TarvikState {
     std::optional<Date> weekAccountedThrough{};
     std::optional<Date> taskPassAccountedThrough{};
     std::optional<Date> accountBackfillCompletedAt{};
-    // Newest first, at most WatchVerdictFact::storedLimit.
+    // Newest first; in a state at most WatchVerdictFact::storedLimit.
     std::vector<WatchVerdictFact> watchVerdicts{};
     EvidenceDeliveryState evidenceDelivery{};
     // Stored under "effortMap".
@@ -68,9 +67,19 @@ struct TarvikState {
     // Newest first.
     std::vector<AgentActivityEntry> agentActivity{};
 
-    // This state with only its first WatchVerdictFact::storedLimit watch verdicts; the agent
-    // activity log is left as it is. States are built through it.
-    TarvikState normalized() const;
+    bool operator==(const TarvikStateFields&) const = default;
+};
+
+struct TarvikState : TarvikStateFields {
+    // The most agent activity entries a read keeps.
+    static constexpr size_t agentActivityLimit = 50;
+
+    // The fresh state: current version, default preferences, everything else empty.
+    TarvikState() = default;
+    // Stores the fields as given except the watch verdicts, of which only the first
+    // WatchVerdictFact::storedLimit are kept; the agent activity log is not shortened. Later
+    // assignments are stored as given.
+    explicit TarvikState(TarvikStateFields fields);
 
     // Fails on a top level that is not an object, missing or unreadable preferences, a missing
     // row list, or a value of the wrong shape; unreadable list elements, row review and

@@ -3,11 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 #include "support/json_decoding.hpp"
 
 namespace tarvik {
 namespace {
+
+// Records with limits are made through their bounding constructors: none of them can be built
+// as an aggregate that skips the limits.
+static_assert(!std::is_aggregate_v<TarvikState>);
+static_assert(!std::is_aggregate_v<PendingThread>);
+static_assert(!std::is_aggregate_v<PersonTaskEntry>);
+static_assert(!std::is_aggregate_v<WorkPresentation>);
+static_assert(!std::is_aggregate_v<Track>);
+static_assert(!std::is_aggregate_v<MemoryRecord>);
+static_assert(!std::is_aggregate_v<MemoryEvidence>);
+static_assert(!std::is_aggregate_v<WatchVerdictFact>);
+static_assert(!std::is_aggregate_v<BackgroundTaskWatch>);
+static_assert(!std::is_aggregate_v<ReconciliationDrop>);
+static_assert(!std::is_aggregate_v<ReconciliationReceiptAudit>);
 
 using testing::decodeReporting;
 
@@ -169,7 +184,7 @@ TEST(TarvikState, VerdictsAndActivityKeepTheirFirstEntries) {
     TarvikState built = *decoded.value;
     built.watchVerdicts.push_back(built.watchVerdicts.front());
     built.agentActivity.push_back(built.agentActivity.front());
-    const TarvikState normalized = built.normalized();
+    const TarvikState normalized(static_cast<const TarvikStateFields&>(built));
     EXPECT_EQ(normalized.watchVerdicts.size(), 12u);
     EXPECT_EQ(normalized.agentActivity.size(), 51u);
 }

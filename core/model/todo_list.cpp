@@ -5,16 +5,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/list_limits.hpp"
 #include "model/row_action_manager.hpp"
+#include "model/row_lookup.hpp"
 
 namespace tarvik::TodoList {
 namespace {
 
-const PendingThread* find(const TarvikState& state, const Uuid& id) {
-    const auto& rows = state.pendingThreads;
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const PendingThread& row) { return row.id == id; });
-    return found == rows.end() ? nullptr : &*found;
-}
+const PendingThread* find(const TarvikState& state, const Uuid& id) { return findRow(state.pendingThreads, id); }
 
 bool isListed(const TarvikState& state, const Uuid& id) {
     return std::any_of(state.todoEntries.begin(), state.todoEntries.end(),
@@ -127,7 +125,7 @@ void reconcile(TarvikState& state, Date now) {
     }
     std::stable_sort(closed.begin(), closed.end(),
                      [](const ClosedTodoEntry& a, const ClosedTodoEntry& b) { return a.closedAt > b.closedAt; });
-    if (closed.size() > closedLimit) closed.resize(closedLimit);
+    keepFirst(closed, closedLimit);
     state.closedTodoEntries = std::move(closed);
 }
 

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
+#include "foundation/text.hpp"
 #include "model/observation_provenance.hpp"
 
 namespace tarvik {
 
-Track Track::normalized() const {
-    Track track = *this;
-    track.situationRetryCount = std::max<int64_t>(0, situationRetryCount);
-    track.unavailableSourceObservationCount = std::max<int64_t>(0, unavailableSourceObservationCount);
-    track.sourceObservationIDs = ObservationProvenance::bounded(sourceObservationIDs);
-    return track;
+Track::Track(TrackFields fields) : TrackFields(std::move(fields)) {
+    situationRetryCount = std::max<int64_t>(0, situationRetryCount);
+    unavailableSourceObservationCount = std::max<int64_t>(0, unavailableSourceObservationCount);
+    sourceObservationIDs = ObservationProvenance::bounded(sourceObservationIDs);
 }
 
 Track Track::decode(const JsonReader& reader) {
-    Track track;
+    TrackFields track;
     track.id = reader.decode<Uuid>("id");
     track.title = reader.decode<std::string>("title");
     track.situation = reader.decode<std::string>("situation");
@@ -31,7 +31,7 @@ Track Track::decode(const JsonReader& reader) {
     track.sourceObservationIDs = reader.decodeOr<std::vector<std::string>>("sourceObservationIDs", {});
     track.unavailableSourceObservationCount = reader.decodeOr<int64_t>("unavailableSourceObservationCount", 0);
     track.workstreamID = reader.decodeIfPresent<std::string>("effortID");
-    return track.normalized();
+    return Track(std::move(track));
 }
 
 Json Track::encode(const JsonEncoder& encoder) const {
@@ -51,6 +51,17 @@ Json Track::encode(const JsonEncoder& encoder) const {
     encoder.put(object, "unavailableSourceObservationCount", unavailableSourceObservationCount);
     encoder.putIfPresent(object, "effortID", workstreamID);
     return object;
+}
+
+bool Track::operator==(const Track& other) const {
+    using text::canonicallyEqual;
+    return id == other.id && canonicallyEqual(title, other.title) && canonicallyEqual(situation, other.situation) &&
+           memberThreadIDs == other.memberThreadIDs && color == other.color && createdAt == other.createdAt &&
+           updatedAt == other.updatedAt && completedAt == other.completedAt && status == other.status &&
+           situationRetryCount == other.situationRetryCount && situationRetryAt == other.situationRetryAt &&
+           canonicallyEqual(sourceObservationIDs, other.sourceObservationIDs) &&
+           unavailableSourceObservationCount == other.unavailableSourceObservationCount &&
+           canonicallyEqual(workstreamID, other.workstreamID);
 }
 
 namespace TrackColors {

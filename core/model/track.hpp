@@ -24,7 +24,8 @@ TARVIK_ENUM_NAMES(TrackColor,
 enum class TrackStatus { open, completed };
 TARVIK_ENUM_NAMES(TrackStatus, {TrackStatus::open, "open"}, {TrackStatus::completed, "completed"});
 
-struct Track {
+// The fields of a track as given; a Track is made from them.
+struct TrackFields {
     Uuid id{};
     std::string title{};
     // One sentence on where the track's work stands now.
@@ -36,24 +37,30 @@ struct Track {
     Date updatedAt{};
     std::optional<Date> completedAt{};
     TrackStatus status = TrackStatus::open;
+    // In a track: never negative.
     int64_t situationRetryCount = 0;
     std::optional<Date> situationRetryAt{};
-    // Bounded like a row's cited ids: no empty id, no repeat, at most 12.
+    // In a track: bounded like a row's cited ids (no empty id, no repeat, at most 12).
     std::vector<std::string> sourceObservationIDs{};
+    // In a track: never negative.
     int64_t unavailableSourceObservationCount = 0;
     // Stored under "effortID".
     std::optional<std::string> workstreamID{};
+};
 
-    // This track with both counts not below 0 and its cited ids bounded. Writers build
-    // tracks through it.
-    Track normalized() const;
+struct Track : TrackFields {
+    Track() = default;
+    // Stores the fields as given except three: both counts below 0 become 0 and the cited ids
+    // are bounded (ObservationProvenance::bounded). Later assignments are stored as given.
+    explicit Track(TrackFields fields);
 
     // "color" is read leniently (unknown gives blue, reported); a missing "status" reads as
-    // open and an unknown one fails the track; counts below 0 read as 0.
+    // open and an unknown one fails the track; the result is bounded as by the constructor.
     static Track decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const Track&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const Track& other) const;
 };
 
 namespace TrackColors {

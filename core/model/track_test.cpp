@@ -72,22 +72,31 @@ TEST(TrackReading, DefaultsAndBounds) {
     EXPECT_EQ(testing::encoded(*track)["sourceObservationIDs"], Json(last12));
 }
 
-TEST(Track, NormalizedClampsAndBounds) {
-    const Track track = Track{.situationRetryCount = -3,
-                              .sourceObservationIDs = {"a", "", "a", "d"},
-                              .unavailableSourceObservationCount = -1}
-                            .normalized();
+TEST(Track, ConstructorClampsAndBounds) {
+    const Track track = Track({.situationRetryCount = -3,
+                               .sourceObservationIDs = {"a", "", "a", "d"},
+                               .unavailableSourceObservationCount = -1});
     EXPECT_EQ(track.situationRetryCount, 0);
     EXPECT_EQ(track.unavailableSourceObservationCount, 0);
     EXPECT_EQ(track.sourceObservationIDs, (std::vector<std::string>{"a", "d"}));
 }
 
+TEST(Track, ComparesTextsByCanonicalEquivalence) {
+    const Track composed({.title = "Caf\u00e9", .situation = "Ren\u00e9e waits", .sourceObservationIDs = {"\u00e9"},
+                          .workstreamID = "\u00e9"});
+    Track decomposed({.title = "Cafe\u0301", .situation = "Rene\u0301e waits", .sourceObservationIDs = {"e\u0301"},
+                      .workstreamID = "e\u0301"});
+    EXPECT_EQ(composed, decomposed);
+    decomposed.workstreamID = "e";
+    EXPECT_NE(composed, decomposed);
+}
+
 TEST(TrackWriting, LeavesOutAbsentOptionalsAndRoundTrips) {
-    const Track bare{.id = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+    const Track bare({.id = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
                      .title = "T",
                      .situation = "S",
                      .createdAt = Date{0},
-                     .updatedAt = Date{60}};
+                     .updatedAt = Date{60}});
     const Json written = testing::encoded(bare);
     for (const char* key : {"completedAt", "situationRetryAt", "effortID"}) EXPECT_FALSE(written.contains(key)) << key;
     EXPECT_EQ(written["memberThreadIDs"], Json::array());
@@ -111,8 +120,8 @@ TEST(TrackWriting, LeavesOutAbsentOptionalsAndRoundTrips) {
 TEST(TrackColor, LeastUsedPicksTheFirstColourOfTheFewestOpenTracks) {
     const auto tracks = [](std::initializer_list<TrackColor> open, std::initializer_list<TrackColor> completed = {}) {
         std::vector<Track> list;
-        for (TrackColor color : open) list.push_back(Track{.color = color});
-        for (TrackColor color : completed) list.push_back(Track{.color = color, .status = TrackStatus::completed});
+        for (TrackColor color : open) list.push_back(Track({.color = color}));
+        for (TrackColor color : completed) list.push_back(Track({.color = color, .status = TrackStatus::completed}));
         return list;
     };
     using C = TrackColor;

@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include "foundation/list_limits.hpp"
 #include "foundation/text.hpp"
 
 namespace tarvik {
@@ -14,6 +15,11 @@ WorkAnchor WorkAnchor::decode(const JsonReader& reader) {
         .note = reader.decode<std::string>("note"),
         .sourceObservationID = reader.decode<std::string>("sourceObservationID"),
     };
+}
+
+bool WorkAnchor::operator==(const WorkAnchor& other) const {
+    return text::canonicallyEqual(value, other.value) && text::canonicallyEqual(note, other.note) &&
+           text::canonicallyEqual(sourceObservationID, other.sourceObservationID);
 }
 
 Json WorkAnchor::encode(const JsonEncoder& encoder) const {
@@ -44,14 +50,14 @@ std::vector<WorkAnchor> unique(const std::vector<WorkAnchor>& anchors) {
     std::vector<WorkAnchor> kept;
     std::unordered_set<std::string> seen;
     for (const WorkAnchor& anchor : anchors) {
-        if (anchor.value.empty() || !seen.insert(anchor.value).second) continue;
+        if (anchor.value.empty() || !seen.insert(text::nfc(anchor.value)).second) continue;
         kept.push_back(anchor);
     }
     return kept;
 }
 
 std::vector<WorkAnchor> lastBounded(std::vector<WorkAnchor> anchors) {
-    if (anchors.size() > maximumPerThread) anchors.erase(anchors.begin(), anchors.end() - maximumPerThread);
+    keepLast(anchors, maximumPerThread);
     return anchors;
 }
 
@@ -98,11 +104,11 @@ std::vector<WorkAnchor> bounded(const std::vector<WorkAnchor>& anchors) { return
 std::vector<WorkAnchor> accumulating(const std::vector<WorkAnchor>& newAnchors, const std::vector<WorkAnchor>& existing) {
     std::vector<WorkAnchor> asserted = unique(newAnchors);
     std::unordered_set<std::string> assertedValues;
-    for (const WorkAnchor& anchor : asserted) assertedValues.insert(anchor.value);
+    for (const WorkAnchor& anchor : asserted) assertedValues.insert(text::nfc(anchor.value));
     std::vector<WorkAnchor> result;
     result.reserve(existing.size() + asserted.size());
     for (const WorkAnchor& anchor : existing) {
-        if (!assertedValues.contains(anchor.value)) result.push_back(anchor);
+        if (!assertedValues.contains(text::nfc(anchor.value))) result.push_back(anchor);
     }
     for (WorkAnchor& anchor : asserted) result.push_back(std::move(anchor));
     return lastBounded(std::move(result));

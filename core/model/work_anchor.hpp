@@ -25,7 +25,8 @@ struct WorkAnchor {
     static WorkAnchor decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const WorkAnchor&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const WorkAnchor& other) const;
 };
 
 namespace WorkAnchors {
@@ -51,11 +52,12 @@ bool appears(std::string_view value, const Account& account);
 // Searches the observation's window name, one space and its captured text.
 bool appears(std::string_view value, const Observation& observation);
 
-// Without empty values and repeated values (the first occurrence wins), then the last 8.
+// Without empty values and repeated values (canonically equivalent ones included; the first
+// occurrence wins), then the last 8.
 std::vector<WorkAnchor> bounded(const std::vector<WorkAnchor>& anchors);
 
-// The existing anchors whose values are not asserted again, then the new ones (cleaned), then
-// the last 8. A value asserted again moves to the end with its new note and source.
+// The existing anchors whose values are not asserted again (canonical equivalence), then the
+// new ones (cleaned), then the last 8. A value asserted again moves to the end with its new note and source.
 std::vector<WorkAnchor> accumulating(const std::vector<WorkAnchor>& newAnchors, const std::vector<WorkAnchor>& existing);
 
 }  // namespace WorkAnchors

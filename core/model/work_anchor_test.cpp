@@ -78,6 +78,16 @@ TEST(WorkAnchors, BoundedKeepsFirstOccurrencesAndTheLastEight) {
     EXPECT_EQ(WorkAnchors::bounded(anchors({" "})).size(), 1u);
 }
 
+TEST(WorkAnchors, CanonicallyEquivalentValuesAreOneValue) {
+    const char* composed = "caf\u00e9";
+    const char* decomposed = "cafe\u0301";
+    EXPECT_EQ(values(WorkAnchors::bounded(anchors({composed, decomposed}))), (std::vector<std::string>{composed}));
+    const auto result = WorkAnchors::accumulating(anchors({decomposed}, "new"), anchors({composed, "x"}, "old"));
+    EXPECT_EQ(values(result), (std::vector<std::string>{"x", decomposed}));
+    EXPECT_EQ(result[1].note, "new");
+    EXPECT_EQ((WorkAnchor{composed, "n", "o"}), (WorkAnchor{decomposed, "n", "o"}));
+}
+
 TEST(WorkAnchors, AccumulatingMovesReassertedValuesToTheEnd) {
     const auto result = WorkAnchors::accumulating(anchors({"y", "z"}, "new"), anchors({"x", "y"}, "old"));
     EXPECT_EQ(values(result), (std::vector<std::string>{"x", "y", "z"}));

@@ -47,4 +47,11 @@ Json WorkInterpretation::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
+bool WorkInterpretation::operator==(const WorkInterpretation& other) const {
+    return text::canonicallyEqual(subject, other.subject) && text::canonicallyEqual(involvement, other.involvement) &&
+           text::canonicallyEqual(unresolvedState, other.unresolvedState) &&
+           text::canonicallyEqual(unknowns, other.unknowns) &&
+           text::canonicallyEqual(supportingObservationIDs, other.supportingObservationIDs);
+}
+
 }  // namespace tarvik

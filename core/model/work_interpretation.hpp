@@ -24,7 +24,8 @@ struct WorkInterpretation {
     static WorkInterpretation decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const WorkInterpretation&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const WorkInterpretation& other) const;
 };
 
 }  // namespace tarvik

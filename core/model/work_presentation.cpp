@@ -61,8 +61,30 @@ WorkPlacement defaultPlacement(WorkState state) {
     return state == WorkState::later ? WorkPlacement::later : WorkPlacement::current;
 }
 
+bool WorkBlocker::operator==(const WorkBlocker& other) const {
+    return kind == other.kind && text::canonicallyEqual(subject, other.subject) &&
+           text::canonicallyEqual(until, other.until);
+}
+
+WorkPresentation::WorkPresentation(WorkPresentationFields fields)
+    : summary(std::move(fields.summary)),
+      detail(std::move(fields.detail)),
+      background(std::move(fields.background)),
+      state(fields.state),
+      placement(fields.placement.value_or(defaultPlacement(fields.state))),
+      basis(fields.basis),
+      whoseMove(fields.whoseMove),
+      blocker(std::move(fields.blocker)) {}
+
+bool WorkPresentation::operator==(const WorkPresentation& other) const {
+    return text::canonicallyEqual(summary, other.summary) && text::canonicallyEqual(detail, other.detail) &&
+           text::canonicallyEqual(background, other.background) && state == other.state &&
+           placement == other.placement && basis == other.basis && whoseMove == other.whoseMove &&
+           blocker == other.blocker;
+}
+
 WorkPresentation WorkPresentation::decode(const JsonReader& reader) {
-    WorkPresentation presentation;
+    WorkPresentationFields presentation;
     presentation.summary = reader.decode<std::string>("summary");
     // Older files kept the detail under one of three earlier names; the first one present wins.
     for (const char* key : {"detail", "whyOpen", "goal", "understanding"}) {
@@ -73,14 +95,13 @@ WorkPresentation WorkPresentation::decode(const JsonReader& reader) {
     }
     presentation.background = reader.decodeIfPresent<std::string>("background");
     presentation.state = reader.decode<WorkState>("state");
-    presentation.placement =
-        reader.decodeIfReadable<WorkPlacement>("placement").value_or(defaultPlacement(presentation.state));
+    presentation.placement = reader.decodeIfReadable<WorkPlacement>("placement");
     presentation.whoseMove = reader.decodeIfReadable<WhoseMove>("whoseMove");
     presentation.blocker = reader.decodeIfReadable<WorkBlocker>("blocker");
     const WorkSummaryBasis basis = reader.decodeIfReadable<WorkSummaryBasis>("basis").value_or(WorkSummaryBasis::evidence);
     std::tie(presentation.summary, presentation.basis) = withoutFrozenElapsedTime(presentation.summary, basis);
     if (presentation.basis == WorkSummaryBasis::lastSeenOnly) presentation.detail.reset();
-    return presentation;
+    return WorkPresentation(std::move(presentation));
 }
 
 Json WorkPresentation::encode(const JsonEncoder& encoder) const {

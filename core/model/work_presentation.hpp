@@ -52,11 +52,25 @@ struct WorkBlocker {
     static WorkBlocker decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const WorkBlocker&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const WorkBlocker& other) const;
 };
 
 // The placement a presentation takes when none is given: `later` for later work, else `current`.
 WorkPlacement defaultPlacement(WorkState state);
+
+// The fields of a presentation as given; a WorkPresentation is made from them.
+struct WorkPresentationFields {
+    std::string summary{};
+    std::optional<std::string> detail{};
+    std::optional<std::string> background{};
+    WorkState state = WorkState::active;
+    // Absent: `defaultPlacement(state)`.
+    std::optional<WorkPlacement> placement{};
+    WorkSummaryBasis basis = WorkSummaryBasis::evidence;
+    std::optional<WhoseMove> whoseMove{};
+    std::optional<WorkBlocker> blocker{};
+};
 
 struct WorkPresentation {
     std::string summary{};
@@ -67,6 +81,10 @@ struct WorkPresentation {
     WorkSummaryBasis basis = WorkSummaryBasis::evidence;
     std::optional<WhoseMove> whoseMove{};
     std::optional<WorkBlocker> blocker{};
+
+    WorkPresentation() = default;
+    // Stores the fields as given; an absent placement becomes `defaultPlacement(state)`.
+    explicit WorkPresentation(WorkPresentationFields fields);
 
     // Summary, state and "detail" (or, for older files, "whyOpen", "goal" or "understanding")
     // are read strictly; placement, basis, move and blocker leniently. A summary frozen with a
@@ -89,7 +107,8 @@ struct WorkPresentation {
     static std::pair<std::string, WorkSummaryBasis> withoutFrozenElapsedTime(const std::string& summary,
                                                                              WorkSummaryBasis basis);
 
-    bool operator==(const WorkPresentation&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const WorkPresentation& other) const;
 };
 
 }  // namespace tarvik

@@ -117,14 +117,14 @@ TEST(WorkPresentationReading, RemovesAFrozenLastSeenPhrase) {
 }
 
 WorkPresentation presentation(std::string summary, WorkSummaryBasis basis) {
-    return WorkPresentation{.summary = std::move(summary),
+    return WorkPresentation({.summary = std::move(summary),
                             .detail = "detail",
                             .background = "bg",
                             .state = WorkState::waiting,
                             .placement = WorkPlacement::later,
                             .basis = basis,
                             .whoseMove = WhoseMove::me,
-                            .blocker = WorkBlocker{WorkBlockerKind::person, "Ana", std::nullopt}};
+                            .blocker = WorkBlocker{WorkBlockerKind::person, "Ana", std::nullopt}});
 }
 
 TEST(WorkPresentation, RendersLastSeenSummariesAndReadsThemBack) {
@@ -161,8 +161,35 @@ TEST(WorkPresentation, ResolvingWithoutCitedEvidenceKeepsEverythingButTheSummary
 TEST(WorkPresentation, RoundTripsAndWritesOnlyPresentOptionals) {
     const WorkPresentation full = presentation("Draft sent", WorkSummaryBasis::evidence);
     EXPECT_EQ(testing::roundTripped(full), full);
-    const WorkPresentation bare{.summary = "s", .state = WorkState::ready};
+    const WorkPresentation bare({.summary = "s", .state = WorkState::ready});
     EXPECT_EQ(testing::encoded(bare), parseJson(R"({"summary":"s","state":"ready","placement":"current","basis":"evidence"})"));
+}
+
+TEST(WorkPresentation, MadeWithoutAPlacementTakesTheStatesDefault) {
+    const struct {
+        WorkState state;
+        std::optional<WorkPlacement> given;
+        WorkPlacement expected;
+    } cases[] = {
+        {WorkState::later, std::nullopt, WorkPlacement::later},
+        {WorkState::waiting, std::nullopt, WorkPlacement::current},
+        {WorkState::later, WorkPlacement::current, WorkPlacement::current},
+        {WorkState::active, WorkPlacement::later, WorkPlacement::later},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkPresentation({.summary = "s", .state = c.state, .placement = c.given}).placement, c.expected)
+            << rawValue(c.state);
+    }
+}
+
+TEST(WorkPresentation, ComparesTextsByCanonicalEquivalence) {
+    WorkPresentation composed = presentation("Caf\u00e9 menu", WorkSummaryBasis::evidence);
+    WorkPresentation decomposed = presentation("Cafe\u0301 menu", WorkSummaryBasis::evidence);
+    composed.blocker->subject = "Ren\u00e9e";
+    decomposed.blocker->subject = "Rene\u0301e";
+    EXPECT_EQ(composed, decomposed);
+    decomposed.background = "other";
+    EXPECT_NE(composed, decomposed);
 }
 
 TEST(WorkBlocker, ReadsItsUntilDate) {

@@ -1,5 +1,7 @@
 #include "sources/work_destination.hpp"
 
+#include "foundation/text.hpp"
+
 namespace tarvik {
 
 WorkDestination WorkDestination::decode(const JsonReader& reader) {
@@ -20,6 +22,12 @@ Json WorkDestination::encode(const JsonEncoder& encoder) const {
     encoder.put(object, "observedAt", observedAt);
     encoder.put(object, "selectedAt", selectedAt);
     return object;
+}
+
+bool WorkDestination::operator==(const WorkDestination& other) const {
+    return text::canonicallyEqual(url, other.url) && route == other.route &&
+           text::canonicallyEqual(sourceObservationID, other.sourceObservationID) && observedAt == other.observedAt &&
+           selectedAt == other.selectedAt;
 }
 
 }  // namespace tarvik

@@ -34,7 +34,8 @@ struct WorkDestination {
     static WorkDestination decode(const JsonReader& reader);
     Json encode(const JsonEncoder& encoder) const;
 
-    bool operator==(const WorkDestination&) const = default;
+    // Texts compare by canonical equivalence.
+    bool operator==(const WorkDestination& other) const;
 };
 
 }  // namespace tarvik

@@ -28,7 +28,7 @@ inline PendingThread sampleRow(std::string title, ThreadStatus status = ThreadSt
 inline PendingThread sampleTypedTask(std::string title, Date addedAt = Date{1'700'000'000}) {
     PendingThread row = sampleRow(std::move(title), ThreadStatus::pending, addedAt);
     row.kind = "task";
-    row.personEntry = PersonTaskEntry{addedAt, addedAt, std::nullopt, std::nullopt};
+    row.personEntry = PersonTaskEntry({.addedAt = addedAt, .evidenceFloor = addedAt});
     return row;
 }
 
