@@ -396,6 +396,27 @@ std::vector<std::string> lines(std::string_view text) {
     return out;
 }
 
+std::string comparisonForm(std::string_view text) {
+    std::u32string joined;
+    std::u32string word;
+    const auto endWord = [&] {
+        if (word.empty()) return;
+        if (!joined.empty()) joined += U' ';
+        joined += word;
+        word.clear();
+    };
+    for (const char32_t scalar : scalars(lowercased(text))) {
+        const uint32_t category = U_MASK(u_charType(static_cast<UChar32>(scalar)));
+        if ((category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0) {
+            word += scalar;
+        } else {
+            endWord();
+        }
+    }
+    endWord();
+    return fromScalars(joined);
+}
+
 std::string collapsingWhiteSpace(std::string_view text) {
     const ValidUtf8 valid(text);
     const std::string_view v = valid.view();

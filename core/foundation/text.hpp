@@ -76,6 +76,9 @@ std::vector<std::string> lines(std::string_view text);
 std::vector<std::string_view> splitAtNewlines(std::string_view text);
 // Runs of White_Space collapsed to one space and the ends trimmed.
 std::string collapsingWhiteSpace(std::string_view text);
+// The lower-cased runs of letters, marks and digits (of every script) joined by single
+// spaces: texts that differ only in case, punctuation, symbols or spacing compare equal.
+std::string comparisonForm(std::string_view text);
 
 // Every function above reads ill-formed UTF-8 as if replacingInvalidUtf8 had been applied first.
 
