@@ -75,8 +75,9 @@ std::string PendingThread::summaryText(Date now) const {
 
 void PendingThread::recordSighting(Date at, bool fromAccount) {
     if (isTypedTask() && !fromAccount) return;
-    lastObservedAt = at;
-    if (personEntry) personEntry->lastSeenAt = at;
+    // Evidence from an older account never makes work look staler than it was seen.
+    lastObservedAt = std::max(lastObservedAt, at);
+    if (personEntry) personEntry->lastSeenAt = std::max(personEntry->lastSeenAt.value_or(at), at);
 }
 
 void PendingThread::close(ThreadStatus as, RowCloseSource by) {

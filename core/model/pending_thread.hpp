@@ -150,7 +150,7 @@ struct PendingThread : PendingThreadFields {
     // sighting (or the row's).
     std::string summaryText(Date now) const;
 
-    // Notes that the work was seen at `at` (even when earlier than the stored times).
+    // Notes that the work was seen at `at`; an earlier time than the stored one changes nothing.
     // `fromAccount` says the date came from cited work-log accounts; a typed task is seen only
     // through accounts.
     void recordSighting(Date at, bool fromAccount);

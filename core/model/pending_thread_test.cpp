@@ -305,7 +305,7 @@ TEST(PendingThread, TypedTaskIsDecidedByTheEntrysAddedTime) {
 
 TEST(PendingThread, RecordsSightings) {
     const Date before{1000};
-    const Date at{500};  // earlier than the stored times, still taken
+    const Date at{1500};
     const struct {
         const char* name;
         std::optional<PersonTaskEntry> entry;
@@ -326,6 +326,9 @@ TEST(PendingThread, RecordsSightings) {
         if (row.personEntry) {
             EXPECT_EQ(row.personEntry->lastSeenAt, c.rowMoves ? std::optional<Date>(at) : std::nullopt) << c.name;
         }
+        // An earlier sighting never moves the times back.
+        row.recordSighting(Date{700}, true);
+        EXPECT_EQ(row.lastObservedAt, c.rowMoves ? at : before) << c.name;
     }
 }
 

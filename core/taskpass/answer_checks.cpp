@@ -207,11 +207,4 @@ std::vector<std::string> citedIDs(const std::optional<std::vector<std::string>>&
 
 std::optional<Uuid> rowID(std::string_view value) { return Uuid::parse(value); }
 
-PendingThread* findRow(TarvikState& state, const Uuid& id) {
-    for (PendingThread& row : state.pendingThreads) {
-        if (row.id == id) return &row;
-    }
-    return nullptr;
-}
-
 }  // namespace tarvik::AnswerChecks

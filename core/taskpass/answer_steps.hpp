@@ -13,6 +13,7 @@
 #include "brain/memory_evidence_context.hpp"
 #include "memory/reconciliation_audit.hpp"
 #include "model/applied_change.hpp"
+#include "model/row_lookup.hpp"
 #include "model/tarvik_state.hpp"
 #include "taskpass/row_evidence_times.hpp"
 
@@ -82,8 +83,6 @@ std::vector<std::string> citedIDs(const std::optional<std::vector<std::string>>&
 
 // Whether the id reads as a UUID; the canonical form when it does.
 std::optional<Uuid> rowID(std::string_view text);
-// The first row with the id, any status.
-PendingThread* findRow(TarvikState& state, const Uuid& id);
 
 }  // namespace AnswerChecks
 

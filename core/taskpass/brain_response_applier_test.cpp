@@ -62,12 +62,7 @@ BrainResponseApplier::Call taskPassCall() {
     return call;
 }
 
-const PendingThread* rowWithID(const TarvikState& state, const Uuid& id) {
-    for (const PendingThread& row : state.pendingThreads) {
-        if (row.id == id) return &row;
-    }
-    return nullptr;
-}
+const PendingThread* rowWithID(const TarvikState& state, const Uuid& id) { return findRow(state.pendingThreads, id); }
 
 std::vector<std::string> dropReasons(const BrainResponseApplication& application) {
     std::vector<std::string> reasons;
@@ -336,7 +331,7 @@ protected:
     void SetUp() override {
         userMessage = ChatMessage{.id = Uuid::random(), .role = MessageRole::user, .text = std::string(300, 'x'),
                                   .createdAt = Date{1000}};
-        companionMessage = ChatMessage{.id = Uuid::random(), .role = MessageRole::assistant, .text = "I think so",
+        companionMessage = ChatMessage{.id = Uuid::random(), .role = MessageRole::companion, .text = "I think so",
                                        .createdAt = Date{1001}};
         context.messages = {{userMessage.id, userMessage}, {companionMessage.id, companionMessage}};
     }
@@ -405,8 +400,12 @@ TEST_F(MemoryStepTest, ProtectedFactsAndUnknownIdsAreRefusedAndCounted) {
     EXPECT_EQ(result.changeSummaries(), std::vector<std::string>{"Reinforced memory"});
     ASSERT_EQ(result.state.memories.size(), 2u);
     for (const MemoryRecord& memory : result.state.memories) {
-        if (memory.id == plainFields.id) EXPECT_EQ(memory.createdAt, Date{5});
-        if (memory.id == pinnedFields.id) EXPECT_EQ(memory.text, "Pinned");
+        if (memory.id == plainFields.id) {
+            EXPECT_EQ(memory.createdAt, Date{5});
+        }
+        if (memory.id == pinnedFields.id) {
+            EXPECT_EQ(memory.text, "Pinned");
+        }
     }
 
     // Lower confidence in the same words is an update.

@@ -56,7 +56,7 @@ private:
                 return;
             }
             const std::optional<Uuid> id = Uuid::parse(*restated);
-            PendingThread* row = id ? AnswerChecks::findRow(state_, *id) : nullptr;
+            PendingThread* row = id ? findRow(state_.pendingThreads, *id) : nullptr;
             if (!row || !row->isOpen()) {
                 ledger_.diagnostics.push_back("Dropped detected thread " + detection.id +
                                               ": restatesThreadID does not name an open thread.");

@@ -101,7 +101,7 @@ std::optional<UpsertOutcome> upsertOutcome(const MemoryUpsert& upsert, const std
             existing->kind == record.kind && sameWordsForm(existing->text) == sameWordsForm(record.text);
         summary = sameWords && record.confidence >= existing->confidence ? "Reinforced memory" : "Updated memory";
     }
-    return UpsertOutcome{MemoryMutation{MemoryMutation::Upsert{record}},
+    return UpsertOutcome{MemoryMutation::upsert(record),
                          AppliedChange{summary, AppliedChangeEntity::memory, record.id, std::nullopt}};
 }
 
@@ -119,7 +119,7 @@ std::vector<AppliedChange> applyMemories(const BrainResponse& response, TarvikSt
         if (!id) continue;
         const MemoryRecord* memory = findMemory(before, *id);
         if (memory != nullptr && isProtected(*memory)) continue;
-        mutations.push_back(MemoryMutation{MemoryMutation::Forget{*id}});
+        mutations.push_back(MemoryMutation::forget(*id));
         if (memory != nullptr) forgets.push_back({"Forgot memory", AppliedChangeEntity::memory, *id, std::nullopt});
     }
     ledger.rejectedChangeCount += static_cast<int64_t>(response.memoryForgetIDs.size() - forgets.size());

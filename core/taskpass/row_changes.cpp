@@ -10,7 +10,6 @@ namespace tarvik::AnswerSteps {
 
 namespace {
 
-using AnswerChecks::findRow;
 using AnswerChecks::nonempty;
 using AnswerChecks::rowID;
 
@@ -98,8 +97,8 @@ private:
                 const std::optional<std::string> duplicate = nonempty(change.duplicateOfThreadID);
                 const std::optional<Uuid> stoppedID = rowID(change.id);
                 const std::optional<Uuid> survivorID = duplicate ? rowID(*duplicate) : std::nullopt;
-                const PendingThread* stopped = stoppedID ? findRow(state_, *stoppedID) : nullptr;
-                const PendingThread* survivor = survivorID ? findRow(state_, *survivorID) : nullptr;
+                const PendingThread* stopped = stoppedID ? findRow(state_.pendingThreads, *stoppedID) : nullptr;
+                const PendingThread* survivor = survivorID ? findRow(state_.pendingThreads, *survivorID) : nullptr;
                 if (stopped && survivor && stopped->isTypedTask() && survivor->isTypedTask()) {
                     ledger_.diagnostics.push_back("Dropped fold between typed threads " + change.id + " and " +
                                                   *duplicate + ".");
@@ -170,7 +169,7 @@ private:
 
     void apply(const ThreadChange& change, bool swapped) {
         const std::optional<Uuid> id = rowID(change.id);
-        PendingThread* row = id ? findRow(state_, *id) : nullptr;
+        PendingThread* row = id ? findRow(state_.pendingThreads, *id) : nullptr;
         if (!row || !row->isOpen()) {
             refuse(change, "row_not_open");
             return;

@@ -7,7 +7,7 @@ void applySeenRows(const std::vector<DecisionAudit>& audits, const std::set<std:
     for (const DecisionAudit& audit : audits) {
         if (audit.disposition != ReconciliationDisposition::seen || skipping.contains(audit.reviewedID)) continue;
         const std::optional<Uuid> id = Uuid::parse(audit.reviewedID);
-        PendingThread* row = id ? AnswerChecks::findRow(state, *id) : nullptr;
+        PendingThread* row = id ? findRow(state.pendingThreads, *id) : nullptr;
         if (!row || !row->isOpen()) continue;
         if (const std::optional<Date> at = rowTimes.time(audit.reviewedID, {}, std::nullopt)) {
             row->recordSighting(*at, rowTimes.usesAccounts());
