@@ -2,7 +2,7 @@
 
 #include "support/state_samples.hpp"
 #include "taskpass/answer_steps.hpp"
-#include "taskpass/belief_strength.hpp"
+#include "model/belief_strength.hpp"
 #include "taskpass/brain_response_applier.hpp"
 
 namespace tarvik {
