@@ -254,8 +254,10 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
         "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
         "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
     walk.bindAll(pattern, lowestID, highestID, lower, upper);
-    SqliteStatement oldestRival = connection.prepare(
-        "SELECT min(id) FROM observations WHERE captured_at >= ? AND captured_at <= ? AND id < ? AND EXISTS "
+    // Served by the time index; the smallest id is taken here, since min(id) would have SQLite
+    // walk the table in id order instead.
+    SqliteStatement rivals = connection.prepare(
+        "SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND +id < ? AND EXISTS "
         "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
 
     std::vector<RankedMatch> best;  // a heap whose front ranks last
@@ -277,10 +279,10 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
             if (match.id <= *walkDownTo) break;
             continue;
         }
-        oldestRival.bindAll(best.front().capturedAt, upper, match.id, pattern);
+        rivals.bindAll(best.front().capturedAt, upper, match.id, pattern);
         std::optional<int64_t> rival;
-        if (oldestRival.step()) rival = oldestRival.optionalInt64(0);
-        oldestRival.reset();
+        while (rivals.step()) rival = std::min(rival.value_or(rivals.int64(0)), rivals.int64(0));
+        rivals.reset();
         if (!rival) break;
         walkDownTo = rival;
     }
