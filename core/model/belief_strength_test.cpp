@@ -6,7 +6,7 @@ namespace tarvik {
 namespace {
 
 MemoryEvidence item(MemoryClaimBasis basis, RecallSourceKind source, double at) {
-    return MemoryEvidence{basis, source, "id", Date{at}, "", true};
+    return MemoryEvidence({.basis = basis, .source = source, .sourceID = "id", .sourceTimestamp = Date{at}});
 }
 
 TEST(BeliefStrengthTest, CountsTheUsersOwnChatStatementsAndSpansEveryItem) {
