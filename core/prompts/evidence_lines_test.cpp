@@ -155,8 +155,8 @@ TEST(EvidenceLinesTest, LineForms) {
     memory.confidence = 0.85;
     memory.importance = 1;
     memory.createdAt = promptNow;
-    memory.evidence = {MemoryEvidence{MemoryClaimBasis::userStatement, RecallSourceKind::message, "m", promptNow,
-                                      "", true}};
+    memory.evidence = {MemoryEvidence(MemoryEvidenceFields{MemoryClaimBasis::userStatement, RecallSourceKind::message, "m", promptNow,
+                                      "", true})};
     EXPECT_EQ(builder.memoryLines({memory}),
               "- id=00000000-0000-4000-8000-000000000004 kind=workingStyle confidence=0.85 importance=1.0 "
               "pinned=false userEdited=false created=2027-03-05T10:00:00.000+0100 userStatements=1 "

@@ -60,8 +60,8 @@ TarvikState fixedState() {
 
     PendingThread typed = promptRow(3, "Book the dentist");
     typed.kind = "task";
-    typed.personEntry = PersonTaskEntry{promptNow.addingSeconds(-2 * hour), promptNow.addingSeconds(-2 * hour),
-                                        std::nullopt, "Before the end of March"};
+    typed.personEntry = PersonTaskEntry(PersonTaskEntryFields{promptNow.addingSeconds(-2 * hour), promptNow.addingSeconds(-2 * hour),
+                                        std::nullopt, "Before the end of March"});
     typed.context = "Not seen in any account yet.";
 
     PendingThread closed = promptRow(4, "Quarterly taxes", promptNow.addingSeconds(-hour), ThreadStatus::resolved);
@@ -92,8 +92,8 @@ TarvikState fixedState() {
     memory.importance = 0.5;
     memory.createdAt = promptNow.addingSeconds(-86400);
     memory.updatedAt = memory.createdAt;
-    memory.evidence = {MemoryEvidence{MemoryClaimBasis::userStatement, RecallSourceKind::message, "m1",
-                                      memory.createdAt, "I answer email in the morning", true}};
+    memory.evidence = {MemoryEvidence(MemoryEvidenceFields{MemoryClaimBasis::userStatement, RecallSourceKind::message, "m1",
+                                      memory.createdAt, "I answer email in the morning", true})};
     state.memories = {memory};
 
     RowFeedback feedback;

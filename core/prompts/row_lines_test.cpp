@@ -107,8 +107,8 @@ TEST(RowLinesTest, OtherOpenLinesAreCappedAndSortedAndNeedReconciliation) {
 
 TEST(RowLinesTest, TypedTaskDatesComeFromThePersonEntry) {
     PendingThread typed = promptRow(1, "Book flights");
-    typed.personEntry = PersonTaskEntry{promptNow.addingSeconds(-7200), promptNow.addingSeconds(-7200), std::nullopt,
-                                        "Two seats"};
+    typed.personEntry = PersonTaskEntry(PersonTaskEntryFields{promptNow.addingSeconds(-7200), promptNow.addingSeconds(-7200), std::nullopt,
+                                        "Two seats"});
     TarvikState state;
     state.pendingThreads = {typed};
     const auto builder = berlinBuilder();
