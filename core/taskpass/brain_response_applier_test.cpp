@@ -306,7 +306,7 @@ TEST_F(ApplierTest, RevisionsOfTitlesAndPresentations) {
 
     // A lower-case id still finds its row.
     BrainResponse lower;
-    std::string id = row.id.text();
+    std::string id = state.pendingThreads[0].id.text();
     std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     lower.threadChanges = {ThreadChange::of(id, ThreadChangeAction::setHighImportance)};
     EXPECT_EQ(apply(lower, chatCall()).state.pendingThreads[0].importance, ThreadImportance::high);
