@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -26,10 +27,10 @@ constexpr size_t pieceSize = 1024 * 1024;
     throw BackupSystemError(error, context + ": " + std::strerror(error));
 }
 
-std::string readWhole(const std::filesystem::path& file) {
+// Reads the file in 1 MiB pieces, handing each to `consume`. Throws BackupSystemError.
+void readInPieces(const std::filesystem::path& file, const std::function<void(const char*, size_t)>& consume) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) failSystem("open " + file.filename().string());
-    std::string bytes;
     std::vector<char> buffer(pieceSize);
     while (true) {
         const ssize_t read = ::read(fd, buffer.data(), buffer.size());
@@ -41,9 +42,14 @@ std::string readWhole(const std::filesystem::path& file) {
             failSystem("read " + file.filename().string());
         }
         if (read == 0) break;
-        bytes.append(buffer.data(), static_cast<size_t>(read));
+        consume(buffer.data(), static_cast<size_t>(read));
     }
     ::close(fd);
+}
+
+std::string readWhole(const std::filesystem::path& file) {
+    std::string bytes;
+    readInPieces(file, [&](const char* piece, size_t size) { bytes.append(piece, size); });
     return bytes;
 }
 
@@ -205,29 +211,15 @@ BackupManifest decodeManifest(std::string_view bytes) {
 }
 
 BackupManifest::FileRecord record(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) failSystem("open " + file.filename().string());
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        ::close(fd);
         throw BackupSystemError(0, "SHA-256 unavailable");
     }
-    std::vector<unsigned char> buffer(pieceSize);
     int64_t size = 0;
-    while (true) {
-        const ssize_t read = ::read(fd, buffer.data(), buffer.size());
-        if (read < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            failSystem("read " + file.filename().string());
-        }
-        if (read == 0) break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(read));
-        size += read;
-    }
-    ::close(fd);
+    readInPieces(file, [&](const char* piece, size_t length) {
+        EVP_DigestUpdate(context.get(), piece, length);
+        size += static_cast<int64_t>(length);
+    });
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(context.get(), digest, &length);
