@@ -38,7 +38,8 @@ TEST(ObservationStatus, ShortLabels) {
 
 TEST(ObservationStatus, OnlyAMissingPermissionDescribesAProblem) {
     EXPECT_EQ(ObservationStatus::permissionRequired().problemDescription(),
-              "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in Settings \u2192 Accessibility.");
+              "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in the desktop's Settings "
+              "\u2192 Accessibility.");
     EXPECT_EQ(ObservationStatus::locked().problemDescription(), std::nullopt);
     EXPECT_EQ(ObservationStatus().problemDescription(), std::nullopt);
     EXPECT_EQ(ObservationStatus(), ObservationStatus::checking());

@@ -26,9 +26,9 @@ std::string describe(ScreenObserverError::Case kind, const std::string& message)
 ScreenObserverError::ScreenObserverError(Case kind, std::string message)
     : Error(describe(kind, message)), kind_(kind), message_(std::move(message)) {}
 
-std::string ScreenObserverError::permissionDeniedDescription(std::string_view paneName) {
-    std::string text = "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in Settings \u2192 ";
-    text += paneName;
+std::string ScreenObserverError::permissionDeniedDescription() {
+    std::string text = "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in ";
+    text += desktopAccessibilitySettings;
     text += '.';
     return text;
 }

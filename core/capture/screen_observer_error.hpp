@@ -9,6 +9,10 @@
 
 namespace tarvik {
 
+// Where GNOME, KDE Plasma and Xfce keep their accessibility switches. "Settings" alone would read as
+// Tarvik's own settings window, so the desktop is named. Every sentence that sends the person there uses it.
+inline constexpr std::string_view desktopAccessibilitySettings = "the desktop's Settings \u2192 Accessibility";
+
 class ScreenObserverError : public Error {
 public:
     enum class Case {
@@ -48,8 +52,8 @@ public:
     // The person-facing sentence; the same text as what().
     std::string errorDescription() const { return what(); }
 
-    // The sentence of `accessibilityPermissionDenied`, naming the settings pane that grants it.
-    static std::string permissionDeniedDescription(std::string_view paneName = "Accessibility");
+    // The sentence of `accessibilityPermissionDenied`, naming where the desktop grants it.
+    static std::string permissionDeniedDescription();
 
     // Equal cases with equal messages.
     bool operator==(const ScreenObserverError& other) const { return kind_ == other.kind_ && message_ == other.message_; }

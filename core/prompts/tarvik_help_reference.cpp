@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "capture/capture_privacy.hpp"
+#include "capture/screen_observer_error.hpp"
 
 namespace tarvik::TarvikHelpReference {
 namespace {
 
-constexpr std::string_view beforePasswordManagers =
+constexpr std::string_view beforeAccessibilitySettings =
     "# Getting to know Tarvik\n"
     "\n"
     "Tarvik watches your open work and turns busy windows into rows. It keeps unfinished work together in Tasks, "
@@ -117,7 +118,10 @@ constexpr std::string_view beforePasswordManagers =
     "Health shows the rows \u201CAssistant\u201D, \u201CScreen Reading\u201D, \u201CKeyboard shortcut\u201D and "
     "\u201CInput monitoring\u201D, with buttons only when they are relevant: \u201CCheck again\u201D, "
     "\u201CDownload ChatGPT\u201D, \u201COpen ChatGPT\u201D, and for missing access Settings > Health > \u201CScreen "
-    "Reading\u201D > \u201COpen System Settings\u201D, which opens the desktop's accessibility settings. During a "
+    "Reading\u201D > \u201COpen System Settings\u201D, which opens ";
+
+constexpr std::string_view afterAccessibilitySettings =
+    ". During a "
     "pause the Screen Reading row offers \u201CResume\u201D and \u201CPause Longer\u201D. A pause alone never opens "
     "Health. Keyboard shortcut reports whether Super-Shift-P is ready. Input monitoring offers \u201CAllow\u2026\u201D "
     "when it is off. When it is on, Tarvik records which app and window you moved to, and that you typed, sent, or "
@@ -197,7 +201,9 @@ std::string displayNames(const std::vector<BlockedApplication>& applications) {
 
 const std::string& text() {
     static const std::string built = [] {
-        std::string out(beforePasswordManagers);
+        std::string out(beforeAccessibilitySettings);
+        out += desktopAccessibilitySettings;
+        out += afterAccessibilitySettings;
         out += displayNames(CapturePrivacy::passwordManagerApplications());
         out += betweenLists;
         out += displayNames(CapturePrivacy::systemApplications());
