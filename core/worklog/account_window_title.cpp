@@ -22,7 +22,7 @@ bool isLeadingNoise(std::string_view cluster) {
     const std::u32string scalars = text::scalars(cluster);
     if (scalars.empty()) return false;
     if (text::isWhiteSpace(scalars.front())) return true;
-    return scalars.size() == 1 && std::find(statusGlyphs.begin(), statusGlyphs.end(), scalars.front()) != statusGlyphs.end();
+    return scalars.size() == 1 && isStatusGlyph(scalars.front());
 }
 
 const std::vector<Regex>& decorations() {
@@ -38,6 +38,10 @@ const std::vector<Regex>& decorations() {
 }
 
 }  // namespace
+
+bool isStatusGlyph(char32_t scalar) {
+    return std::find(statusGlyphs.begin(), statusGlyphs.end(), scalar) != statusGlyphs.end();
+}
 
 std::string normalize(std::string_view title) {
     const std::vector<std::string> clusters = text::graphemes(title);

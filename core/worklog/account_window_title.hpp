@@ -11,4 +11,8 @@ namespace tarvik::AccountWindowTitle {
 // single spaces. Pure.
 std::string normalize(std::string_view title);
 
+// Whether the scalar is one of the 40 spinner and status marks applications put in front of
+// titles and lines (stars, dots, circles, braille spinner frames, ellipses).
+bool isStatusGlyph(char32_t scalar);
+
 }  // namespace tarvik::AccountWindowTitle
