@@ -118,13 +118,19 @@ TEST_F(ApplierTest, ExpediteKeepsAFuturePostponementButCallsForACheck) {
 }
 
 TEST_F(ApplierTest, EveryChatChangeIsUndoneBackToAnEqualRow) {
-    const ThreadChangeAction actions[] = {ThreadChangeAction::setLowImportance, ThreadChangeAction::setHighImportance,
-                                          ThreadChangeAction::postpone,         ThreadChangeAction::expedite,
-                                          ThreadChangeAction::resolve,          ThreadChangeAction::stop,
+    const ThreadChangeAction actions[] = {ThreadChangeAction::setLowImportance, ThreadChangeAction::setNormalImportance,
+                                          ThreadChangeAction::setHighImportance, ThreadChangeAction::postpone,
+                                          ThreadChangeAction::expedite,          ThreadChangeAction::revise,
+                                          ThreadChangeAction::resolve,           ThreadChangeAction::stop,
                                           ThreadChangeAction::suppress};
     for (const ThreadChangeAction action : actions) {
         BrainResponse response;
-        response.threadChanges = {change(state.pendingThreads[1], action)};
+        ThreadChange proposed = change(state.pendingThreads[1], action);
+        if (action == ThreadChangeAction::revise) {
+            proposed.title = "Fix the build on CI";
+            proposed.presentation = presentation("The linker fails on CI");
+        }
+        response.threadChanges = {proposed};
         const BrainResponseApplication result = apply(response, chatCall());
         ASSERT_EQ(result.appliedChanges.size(), 1u) << rawValue(action);
         const auto* undo = std::get_if<ThreadUndo>(&*result.appliedChanges[0].undo);
@@ -241,26 +247,54 @@ TEST_F(ApplierTest, RefusedRowChanges) {
     ThreadChange badPresentation = change(b, ThreadChangeAction::revise);
     badPresentation.title = "Fine";
     badPresentation.presentation = presentation("Fine", WorkState::later);
+    ThreadChange unsupportedReading = change(b, ThreadChangeAction::revise);
+    unsupportedReading.title = "Fine";
+    unsupportedReading.presentation = presentation("Fine");
+    unsupportedReading.interpretation = WorkInterpretation{"s", "i", "u", {}, {"o9"}};
+    const PendingThread typed = sampleTypedTask("Send the memo");
+    state.pendingThreads.push_back(typed);
+    const std::string survivorLine = ": duplicateOfThreadID does not name another open thread.";
     const struct {
         const char* what;
         std::vector<ThreadChange> changes;
         std::vector<std::string> reasons;
+        std::vector<std::string> diagnostics;
     } cases[] = {
-        {"a survivor another change resolves", {intoResolved, change(b, ThreadChangeAction::resolve)},
-         {"duplicate_survivor_not_open"}},
-        {"a fold into itself", {intoSelf}, {"duplicate_survivor_not_open"}},
-        {"a revision after a close", {change(a, ThreadChangeAction::resolve), change(a, ThreadChangeAction::revise)},
-         {"row_not_open"}},
-        {"an id that is no UUID", {ThreadChange::of("row-1", ThreadChangeAction::resolve)}, {"row_not_open"}},
-        {"a revision without a title", {noTitle}, {"invalid_title"}},
-        {"a revision with a later presentation", {badPresentation}, {"invalid_presentation"}},
+        {"a survivor another change resolves",
+         {intoResolved, change(b, ThreadChangeAction::resolve)},
+         {"duplicate_survivor_not_open"},
+         {"Ignored stop of thread " + a.id.text() + survivorLine}},
+        {"a fold into itself", {intoSelf}, {"duplicate_survivor_not_open"}, {"Ignored stop of thread " + a.id.text() + survivorLine}},
+        {"a revision after a close",
+         {change(a, ThreadChangeAction::resolve), change(a, ThreadChangeAction::revise)},
+         {"row_not_open"},
+         {}},
+        {"an id that is no UUID", {ThreadChange::of("row-1", ThreadChangeAction::resolve)}, {"row_not_open"}, {}},
+        {"a revision without a title", {noTitle}, {"invalid_title"}, {}},
+        {"a revision with a later presentation", {badPresentation}, {"invalid_presentation"}, {}},
+        {"a revision whose reading cites nothing offered",
+         {unsupportedReading},
+         {"invalid_interpretation"},
+         // The cited-id check runs before the revision is refused, and its line stays.
+         {"Dropped unknown observation source id o9 from thread change " + b.id.text() + ".",
+          "Dropped thread revision " + b.id.text() + " with invalid interpretation or unsupported references."}},
+        {"a suppression of a typed task",
+         {change(typed, ThreadChangeAction::suppress)},
+         {"typed_task_suppression"},
+         {"Dropped suppression of typed thread " + typed.id.text() + "."}},
     };
     for (const auto& row : cases) {
         BrainResponse response;
         response.threadChanges = row.changes;
         const BrainResponseApplication result = apply(response, chatCall());
         EXPECT_EQ(dropReasons(result), row.reasons) << row.what;
+        EXPECT_EQ(result.diagnostics, row.diagnostics) << row.what;
         EXPECT_EQ(result.rejectedChangeCount, static_cast<int64_t>(row.reasons.size())) << row.what;
+        for (const ReconciliationDrop& drop : result.drops) EXPECT_EQ(drop.kind, "change") << row.what;
+        // A refused change leaves the state as the changes before it left it.
+        if (row.reasons.size() == row.changes.size()) {
+            EXPECT_EQ(result.state, state) << row.what;
+        }
     }
 }
 
@@ -541,6 +575,10 @@ TEST_F(DetectionTest, RefusedDetections) {
     unknownHeld.corroboratesHeldCandidateID = Uuid::random().text();
     DetectedThread badPresentation = detection("F");
     badPresentation.presentation.whoseMove.reset();
+    DetectedThread unsupportedReading = detection("G");
+    unsupportedReading.interpretation = WorkInterpretation{"s", "i", "u", {}, {"o9"}};
+    DetectedThread takenID = detection("H");
+    takenID.id = state.pendingThreads[1].id.text();
     const struct {
         const char* what;
         DetectedThread detection;
@@ -557,14 +595,31 @@ TEST_F(DetectionTest, RefusedDetections) {
         {"an empty title", detection("  "), "invalid_title"},
         {"a title of 101 characters", detection(std::string(101, 't')), "invalid_title"},
         {"a presentation without a move", badPresentation, "invalid_presentation"},
+        {"a reading citing nothing offered", unsupportedReading, "invalid_interpretation"},
+        {"the id of a closed row", takenID, "id_already_used"},
     };
     for (const auto& row : cases) {
         BrainResponse response;
         response.detectedThreads = {row.detection};
         const BrainResponseApplication result = apply(response, taskPassCall());
         EXPECT_EQ(dropReasons(result), std::vector<std::string>{row.reason}) << row.what;
-        EXPECT_EQ(result.state.pendingThreads.size(), 2u) << row.what;
+        EXPECT_EQ(result.state, state) << row.what;
+        EXPECT_EQ(result.rejectedChangeCount, 0) << row.what;
     }
+    BrainResponse unsupported;
+    unsupported.detectedThreads = {unsupportedReading};
+    EXPECT_EQ(apply(unsupported, taskPassCall()).diagnostics,
+              std::vector<std::string>{"Dropped detected thread " + unsupportedReading.id +
+                                       " with invalid interpretation or unsupported references."});
+    // A second detection with the id of a row made earlier in the same answer.
+    DetectedThread first = detection("Review the plan");
+    DetectedThread second = detection("Review the budget");
+    second.id = first.id;
+    BrainResponse twice;
+    twice.detectedThreads = {first, second};
+    const BrainResponseApplication sameID = apply(twice, taskPassCall());
+    EXPECT_EQ(sameID.changeSummaries(), std::vector<std::string>{"Added check-back: Review the plan"});
+    EXPECT_EQ(dropReasons(sameID), std::vector<std::string>{"id_already_used"});
     // A day and a second after the close, the title is free again.
     state.pendingThreads[1].lastObservedAt = now.addingSeconds(-86401);
     BrainResponse response;
@@ -588,6 +643,48 @@ TEST_F(DetectionTest, IdentifierAnchorsFoldIntoTheRowCarryingThem) {
     response.detectedThreads = {folded};
     result = apply(response, taskPassCall());
     EXPECT_EQ(result.state.pendingThreads.size(), 3u);
+}
+
+TEST_F(DetectionTest, AnAnchorFoldIntoATypedRowRestsOnlyOnItsLaterAccounts) {
+    const Date floor{1'700'000'000};
+    PendingThread typed = sampleTypedTask("Ticket 123", floor);
+    typed.anchors = {WorkAnchor{"#123", "ticket", "o1"}};
+    state.pendingThreads.push_back(typed);
+    context.accounts["a0"] = account("a0", floor.secondsSince1970 - 60, floor.secondsSince1970 + 540, "Ticket #123");
+    context.accounts["a1"].markdown = "Still on ticket #123";
+    const struct {
+        const char* what;
+        std::vector<std::string> cited;
+        std::string anchorSource;
+        bool folds;
+    } cases[] = {
+        {"an observation only", {"o1"}, "o1", false},
+        {"an account from before the entry", {"a0"}, "a0", false},
+        {"an account from after it, anchored in an observation", {"a1"}, "o1", false},
+        {"an account from after it, anchored there too", {"a1"}, "a1", true},
+    };
+    for (const auto& row : cases) {
+        DetectedThread folded = detection("Ticket work");
+        folded.sourceObservationIDs = row.cited;
+        folded.anchors = std::vector<ProposedAnchor>{{"#123", "ticket", row.anchorSource}};
+        BrainResponse response;
+        response.detectedThreads = {folded};
+        for (const BrainResponseApplier::Call& call : {taskPassCall(), chatCall()}) {
+            const BrainResponseApplication result = apply(response, call);
+            EXPECT_EQ(result.state.pendingThreads.size(), 3u) << row.what;
+            EXPECT_TRUE(result.appliedChanges.empty()) << row.what;
+            if (row.folds) {
+                EXPECT_TRUE(result.drops.empty()) << row.what;
+                EXPECT_EQ(rowWithID(result.state, typed.id)->sourceObservationIDs, row.cited) << row.what;
+            } else {
+                EXPECT_EQ(dropReasons(result), std::vector<std::string>{"before_person_entry"}) << row.what;
+                EXPECT_EQ(result.drops[0].kind, "detection") << row.what;
+                EXPECT_EQ(result.drops[0].title, "Ticket work") << row.what;
+                EXPECT_TRUE(result.diagnostics.empty()) << row.what;
+                EXPECT_EQ(result.state, state) << row.what;
+            }
+        }
+    }
 }
 
 TEST_F(DetectionTest, DescriptionsAreHeldAndCheckBackTimesBounded) {
@@ -740,6 +837,60 @@ TEST(AnswerChecksTest, ParsedDates) {
     EXPECT_EQ(AnswerChecks::parsedDate("2026-03-04", "UTC"), Date{1772582400});
     EXPECT_EQ(AnswerChecks::parsedDate("2026-03-04", "Europe/Berlin"), Date{1772582400 - 3600});
     for (const char* text : {"2026-03", "tomorrow", "", "2026--03-04"}) EXPECT_FALSE(AnswerChecks::parsedDate(text)) << text;
+}
+
+TEST(AnswerChecksTest, PlainDatesAcrossADaylightSavingChange) {
+    // A plain date is the local start of that day, whichever offset holds then.
+    const struct {
+        const char* zone;
+        const char* day;
+        const char* utc;
+    } cases[] = {
+        {"Europe/Berlin", "2026-03-28", "2026-03-27T23:00:00Z"},
+        {"Europe/Berlin", "2026-03-29", "2026-03-28T23:00:00Z"},  // clocks go forward at 02:00
+        {"Europe/Berlin", "2026-03-30", "2026-03-29T22:00:00Z"},
+        {"Europe/Berlin", "2026-10-25", "2026-10-24T22:00:00Z"},  // and back at 03:00
+        {"Europe/Berlin", "2026-10-26", "2026-10-25T23:00:00Z"},
+        {"America/New_York", "2026-03-08", "2026-03-08T05:00:00Z"},
+        {"America/New_York", "2026-03-09", "2026-03-09T04:00:00Z"},
+        {"America/New_York", "2026-11-01", "2026-11-01T04:00:00Z"},
+        {"America/New_York", "2026-11-02", "2026-11-02T05:00:00Z"},
+        // Midnight itself is skipped here: the day starts at 01:00.
+        {"America/Havana", "2026-03-08", "2026-03-08T05:00:00Z"},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(AnswerChecks::parsedDate(row.day, row.zone), parseIso8601(row.utc)) << row.zone << " " << row.day;
+    }
+    // Full date-times carry their own offset and ignore the zone.
+    EXPECT_EQ(AnswerChecks::parsedDate("2026-03-29T03:30:00+02:00", "America/New_York"),
+              parseIso8601("2026-03-29T01:30:00Z"));
+}
+
+TEST_F(DetectionTest, CheckBackBoundsCountSecondsAcrossADaylightSavingChange) {
+    // The evening before Berlin's clocks go forward: the bounds are 60 and 86,400 seconds, not
+    // a local day.
+    const Date evening = *parseIso8601("2026-03-28T20:00:00Z");
+    const struct {
+        const char* checkBackAt;
+        const char* expected;
+        bool bounded;
+    } cases[] = {
+        {"2026-03-29T21:00:00+02:00", "2026-03-29T19:00:00Z", false},
+        {"2026-03-29T22:30:00+02:00", "2026-03-29T20:00:00Z", true},
+        {"2026-03-28T21:00:30+01:00", "2026-03-28T20:01:00Z", true},
+    };
+    for (const auto& row : cases) {
+        DetectedThread found = detection("Call the landlord");
+        found.checkBackAt = row.checkBackAt;
+        BrainResponse response;
+        response.detectedThreads = {found};
+        BrainResponseApplier::Call call = taskPassCall();
+        call.now = evening;
+        const BrainResponseApplication result = apply(response, call);
+        ASSERT_EQ(result.state.pendingThreads.size(), 3u) << row.checkBackAt;
+        EXPECT_EQ(result.state.pendingThreads.back().checkBackAt, parseIso8601(row.expected)) << row.checkBackAt;
+        EXPECT_EQ(result.diagnostics.size(), row.bounded ? 1u : 0u) << row.checkBackAt;
+    }
 }
 
 }  // namespace
