@@ -46,7 +46,10 @@ TarvikState fullState() {
                                                 {"who signs off"}, {"acc-1", "acc-2"}};
         row.destination = WorkDestination{"https://docs.example.com/planning/q3-" + std::to_string(i), {}, "acc", {}, {}};
         if (i % 10 == 0) {
-            row.personEntry = PersonTaskEntry{row.detectedAt, row.detectedAt, row.lastObservedAt, "My own words."};
+            row.personEntry = PersonTaskEntry({.addedAt = row.detectedAt,
+                                               .evidenceFloor = row.detectedAt,
+                                               .lastSeenAt = row.lastObservedAt,
+                                               .description = "My own words."});
         }
         state.pendingThreads.push_back(row);
     }
@@ -67,8 +70,12 @@ TarvikState fullState() {
         memory.importance = 0.5;
         memory.createdAt = now.addingSeconds(-86400.0 * i);
         memory.updatedAt = memory.createdAt;
-        memory.evidence = {MemoryEvidence{MemoryClaimBasis::userStatement, RecallSourceKind::message, "m",
-                                          memory.createdAt, "I review plans in the morning", true}};
+        memory.evidence = {MemoryEvidence({.basis = MemoryClaimBasis::userStatement,
+                                           .source = RecallSourceKind::message,
+                                           .sourceID = "m",
+                                           .sourceTimestamp = memory.createdAt,
+                                           .excerpt = "I review plans in the morning",
+                                           .isSourceAvailable = true})};
         state.memories.push_back(memory);
     }
     for (uint32_t i = 0; i < 100; ++i) {
