@@ -11,6 +11,15 @@ bool seenLaterFirst(const PendingThread& a, const PendingThread& b) {
     return a.id.text() < b.id.text();
 }
 
+std::set<Uuid> pinned(const TarvikState& state) {
+    std::set<Uuid> ids;
+    for (const TodoEntry& entry : state.todoEntries) ids.insert(entry.threadID);
+    for (const WatchVerdictFact& fact : state.watchVerdicts) {
+        if (fact.relatedThreadID) ids.insert(*fact.relatedThreadID);
+    }
+    return ids;
+}
+
 std::vector<std::string> words(std::string_view value) {
     std::vector<std::string> found;
     const std::string form = text::comparisonForm(value);

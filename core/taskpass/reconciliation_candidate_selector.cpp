@@ -16,11 +16,7 @@ std::vector<Uuid> ReconciliationCandidateSelector::select(const TarvikState& sta
     std::sort(open.begin(), open.end(),
               [](const PendingThread* a, const PendingThread* b) { return CandidateRows::seenLaterFirst(*a, *b); });
 
-    std::set<Uuid> pinned;
-    for (const TodoEntry& entry : state.todoEntries) pinned.insert(entry.threadID);
-    for (const WatchVerdictFact& fact : state.watchVerdicts) {
-        if (fact.relatedThreadID) pinned.insert(*fact.relatedThreadID);
-    }
+    const std::set<Uuid> pinned = CandidateRows::pinned(state);
 
     // Ordered by id text, each row once.
     std::map<std::string, Uuid> candidates;

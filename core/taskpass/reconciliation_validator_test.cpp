@@ -121,6 +121,11 @@ TEST_F(ValidatorTest, EveryRuleHasItsCode) {
              for (int i = 0; i < 30; ++i) r.decisionAudits.push_back(audit(Uuid::random().text(), Disposition::unchanged));
          },
          {"too_many_decisions", "unknown_reviewed_id"}, {}, 0, {}},
+        {"32 audits",
+         [&](BrainResponse& r) {
+             for (int i = 0; i < 29; ++i) r.decisionAudits.push_back(audit(Uuid::random().text(), Disposition::unchanged));
+         },
+         {"unknown_reviewed_id"}, {}, 0, {}},
         {"two audits for one row",
          [&](BrainResponse& r) { r.decisionAudits.push_back(audit(a, Disposition::revised)); },
          {"duplicate_disposition", "misordered_disposition"}, {a}, 0, {}},
@@ -145,6 +150,9 @@ TEST_F(ValidatorTest, EveryRuleHasItsCode) {
         {"an audit citing thirteen offered ids",
          [&](BrainResponse& r) { r.decisionAudits[0].sourceEvidenceIDs = std::vector<std::string>(13, "acc-1"); },
          {"unknown_evidence_id"}, {a}, 0, {}},
+        {"an audit citing twelve offered ids",
+         [&](BrainResponse& r) { r.decisionAudits[0].sourceEvidenceIDs = std::vector<std::string>(12, "acc-1"); },
+         {}, {}, 0, {}},
         {"a blank rationale", [&](BrainResponse& r) { r.decisionAudits[0].rationale = " \n "; },
          {"invalid_rationale"}, {a}, 0, {}},
         {"a rationale of 241 characters", [&](BrainResponse& r) { r.decisionAudits[0].rationale = std::string(241, 'r'); },

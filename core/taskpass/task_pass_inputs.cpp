@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "taskpass/candidate_rows.hpp"
 #include "taskpass/reconciliation_candidate_selector.hpp"
 #include "taskpass/row_detail_shortlist.hpp"
 #include "taskpass/stale_row_cues.hpp"
@@ -93,11 +94,7 @@ std::optional<TaskPassInputs> TaskPassInputs::leavingOutOneMore(const TarvikStat
         fewer.leftOut = counts;
         return fewer;
     }
-    std::set<Uuid> pinned;
-    for (const TodoEntry& entry : state.todoEntries) pinned.insert(entry.threadID);
-    for (const WatchVerdictFact& fact : state.watchVerdicts) {
-        if (fact.relatedThreadID) pinned.insert(*fact.relatedThreadID);
-    }
+    const std::set<Uuid> pinned = CandidateRows::pinned(state);
     const std::set<Uuid> shown(openRowIDs.begin(), openRowIDs.end());
     const PendingThread* stalest = nullptr;
     for (const PendingThread& row : state.pendingThreads) {
