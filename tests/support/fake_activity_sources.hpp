@@ -1,7 +1,9 @@
 #pragma once
 
-// Stand-ins for the activity-event recorder's neighbours: a source the test feeds by hand and an
-// event store that keeps what it was given and can be told to fail. Thread-safe.
+// Stand-ins for the activity-event recorder's neighbours and the sources' platform sides: a source
+// the test feeds by hand, an event store that keeps what it was given and can be told to fail, a
+// workspace notification center, a focused-window observer and an input tap the test drives.
+// Thread-safe.
 
 #include <functional>
 #include <mutex>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "activity/activity_event_source.hpp"
+#include "activity/focused_window_activity_event_source.hpp"
+#include "activity/input_activity_event_source.hpp"
+#include "activity/workspace_notifications.hpp"
 #include "memory/memory_storing.hpp"
 
 namespace tarvik::testing {
@@ -97,6 +102,113 @@ private:
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::optional<std::string> failure_;
+};
+
+// Delivers notifications on the caller's thread, as the desktop would on its own.
+class FakeWorkspaceNotifications final : public WorkspaceNotificationCenter {
+public:
+    WorkspaceObservation observe(Observer observer) override { return observers_.add(std::move(observer)); }
+    std::optional<FrontmostApplicationContext> frontmostApplication() override {
+        std::lock_guard lock(mutex_);
+        return frontmost_;
+    }
+
+    void post(WorkspaceNotification notification, std::optional<FrontmostApplicationContext> application = std::nullopt) {
+        if (notification == WorkspaceNotification::applicationActivated) setFrontmost(application);
+        observers_.notify(notification, application);
+    }
+    void setFrontmost(std::optional<FrontmostApplicationContext> application) {
+        std::lock_guard lock(mutex_);
+        frontmost_ = std::move(application);
+    }
+    size_t observerCount() const { return observers_.count(); }
+
+private:
+    WorkspaceObservers observers_;
+    mutable std::mutex mutex_;
+    std::optional<FrontmostApplicationContext> frontmost_;
+};
+
+// The platform side of the focused-window source: the test reports observations by hand.
+class FakeFocusedWindowObserver final : public FocusedWindowObserving {
+public:
+    struct Shared {
+        std::mutex mutex;
+        Report report;
+        int starts = 0;
+        int stops = 0;
+    };
+    explicit FakeFocusedWindowObserver(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+    void start(Report report) override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->report = std::move(report);
+        ++shared_->starts;
+    }
+    void stop() override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->report = nullptr;
+        ++shared_->stops;
+    }
+    // Reports as the platform would; false when no observer runs.
+    static bool report(Shared& shared, FocusedWindowObservation observation) {
+        Report report;
+        {
+            std::lock_guard lock(shared.mutex);
+            report = shared.report;
+        }
+        if (!report) return false;
+        report(std::move(observation));
+        return true;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+// The platform side of the input source: starts when told it may, reports what the test hands it.
+class FakeInputTap final : public InputTapping {
+public:
+    struct Shared {
+        std::mutex mutex;
+        bool mayStart = true;
+        Report report;
+        int starts = 0;
+        int running = 0;
+        uint64_t dropped = 0;
+    };
+    explicit FakeInputTap(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+    bool start(Report report) override {
+        std::lock_guard lock(shared_->mutex);
+        ++shared_->starts;
+        if (!shared_->mayStart) return false;
+        shared_->report = std::move(report);
+        ++shared_->running;
+        return true;
+    }
+    void stop() override {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->report) --shared_->running;
+        shared_->report = nullptr;
+    }
+    uint64_t droppedActionCount() const override {
+        std::lock_guard lock(shared_->mutex);
+        return shared_->dropped;
+    }
+    static bool report(Shared& shared, RawInputAction action) {
+        Report report;
+        {
+            std::lock_guard lock(shared.mutex);
+            report = shared.report;
+        }
+        if (!report) return false;
+        report(std::move(action));
+        return true;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace tarvik::testing

@@ -198,6 +198,7 @@ public:
     std::optional<CompanionScreenAvailability> availability = CompanionScreenAvailability::ready;
     std::optional<CaptureTerminalOutcome> outcome;
     std::vector<std::string> forgotten;
+    std::vector<ScreenObserverEvent> handled;
     std::vector<std::vector<Observation>> stored;
     size_t readCount = 0;
 
@@ -210,7 +211,7 @@ public:
         if (const auto* failure = std::get_if<std::exception_ptr>(&read)) std::rethrow_exception(*failure);
         return std::get<std::vector<Observation>>(read);
     }
-    void handle(ScreenObserverEvent) override {}
+    void handle(ScreenObserverEvent event) override { handled.push_back(event); }
     bool consumeUnlockReturnBoundary() override { return false; }
     CompanionSessionState currentSessionState() override { return CompanionSessionState::active; }
     std::optional<CompanionScreenAvailability> currentCaptureAvailability() override {
