@@ -63,24 +63,38 @@ private:
 std::shared_ptr<GDBusConnection> sessionBus() { return sharedBus(G_BUS_TYPE_SESSION); }
 std::shared_ptr<GDBusConnection> systemBus() { return sharedBus(G_BUS_TYPE_SYSTEM); }
 
-std::shared_ptr<GDBusConnection> accessibilityBus() {
-    std::lock_guard lock(connectionMutex);
-    if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
-    const std::optional<std::string> address = accessibilityBusAddress();
-    if (!address) throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
+std::shared_ptr<GDBusConnection> privateBus(const std::string& address) {
     GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address->c_str(),
+        address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     if (!connection) {
         g_error_free(error);
-        throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
+        return nullptr;
     }
-    // A vanished bus must not end this process.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    connectionInstance = adopt(connection);
+    return adopt(connection);
+}
+
+std::shared_ptr<GDBusConnection> privateBus(GBusType type) {
+    gchar* address = g_dbus_address_get_for_bus_sync(type, nullptr, nullptr);
+    if (!address) return nullptr;
+    std::shared_ptr<GDBusConnection> result = privateBus(std::string(address));
+    g_free(address);
+    return result;
+}
+
+std::shared_ptr<GDBusConnection> accessibilityBus() {
+    std::lock_guard lock(connectionMutex);
+    if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
+    const std::optional<std::string> address = accessibilityBusAddress();
+    if (!address) throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
+    // A vanished bus must not end this process.
+    std::shared_ptr<GDBusConnection> connection = privateBus(*address);
+    if (!connection) throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
+    connectionInstance = std::move(connection);
     connectionAddress = *address;
     return connectionInstance;
 }

@@ -27,6 +27,11 @@ std::shared_ptr<GDBusConnection> accessibilityBus();
 // The session and system buses (shared by GIO); null when there is none.
 std::shared_ptr<GDBusConnection> sessionBus();
 std::shared_ptr<GDBusConnection> systemBus();
+// A connection of its own to the session or system bus, for a listener that keeps it for long: its
+// bus going away closes it without ending this process. Null when there is no such bus.
+std::shared_ptr<GDBusConnection> privateBus(GBusType type);
+// A connection of its own to the bus at `address`, as privateBus; null when it cannot connect.
+std::shared_ptr<GDBusConnection> privateBus(const std::string& address);
 
 // How a D-Bus failure reads as an accessibility error code: no reply or time-out is cannot
 // complete (the application does not answer), an unknown object or a vanished bus name is invalid

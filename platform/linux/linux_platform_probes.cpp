@@ -59,23 +59,10 @@ std::shared_ptr<AtspiTreeClient> probeClient() {
     return client;
 }
 
-// The login session this process runs in, else the one logind picks for the user.
-std::optional<std::string> sessionPath(GDBusConnection* system) {
-    GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", "GetSessionByPID",
-                               g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
-    if (!reply) return "/org/freedesktop/login1/session/auto";
-    const gchar* path = nullptr;
-    g_variant_get(reply, "(&o)", &path);
-    std::string result = path;
-    g_variant_unref(reply);
-    return result;
-}
-
 std::optional<PlatformProbes::SessionProperties> loginSession() {
     const std::shared_ptr<GDBusConnection> system = atspi::systemBus();
     if (!system) return std::nullopt;
-    const std::optional<std::string> path = sessionPath(system.get());
+    const std::optional<std::string> path = loginSessionPath(system.get());
     if (!path) return std::nullopt;
     GVariant* reply = callSync(system.get(), "org.freedesktop.login1", path->c_str(), "org.freedesktop.DBus.Properties",
                                "GetAll", g_variant_new("(s)", "org.freedesktop.login1.Session"), G_VARIANT_TYPE("(a{sv})"));
@@ -141,6 +128,22 @@ bool LinuxSecureInputDetector::isSecureInputActive() {
 std::optional<bool> LinuxScreenLockState::currentLockState() {
     if (const std::optional<bool> unavailable = PlatformProbes::captureIsUnavailable(loginSession())) return unavailable;
     return screenSaverActive();
+}
+
+std::optional<std::string> loginSessionPath(GDBusConnection* system) {
+    GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1",
+                               "org.freedesktop.login1.Manager", "GetSessionByPID",
+                               g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
+    if (!reply) {
+        reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                         "GetSession", g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"));
+    }
+    if (!reply) return std::nullopt;
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    std::string result = path;
+    g_variant_unref(reply);
+    return result;
 }
 
 FrontmostApplicationContext linuxApplicationContext(int32_t processIdentifier, const std::string& accessibleName) {

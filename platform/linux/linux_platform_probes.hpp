@@ -7,6 +7,11 @@
 // active window where a window manager sets it, else the accessible application whose window is
 // active).
 
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+
 #include "capture/capture_providers.hpp"
 
 namespace tarvik {
@@ -37,6 +42,10 @@ class LinuxRunningApplicationsProvider final : public RunningApplicationsProvidi
 public:
     std::vector<FrontmostApplicationContext> runningApplications() override;
 };
+
+// The object path of this process's login session on logind's bus, else of the session logind
+// picks for the user; absent when logind does not answer.
+std::optional<std::string> loginSessionPath(GDBusConnection* system);
 
 // An application as the probes describe it: its accessible name, its desktop-entry id (else its
 // window class, else its executable's name) and its start time.

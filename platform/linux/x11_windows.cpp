@@ -18,8 +18,7 @@ struct Display {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
 
-    Display() {
-        const char* name = std::getenv("DISPLAY");
+    explicit Display(const char* name) {
         if (!name || !*name) return;
         int screenNumber = 0;
         connection = xcb_connect(name, &screenNumber);
@@ -86,7 +85,12 @@ struct Display {
 }  // namespace
 
 std::optional<int32_t> activeWindowProcess() {
-    const Display display;
+    const char* display = std::getenv("DISPLAY");
+    return activeWindowProcess(display ? display : "");
+}
+
+std::optional<int32_t> activeWindowProcess(const std::string& displayName) {
+    const Display display(displayName.c_str());
     if (!display.connection) return std::nullopt;
     const std::vector<uint32_t> active = display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
     if (active.empty() || active.front() == 0) return std::nullopt;
@@ -94,7 +98,7 @@ std::optional<int32_t> activeWindowProcess() {
 }
 
 std::optional<WindowClass> windowClass(int32_t processIdentifier) {
-    const Display display;
+    const Display display(std::getenv("DISPLAY"));
     if (!display.connection || processIdentifier < 1) return std::nullopt;
     for (const xcb_window_t window : display.topLevels()) {
         if (display.processOf(window) != processIdentifier) continue;

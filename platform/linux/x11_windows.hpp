@@ -13,6 +13,8 @@ namespace tarvik::X11Windows {
 
 // The process of the window the window manager calls active; absent without a window manager.
 std::optional<int32_t> activeWindowProcess();
+// The same on the X server `display` (":1").
+std::optional<int32_t> activeWindowProcess(const std::string& display);
 
 struct WindowClass {
     std::string instance;

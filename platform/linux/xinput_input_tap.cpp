@@ -1,0 +1,275 @@
+#include "platform/linux/xinput_input_tap.hpp"
+
+#include <glib-unix.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// The keyboard extension's header names a field "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "capture/blocked_domain.hpp"
+#include "foundation/clock.hpp"
+#include "platform/linux/accessibility_read_thread.hpp"
+#include "platform/linux/atspi_activity_accessibility.hpp"
+#include "platform/linux/input_key_naming.hpp"
+
+namespace tarvik {
+
+namespace {
+
+constexpr uint32_t leftButton = 1;
+constexpr uint32_t rightButton = 3;
+
+// The application, window and element of an action; none when the action may not be recorded.
+std::optional<RawInputAction> attributed(RawInputAction action,
+                                         const std::function<ObservationCapturePolicy()>& capturePolicy) {
+    AtspiActivityAccessibility::Focus focus;
+    if (action.application.processIdentifier) {
+        if (const std::optional<AccessibilityElement> application =
+                AtspiActivityAccessibility::applicationElement(*action.application.processIdentifier)) {
+            focus = AtspiActivityAccessibility::focus(*application);
+        }
+    }
+    if (focus.window) {
+        const std::optional<ActivityWindowDescription> description =
+            AtspiActivityAccessibility::describeWindow(*focus.window, action.application, focus.element, capturePolicy);
+        if (!description) return std::nullopt;
+        action.application = description->application;
+        action.target = description->target;
+        return action;
+    }
+    // A browser's page cannot be checked against the blocked websites without its window.
+    if (BlockedDomain::isBrowser(action.application.bundleIdentifier) && !capturePolicy().blockedDomains.empty())
+        return std::nullopt;
+    action.target = focus.element ? AtspiActivityAccessibility::target(*focus.element) : std::nullopt;
+    return action;
+}
+
+}  // namespace
+
+struct XInputInputTap::Tap {
+    Dependencies dependencies;
+    Report report;
+    InputActionQueue queue;
+    SystemWallClock clock;
+
+    xcb_connection_t* x = nullptr;
+    uint8_t inputOpcode = 0;
+    uint8_t xkbEvent = 0;
+    int32_t keyboard = -1;
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    GSource* source = nullptr;
+
+    // Declared last so they go first: their blocks refer to the fields above.
+    std::unique_ptr<AccessibilityReadThread> reads;
+    std::unique_ptr<AccessibilityReadThread> listener;
+
+    ~Tap() {
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (context) xkb_context_unref(context);
+        if (x) xcb_disconnect(x);
+    }
+
+    bool connect() {
+        if (dependencies.display.empty()) return false;
+        x = xcb_connect(dependencies.display.c_str(), nullptr);
+        if (xcb_connection_has_error(x)) return false;
+        const xcb_query_extension_reply_t* input = xcb_get_extension_data(x, &xcb_input_id);
+        if (!input || !input->present) return false;
+        inputOpcode = input->major_opcode;
+        xcb_input_xi_query_version_reply_t* version =
+            xcb_input_xi_query_version_reply(x, xcb_input_xi_query_version(x, 2, 2), nullptr);
+        const bool hasRawEvents = version && version->major_version >= 2;
+        std::free(version);
+        if (!hasRawEvents) return false;
+        uint8_t xkbBase = 0;
+        if (!xkb_x11_setup_xkb_extension(x, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &xkbBase, nullptr)) {
+            return false;
+        }
+        xkbEvent = xkbBase;
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        keyboard = xkb_x11_get_core_keyboard_device_id(x);
+        if (!context || keyboard < 0 || !loadKeymap()) return false;
+        // A new keymap (another layout, or a program remapping keys) is read again.
+        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        xcb_xkb_select_events(x, static_cast<xcb_xkb_device_spec_t>(keyboard), events, 0, events, 0xFFFF, 0xFFFF, nullptr);
+
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+        if (!screen) return false;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+        xcb_generic_error_t* error =
+            xcb_request_check(x, xcb_input_xi_select_events_checked(x, screen->root, 1, &selection.head));
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        return true;
+    }
+
+    bool loadKeymap() {
+        xkb_keymap* fresh = xkb_x11_keymap_new_from_device(context, x, keyboard, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!fresh) return false;
+        xkb_state* freshState = xkb_x11_state_new_from_device(fresh, x, keyboard);
+        if (!freshState) {
+            xkb_keymap_unref(fresh);
+            return false;
+        }
+        if (state) xkb_state_unref(state);
+        if (keymap) xkb_keymap_unref(keymap);
+        keymap = fresh;
+        state = freshState;
+        return true;
+    }
+
+    // On the listener thread.
+    gboolean readEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+            handle(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(x)) {
+            source = nullptr;
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    void handle(xcb_generic_event_t* event) {
+        const uint8_t type = event->response_type & 0x7F;
+        if (type == xkbEvent) {
+            // The second byte names the kind of keyboard event.
+            const uint8_t kind = reinterpret_cast<const uint8_t*>(event)[1];
+            if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) loadKeymap();
+            return;
+        }
+        if (type != XCB_GE_GENERIC) return;
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        if (generic->extension != inputOpcode) return;
+        const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+        switch (generic->event_type) {
+            case XCB_INPUT_RAW_KEY_PRESS: {
+                const auto keycode = static_cast<xkb_keycode_t>(raw->detail);
+                // The modifiers held before this key, then the key itself.
+                const InputKeyNaming::Modifiers modifiers{
+                    .control = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0,
+                    .alt = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
+                    .shift = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0,
+                    .super = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_LOGO, XKB_STATE_MODS_EFFECTIVE) > 0};
+                const std::optional<InputKeyNaming::KeyAction> action =
+                    InputKeyNaming::keyAction(xkb_state_key_get_one_sym(state, keycode), modifiers);
+                xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+                if (action) reportAction(action->kind, action->shortcutName);
+                break;
+            }
+            case XCB_INPUT_RAW_KEY_RELEASE:
+                xkb_state_update_key(state, static_cast<xkb_keycode_t>(raw->detail), XKB_KEY_UP);
+                break;
+            case XCB_INPUT_RAW_BUTTON_PRESS:
+                // Mouse buttons are not looked at for modifiers: a left press with Ctrl is a click.
+                if (raw->detail == leftButton) reportAction(RawInputAction::Kind::click, "");
+                else if (raw->detail == rightButton) reportAction(RawInputAction::Kind::contextMenuClick, "");
+                break;
+            default: break;
+        }
+    }
+
+    // On the listener thread: the cheap checks, then the wait for attribution.
+    void reportAction(RawInputAction::Kind kind, std::string shortcutName) {
+        const Date now = clock.now();
+        if (!dependencies.capturePolicy().isEnabled) return;
+        const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
+        if (!frontmost) return;
+        if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier) return;
+        RawInputAction action;
+        action.kind = kind;
+        action.shortcutName = std::move(shortcutName);
+        action.application.bundleIdentifier = frontmost->bundleIdentifier;
+        if (!frontmost->appName.empty()) action.application.name = frontmost->appName;
+        action.application.processIdentifier = frontmost->processIdentifier;
+        action.application.processStartedAt = frontmost->processStartedAt;
+        action.occurredAt = now;
+        action.lastOccurredAt = now;
+        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+    }
+
+    // On the read thread, in input order.
+    void attributeWaiting() {
+        while (std::optional<RawInputAction> action = queue.take()) {
+            std::optional<RawInputAction> done = attributed(std::move(*action), dependencies.capturePolicy);
+            if (done) report(std::move(*done));
+        }
+    }
+};
+
+std::string XInputInputTap::inputDisplay() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    if (session && std::strcmp(session, "wayland") == 0) return "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && !(session && std::strcmp(session, "x11") == 0)) return "";
+    const char* display = std::getenv("DISPLAY");
+    return display ? display : "";
+}
+
+XInputInputTap::XInputInputTap(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+XInputInputTap::~XInputInputTap() { stop(); }
+
+bool XInputInputTap::start(Report report) {
+    if (tap_) return true;
+    auto tap = std::make_shared<Tap>();
+    tap->dependencies = dependencies_;
+    tap->report = std::move(report);
+    if (!tap->dependencies.workspace || !tap->dependencies.capturePolicy || !tap->connect()) return false;
+    tap->reads = std::make_unique<AccessibilityReadThread>("Tarvik input activity reads");
+    tap->listener = std::make_unique<AccessibilityReadThread>("Tarvik input tap");
+    std::promise<void> listening;
+    tap->listener->perform([raw = tap.get(), &listening] {
+        raw->source = g_unix_fd_source_new(xcb_get_file_descriptor(raw->x), G_IO_IN);
+        g_source_set_callback(
+            raw->source, [](gpointer self) -> gboolean { return static_cast<Tap*>(self)->readEvents(); }, raw, nullptr);
+        g_source_attach(raw->source, raw->listener->context());
+        // Events that arrived while the tap was set up.
+        raw->readEvents();
+        listening.set_value();
+    });
+    listening.get_future().wait();
+    tap_ = std::move(tap);
+    return true;
+}
+
+void XInputInputTap::stop() {
+    if (!tap_) return;
+    std::promise<void> stopped;
+    tap_->listener->perform([raw = tap_.get(), &stopped] {
+        if (raw->source) {
+            g_source_destroy(raw->source);
+            g_source_unref(raw->source);
+            raw->source = nullptr;
+        }
+        stopped.set_value();
+    });
+    stopped.get_future().wait();
+    tap_->listener.reset();
+    // Actions already waiting are still attributed and reported before the read thread ends.
+    tap_->reads.reset();
+    tap_.reset();
+}
+
+uint64_t XInputInputTap::droppedActionCount() const { return tap_ ? tap_->queue.droppedCount() : 0; }
+
+}  // namespace tarvik
