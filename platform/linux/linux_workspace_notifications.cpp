@@ -167,8 +167,11 @@ struct LinuxWorkspaceNotifications::Listener {
             frontmost = application;
         }
         xSource = g_unix_fd_source_new(xcb_get_file_descriptor(x), G_IO_IN);
-        g_source_set_callback(
-            xSource, [](gpointer self) -> gboolean { return static_cast<Listener*>(self)->readX(); }, this, nullptr);
+        // A descriptor source calls back with the descriptor and the condition first.
+        const GUnixFDSourceFunc ready = [](gint, GIOCondition, gpointer self) -> gboolean {
+            return static_cast<Listener*>(self)->readX();
+        };
+        g_source_set_callback(xSource, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(ready)), this, nullptr);
         g_source_attach(xSource, thread->context());
         readX();
     }

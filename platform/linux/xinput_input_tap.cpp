@@ -240,8 +240,11 @@ bool XInputInputTap::start(Report report) {
     std::promise<void> listening;
     tap->listener->perform([raw = tap.get(), &listening] {
         raw->source = g_unix_fd_source_new(xcb_get_file_descriptor(raw->x), G_IO_IN);
-        g_source_set_callback(
-            raw->source, [](gpointer self) -> gboolean { return static_cast<Tap*>(self)->readEvents(); }, raw, nullptr);
+        // A descriptor source calls back with the descriptor and the condition first.
+        const GUnixFDSourceFunc ready = [](gint, GIOCondition, gpointer self) -> gboolean {
+            return static_cast<Tap*>(self)->readEvents();
+        };
+        g_source_set_callback(raw->source, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(ready)), raw, nullptr);
         g_source_attach(raw->source, raw->listener->context());
         // Events that arrived while the tap was set up.
         raw->readEvents();

@@ -13,14 +13,30 @@ namespace {
 const char* interfaceXml = R"xml(<node>
   <interface name="org.freedesktop.login1.Manager">
     <method name="GetSessionByPID"><arg direction="in" type="u"/><arg direction="out" type="o"/></method>
+    <signal name="PrepareForSleep"><arg type="b"/></signal>
   </interface>
   <interface name="org.freedesktop.login1.Session">
     <property name="LockedHint" type="b" access="read"/>
     <property name="Active" type="b" access="read"/>
+    <signal name="Lock"/>
+    <signal name="Unlock"/>
   </interface>
 </node>)xml";
 
 constexpr const char* sessionPath = "/org/freedesktop/login1/session/_31";
+
+void emit(GDBusConnection* connection, const char* path, const char* interface, const char* member, GVariant* parameters) {
+    g_dbus_connection_emit_signal(connection, nullptr, path, interface, member, parameters, nullptr);
+    g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+}
+
+void announce(GDBusConnection* connection, const char* property, bool value) {
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", property, g_variant_new_boolean(value));
+    emit(connection, sessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+         g_variant_new("(sa{sv}@as)", "org.freedesktop.login1.Session", &changed, g_variant_new_strv(nullptr, 0)));
+}
 
 }  // namespace
 
@@ -90,6 +106,31 @@ LoginSessionStandIn::LoginSessionStandIn(const std::string& busAddress) : state_
     if (!failure.empty()) {
         thread_.join();
         throw std::runtime_error(failure);
+    }
+}
+
+void LoginSessionStandIn::setLocked(bool locked) {
+    locked_ = locked;
+    announce(state_->connection, "LockedHint", locked);
+}
+
+void LoginSessionStandIn::setActive(bool active) {
+    active_ = active;
+    announce(state_->connection, "Active", active);
+}
+
+void LoginSessionStandIn::sendLock() {
+    emit(state_->connection, sessionPath, "org.freedesktop.login1.Session", "Lock", nullptr);
+}
+
+void LoginSessionStandIn::sendUnlock() {
+    emit(state_->connection, sessionPath, "org.freedesktop.login1.Session", "Unlock", nullptr);
+}
+
+void LoginSessionStandIn::sleepAndWake() {
+    for (const bool sleeping : {true, false}) {
+        emit(state_->connection, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+             g_variant_new("(b)", static_cast<gboolean>(sleeping)));
     }
 }
 

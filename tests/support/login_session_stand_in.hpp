@@ -2,7 +2,9 @@
 
 // A stand-in for logind on a test desktop's bus (which stands in for the system bus there): it
 // owns "org.freedesktop.login1" and exports the members the product uses, the manager's
-// GetSessionByPID and one session's LockedHint and Active, served on a thread of its own.
+// GetSessionByPID and PrepareForSleep, and one session's LockedHint and Active (announced through
+// PropertiesChanged when they change) and its Lock and Unlock signals, served on a thread of its
+// own.
 
 #include <atomic>
 #include <memory>
@@ -19,8 +21,14 @@ public:
     LoginSessionStandIn(const LoginSessionStandIn&) = delete;
     LoginSessionStandIn& operator=(const LoginSessionStandIn&) = delete;
 
-    void setLocked(bool locked) { locked_ = locked; }
-    void setActive(bool active) { active_ = active; }
+    // Each announces the new value, as logind does.
+    void setLocked(bool locked);
+    void setActive(bool active);
+    // The session's Lock and Unlock signals (logind's requests to the screen locker).
+    void sendLock();
+    void sendUnlock();
+    // PrepareForSleep(true), then PrepareForSleep(false): the machine slept and woke.
+    void sleepAndWake();
 
 private:
     struct State;

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -471,6 +472,79 @@ bool TestDesktop::waitForAccessibleApplication(pid_t processIdentifier) const {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     return found;
+}
+
+namespace {
+
+// One short connection to the desktop's X server, for the window manager's part.
+struct XConnection {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+
+    explicit XConnection(const std::string& display) {
+        connection = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(connection)) throw std::runtime_error("no connection to the test X server");
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~XConnection() { xcb_disconnect(connection); }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    xcb_atom_t atom(const char* name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+    void setRootCardinal(const char* property, xcb_atom_t type, uint32_t value) const {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom(property), type, 32, 1, &value);
+        sync();
+    }
+    // Waits until the server has handled every request sent so far.
+    void sync() const { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+};
+
+}  // namespace
+
+std::optional<uint32_t> TestDesktop::topLevelWindow(pid_t processIdentifier) const {
+    const XConnection x(display_);
+    const xcb_atom_t processAtom = x.atom("_NET_WM_PID");
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, x.root), nullptr);
+    if (!tree) return std::nullopt;
+    std::optional<uint32_t> found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int index = 0; !found && index < xcb_query_tree_children_length(tree); ++index) {
+        xcb_get_property_reply_t* process = xcb_get_property_reply(
+            x.connection, xcb_get_property(x.connection, 0, children[index], processAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = process && xcb_get_property_value_length(process) == 4 &&
+                          *static_cast<const uint32_t*>(xcb_get_property_value(process)) ==
+                              static_cast<uint32_t>(processIdentifier);
+        std::free(process);
+        if (!ours) continue;
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            x.connection, xcb_get_window_attributes(x.connection, children[index]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = children[index];
+        std::free(attributes);
+    }
+    std::free(tree);
+    return found;
+}
+
+bool TestDesktop::activate(pid_t processIdentifier) const {
+    const std::optional<uint32_t> window = topLevelWindow(processIdentifier);
+    if (!window) return false;
+    const XConnection x(display_);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x.connection, *window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(x.connection, XCB_INPUT_FOCUS_POINTER_ROOT, *window, XCB_CURRENT_TIME);
+    x.setRootCardinal("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, *window);
+    return true;
+}
+
+void TestDesktop::setCurrentDesktop(uint32_t desktop) const {
+    const XConnection x(display_);
+    x.setRootCardinal("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, desktop);
 }
 
 int TestDesktop::run(const std::vector<std::string>& arguments) {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -63,6 +64,15 @@ public:
     // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
     // run).
     int run(const std::vector<std::string>& arguments);
+
+    // No window manager runs here; these do its part for a test, on the root window.
+    // The shown top-level window of a process (by _NET_WM_PID); absent when it has none.
+    std::optional<uint32_t> topLevelWindow(pid_t processIdentifier) const;
+    // Brings the process's window to the front: names it in _NET_ACTIVE_WINDOW, raises it and gives
+    // it the keyboard focus. False when the process shows no window.
+    bool activate(pid_t processIdentifier) const;
+    // Sets _NET_CURRENT_DESKTOP, as a window manager does when the person changes workspace.
+    void setCurrentDesktop(uint32_t desktop) const;
 
 private:
     struct Child {

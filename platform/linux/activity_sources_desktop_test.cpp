@@ -1,0 +1,306 @@
+// The three activity-event sources on a private desktop (Xvfb, a session bus standing in for the
+// system bus with a logind stand-in, the accessibility bus), feeding the real recorder from real
+// GTK windows driven by xdotool.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "activity/activity_event_recorder.hpp"
+#include "activity/focused_window_activity_event_source.hpp"
+#include "activity/input_activity_event_source.hpp"
+#include "activity/lifecycle_activity_event_source.hpp"
+#include "activity/screen_observation_lifecycle.hpp"
+#include "platform/linux/atspi_bus.hpp"
+#include "platform/linux/atspi_focused_window_observer.hpp"
+#include "platform/linux/linux_workspace_notifications.hpp"
+#include "platform/linux/xinput_input_tap.hpp"
+#include "support/fake_activity_sources.hpp"
+#include "support/fake_capture_loop.hpp"
+#include "support/login_session_stand_in.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::TestDesktop;
+using enum ActivityEventKind;
+
+// Generous: the peers are real programs on a loaded machine.
+constexpr auto eventLimit = std::chrono::seconds(20);
+constexpr const char* ownIdentifier = "tarvik";
+
+// What the recorder published, waited for by condition.
+class PublishedEvents {
+public:
+    explicit PublishedEvents(ActivityEventRecorder& recorder)
+        : subscription_(recorder.recordedEvents([this](const ActivityEvent& event) {
+              std::lock_guard lock(mutex_);
+              events_.push_back(event);
+              changed_.notify_all();
+          })) {}
+
+    // The first event that matches, once it is there; fails the test when it does not come.
+    ActivityEvent waitFor(const std::function<bool(const ActivityEvent&)>& matches, const char* what) {
+        std::unique_lock lock(mutex_);
+        std::optional<ActivityEvent> found;
+        changed_.wait_for(lock, eventLimit, [&] {
+            for (const ActivityEvent& event : events_) {
+                if (matches(event)) {
+                    found = event;
+                    return true;
+                }
+            }
+            return false;
+        });
+        if (!found) {
+            ADD_FAILURE() << "no " << what << " among " << describe();
+            return ActivityEvent{};
+        }
+        return *found;
+    }
+    ActivityEvent waitFor(ActivityEventKind kind) {
+        return waitFor([kind](const ActivityEvent& event) { return event.kind == kind; }, std::string(rawValue(kind)).c_str());
+    }
+    // Waits until `count` events of the kind are there.
+    void waitForCount(ActivityEventKind kind, size_t count) {
+        std::unique_lock lock(mutex_);
+        const bool reached = changed_.wait_for(lock, eventLimit, [&] {
+            return static_cast<size_t>(std::count_if(events_.begin(), events_.end(),
+                                                     [kind](const ActivityEvent& event) { return event.kind == kind; })) >= count;
+        });
+        if (!reached) ADD_FAILURE() << count << " of " << std::string(rawValue(kind)) << " did not come: " << describe();
+    }
+    std::vector<ActivityEvent> all() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::vector<ActivityEventKind> kinds() const {
+        std::vector<ActivityEventKind> result;
+        for (const ActivityEvent& event : all()) result.push_back(event.kind);
+        return result;
+    }
+
+private:
+    std::string describe() const {
+        std::string text;
+        for (const ActivityEvent& event : events_) {
+            text += std::string(rawValue(event.kind)) + "(" + event.windowTitle.value_or("") + "|" + event.detail.value_or("") + ") ";
+        }
+        return text;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<ActivityEvent> events_;
+    RecordedEventSubscription subscription_;
+};
+
+// Passes a source's raw events on to the recorder and keeps a copy: the recorder keeps no detail
+// of a typing burst, while the source says where it was typed.
+class RawEventsOf final : public ActivityEventSource {
+public:
+    explicit RawEventsOf(std::shared_ptr<ActivityEventSource> source) : source_(std::move(source)) {}
+    void events(std::function<void(RawActivityEvent)> consumer) override {
+        source_->events([this, consumer = std::move(consumer)](RawActivityEvent event) {
+            {
+                std::lock_guard lock(mutex_);
+                seen_.push_back(event);
+            }
+            consumer(std::move(event));
+        });
+    }
+    void start() override { source_->start(); }
+    void stop() override { source_->stop(); }
+    std::vector<RawActivityEvent> seen() const {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    std::shared_ptr<ActivityEventSource> source_;
+    mutable std::mutex mutex_;
+    std::vector<RawActivityEvent> seen_;
+};
+
+ObservationCapturePolicy openPolicy() { return ObservationCapturePolicy{}; }
+
+std::shared_ptr<CaptureEligibilityEventGate> openGate() {
+    return std::make_shared<CaptureEligibilityEventGate>(openPolicy, [] { return false; }, [] { return false; });
+}
+
+ActivityEventRecorder::GenerationProvider noGeneration() {
+    return [] { return std::optional<EvidenceCaptureGeneration>{}; };
+}
+
+TEST(ActivitySourcesDesktopTest, SessionNotificationsReachTheRecorderAndTheObserver) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    testing::LoginSessionStandIn logind(desktop->sessionBusAddress());
+    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+        atspi::privateBus(desktop->sessionBusAddress()), atspi::privateBus(desktop->accessibilityBusAddress()),
+        desktop->display()});
+
+    ManualExecutor main;
+    auto observer = std::make_shared<testing::ScriptedObserver>(std::make_shared<testing::StepLog>());
+    int polls = 0;
+    const std::shared_ptr<ScreenObservationLifecycle> lifecycle =
+        ScreenObservationLifecycle::make(observer, [&polls] { ++polls; }, *workspace, main);
+    auto source = std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>());
+    auto store = std::make_shared<testing::RecordingActivityEventStore>();
+    ActivityEventRecorder recorder({source}, openGate(), store, {}, noGeneration());
+    PublishedEvents published(recorder);
+    recorder.start();
+    published.waitFor(captureSessionStarted);
+
+    logind.sleepAndWake();
+    published.waitFor(sessionWoke);
+    logind.sendLock();
+    logind.setLocked(true);
+    published.waitFor(sessionLocked);
+    logind.sendUnlock();
+    logind.setLocked(false);
+    published.waitFor(sessionUnlocked);
+    logind.setActive(false);
+    published.waitForCount(sessionLocked, 2);
+    logind.setActive(true);
+    published.waitForCount(sessionUnlocked, 2);
+    desktop->setCurrentDesktop(1);
+    published.waitFor(spaceChanged);
+    recorder.waitUntilDrained();
+
+    EXPECT_EQ(published.kinds(), (std::vector{captureSessionStarted, sessionWoke, sessionLocked, sessionUnlocked,
+                                              sessionLocked, sessionUnlocked, spaceChanged}))
+        << "a lock told both by the signal and by LockedHint is one event";
+    EXPECT_EQ(store->stored().size(), 7U);
+
+    using Event = ScreenObserverEvent;
+    const std::vector<Event> expected{Event::didWake,       Event::screenLocked,   Event::screenLocked,
+                                      Event::screenUnlocked, Event::screenUnlocked, Event::screenLocked,
+                                      Event::screenUnlocked, Event::activeSpaceChanged};
+    const auto deadline = std::chrono::steady_clock::now() + eventLimit;
+    while (observer->handled.size() < expected.size() && std::chrono::steady_clock::now() < deadline) main.drainWaiting(1);
+    EXPECT_EQ(observer->handled, expected);
+    EXPECT_EQ(polls, 5) << "wake, two unlocks, the session becoming active and the workspace change";
+    recorder.stop();
+}
+
+TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program first = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Tarvik window A"});
+    const TestDesktop::Program second = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Tarvik window B"});
+    for (const TestDesktop::Program& program : {first, second}) {
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    }
+
+    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+        nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
+    auto lifecycleSource = std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>());
+    const std::shared_ptr<GDBusConnection> accessibility = atspi::privateBus(desktop->accessibilityBusAddress());
+    auto focusSource = std::make_shared<FocusedWindowActivityEventSource>([&] {
+        return std::make_unique<AtspiFocusedWindowObserver>(
+            AtspiFocusedWindowObserver::Dependencies{openPolicy, workspace, accessibility, ownIdentifier});
+    });
+    auto inputSource = std::make_shared<InputActivityEventSource>([&] {
+        return std::make_unique<XInputInputTap>(
+            XInputInputTap::Dependencies{desktop->display(), openPolicy, workspace, ownIdentifier});
+    });
+    auto store = std::make_shared<testing::RecordingActivityEventStore>();
+    auto rawInput = std::make_shared<RawEventsOf>(inputSource);
+    ActivityEventRecorder recorder({lifecycleSource, focusSource, rawInput}, openGate(), store, {}, noGeneration());
+    PublishedEvents published(recorder);
+    recorder.start();
+    ASSERT_TRUE(inputSource->isAvailable());
+    EXPECT_EQ(inputSource->inputActivityStatus(), CompanionInputActivityStatus::recording);
+
+    ASSERT_TRUE(desktop->activate(first.processIdentifier));
+    const ActivityEvent activated = published.waitFor(appActivated);
+    EXPECT_EQ(activated.bundleIdentifier, "tarvik_gtk_test_window");
+    EXPECT_EQ(activated.appName, "tarvik_gtk_test_window");
+    const ActivityEvent window =
+        published.waitFor([](const ActivityEvent& event) {
+            return event.kind == windowChanged && event.windowTitle == "Tarvik window A";
+        }, "window A");
+    EXPECT_EQ(window.sourceIdentity.processIdentifier, first.processIdentifier);
+    EXPECT_TRUE(window.sourceIdentity.windowIdentifier);
+
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "hello world"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "shift+Home"}), 0);
+    const ActivityEvent selection = published.waitFor(selectionChanged);
+    EXPECT_EQ(selection.windowTitle, "Tarvik window A");
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+    const ActivityEvent typing = published.waitFor(keyboardTextInput);
+    const ActivityEvent shortcut = published.waitFor(keyboardShortcut);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Return"}), 0);
+    const ActivityEvent submit = published.waitFor(keyboardSubmit);
+    const std::string windowNumber = std::to_string(*desktop->topLevelWindow(first.processIdentifier));
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--window", windowNumber, "200", "120", "click", "1"}), 0);
+    const ActivityEvent click = published.waitFor(mouseClick);
+    ASSERT_EQ(desktop->run({"xdotool", "click", "3"}), 0);
+    const ActivityEvent contextClick = published.waitFor(mouseContextMenu);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+
+    for (const ActivityEvent& event : {typing, shortcut, submit, click, contextClick}) {
+        SCOPED_TRACE(std::string(rawValue(event.kind)));
+        EXPECT_EQ(event.sourceIdentity.processIdentifier, first.processIdentifier);
+        EXPECT_EQ(event.windowTitle, "Tarvik window A");
+        EXPECT_EQ(event.bundleIdentifier, "tarvik_gtk_test_window");
+        EXPECT_EQ(event.sourceIdentity.windowIdentifier, window.sourceIdentity.windowIdentifier);
+    }
+    EXPECT_FALSE(typing.detail) << "the recorder keeps no detail of a burst";
+    const std::vector<RawActivityEvent> raw = rawInput->seen();
+    const auto rawTyping = std::find_if(raw.begin(), raw.end(), [](const RawActivityEvent& event) {
+        return event.kind == keyboardTextInput;
+    });
+    ASSERT_NE(rawTyping, raw.end());
+    EXPECT_EQ(rawTyping->detail, "AXTextArea") << "the text view the burst was typed into";
+    EXPECT_EQ(rawTyping->windowTitle, "Tarvik window A");
+    EXPECT_EQ(shortcut.detail, "Ctrl-S in AXTextArea");
+    EXPECT_EQ(submit.detail, "AXTextArea");
+    EXPECT_LT(typing.timestamp, shortcut.timestamp) << "a burst is dated at its first key press";
+
+    ASSERT_TRUE(desktop->activate(second.processIdentifier));
+    published.waitForCount(appActivated, 2);
+    published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Tarvik window B";
+    }, "window B");
+    recorder.stop();
+
+    // Nothing that was typed is kept anywhere: not in a title, a detail or an address.
+    for (const ActivityEvent& event : store->stored()) {
+        for (const std::optional<std::string>& field : {event.windowTitle, event.detail, event.documentURL, event.appName}) {
+            const std::string text = field.value_or("");
+            EXPECT_EQ(text.find("hello"), std::string::npos) << std::string(rawValue(event.kind)) << ": " << text;
+            EXPECT_EQ(text.find("world"), std::string::npos) << std::string(rawValue(event.kind)) << ": " << text;
+        }
+    }
+    EXPECT_EQ(inputSource->droppedActionCount(), 0U);
+#endif
+}
+
+TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWayland) {
+    auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();
+    for (const std::string display : {"", ":9999"}) {
+        InputActivityEventSource source([&] {
+            return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+        });
+        source.start();
+        EXPECT_FALSE(source.isAvailable()) << display;
+        EXPECT_EQ(source.inputActivityStatus(), CompanionInputActivityStatus::permissionRequired);
+    }
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const std::optional<std::string> saved = session ? std::optional<std::string>(session) : std::nullopt;
+    setenv("XDG_SESSION_TYPE", "wayland", 1);
+    EXPECT_EQ(XInputInputTap::inputDisplay(), "");
+    if (saved) setenv("XDG_SESSION_TYPE", saved->c_str(), 1);
+    else unsetenv("XDG_SESSION_TYPE");
+}
+
+}  // namespace
+}  // namespace tarvik
