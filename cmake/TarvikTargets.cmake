@@ -9,8 +9,12 @@ function(tarvik_area_tests area)
   endif()
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set(properties LABELS ${area})
+  if(TARVIK_SANITIZE STREQUAL "thread")
+    list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${area}
+    PROPERTIES ${properties}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()

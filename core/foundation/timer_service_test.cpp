@@ -14,7 +14,8 @@ TEST(SystemTimerService, RunsDueActionsInDeadlineOrder) {
     std::mutex mutex;
     std::vector<int> order;
     std::promise<void> last;
-    timers.schedule(0.05, [&] {
+    // The gap is far wider than the time between the two calls on a loaded or instrumented machine.
+    timers.schedule(0.5, [&] {
         std::lock_guard lock(mutex);
         order.push_back(2);
         last.set_value();
@@ -32,13 +33,14 @@ TEST(SystemTimerService, CancelledAndDroppedTimersNeverRun) {
     auto ran = std::make_shared<std::atomic<int>>(0);
     {
         SystemTimerService timers;
-        const auto cancelled = timers.schedule(0.01, [ran] { ++*ran; });
+        // Due well after the cancel below, however slowly this thread runs.
+        const auto cancelled = timers.schedule(0.5, [ran] { ++*ran; });
         EXPECT_TRUE(timers.cancel(cancelled));
         EXPECT_FALSE(timers.cancel(cancelled));
         timers.schedule(3600, [ran] { ++*ran; });  // still waiting when the service goes
         // A timer that does run proves the thread went past the cancelled one's deadline.
         std::promise<void> later;
-        timers.schedule(0.05, [&] { later.set_value(); });
+        timers.schedule(0.6, [&] { later.set_value(); });
         later.get_future().wait();
     }
     EXPECT_EQ(*ran, 0);
