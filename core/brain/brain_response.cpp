@@ -28,38 +28,53 @@ BrainResponse BrainResponse::decode(const JsonReader& reader) {
 }
 
 BrainResponse BrainResponses::decode(BrainPurpose purpose, std::string_view text) {
+    return decode(purpose, AnswerJson::parse(text));
+}
+
+namespace {
+
+template <class T>
+T decodeAnswer(const Json& answer) {
+    const JsonReader reader(answer);
+    reader.expectObject();
+    return reader.read<T>();
+}
+
+}  // namespace
+
+BrainResponse BrainResponses::decode(BrainPurpose purpose, const Json& answer) {
     BrainResponse response;
     switch (purpose) {
         case BrainPurpose::chat:
-            return AnswerJson::decode<BrainResponse>(text);
+            return decodeAnswer<BrainResponse>(answer);
         case BrainPurpose::threadDiscovery:
         case BrainPurpose::accountWriting:
-            response = AnswerJson::decode<BrainResponse>(text);
+            response = decodeAnswer<BrainResponse>(answer);
             response.memoryLookup = std::nullopt;
             return response;
         case BrainPurpose::workstreamAccount:
-            response.workstreamAccountAnswer = AnswerJson::decode<WorkstreamAccountAnswer>(text);
+            response.workstreamAccountAnswer = decodeAnswer<WorkstreamAccountAnswer>(answer);
             return response;
         case BrainPurpose::workstreamMapSeed:
-            response.workstreamMapAnswer = AnswerJson::decode<WorkstreamMapAnswer>(text);
+            response.workstreamMapAnswer = decodeAnswer<WorkstreamMapAnswer>(answer);
             return response;
         case BrainPurpose::mapRevision:
-            response.workstreamMapPlacementAnswer = AnswerJson::decode<WorkstreamMapPlacementAnswer>(text);
+            response.workstreamMapPlacementAnswer = decodeAnswer<WorkstreamMapPlacementAnswer>(answer);
             return response;
         case BrainPurpose::shortNames:
-            response.shortNamesAnswer = AnswerJson::decode<ShortNamesAnswer>(text);
+            response.shortNamesAnswer = decodeAnswer<ShortNamesAnswer>(answer);
             return response;
         case BrainPurpose::mapFiling:
-            response.mapFilingAnswer = AnswerJson::decode<MapFilingAnswer>(text);
+            response.mapFilingAnswer = decodeAnswer<MapFilingAnswer>(answer);
             return response;
         case BrainPurpose::areaFiling:
-            response.areaFilingAnswer = AnswerJson::decode<AreaFilingAnswer>(text);
+            response.areaFilingAnswer = decodeAnswer<AreaFilingAnswer>(answer);
             return response;
         case BrainPurpose::rowReview:
-            response.rowReviewAnswer = AnswerJson::decode<RowReviewAnswer>(text);
+            response.rowReviewAnswer = decodeAnswer<RowReviewAnswer>(answer);
             return response;
         case BrainPurpose::rowReviewConfirm:
-            response.rowReviewConfirmAnswer = AnswerJson::decode<RowReviewConfirmAnswer>(text);
+            response.rowReviewConfirmAnswer = decodeAnswer<RowReviewConfirmAnswer>(answer);
             return response;
     }
     throw DecodingError({}, "unknown purpose");

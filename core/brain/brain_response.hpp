@@ -77,6 +77,8 @@ namespace BrainResponses {
 // otherwise empty answer. Throws DecodingError (the back end reports it as an invalid answer);
 // never crashes on any input.
 BrainResponse decode(BrainPurpose purpose, std::string_view text);
+// The same for an answer already parsed.
+BrainResponse decode(BrainPurpose purpose, const Json& answer);
 
 }  // namespace BrainResponses
 

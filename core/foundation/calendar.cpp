@@ -115,6 +115,16 @@ std::string format(Date date, std::string_view pattern, std::string_view timeZon
     return formatted.toUTF8String(out);
 }
 
+std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone) {
+    icu::DateFormat& formatter = threadFormatter(pattern, timeZone);
+    formatter.setLenient(false);
+    const icu::UnicodeString source = unicode(text);
+    icu::ParsePosition position(0);
+    const UDate parsed = formatter.parse(source, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != source.length()) return std::nullopt;
+    return dateOf(parsed);
+}
+
 Date startOfDay(Date date, std::string_view timeZone) {
     icu::Calendar& calendar = calendarAt(date, timeZone);
     calendar.set(UCAL_HOUR_OF_DAY, 0);

@@ -3,6 +3,7 @@
 // Dates as a person in a time zone sees them, over ICU. Every function takes the time zone as
 // an Olson identifier ("Europe/Berlin") so tests can pin it; an unknown identifier reads as UTC.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ std::string currentTimeZone();
 // Formats with an ICU/Unicode date pattern ("yyyy-MM-dd HHmm", "EEEE", "MMM d") in the
 // en_US_POSIX locale.
 std::string format(Date date, std::string_view pattern, std::string_view timeZone);
+// Reads the whole text strictly in that pattern and locale; nothing when any of it does not fit.
+std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone);
 
 // Midnight that starts the local day holding `date`.
 Date startOfDay(Date date, std::string_view timeZone);
