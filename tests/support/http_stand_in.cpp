@@ -33,10 +33,10 @@ HttpStandIn::HttpStandIn() : server_(std::make_unique<httplib::Server>()) {
         const std::string key = keyOf(request.method, request.path);
         {
             std::lock_guard lock(mutex_);
-            requests_.push_back(std::move(recorded));
+            requests_.push_back(recorded);
         }
         changed_.notify_all();
-        const Answer answer = next(key);
+        const Answer answer = next(key, recorded);
         if (answer.togetherWith > 1) waitForCompany(key, answer.togetherWith);
         if (answer.behavior == Answer::Behavior::hang) {
             std::unique_lock lock(mutex_);
@@ -116,7 +116,19 @@ bool HttpStandIn::waitForRequests(size_t count) const {
     return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() >= count; });
 }
 
-HttpStandIn::Answer HttpStandIn::next(const std::string& key) {
+void HttpStandIn::respond(const std::string& method, const std::string& path,
+                          std::function<Answer(const Request&)> respond) {
+    std::lock_guard lock(mutex_);
+    responders_[keyOf(method, path)] = std::move(respond);
+}
+
+HttpStandIn::Answer HttpStandIn::next(const std::string& key, const Request& request) {
+    std::function<Answer(const Request&)> responder;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = responders_.find(key); found != responders_.end()) responder = found->second;
+    }
+    if (responder) return responder(request);
     std::lock_guard lock(mutex_);
     auto& queue = scripts_[key];
     if (!queue.empty()) {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,10 @@ public:
         script(method, path, {std::move(answer)});
     }
 
+    // Answers the method and path by calling `respond` with each request (from the server's
+    // threads); takes the place of a script.
+    void respond(const std::string& method, const std::string& path, std::function<Answer(const Request&)> respond);
+
     // Every request received so far, in arrival order.
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& path) const;
@@ -79,7 +84,7 @@ public:
     bool waitForRequests(size_t count) const;
 
 private:
-    Answer next(const std::string& key);
+    Answer next(const std::string& key, const Request& request);
     void waitForCompany(const std::string& key, size_t count);
 
     std::unique_ptr<httplib::Server> server_;
@@ -90,6 +95,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, std::deque<Answer>> scripts_;
     std::map<std::string, Answer> lastAnswers_;
+    std::map<std::string, std::function<Answer(const Request&)>> responders_;
     std::map<std::string, size_t> waiting_;
     std::vector<Request> requests_;
 };
