@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/anthropic_response_schema.hpp"
 #include "brain/brain_response_schema.hpp"
 
 namespace tarvik {
@@ -80,19 +81,9 @@ TEST(AnthropicAnswerCheckTest, AnyOfTakesTheClosestTypedAlternative) {
 
 TEST(AnthropicAnswerCheckTest, MainAnswerProblemsNameTheirPathAndField) {
     const Json schema = parseJson(BrainResponseSchema::data());
-    Json answer = {{"reply", ""},
-                   {"memoryUpserts", Json::array()},
-                   {"memoryForgetIDs", Json::array()},
-                   {"threadChanges", Json::array()},
-                   {"decisionAudits", Json::array()},
-                   {"preferenceChanges", Json::array()},
-                   {"backgroundWatchChanges", Json::array()},
-                   {"backgroundWatchProposals", Json::array()},
-                   {"detectedThreads", Json::array()},
-                   {"trackChanges", Json::array()},
-                   {"clearHistory", nullptr},
-                   {"memoryLookup", std::string(250, 'a')},
-                   {"account", nullptr}};
+    Json answer = AnthropicResponseSchema::neutralDefaults();
+    answer.erase("mood");
+    answer["memoryLookup"] = std::string(250, 'a');
     const std::vector<Violation> found = Check::violations(answer, schema, schema);
     EXPECT_EQ(found, (std::vector<Violation>{{"mood", "$: missing mood"},
                                              {"memoryLookup", "$.memoryLookup: maxLength (limit 200, got 250)"}}));
