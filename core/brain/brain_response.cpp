@@ -28,7 +28,7 @@ BrainResponse BrainResponse::decode(const JsonReader& reader) {
 }
 
 BrainResponse BrainResponses::decode(BrainPurpose purpose, std::string_view text) {
-    return decode(purpose, AnswerJson::parse(text));
+    return decodeDocument(purpose, AnswerJson::parse(text));
 }
 
 namespace {
@@ -42,7 +42,7 @@ T decodeAnswer(const Json& answer) {
 
 }  // namespace
 
-BrainResponse BrainResponses::decode(BrainPurpose purpose, const Json& answer) {
+BrainResponse BrainResponses::decodeDocument(BrainPurpose purpose, const Json& answer) {
     BrainResponse response;
     switch (purpose) {
         case BrainPurpose::chat:

@@ -78,7 +78,7 @@ namespace BrainResponses {
 // never crashes on any input.
 BrainResponse decode(BrainPurpose purpose, std::string_view text);
 // The same for an answer already parsed.
-BrainResponse decode(BrainPurpose purpose, const Json& answer);
+BrainResponse decodeDocument(BrainPurpose purpose, const Json& answer);
 
 }  // namespace BrainResponses
 
