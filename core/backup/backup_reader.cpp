@@ -1,7 +1,6 @@
 #include "backup/backup_reader.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "backup/backup_archive.hpp"
+#include "backup/sha256.hpp"
 #include "foundation/files.hpp"
 #include "foundation/json.hpp"
 #include "model/data_folder.hpp"
@@ -211,26 +211,13 @@ BackupManifest decodeManifest(std::string_view bytes) {
 }
 
 BackupManifest::FileRecord record(const std::filesystem::path& file) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        throw BackupSystemError(0, "SHA-256 unavailable");
-    }
+    Sha256 digest;
     int64_t size = 0;
     readInPieces(file, [&](const char* piece, size_t length) {
-        EVP_DigestUpdate(context.get(), piece, length);
+        digest.update(std::string_view(piece, length));
         size += static_cast<int64_t>(length);
     });
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int index = 0; index < length; ++index) {
-        text.push_back(hex[digest[index] >> 4]);
-        text.push_back(hex[digest[index] & 0xf]);
-    }
-    return {size, text};
+    return {size, digest.hexDigest()};
 }
 
 BackupManifest readManifest(const std::filesystem::path& backup) {

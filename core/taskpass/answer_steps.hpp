@@ -1,7 +1,7 @@
 #pragma once
 
-// The steps of the answer applier and the checks they share. Only the applier and its tests
-// include this file.
+// The steps of the answer applier and the checks they share. Only the applier, its tests and
+// the missed-work repair (which runs the steps on a restricted answer) include this file.
 
 #include <cstdint>
 #include <optional>
