@@ -25,6 +25,7 @@
 #include "capture/observation_providing.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/main_task.hpp"
+#include "foundation/timer_service.hpp"
 
 namespace tarvik {
 
@@ -39,7 +40,7 @@ struct ActivityMonitorDependencies {
     MainExecutor* main = nullptr;
     // Where reads and database calls run.
     BlockingWorkRunner runBlocking{};
-    std::shared_ptr<MainLoopTimer> timer{};
+    std::shared_ptr<TimerService> timer{};
     std::shared_ptr<WallClock> clock{};
     // Ids of derived activity records; a fresh UUID text when empty.
     std::function<std::string()> makeID{};
@@ -133,7 +134,7 @@ private:
     std::shared_ptr<CaptureLoopBackgroundWork> backgroundWork_;
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
-    std::shared_ptr<MainLoopTimer> timer_;
+    std::shared_ptr<TimerService> timer_;
     std::shared_ptr<WallClock> clock_;
     double pollInterval_;
     double permissionDenialConfirmationDelay_;

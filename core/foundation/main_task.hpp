@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "foundation/executor.hpp"
+#include "foundation/timer_service.hpp"
 
 namespace tarvik {
 
@@ -168,32 +169,21 @@ auto runBlocking(const BlockingWorkRunner& runner, MainExecutor& main, F work) {
     return Awaiter{runner, main, std::move(work)};
 }
 
-// Schedules short actions on a long-lived timer thread (CLOCK_BOOTTIME in the application).
-class MainLoopTimer {
-public:
-    using TimerID = uint64_t;
-    virtual ~MainLoopTimer() = default;
-    // Runs `action` once, on any thread, once `seconds` have passed, unless cancelled first.
-    virtual TimerID schedule(double seconds, std::function<void()> action) = 0;
-    // Drops a timer that has not fired; answers whether it was still waiting.
-    virtual bool cancel(TimerID id) = 0;
-};
-
 // Awaits `seconds` on `timer` and resumes on `main`: true when the time passed, false when
 // `stop` was requested first (at once when it already was).
-inline auto sleepOnMain(MainLoopTimer& timer, MainExecutor& main, double seconds, std::stop_token stop) {
+inline auto sleepOnMain(TimerService& timer, MainExecutor& main, double seconds, std::stop_token stop) {
     struct Shared {
         std::atomic<bool> finished = false;
         bool fired = false;
     };
     struct Awaiter {
-        MainLoopTimer& timer;
+        TimerService& timer;
         MainExecutor& main;
         double seconds;
         std::stop_token stop;
         std::shared_ptr<Shared> shared = std::make_shared<Shared>();
         std::optional<std::stop_callback<std::function<void()>>> onStop{};
-        MainLoopTimer::TimerID timerID = 0;
+        TimerService::TimerID timerID = 0;
 
         bool await_ready() const noexcept { return stop.stop_requested(); }
         void await_suspend(std::coroutine_handle<> handle) {

@@ -39,7 +39,7 @@ TEST(MainTask, BlockingWorkResumesOnTheExecutorWithItsResultOrError) {
     EXPECT_EQ(steps, (std::vector<std::string>{"before", "42", "no disk"}));
 }
 
-MainTask<void> sleepThen(MainLoopTimer& timer, MainExecutor& main, double seconds, std::stop_token stop,
+MainTask<void> sleepThen(TimerService& timer, MainExecutor& main, double seconds, std::stop_token stop,
                          std::optional<bool>& fired) {
     fired = co_await sleepOnMain(timer, main, seconds, stop);
 }

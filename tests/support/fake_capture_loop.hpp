@@ -24,6 +24,7 @@
 #include "foundation/clock.hpp"
 #include "foundation/executor.hpp"
 #include "foundation/main_task.hpp"
+#include "foundation/timer_service.hpp"
 
 namespace tarvik::testing {
 
@@ -50,7 +51,7 @@ private:
 };
 
 // Fires timers when the test moves time on; each action runs in the test's thread.
-class ManualLoopTimer final : public MainLoopTimer {
+class ManualLoopTimer final : public TimerService {
 public:
     explicit ManualLoopTimer(std::shared_ptr<ManualClock> clock) : clock_(std::move(clock)) {}
 

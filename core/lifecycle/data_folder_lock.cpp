@@ -1,0 +1,101 @@
+#include "lifecycle/data_folder_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace tarvik {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::optional<int32_t> readProcessID(int descriptor) {
+    char buffer[32];
+    const ssize_t count = ::pread(descriptor, buffer, sizeof buffer, 0);
+    if (count <= 0) return std::nullopt;
+    return DataFolderLock::parseProcessID(std::string_view(buffer, static_cast<size_t>(count)));
+}
+
+}  // namespace
+
+DataFolderLockError::DataFolderLockError(Kind kind, int errorNumber)
+    : Error(description(errorNumber)), kind_(kind), errorNumber_(errorNumber) {}
+
+std::string DataFolderLockError::description(int errorNumber) {
+    return "Tarvik couldn't lock its data folder: " + std::string(std::strerror(errorNumber)) + ".";
+}
+
+std::string DataFolderLock::canonicalPath(const std::filesystem::path& dataFolder) {
+    return std::filesystem::canonical(std::filesystem::absolute(dataFolder)).string();
+}
+
+std::filesystem::path DataFolderLock::lockFileURL(const std::filesystem::path& dataFolder) {
+    return canonicalPath(dataFolder) + ".lock";
+}
+
+std::optional<int32_t> DataFolderLock::parseProcessID(std::string_view bytes) {
+    if (bytes.size() > 32) bytes = bytes.substr(0, 32);
+    while (!bytes.empty() && isSpace(bytes.front())) bytes.remove_prefix(1);
+    while (!bytes.empty() && isSpace(bytes.back())) bytes.remove_suffix(1);
+    if (bytes.empty()) return std::nullopt;
+    if (bytes.front() == '+') {
+        bytes.remove_prefix(1);
+        if (bytes.empty() || bytes.front() == '-' || bytes.front() == '+') return std::nullopt;
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value, 10);
+    if (error != std::errc() || end != bytes.data() + bytes.size()) return std::nullopt;
+    return value;
+}
+
+DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& dataFolder, int32_t processID) {
+    const std::filesystem::path folder = std::filesystem::absolute(dataFolder);
+    if (std::filesystem::create_directories(folder)) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    }
+    std::string canonical = canonicalPath(folder);
+    const std::filesystem::path lockFile = canonical + ".lock";
+
+    // Never through a link, never someone else's device or folder.
+    const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (descriptor < 0) throw DataFolderLockError(DataFolderLockError::Kind::openFailed, errno);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+        ::close(descriptor);
+        throw DataFolderLockError(DataFolderLockError::Kind::openFailed, error);
+    }
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            HeldByOtherCopy held{readProcessID(descriptor)};
+            ::close(descriptor);
+            return held;
+        }
+        ::close(descriptor);
+        throw DataFolderLockError(DataFolderLockError::Kind::lockFailed, error);
+    }
+    const std::string text = std::to_string(processID) + "\n";
+    if (::ftruncate(descriptor, 0) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw DataFolderLockError(DataFolderLockError::Kind::writeFailed, error);
+    }
+    const ssize_t written = ::pwrite(descriptor, text.data(), text.size(), 0);
+    if (written != static_cast<ssize_t>(text.size())) {
+        const int error = written < 0 ? errno : EIO;
+        ::close(descriptor);
+        throw DataFolderLockError(DataFolderLockError::Kind::writeFailed, error);
+    }
+    return std::unique_ptr<DataFolderLock>(new DataFolderLock(lockFile, std::move(canonical), descriptor));
+}
+
+DataFolderLock::~DataFolderLock() { ::close(descriptor_); }
+
+}  // namespace tarvik

@@ -1,0 +1,32 @@
+#pragma once
+
+// The ways out of a start that failed: one dialog with Quit, Check for Updates… (only where the
+// application can update itself and setup was completed once) and Restore from a backup… (only
+// once the data folder is known).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/tarvik_preferences.hpp"
+
+namespace tarvik::StartFailureRecovery {
+
+enum class Action { quit, checkForUpdates, restore };
+
+inline constexpr std::string_view title = "Tarvik couldn't start";
+inline constexpr std::string_view chooseBackupPrompt = "Choose a backup";
+inline constexpr std::string_view backupExtension = "tarvikbackup";
+
+// "Quit", "Check for Updates…", "Restore from a backup…".
+std::string buttonTitle(Action action);
+
+// Always Quit first, then the others where they apply, in that order.
+std::vector<Action> actions(bool updaterIsConfigured, const std::optional<TarvikPreferences>& preferences,
+                            const std::optional<std::filesystem::path>& dataDirectory);
+
+// The confirmation's text, with or without today's settings kept.
+std::string restoreConfirmation(bool keepsTodaysSettings);
+
+}  // namespace tarvik::StartFailureRecovery
