@@ -1,0 +1,299 @@
+#include "app_delegate.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "backup/backup_manifest.hpp"
+#include "backup/backup_restore.hpp"
+#include "backup/before_update_backup.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/log.hpp"
+#include "memory/history_retention.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/linux_platform_probes.hpp"
+#include "start_failure_dialog.hpp"
+
+namespace tarvik {
+
+namespace {
+
+// Code that runs before the application has a window writes plain lines without a category.
+constexpr std::string_view lifecycleCategory = "";
+constexpr std::string_view ownIdentifier = "com.vostrand.tarvik";
+constexpr double quitBudgetSeconds = 5;
+
+Date now() { return SystemWallClock().now(); }
+
+LocalStateStore::Collaborators storeCollaborators(const Environment& environment) {
+    LocalStateStore::Collaborators collaborators;
+    // A reset also takes the backups' staged and finished restore material and pending clone.
+    collaborators.discardRestoreMaterial = [](const std::filesystem::path& dataFolder) {
+        discardBackupMaterialForReset(dataFolder);
+    };
+    collaborators.environment = environment;
+    return collaborators;
+}
+
+void removeObsoleteRecallFolders(const std::filesystem::path& dataFolder) {
+    for (const char* name : {"models", "semantic-index"}) {
+        std::error_code error;
+        const std::filesystem::path folder = dataFolder / name;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error))) continue;
+        std::filesystem::remove_all(folder, error);
+        if (error) {
+            log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not remove obsolete {} folder; error type: {}",
+                {name, "std::filesystem::filesystem_error"});
+        }
+    }
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), timers_(std::make_shared<SystemTimerService>()) {}
+
+AppDelegate::~AppDelegate() { releaseAll(); }
+
+bool AppDelegate::launch() {
+    if (!takeDataFolderLock()) return false;
+    // Start-up runs on the event loop, like every later main-thread step.
+    QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
+    eventLoopRunning_ = true;
+    return true;
+}
+
+bool AppDelegate::takeDataFolderLock() {
+    std::filesystem::path dataFolder;
+    try {
+        dataFolder = LocalStateStore::forEnvironment(environment_, storeCollaborators(environment_)).dataFolder();
+        DataFolderLock::Outcome outcome = DataFolderLock::acquire(dataFolder, static_cast<int32_t>(::getpid()));
+        if (auto* held = std::get_if<DataFolderLock::HeldByOtherCopy>(&outcome)) {
+            log(appSubsystem, lifecycleCategory, LogLevel::notice,
+                "Tarvik is already running on this data folder; bringing it forward and quitting.");
+            SecondCopyListener::post(QString::fromStdString(DataFolderLock::canonicalPath(dataFolder)));
+            (void)held;
+            exitCode_ = 0;
+            return false;
+        }
+        dataFolderLock_ = std::move(std::get<std::unique_ptr<DataFolderLock>>(outcome));
+        secondCopy_ = std::make_unique<SecondCopyListener>(QString::fromStdString(dataFolderLock_->canonicalDataFolder()),
+                                                           [this] { showForAnotherLaunch(); });
+        return true;
+    } catch (const std::exception& error) {
+        StartFailureDialog::present(error.what(), {StartFailureRecovery::Action::quit}, std::nullopt, false);
+        exitCode_ = 1;
+        return false;
+    }
+}
+
+void AppDelegate::showForAnotherLaunch() {
+    log(appSubsystem, lifecycleCategory, LogLevel::notice, "Tarvik was opened again; showing its window.");
+    // The setup and task windows come later; until then there is nothing to bring forward.
+}
+
+void AppDelegate::startApplication() {
+    try {
+        startUp();
+    } catch (const std::exception& error) {
+        // Every expected failure is handled inside; this keeps an unexpected one from ending the
+        // process without a word.
+        presentStartFailureAndRecover(error, store_ ? std::optional(store_->dataFolder()) : std::nullopt, std::nullopt);
+    }
+}
+
+void AppDelegate::startUp() {
+    // Data folder and files.
+    std::optional<std::filesystem::path> dataDirectory;
+    const std::optional<std::string> build = BuildRecord::current();
+    try {
+        store_ = std::make_shared<LocalStateStore>(LocalStateStore::forEnvironment(environment_, storeCollaborators(environment_)));
+        dataDirectory = store_->dataFolder();
+        store_->completePendingReset();
+        BackupRestore(*dataDirectory).completePendingRestore(now());
+        (void)BeforeUpdateBackup::prepare(*dataDirectory, build, now());
+        if (std::filesystem::create_directories(*dataDirectory)) {
+            std::filesystem::permissions(*dataDirectory, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+        }
+    } catch (const std::exception& error) {
+        presentStartFailureAndRecover(error, dataDirectory, std::nullopt);
+        return;
+    }
+    const std::filesystem::path dataFolder = *dataDirectory;
+    removeObsoleteRecallFolders(dataFolder);
+    try {
+        store_->removeStaleTemporaries();
+    } catch (const std::exception& error) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not remove stale temporary files: {}",
+            {Private{error.what()}});
+    }
+
+    // State.
+    TarvikState state;
+    bool startedFresh = false;
+    try {
+        state = store_->load();
+    } catch (const StateStoreError& error) {
+        if (error.kind() != StateStoreError::Kind::corruptState) {
+            presentStartFailureAndRecover(error, dataFolder, std::nullopt);
+            return;
+        }
+        if (!StartFailureDialog::confirmFreshStateAfterCorruption(error.backupPath(), error.reason(), dataFolder)) {
+            terminate(0);
+            return;
+        }
+        try {
+            std::filesystem::remove(store_->fileURL());
+        } catch (const std::exception& removal) {
+            presentStartFailureAndRecover(removal, dataFolder, std::nullopt);
+            return;
+        }
+        state = TarvikState();
+        startedFresh = true;
+    } catch (const std::exception& error) {
+        presentStartFailureAndRecover(error, dataFolder, std::nullopt);
+        return;
+    }
+    const TarvikPreferences preferences = state.preferences;
+
+    // Memory.
+    MemoryStore::StartupLoads loads;
+    loads.legacyMessages = state.conversation;
+    loads.legacyMemories = state.memories;
+    loads.recentMessagesAfter = HistoryRetentionPolicy().cutoff(preferences.historyRetentionDays, now());
+    loads.recentMessageLimit = 100;
+    try {
+        MemoryStore::Recovery recovery =
+            MemoryStore::recovering(dataFolder / std::string(DataFolder::memoryDatabaseName), loads);
+        memoryStore_ = std::shared_ptr<MemoryStore>(std::move(recovery.store));
+        if (recovery.quarantineDirectory) {
+            log(appSubsystem, lifecycleCategory, LogLevel::notice,
+                "Tarvik repaired its local memory and kept a safety copy in Tarvik's data folder.");
+        }
+    } catch (const std::exception& error) {
+        presentStartFailureAndRecover(error, dataFolder, preferences);
+        return;
+    }
+
+    // Build record and background upkeep.
+    try {
+        BeforeUpdateBackup::startSucceeded(dataFolder, build);
+    } catch (const std::exception& error) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not record its build; error type: {}",
+            {errorTypeName(error)});
+    }
+    upkeepWorkers_ = std::make_unique<WorkerPool>(1);
+    const std::string version = QCoreApplication::applicationVersion().toStdString();
+    backupCoordinator_ = std::make_shared<AutomaticBackupCoordinator>(dataFolder, *memoryStore_, version, build.value_or(""));
+    sessionPruner_ = std::make_shared<CodexRolloutRetention>(CodexRolloutRetention::defaultSessionsDirectory(environment_),
+                                                             dataFolder);
+    usageLedger_ = std::make_shared<CodexUsageLedger>(dataFolder / std::string(CodexUsageLedger::fileName),
+                                                      CodexModelPricing::assumed());
+    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
+    upkeepWorkers_->submit([pruner = sessionPruner_, ledger = usageLedger_] {
+        pruner->pruneIfDue(now());
+        ledger->prune(now());
+    });
+
+    // Capture settings.
+    const char* pollSetting = nullptr;
+    if (const auto found = environment_.find("TARVIK_POLL_INTERVAL_SECONDS"); found != environment_.end())
+        pollSetting = found->second.c_str();
+    const double pollInterval = ActivityMonitor::pollIntervalSetting(pollSetting);
+    snapshot_ = std::make_shared<CapturePolicySnapshot>(preferences);
+    observer_ = ScreenObserver::makeWithReaders(
+        std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(),
+        std::make_shared<LinuxScreenLockState>(), std::make_shared<LinuxFrontmostApplicationProvider>(),
+        std::make_shared<LinuxRunningApplicationsProvider>(), AtspiTreeClient::factory(), std::string(ownIdentifier),
+        [snapshot = snapshot_](Date at) { return snapshot->policy(at); }, timers_);
+
+    // The owner of the state, in place of the view model until that exists.
+    viewModel_ = std::make_shared<StateKeeper>(store_, std::move(state), memoryStore_, observer_, snapshot_);
+    viewModel_->prepareEvidenceDelivery(now());
+    if (!startedFresh) viewModel_->persist();
+
+    // The tray item.
+    windowController_ = std::make_unique<TrayController>(viewModel_, [this] { requestQuit(); });
+    viewModel_->setOnChange([controller = windowController_.get()] { controller->refresh(); });
+
+    // The activity monitor.
+    captureWorkers_ = std::make_unique<WorkerPool>(2);
+    ActivityMonitorDependencies dependencies;
+    dependencies.viewModel = viewModel_;
+    dependencies.observer = observer_;
+    dependencies.memoryStore = std::make_shared<MemoryCaptureLoopStore>(memoryStore_);
+    dependencies.main = &main_;
+    dependencies.runBlocking = [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); };
+    dependencies.timer = timers_;
+    dependencies.clock = std::make_shared<SystemWallClock>();
+    activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
+    activityMonitor_->setOnPeriodicTick([this] { periodicTick(); });
+    viewModel_->setRequestImmediateScreenRefresh([this, monitor = std::weak_ptr(activityMonitor_)] {
+        main_.post([monitor] {
+            if (const std::shared_ptr<ActivityMonitor> running = monitor.lock()) running->poll().detach();
+        });
+    });
+
+    activityMonitor_->start();
+}
+
+void AppDelegate::periodicTick() {
+    if (!upkeepWorkers_) return;
+    upkeepWorkers_->submit([coordinator = backupCoordinator_, pruner = sessionPruner_] {
+        coordinator->trigger();
+        (void)coordinator->status();
+        pruner->pruneIfDue(now());
+    });
+}
+
+void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
+                                                const std::optional<std::filesystem::path>& dataDirectory,
+                                                const std::optional<TarvikPreferences>& preferences) {
+    // Updates come from the package manager: the application never updates itself.
+    const std::vector<StartFailureRecovery::Action> actions = StartFailureRecovery::actions(false, preferences, dataDirectory);
+    StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value());
+    terminate(1);
+}
+
+void AppDelegate::terminate(int code) {
+    exitCode_ = code;
+    if (eventLoopRunning_) QCoreApplication::exit(code);
+}
+
+void AppDelegate::requestQuit() {
+    if (quitting_) return;
+    quitting_ = true;
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    // Producers first, so nothing is recorded after the last save.
+    if (activityMonitor_) activityMonitor_->stop();
+    // Work in flight finishes (reads end at their own time limits), then the coroutines that
+    // waited for it see the stop and end, letting go of what they hold.
+    captureWorkers_.reset();
+    while (activityMonitor_ && activityMonitor_.use_count() > 1 && elapsed.elapsed() < quitBudgetSeconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    upkeepWorkers_.reset();
+    releaseAll();
+    terminate(0);
+}
+
+void AppDelegate::releaseAll() {
+    windowController_.reset();
+    activityMonitor_.reset();
+    captureWorkers_.reset();
+    upkeepWorkers_.reset();
+    viewModel_.reset();
+    observer_.reset();
+    backupCoordinator_.reset();
+    // The last holder: the database closes here.
+    memoryStore_.reset();
+}
+
+}  // namespace tarvik

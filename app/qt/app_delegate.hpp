@@ -1,0 +1,85 @@
+#pragma once
+
+// The application's spine: takes the data-folder lock at launch, runs the ordered start-up on
+// the main thread, owns the long-lived objects and quits in order. Start-up steps whose
+// subsystems are not built yet are left out.
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "activity/activity_monitor.hpp"
+#include "backends/codex_rollout_retention.hpp"
+#include "backends/codex_usage_ledger.hpp"
+#include "backup/automatic_backup_coordinator.hpp"
+#include "capture/screen_observer.hpp"
+#include "foundation/environment.hpp"
+#include "foundation/timer_service.hpp"
+#include "foundation/worker_pool.hpp"
+#include "lifecycle/data_folder_lock.hpp"
+#include "memory/memory_store.hpp"
+#include "model/local_state_store.hpp"
+#include "qt_main_executor.hpp"
+#include "second_copy.hpp"
+#include "state_keeper.hpp"
+#include "tray_controller.hpp"
+
+namespace tarvik {
+
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch steps. False when this process must end at once with exitCode(): another copy
+    // holds the data folder, or the lock could not be taken. Start-up follows on the event loop.
+    bool launch();
+    int exitCode() const { return exitCode_; }
+
+    // The ordinary quit (the tray's Quit, SIGTERM, SIGINT): stops the producers (the capture
+    // loop and its readers), lets the work in flight and the pending saves finish (up to
+    // 5 seconds), closes the database, then ends the event loop. The lock ends with the process.
+    void requestQuit();
+
+private:
+    bool takeDataFolderLock();
+    void showForAnotherLaunch();
+    void startApplication();
+    void startUp();
+    void presentStartFailureAndRecover(const std::exception& error, const std::optional<std::filesystem::path>& dataDirectory,
+                                       const std::optional<TarvikPreferences>& preferences);
+    // Ends the event loop (or the launch, before it runs) with `code`.
+    void terminate(int code);
+    void periodicTick();
+    void releaseAll();
+
+    Environment environment_;
+    QtMainExecutor main_;
+    std::shared_ptr<TimerService> timers_;
+    // Reads and database calls of the capture loop.
+    std::unique_ptr<WorkerPool> captureWorkers_;
+    // Backups and pruning, at low priority, never awaited.
+    std::unique_ptr<WorkerPool> upkeepWorkers_;
+
+    std::unique_ptr<DataFolderLock> dataFolderLock_;
+    std::unique_ptr<SecondCopyListener> secondCopy_;
+    std::shared_ptr<LocalStateStore> store_;
+    std::shared_ptr<MemoryStore> memoryStore_;
+    std::shared_ptr<CodexUsageLedger> usageLedger_;
+    std::shared_ptr<AutomaticBackupCoordinator> backupCoordinator_;
+    std::shared_ptr<CodexRolloutRetention> sessionPruner_;
+    std::shared_ptr<CapturePolicySnapshot> snapshot_;
+    std::shared_ptr<ScreenObserver> observer_;
+    std::shared_ptr<StateKeeper> viewModel_;
+    std::unique_ptr<TrayController> windowController_;
+    std::shared_ptr<ActivityMonitor> activityMonitor_;
+
+    bool eventLoopRunning_ = false;
+    bool quitting_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,44 @@
+// The process entry: one tray application per data folder.
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include "app_delegate.hpp"
+#include "model/data_folder.hpp"
+
+int main(int argc, char** argv) {
+    // SIGTERM and SIGINT are an ordinary quit. They are blocked before any thread starts, so
+    // every thread inherits the mask, and read from a descriptor on the event loop.
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    sigaddset(&quitSignals, SIGTERM);
+    sigaddset(&quitSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
+    const int signalDescriptor = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvik"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
+    // The desktop-entry id by which the capture rules know the application's own windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.vostrand.tarvik"));
+    // The application lives in the tray: closing a window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment());
+    if (signalDescriptor >= 0) {
+        auto* notifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &application);
+        QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [signalDescriptor, &delegate] {
+            signalfd_siginfo information{};
+            while (::read(signalDescriptor, &information, sizeof information) == sizeof information) {
+            }
+            delegate.requestQuit();
+        });
+    }
+    if (!delegate.launch()) return delegate.exitCode();
+    const int result = QApplication::exec();
+    return result != 0 ? result : delegate.exitCode();
+}

@@ -1,0 +1,192 @@
+#include "tray_controller.hpp"
+
+#include <QAction>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/calendar.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/log.hpp"
+#include "lifecycle/screen_reading_pause.hpp"
+
+namespace tarvik {
+
+namespace {
+
+constexpr int pauseEntryTag = 410;
+
+Date now() { return SystemWallClock().now(); }
+
+// The head: a round face with two eyes; a pause badge (two bars) in the lower right while a pause
+// runs, else an update dot when an update waits.
+QIcon headImage(bool showsUpdateDot, bool showsPauseBadge) {
+    QIcon icon;
+    for (const int size : {18, 36}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 18.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(1.5 * unit, 2 * unit, 14 * unit, 13 * unit));
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(5 * unit, 6.5 * unit, 2.2 * unit, 3 * unit));
+        painter.drawEllipse(QRectF(10.8 * unit, 6.5 * unit, 2.2 * unit, 3 * unit));
+        if (showsPauseBadge) {
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(10 * unit, 10 * unit, 8 * unit, 8 * unit));
+            painter.setBrush(Qt::black);
+            painter.drawRect(QRectF(12.3 * unit, 12 * unit, 1.2 * unit, 4 * unit));
+            painter.drawRect(QRectF(14.5 * unit, 12 * unit, 1.2 * unit, 4 * unit));
+        } else if (showsUpdateDot) {
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(12 * unit, 0, 6 * unit, 6 * unit));
+            painter.setBrush(Qt::black);
+            painter.drawEllipse(QRectF(13 * unit, 1 * unit, 4 * unit, 4 * unit));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    icon.setIsMask(true);
+    return icon;
+}
+
+// The status line shows the short label with its first character in capitals.
+QString capitalised(const std::string& label) {
+    QString text = QString::fromStdString(label);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+}  // namespace
+
+TrayController::TrayController(std::shared_ptr<StateKeeper> model, std::function<void()> quit, QObject* parent)
+    : QObject(parent), model_(model), quit_(std::move(quit)) {
+    pauseExpiryTimer_.setSingleShot(true);
+    connect(&pauseExpiryTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    configureStatusItem();
+    followPauseEnd();
+}
+
+TrayController::~TrayController() {
+    if (trayIcon_) trayIcon_->hide();
+}
+
+void TrayController::configureStatusItem() {
+    menu_ = std::make_unique<QMenu>();
+    pauseEntry_ = menu_->addAction(QStringLiteral("Pause Screen Reading"));
+    pauseEntry_->setData(pauseEntryTag);
+    pauseMenu_ = new QMenu(menu_.get());
+    pauseEntry_->setMenu(pauseMenu_);
+    rebuildPauseMenu();
+    statusLine_ = menu_->addAction(QStringLiteral("Screen Reading: checking\u2026"));
+    statusLine_->setEnabled(false);
+    menu_->addSeparator();
+    QAction* quitItem = menu_->addAction(QStringLiteral("Quit Tarvik"));
+    quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quitItem, &QAction::triggered, this, [this] {
+        if (quit_) quit_();
+    });
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+
+    trayIcon_ = new QSystemTrayIcon(headImage(false, false), this);
+    trayIcon_->setToolTip(QStringLiteral("Tarvik"));
+    trayIcon_->setContextMenu(menu_.get());
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        log(appSubsystem, "lifecycle", LogLevel::notice,
+            "No system tray is available; Tarvik runs on without its tray item");
+    }
+    trayIcon_->show();
+}
+
+std::optional<Date> TrayController::storedPauseEnd() const {
+    const std::shared_ptr<StateKeeper> model = model_.lock();
+    if (!model) return std::nullopt;
+    return model->state().preferences.observationPausedUntil;
+}
+
+void TrayController::followPauseEnd() {
+    const std::optional<Date> end = storedPauseEnd();
+    if (followedOnce_ && end == followedPauseEnd_) return;
+    followedOnce_ = true;
+    followedPauseEnd_ = end;
+    pauseExpiryTimer_.stop();
+    const Date current = now();
+    if (end && *end > current) {
+        const double seconds = end->secondsSince(current);
+        // Timers count milliseconds in an int; a pause beyond that redraws on a later change.
+        if (seconds < 2e6) pauseExpiryTimer_.start(static_cast<int>(std::ceil(seconds * 1000)));
+    }
+}
+
+void TrayController::refresh() {
+    followPauseEnd();
+    if (!trayIcon_) return;
+    const Date current = now();
+    const std::optional<Date> end = storedPauseEnd();
+    const bool paused = ScreenReadingPause::activeEnd(end, current).has_value();
+    trayIcon_->setIcon(headImage(false, paused));
+    trayIcon_->setToolTip(QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone())));
+}
+
+void TrayController::rebuildPauseMenu() {
+    pauseMenu_->clear();
+    const Date current = now();
+    const std::string zone = calendar::currentTimeZone();
+    for (const ScreenReadingPause::MenuEntry& entry : ScreenReadingPause::menu(storedPauseEnd(), true, current, zone)) {
+        switch (entry.kind) {
+            case ScreenReadingPause::MenuEntry::Kind::separator: pauseMenu_->addSeparator(); break;
+            case ScreenReadingPause::MenuEntry::Kind::header: {
+                QAction* header = pauseMenu_->addAction(QString::fromStdString(entry.title));
+                header->setEnabled(false);
+                break;
+            }
+            case ScreenReadingPause::MenuEntry::Kind::choice: {
+                // Choosing a date and time needs the settings window.
+                if (entry.choice == ScreenReadingPause::Choice::untilChosenTime) break;
+                QAction* item = pauseMenu_->addAction(QString::fromStdString(entry.title));
+                const int tag = static_cast<int>(*entry.choice);
+                item->setData(tag);
+                if (entry.subtitle) item->setToolTip(QString::fromStdString(*entry.subtitle));
+                connect(item, &QAction::triggered, this, [this, tag] { choose(tag); });
+                break;
+            }
+        }
+    }
+}
+
+void TrayController::menuWillOpen() {
+    const Date current = now();
+    const std::string zone = calendar::currentTimeZone();
+    const std::optional<Date> end = storedPauseEnd();
+    pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, zone)));
+    rebuildPauseMenu();
+    if (const std::shared_ptr<StateKeeper> model = model_.lock()) {
+        statusLine_->setVisible(!ScreenReadingPause::activeEnd(end, current));
+        statusLine_->setText(capitalised(model->observationStatus().shortLabel(current, zone)));
+    }
+    refresh();
+}
+
+void TrayController::choose(int tag) {
+    const std::shared_ptr<StateKeeper> model = model_.lock();
+    if (!model) return;
+    const Date current = now();
+    switch (static_cast<ScreenReadingPause::Choice>(tag)) {
+        case ScreenReadingPause::Choice::oneHour:
+            model->pauseObservation(ScreenReadingPause::oneHourEnd(storedPauseEnd(), current), current);
+            break;
+        case ScreenReadingPause::Choice::untilTomorrowMorning:
+            model->pauseObservationUntilTomorrowMorning(current, calendar::currentTimeZone());
+            break;
+        case ScreenReadingPause::Choice::resumeNow: model->resumeObservation(); break;
+        case ScreenReadingPause::Choice::untilChosenTime: break;
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,54 @@
+#pragma once
+
+// The tray item and its menu: the pause entry with its submenu, the screen-reading status line
+// and Quit. The icon carries a pause badge while a pause runs; the tooltip names the pause.
+// Entries that open windows come with those windows. Main thread only.
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/date.hpp"
+#include "state_keeper.hpp"
+
+namespace tarvik {
+
+class TrayController final : public QObject {
+    Q_OBJECT
+public:
+    // `quit` runs the application's ordinary quit.
+    TrayController(std::shared_ptr<StateKeeper> model, std::function<void()> quit, QObject* parent = nullptr);
+    ~TrayController() override;
+
+    // Redraws the icon and the tooltip for the stored pause end (called on every model change).
+    void refresh();
+    bool isVisible() const { return trayIcon_ && trayIcon_->isVisible(); }
+
+private:
+    void configureStatusItem();
+    void menuWillOpen();
+    void rebuildPauseMenu();
+    void choose(int tag);
+    std::optional<Date> storedPauseEnd() const;
+    void followPauseEnd();
+
+    std::weak_ptr<StateKeeper> model_;
+    std::function<void()> quit_;
+    std::unique_ptr<QMenu> menu_;
+    QMenu* pauseMenu_ = nullptr;
+    QAction* pauseEntry_ = nullptr;
+    QAction* statusLine_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QTimer pauseExpiryTimer_;
+    std::optional<Date> followedPauseEnd_;
+    bool followedOnce_ = false;
+};
+
+}  // namespace tarvik
