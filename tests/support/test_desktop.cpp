@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 namespace tarvik::testing {
@@ -263,6 +264,7 @@ TestDesktop::~TestDesktop() {
         stop(child.processIdentifier, child.name == "Xvfb" ? SIGTERM : SIGKILL);
         if (child.output >= 0) close(child.output);
     }
+    for (const int output : finishedOutputs_) close(output);
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
@@ -321,6 +323,7 @@ pid_t TestDesktop::spawn(const std::vector<std::string>& arguments, const std::m
         const int devNull = open("/dev/null", O_RDWR);
         dup2(descriptors.input >= 0 ? descriptors.input : devNull, 0);
         if (descriptors.output >= 0) dup2(descriptors.output, 1);
+        if (descriptors.error >= 0) dup2(descriptors.error, 2);
         if (descriptors.third >= 0) dup2(descriptors.third, 3);
         for (int descriptor = descriptors.third >= 0 ? 4 : 3; descriptor < 1024; ++descriptor) close(descriptor);
         if (inheritEnvironment) execv(path->c_str(), argv.data());
@@ -372,13 +375,24 @@ void TestDesktop::setProcessEnvironment() {
 
 TestDesktop::Program TestDesktop::launch(const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment) {
+    return launch(arguments, environment, false);
+}
+
+TestDesktop::Program TestDesktop::launchWithErrors(const std::vector<std::string>& arguments,
+                                                   const std::map<std::string, std::string>& environment) {
+    return launch(arguments, environment, true);
+}
+
+TestDesktop::Program TestDesktop::launch(const std::vector<std::string>& arguments,
+                                         const std::map<std::string, std::string>& environment, bool withErrors) {
     std::map<std::string, std::string> all = this->environment();
     for (const auto& [name, value] : environment) all[name] = value;
     int outputPipe[2];
     if (pipe2(outputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_t child = 0;
     try {
-        child = spawn(arguments, all, Descriptors{.output = outputPipe[1]}, outputPipe[0]);
+        child = spawn(arguments, all,
+                      Descriptors{.output = outputPipe[1], .error = withErrors ? outputPipe[1] : -1}, outputPipe[0]);
     } catch (...) {
         close(outputPipe[0]);
         close(outputPipe[1]);
@@ -560,6 +574,263 @@ int TestDesktop::run(const std::vector<std::string>& arguments) {
         if (errno != EINTR) return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace tarvik::testing
+
+namespace tarvik::testing {
+
+std::optional<int> TestDesktop::waitForExit(const Program& program, double seconds) {
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, program.processIdentifier, 0));
+    if (descriptor < 0) return std::nullopt;
+    pollfd entry{.fd = descriptor, .events = POLLIN, .revents = 0};
+    int ready = 0;
+    do {
+        ready = poll(&entry, 1, static_cast<int>(seconds * 1000));
+    } while (ready < 0 && errno == EINTR);
+    close(descriptor);
+    if (ready != 1) return std::nullopt;
+    int status = 0;
+    while (waitpid(program.processIdentifier, &status, 0) < 0 && errno == EINTR) {
+    }
+    for (auto it = children_.begin(); it != children_.end(); ++it) {
+        if (it->processIdentifier != program.processIdentifier) continue;
+        // The pipe stays open for the test to read what is left; it closes with the desktop.
+        children_.erase(it);
+        finishedOutputs_.push_back(program.output);
+        break;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TestDesktop::readAvailable(const Program& program) {
+    std::string text;
+    for (;;) {
+        pollfd entry{.fd = program.output, .events = POLLIN, .revents = 0};
+        if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLIN)) return text;
+        char buffer[4096];
+        const ssize_t count = read(program.output, buffer, sizeof buffer);
+        if (count <= 0) return text;
+        text.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+namespace {
+
+const char* watcherXml = R"xml(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg direction="in" type="s"/></method>
+    <method name="RegisterStatusNotifierHost"><arg direction="in" type="s"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  </interface>
+</node>)xml";
+
+constexpr int trayCallMilliseconds = 10000;
+
+TestDesktop::TrayHost::MenuEntry menuEntry(GVariant* layout) {
+    TestDesktop::TrayHost::MenuEntry entry;
+    GVariant* properties = nullptr;
+    GVariantIter* children = nullptr;
+    g_variant_get(layout, "(i@a{sv}av)", &entry.id, &properties, &children);
+    const gchar* text = nullptr;
+    if (g_variant_lookup(properties, "label", "&s", &text)) entry.label = text;
+    gboolean flag = TRUE;
+    if (g_variant_lookup(properties, "enabled", "b", &flag)) entry.enabled = flag;
+    if (g_variant_lookup(properties, "visible", "b", &flag)) entry.visible = flag;
+    if (g_variant_lookup(properties, "type", "&s", &text)) entry.type = text;
+    g_variant_unref(properties);
+    GVariant* child = nullptr;
+    while (g_variant_iter_next(children, "v", &child)) {
+        entry.children.push_back(menuEntry(child));
+        g_variant_unref(child);
+    }
+    g_variant_iter_free(children);
+    return entry;
+}
+
+}  // namespace
+
+struct TestDesktop::TrayHost::State {
+    std::string busAddress;
+    GMainContext* context = nullptr;
+    GMainLoop* loop = nullptr;
+    GDBusConnection* connection = nullptr;
+    GDBusNodeInfo* info = nullptr;
+};
+
+std::unique_ptr<TestDesktop::TrayHost> TestDesktop::startTrayHost() {
+    std::unique_ptr<TrayHost> host(new TrayHost());
+    host->state_ = std::make_unique<TrayHost::State>();
+    TrayHost::State& state = *host->state_;
+    state.busAddress = sessionBusAddress_;
+    state.context = g_main_context_new();
+    state.loop = g_main_loop_new(state.context, FALSE);
+    state.info = g_dbus_node_info_new_for_xml(watcherXml, nullptr);
+    std::promise<std::string> started;
+    std::future<std::string> outcome = started.get_future();
+    TrayHost* self = host.get();
+    host->thread_ = std::thread([self, &started] {
+        TrayHost::State& state = *self->state_;
+        g_main_context_push_thread_default(state.context);
+        state.connection = connect(state.busAddress).release();
+        if (!state.connection) {
+            started.set_value("no connection to the test bus");
+            g_main_context_pop_thread_default(state.context);
+            return;
+        }
+        static const GDBusInterfaceVTable watcher = {
+            [](GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+                auto* host = static_cast<TrayHost*>(data);
+                if (std::strcmp(method, "RegisterStatusNotifierItem") == 0) {
+                    const gchar* service = nullptr;
+                    g_variant_get(parameters, "(&s)", &service);
+                    // An item may name itself by its object path alone; its bus name is the sender.
+                    const std::string name = service[0] == '/' ? std::string(sender) : std::string(service);
+                    {
+                        std::lock_guard lock(host->mutex_);
+                        host->items_.push_back(name);
+                    }
+                    host->registered_.notify_all();
+                    g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
+                                                  "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
+                                                  g_variant_new("(s)", name.c_str()), nullptr);
+                }
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+               gpointer data) -> GVariant* {
+                auto* host = static_cast<TrayHost*>(data);
+                if (std::strcmp(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+                if (std::strcmp(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+                GVariantBuilder items;
+                g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+                std::lock_guard lock(host->mutex_);
+                for (const std::string& item : host->items_) g_variant_builder_add(&items, "s", item.c_str());
+                return g_variant_builder_end(&items);
+            },
+            nullptr, {}};
+        g_dbus_connection_register_object(state.connection, "/StatusNotifierWatcher", state.info->interfaces[0], &watcher,
+                                          self, nullptr, nullptr);
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(
+            state.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+            trayCallMilliseconds, nullptr, &error);
+        guint32 result = 0;
+        if (reply) {
+            g_variant_get(reply, "(u)", &result);
+            g_variant_unref(reply);
+        } else {
+            g_error_free(error);
+        }
+        // 1 is "primary owner".
+        started.set_value(result == 1 ? "" : "the test bus refused the watcher's name");
+        if (result == 1) g_main_loop_run(state.loop);
+        g_main_context_pop_thread_default(state.context);
+    });
+    const std::string failure = outcome.get();
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return host;
+}
+
+TestDesktop::TrayHost::~TrayHost() {
+    GSource* quit = g_idle_source_new();
+    g_source_set_callback(
+        quit, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
+        state_->loop, nullptr);
+    g_source_attach(quit, state_->context);
+    g_source_unref(quit);
+    if (thread_.joinable()) thread_.join();
+    if (state_->connection) {
+        g_dbus_connection_close_sync(state_->connection, nullptr, nullptr);
+        g_object_unref(state_->connection);
+    }
+    g_dbus_node_info_unref(state_->info);
+    g_main_loop_unref(state_->loop);
+    g_main_context_unref(state_->context);
+}
+
+std::optional<std::string> TestDesktop::TrayHost::waitForItem() {
+    std::unique_lock lock(mutex_);
+    if (!registered_.wait_for(lock, std::chrono::milliseconds(startLimitMilliseconds), [this] { return !items_.empty(); }))
+        return std::nullopt;
+    return items_.front();
+}
+
+std::optional<std::string> TestDesktop::TrayHost::menuPath(const std::string& item) const {
+    Connection bus = connect(state_->busAddress);
+    if (!bus) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string path = g_variant_get_string(value, nullptr);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return path;
+}
+
+std::vector<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::menu(const std::string& item) const {
+    const std::optional<std::string> path = menuPath(item);
+    Connection bus = connect(state_->busAddress);
+    if (!path || !bus) return {};
+    GVariant* shown = g_dbus_connection_call_sync(bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu",
+                                                  "AboutToShow", g_variant_new("(i)", 0), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, trayCallMilliseconds, nullptr, nullptr);
+    if (shown) g_variant_unref(shown);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu", "GetLayout",
+        g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)), G_VARIANT_TYPE("(u(ia{sv}av))"),
+        G_DBUS_CALL_FLAGS_NONE, trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return {};
+    guint32 revision = 0;
+    GVariant* layout = nullptr;
+    g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
+    const MenuEntry root = menuEntry(layout);
+    g_variant_unref(layout);
+    g_variant_unref(reply);
+    return root.children;
+}
+
+bool TestDesktop::TrayHost::click(const std::string& item, int32_t id) const {
+    const std::optional<std::string> path = menuPath(item);
+    Connection bus = connect(state_->busAddress);
+    if (!path || !bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U), nullptr, G_DBUS_CALL_FLAGS_NONE,
+        trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+std::optional<std::string> TestDesktop::TrayHost::tooltip(const std::string& item) const {
+    Connection bus = connect(state_->busAddress);
+    if (!bus) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "ToolTip"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const gchar* title = nullptr;
+    std::optional<std::string> result;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) {
+        g_variant_get_child(value, 2, "&s", &title);
+        result = title;
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return result;
 }
 
 }  // namespace tarvik::testing

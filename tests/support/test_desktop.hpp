@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace tarvik::testing {
@@ -64,6 +68,57 @@ public:
     // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
     // run).
     int run(const std::vector<std::string>& arguments);
+    // Starts a program like launch, with its standard error going to the same pipe as its output.
+    Program launchWithErrors(const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::string>& environment = {});
+    // Waits up to `seconds` for a launched program to end and reaps it: its exit status, or -1
+    // when a signal ended it; none when it still runs.
+    std::optional<int> waitForExit(const Program& program, double seconds);
+    // Reads whatever the program has written so far, without waiting.
+    static std::string readAvailable(const Program& program);
+
+    // A stand-in for the desktop panel's tray host: it owns org.kde.StatusNotifierWatcher on the
+    // desktop's session bus, records the items that register with it, and reads and clicks their
+    // menus over com.canonical.dbusmenu, as a panel does. It answers on a thread of its own.
+    class TrayHost {
+    public:
+        struct MenuEntry {
+            int32_t id = 0;
+            std::string label;
+            bool enabled = true;
+            bool visible = true;
+            // "separator", or empty for an ordinary entry.
+            std::string type;
+            std::vector<MenuEntry> children;
+        };
+
+        ~TrayHost();
+        TrayHost(const TrayHost&) = delete;
+        TrayHost& operator=(const TrayHost&) = delete;
+
+        // The bus name of the first item that registered, waiting for one within the start limit.
+        std::optional<std::string> waitForItem();
+        // The item's menu as a panel shows it on opening: AboutToShow, then the whole layout.
+        std::vector<MenuEntry> menu(const std::string& item) const;
+        // Clicks an entry of the item's menu; false when the item did not take the click.
+        bool click(const std::string& item, int32_t id) const;
+        // The item's tooltip title.
+        std::optional<std::string> tooltip(const std::string& item) const;
+
+    private:
+        friend class TestDesktop;
+        struct State;
+        TrayHost() = default;
+        std::optional<std::string> menuPath(const std::string& item) const;
+
+        std::unique_ptr<State> state_;
+        std::thread thread_;
+        std::mutex mutex_;
+        std::condition_variable registered_;
+        std::vector<std::string> items_;
+    };
+    // Throws std::runtime_error when the bus refuses the watcher's name.
+    std::unique_ptr<TrayHost> startTrayHost();
 
     // No window manager runs here; these do its part for a test, on the root window.
     // The shown top-level window of a process (by _NET_WM_PID); absent when it has none.
@@ -85,9 +140,12 @@ private:
         int input = -1;
         int output = -1;
         int third = -1;
+        int error = -1;
     };
 
     TestDesktop() = default;
+    Program launch(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                   bool withErrors);
     std::map<std::string, std::string> environment() const;
     pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
                 Descriptors descriptors, int output = -1);
@@ -99,6 +157,8 @@ private:
     std::string sessionBusAddress_;
     std::string accessibilityBusAddress_;
     std::vector<Child> children_;
+    // Output pipes of programs that ended, closed with the desktop.
+    std::vector<int> finishedOutputs_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };
 

@@ -1,0 +1,185 @@
+// The application as a person runs it, on a private desktop: a GTK window with known text, a
+// tray host reading the tray item's menu over D-Bus, the accessibility bus.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "lifecycle/data_folder_lock.hpp"
+#include "model/local_state_store.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::TempDataFolder;
+using testing::TestDesktop;
+namespace fs = std::filesystem;
+
+constexpr const char* knownWindow = "Tarvik GTK test window";
+constexpr const char* pausedWindow = "Tarvik window opened while paused";
+
+// Waits for a condition that another process brings about; false when it does not within
+// `seconds`.
+bool eventually(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+// Captures of a window in the database, read as a second reader beside the running application.
+int64_t observationsOf(const fs::path& database, const std::string& windowName, const std::string& text) {
+    sqlite3* connection = nullptr;
+    int64_t count = -1;
+    if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, 2000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, "SELECT count(*) FROM observations WHERE window_name = ? AND text LIKE ?", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            const std::string pattern = "%" + text + "%";
+            sqlite3_bind_text(statement, 1, windowName.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return count;
+}
+
+const TestDesktop::TrayHost::MenuEntry* find(const std::vector<TestDesktop::TrayHost::MenuEntry>& entries,
+                                             const std::function<bool(const std::string&)>& matches) {
+    for (const auto& entry : entries) {
+        if (matches(entry.label)) return &entry;
+        if (const auto* inner = find(entry.children, matches)) return inner;
+    }
+    return nullptr;
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        fs::create_directories(dataFolder);
+    }
+
+    // A state as after setup: screen reading consented and an assistant that has worked.
+    void writeSetUpState() {
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"TARVIK_CODEX_PATH", "/nonexistent"}};
+    }
+
+    TestDesktop::Program openWindow(TestDesktop& desktop, const char* title) {
+        TestDesktop::Program window = desktop.launch({TARVIK_GTK_TEST_WINDOW, "--title", title});
+        EXPECT_TRUE(TestDesktop::waitForLine(window, "ready"));
+        EXPECT_TRUE(desktop.waitForAccessibleApplication(window.processIdentifier));
+        // No window manager runs: give the window the keyboard focus, which makes it the active one.
+        EXPECT_EQ(desktop.run({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync"}), 0);
+        return window;
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+};
+
+TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    writeSetUpState();
+    openWindow(*desktop, knownWindow);
+    const fs::path database = dataFolder / "memory.sqlite";
+
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << "the tray item registered with the host\n" << TestDesktop::readAvailable(app);
+    EXPECT_EQ(tray->tooltip(*item), "Tarvik");
+    ASSERT_TRUE(eventually([&] { return observationsOf(database, knownWindow, "Orion milestone") > 0; }, 60))
+        << TestDesktop::readAvailable(app);
+
+    // A second copy on the same folder tells the first and leaves.
+    std::string output;
+    TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_EQ(desktop->waitForExit(second, 20), 0);
+    EXPECT_NE(TestDesktop::readAvailable(second).find("Tarvik is already running on this data folder"), std::string::npos);
+    EXPECT_TRUE(eventually(
+        [&] {
+            output += TestDesktop::readAvailable(app);
+            return output.find("Tarvik was opened again; showing its window.") != std::string::npos;
+        },
+        20));
+
+    // Pause for an hour through the tray menu.
+    std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
+    ASSERT_TRUE(find(menu, [](const std::string& label) { return label == "Quit Tarvik"; }));
+    const auto* forAnHour = find(menu, [](const std::string& label) { return label == "For 1 Hour"; });
+    ASSERT_TRUE(forAnHour);
+    ASSERT_TRUE(tray->click(*item, forAnHour->id));
+    ASSERT_TRUE(eventually(
+        [&] { return LocalStateStore(dataFolder / "state.json").load().preferences.observationPausedUntil.has_value(); }, 10));
+    EXPECT_TRUE(eventually([&] { return startsWith(tray->tooltip(*item).value_or(""), "Tarvik — Screen Reading paused until "); },
+                           10));
+    menu = tray->menu(*item);
+    EXPECT_TRUE(find(menu, [](const std::string& label) { return startsWith(label, "Screen Reading Paused until "); }));
+    const auto* statusLine = find(menu, [](const std::string& label) { return startsWith(label, "Screen Reading") && label.find("Paused") == std::string::npos; });
+    EXPECT_TRUE(!statusLine || !statusLine->visible) << "the status line hides while a pause runs";
+
+    // Nothing is read while paused, over more than one poll.
+    openWindow(*desktop, pausedWindow);
+    EXPECT_FALSE(eventually([&] { return observationsOf(database, pausedWindow, "Orion milestone") > 0; }, 20));
+
+    // Resuming reads at once.
+    menu = tray->menu(*item);
+    const auto* resume = find(menu, [](const std::string& label) { return label == "Resume Now"; });
+    ASSERT_TRUE(resume);
+    ASSERT_TRUE(tray->click(*item, resume->id));
+    EXPECT_TRUE(eventually([&] { return observationsOf(database, pausedWindow, "Orion milestone") > 0; }, 30));
+
+    // SIGTERM is an ordinary quit: prompt, clean and leaving the folder free.
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+    EXPECT_FALSE(LocalStateStore(dataFolder / "state.json").load().preferences.observationPausedUntil);
+    std::error_code error;
+    EXPECT_TRUE(!fs::exists(dataFolder / "memory.sqlite-wal") || fs::file_size(dataFolder / "memory.sqlite-wal", error) == 0)
+        << "the database was closed and checkpointed";
+    DataFolderLock::Outcome lock = DataFolderLock::acquire(dataFolder, 1);
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<DataFolderLock>>(lock)) << "the lock ended with the process";
+}
+
+TEST_F(AppTest, AFailedStartShowsItsDialogAndTouchesNothing) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    // A state file of a newer build cannot be read, whoever runs the test (root reads any folder).
+    const std::string newer = R"({"version": 42})";
+    std::ofstream(dataFolder / "state.json") << newer;
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik$"}), 0);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(desktop->waitForExit(app, 5).has_value());
+    std::ifstream in(dataFolder / "state.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newer);
+    EXPECT_FALSE(fs::exists(dataFolder / "memory.sqlite"));
+}
+
+}  // namespace
+}  // namespace tarvik
