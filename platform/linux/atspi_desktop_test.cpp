@@ -36,6 +36,11 @@ std::vector<ToolkitWindow> toolkitWindows() {
     windows.push_back({"GTK 3", TARVIK_GTK_TEST_WINDOW, "Tarvik GTK test window", "The second line names the Orion milestone",
                        "hunter2-gtk-secret", "https://example.com/gtk-runbook"});
 #endif
+#ifdef TARVIK_QT_TEST_WINDOW
+    // Qt 6.4's bridge has no Hyperlink interface: a Qt link shows its text, never its address.
+    windows.push_back({"Qt Widgets", TARVIK_QT_TEST_WINDOW, "Tarvik Qt test window", "The second line names the Vega milestone",
+                       "hunter2-qt-secret", std::nullopt});
+#endif
     return windows;
 }
 
@@ -63,6 +68,8 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
         SCOPED_TRACE(window.toolkit);
         const TestDesktop::Program program = desktop->launch({window.program});
         ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        // Qt joins the accessibility bus a little after its window shows.
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
         const AccessibilityWindowContent foreground =
             foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
         EXPECT_EQ(foreground.windowName, window.title);
@@ -81,6 +88,8 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
         if (window.linkAddress) {
             ASSERT_EQ(foreground.links.size(), 1U);
             EXPECT_EQ(foreground.links[0].url, *window.linkAddress);
+        } else {
+            EXPECT_TRUE(foreground.links.empty());
         }
         for (const ObservationTextBlock& block : foreground.textBlocks) EXPECT_FALSE(contains(block.label.value_or(""), window.secret));
 
