@@ -1,10 +1,15 @@
 // Reads a large real window (5,000 elements, 50,000 characters) through the accessibility bus on
 // a private desktop, with the foreground read's budgets: wall time, this process's CPU time,
-// calls per element and the most calls in flight.
+// the window's own CPU time, calls per element and the most calls in flight.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <iostream>
 
 #include "capture/accessibility_tree_traversal.hpp"
@@ -18,6 +23,22 @@ double processSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// CPU seconds a process has used so far (user and system), from /proc/PID/stat.
+double processSeconds(pid_t processIdentifier) {
+    std::ifstream stat("/proc/" + std::to_string(processIdentifier) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void readLargeWindow(benchmark::State& state, const char* program) {
@@ -38,14 +59,17 @@ void readLargeWindow(benchmark::State& state, const char* program) {
     int64_t elements = 0;
     int64_t characters = 0;
     double cpu = 0;
+    double applicationCpu = 0;
     for (auto _ : state) {
         const double cpuBefore = processSeconds();
+        const double applicationBefore = processSeconds(window.processIdentifier);
         AtspiTreeClient client;
         client.setSystemWideMessagingTimeout(3.9F);
         client.setMessagingTimeout(window.processIdentifier, 3.9F);
         const AccessibilityWindowContent content =
             AccessibilityTreeTraversal::read(window.processIdentifier, limits, client, BrowserDomainCapturePolicy{}, {});
         cpu += processSeconds() - cpuBefore;
+        applicationCpu += processSeconds(window.processIdentifier) - applicationBefore;
         calls += client.statistics().calls;
         mostInFlight = std::max(mostInFlight, client.statistics().mostInFlight);
         elements += content.readStatistics ? content.readStatistics->visitedNodeCount : 0;
@@ -57,6 +81,7 @@ void readLargeWindow(benchmark::State& state, const char* program) {
     state.counters["calls_per_element"] = elements ? static_cast<double>(calls) / static_cast<double>(elements) : 0;
     state.counters["most_in_flight"] = static_cast<double>(mostInFlight);
     state.counters["our_cpu_ms"] = cpu * 1000.0 / iterations;
+    state.counters["app_cpu_ms"] = applicationCpu * 1000.0 / iterations;
 }
 
 #ifdef TARVIK_GTK_TEST_WINDOW

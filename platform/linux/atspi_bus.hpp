@@ -73,7 +73,7 @@ struct CallStatistics {
 
 class AtspiCalls {
 public:
-    static constexpr int maximumInFlight = 128;
+    static constexpr int maximumInFlight = 512;
 
     explicit AtspiCalls(std::shared_ptr<GDBusConnection> connection);
     // Cancels what is still on the wire and waits for the cancellations to land.
