@@ -14,8 +14,14 @@
 #include "foundation/clock.hpp"
 #include "foundation/log.hpp"
 #include "memory/history_retention.hpp"
+#include "activity/focused_window_activity_event_source.hpp"
+#include "activity/lifecycle_activity_event_source.hpp"
+#include "platform/linux/atspi_bus.hpp"
+#include "platform/linux/atspi_focused_window_observer.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
+#include "platform/linux/linux_workspace_notifications.hpp"
+#include "platform/linux/xinput_input_tap.hpp"
 #include "start_failure_dialog.hpp"
 
 namespace tarvik {
@@ -239,7 +245,65 @@ void AppDelegate::startUp() {
         });
     });
 
+    // System notifications reach the screen observer and ask for a poll where they matter.
+    const LinuxWorkspaceNotifications::Peers peers = LinuxWorkspaceNotifications::desktopPeers();
+    workspace_ = std::make_shared<LinuxWorkspaceNotifications>(peers);
+    observationLifecycle_ = ScreenObservationLifecycle::make(
+        observer_,
+        [this, monitor = std::weak_ptr(activityMonitor_)] {
+            main_.post([monitor] {
+                if (const std::shared_ptr<ActivityMonitor> running = monitor.lock()) running->poll().detach();
+            });
+        },
+        *workspace_, main_);
+
+    // Activity events: the sources read the policy from the snapshot and never wait for the main
+    // thread, and neither does the gate, so stopping the recorder at quit cannot wait on it.
+    const auto sourcePolicy = [snapshot = snapshot_] { return snapshot->policy(SystemWallClock().now()); };
+    auto lifecycleSource = std::make_shared<LifecycleActivityEventSource>(workspace_, std::make_shared<SystemWallClock>());
+    const std::shared_ptr<GDBusConnection> accessibilityBus = peers.accessibilityBus;
+    auto focusSource = std::make_shared<FocusedWindowActivityEventSource>(
+        [sourcePolicy, workspace = workspace_, accessibilityBus] {
+            return std::make_unique<AtspiFocusedWindowObserver>(AtspiFocusedWindowObserver::Dependencies{
+                sourcePolicy, workspace, accessibilityBus, std::string(ownIdentifier)});
+        });
+    inputSource_ = std::make_shared<InputActivityEventSource>([sourcePolicy, workspace = workspace_, display = peers.display] {
+        return std::make_unique<XInputInputTap>(
+            XInputInputTap::Dependencies{display, sourcePolicy, workspace, std::string(ownIdentifier)});
+    });
+    auto gate = std::make_shared<CaptureEligibilityEventGate>(
+        sourcePolicy,
+        [observer = observer_] { return observer->currentSessionState() == CompanionSessionState::locked; },
+        [] { return LinuxSecureInputDetector().isSecureInputActive(); });
+    activityEventRecorder_ = std::make_shared<ActivityEventRecorder>(
+        std::vector<std::shared_ptr<ActivityEventSource>>{lifecycleSource, focusSource, inputSource_}, gate, memoryStore_,
+        ActivityEventRecorder::IDMaker{}, [keeper = std::weak_ptr(viewModel_)] {
+            const std::shared_ptr<StateKeeper> owner = keeper.lock();
+            return owner ? owner->captureGeneration() : std::nullopt;
+        });
+    interactionWatch_ = activityEventRecorder_->recordedEvents([this](const ActivityEvent& event) {
+        main_.post([this, event] { noteInteraction(event); });
+    });
+    // Recording starts once nothing holds screen reading back; until the setup window exists
+    // that is decided once, here.
+    if (!viewModel_->screenReadingHold()) startActivityRecording();
+
     activityMonitor_->start();
+}
+
+void AppDelegate::startActivityRecording() {
+    if (activityEventRecorder_) activityEventRecorder_->start();
+}
+
+void AppDelegate::noteInteraction(const ActivityEvent& event) {
+    if (quitting_ || !activityMonitor_) return;
+    if (!event.appName || event.appName->empty() || !isPhysicalInput(event.kind)) return;
+    // Input in this application's own windows is no interaction with another application.
+    if (event.bundleIdentifier && QString::fromStdString(*event.bundleIdentifier)
+                                          .compare(QString::fromUtf8(ownIdentifier.data(), ownIdentifier.size()),
+                                                   Qt::CaseInsensitive) == 0)
+        return;
+    activityMonitor_->captureSilenceWatch().noteInteraction(*event.appName, event.timestamp);
 }
 
 void AppDelegate::periodicTick() {
@@ -272,7 +336,7 @@ void AppDelegate::requestQuit() {
     elapsed.start();
 
     // Producers first, so nothing is recorded after the last save.
-    if (activityMonitor_) activityMonitor_->stop();
+    stopProducers();
     // Work in flight finishes (reads end at their own time limits), then the coroutines that
     // waited for it see the stop and end, letting go of what they hold.
     captureWorkers_.reset();
@@ -284,11 +348,22 @@ void AppDelegate::requestQuit() {
     terminate(0);
 }
 
+void AppDelegate::stopProducers() {
+    if (activityMonitor_) activityMonitor_->stop();
+    interactionWatch_.cancel();
+    if (activityEventRecorder_) activityEventRecorder_->stop();
+    observationLifecycle_.reset();
+}
+
 void AppDelegate::releaseAll() {
+    stopProducers();
     windowController_.reset();
     activityMonitor_.reset();
     captureWorkers_.reset();
     upkeepWorkers_.reset();
+    activityEventRecorder_.reset();
+    inputSource_.reset();
+    workspace_.reset();
     viewModel_.reset();
     observer_.reset();
     backupCoordinator_.reset();

@@ -10,7 +10,11 @@
 #include <memory>
 #include <optional>
 
+#include "activity/activity_event_recorder.hpp"
 #include "activity/activity_monitor.hpp"
+#include "activity/input_activity_event_source.hpp"
+#include "activity/screen_observation_lifecycle.hpp"
+#include "activity/workspace_notifications.hpp"
 #include "backends/codex_rollout_retention.hpp"
 #include "backends/codex_usage_ledger.hpp"
 #include "backup/automatic_backup_coordinator.hpp"
@@ -54,6 +58,10 @@ private:
     // Ends the event loop (or the launch, before it runs) with `code`.
     void terminate(int code);
     void periodicTick();
+    void startActivityRecording();
+    void noteInteraction(const ActivityEvent& event);
+    // Stops what records: the capture loop, the event sources and the recorder.
+    void stopProducers();
     void releaseAll();
 
     Environment environment_;
@@ -76,6 +84,11 @@ private:
     std::shared_ptr<StateKeeper> viewModel_;
     std::unique_ptr<TrayController> windowController_;
     std::shared_ptr<ActivityMonitor> activityMonitor_;
+    std::shared_ptr<WorkspaceNotificationCenter> workspace_;
+    std::shared_ptr<ScreenObservationLifecycle> observationLifecycle_;
+    std::shared_ptr<InputActivityEventSource> inputSource_;
+    std::shared_ptr<ActivityEventRecorder> activityEventRecorder_;
+    RecordedEventSubscription interactionWatch_;
 
     bool eventLoopRunning_ = false;
     bool quitting_ = false;

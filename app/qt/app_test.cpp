@@ -37,24 +37,29 @@ bool eventually(const std::function<bool()>& condition, double seconds) {
     return true;
 }
 
-// Captures of a window in the database, read as a second reader beside the running application.
-int64_t observationsOf(const fs::path& database, const std::string& windowName, const std::string& text) {
+// A count read from the database as a second reader beside the running application; -1 when it
+// cannot be read.
+int64_t count(const fs::path& database, const char* query, const std::vector<std::string>& values = {}) {
     sqlite3* connection = nullptr;
-    int64_t count = -1;
+    int64_t result = -1;
     if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_busy_timeout(connection, 2000);
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(connection, "SELECT count(*) FROM observations WHERE window_name = ? AND text LIKE ?", -1,
-                               &statement, nullptr) == SQLITE_OK) {
-            const std::string pattern = "%" + text + "%";
-            sqlite3_bind_text(statement, 1, windowName.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(statement, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int64(statement, 0);
+        if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) == SQLITE_OK) {
+            for (size_t index = 0; index < values.size(); ++index)
+                sqlite3_bind_text(statement, static_cast<int>(index + 1), values[index].c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) result = sqlite3_column_int64(statement, 0);
         }
         sqlite3_finalize(statement);
     }
     sqlite3_close(connection);
-    return count;
+    return result;
+}
+
+// Captures of a window holding a text.
+int64_t observationsOf(const fs::path& database, const std::string& windowName, const std::string& text) {
+    return count(database, "SELECT count(*) FROM observations WHERE window_name = ? AND text LIKE ?",
+                 {windowName, "%" + text + "%"});
 }
 
 const TestDesktop::TrayHost::MenuEntry* find(const std::vector<TestDesktop::TrayHost::MenuEntry>& entries,
@@ -117,6 +122,8 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     EXPECT_EQ(tray->tooltip(*item), "Tarvik");
     ASSERT_TRUE(eventually([&] { return observationsOf(database, knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
+    // The activity-event recorder runs beside the capture loop: the session's start is its first event.
+    EXPECT_TRUE(eventually([&] { return count(database, "SELECT count(*) FROM activity_events") > 0; }, 20));
 
     // A second copy on the same folder tells the first and leaves.
     std::string output;

@@ -27,9 +27,16 @@ void StateKeeper::prepareEvidenceDelivery(Date now) {
     try {
         memoryStore_->activateEvidenceDeliveryGeneration(state_.evidenceDelivery.resetToken);
         storeHasSwitched_ = true;
+        std::lock_guard lock(generationLock_);
+        captureGeneration_ = EvidenceDelivery::captureGeneration(state_.evidenceDelivery, true);
     } catch (const std::exception& error) {
         log(appSubsystem, category, LogLevel::error, "Activating the evidence generation failed: {}", {Private{error.what()}});
     }
+}
+
+std::optional<EvidenceCaptureGeneration> StateKeeper::captureGeneration() const {
+    std::lock_guard lock(generationLock_);
+    return captureGeneration_;
 }
 
 bool StateKeeper::persist() {

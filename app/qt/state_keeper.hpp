@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
 
     // Saves the state; answers whether it was written.
     bool persist();
+
+    // The capture generation events are stored under; none until the memory store has switched
+    // to it. Any thread.
+    std::optional<EvidenceCaptureGeneration> captureGeneration() const;
 
     // Called after every published change (state or status).
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
@@ -71,6 +76,8 @@ private:
     std::shared_ptr<CapturePolicySnapshot> snapshot_;
     ObservationStatus status_ = ObservationStatus::checking();
     bool storeHasSwitched_ = false;
+    mutable std::mutex generationLock_;
+    std::optional<EvidenceCaptureGeneration> captureGeneration_;
     std::function<void()> onChange_;
     std::function<void()> requestRefresh_;
 };

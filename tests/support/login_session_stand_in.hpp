@@ -9,7 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
+
+#include "support/bus_service.hpp"
 
 namespace tarvik::testing {
 
@@ -17,7 +18,6 @@ class LoginSessionStandIn {
 public:
     // Throws std::runtime_error when the bus refuses the connection or the name.
     explicit LoginSessionStandIn(const std::string& busAddress);
-    ~LoginSessionStandIn();
     LoginSessionStandIn(const LoginSessionStandIn&) = delete;
     LoginSessionStandIn& operator=(const LoginSessionStandIn&) = delete;
 
@@ -31,11 +31,10 @@ public:
     void sleepAndWake();
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
     std::atomic<bool> locked_{false};
     std::atomic<bool> active_{true};
-    std::thread thread_;
+    // Last: it goes first, before the values its answers read.
+    std::unique_ptr<BusService> service_;
 };
 
 }  // namespace tarvik::testing

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <stdexcept>
 
 namespace tarvik::testing {
@@ -653,106 +652,51 @@ TestDesktop::TrayHost::MenuEntry menuEntry(GVariant* layout) {
 
 }  // namespace
 
-struct TestDesktop::TrayHost::State {
-    std::string busAddress;
-    GMainContext* context = nullptr;
-    GMainLoop* loop = nullptr;
-    GDBusConnection* connection = nullptr;
-    GDBusNodeInfo* info = nullptr;
-};
-
 std::unique_ptr<TestDesktop::TrayHost> TestDesktop::startTrayHost() {
     std::unique_ptr<TrayHost> host(new TrayHost());
-    host->state_ = std::make_unique<TrayHost::State>();
-    TrayHost::State& state = *host->state_;
-    state.busAddress = sessionBusAddress_;
-    state.context = g_main_context_new();
-    state.loop = g_main_loop_new(state.context, FALSE);
-    state.info = g_dbus_node_info_new_for_xml(watcherXml, nullptr);
-    std::promise<std::string> started;
-    std::future<std::string> outcome = started.get_future();
+    host->busAddress_ = sessionBusAddress_;
     TrayHost* self = host.get();
-    host->thread_ = std::thread([self, &started] {
-        TrayHost::State& state = *self->state_;
-        g_main_context_push_thread_default(state.context);
-        state.connection = connect(state.busAddress).release();
-        if (!state.connection) {
-            started.set_value("no connection to the test bus");
-            g_main_context_pop_thread_default(state.context);
-            return;
-        }
-        static const GDBusInterfaceVTable watcher = {
-            [](GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*, const gchar* method,
-               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-                auto* host = static_cast<TrayHost*>(data);
-                if (std::strcmp(method, "RegisterStatusNotifierItem") == 0) {
-                    const gchar* service = nullptr;
-                    g_variant_get(parameters, "(&s)", &service);
-                    // An item may name itself by its object path alone; its bus name is the sender.
-                    const std::string name = service[0] == '/' ? std::string(sender) : std::string(service);
-                    {
-                        std::lock_guard lock(host->mutex_);
-                        host->items_.push_back(name);
+    host->service_ = std::make_unique<BusService>(
+        sessionBusAddress_, "org.kde.StatusNotifierWatcher", watcherXml, [self](GDBusConnection* connection, GDBusNodeInfo* info) {
+            static const GDBusInterfaceVTable watcher = {
+                [](GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                   GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+                    auto* host = static_cast<TrayHost*>(data);
+                    if (std::strcmp(method, "RegisterStatusNotifierItem") == 0) {
+                        const gchar* service = nullptr;
+                        g_variant_get(parameters, "(&s)", &service);
+                        // An item may name itself by its object path alone; its bus name is the sender.
+                        const std::string name = service[0] == '/' ? std::string(sender) : std::string(service);
+                        {
+                            std::lock_guard lock(host->mutex_);
+                            host->items_.push_back(name);
+                        }
+                        host->registered_.notify_all();
+                        g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
+                                                      "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
+                                                      g_variant_new("(s)", name.c_str()), nullptr);
                     }
-                    host->registered_.notify_all();
-                    g_dbus_connection_emit_signal(connection, nullptr, "/StatusNotifierWatcher",
-                                                  "org.kde.StatusNotifierWatcher", "StatusNotifierItemRegistered",
-                                                  g_variant_new("(s)", name.c_str()), nullptr);
-                }
-                g_dbus_method_invocation_return_value(invocation, nullptr);
-            },
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
-               gpointer data) -> GVariant* {
-                auto* host = static_cast<TrayHost*>(data);
-                if (std::strcmp(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
-                if (std::strcmp(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
-                GVariantBuilder items;
-                g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
-                std::lock_guard lock(host->mutex_);
-                for (const std::string& item : host->items_) g_variant_builder_add(&items, "s", item.c_str());
-                return g_variant_builder_end(&items);
-            },
-            nullptr, {}};
-        g_dbus_connection_register_object(state.connection, "/StatusNotifierWatcher", state.info->interfaces[0], &watcher,
-                                          self, nullptr, nullptr);
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            state.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-            trayCallMilliseconds, nullptr, &error);
-        guint32 result = 0;
-        if (reply) {
-            g_variant_get(reply, "(u)", &result);
-            g_variant_unref(reply);
-        } else {
-            g_error_free(error);
-        }
-        // 1 is "primary owner".
-        started.set_value(result == 1 ? "" : "the test bus refused the watcher's name");
-        if (result == 1) g_main_loop_run(state.loop);
-        g_main_context_pop_thread_default(state.context);
-    });
-    const std::string failure = outcome.get();
-    if (!failure.empty()) throw std::runtime_error(failure);
+                    g_dbus_method_invocation_return_value(invocation, nullptr);
+                },
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                   gpointer data) -> GVariant* {
+                    auto* host = static_cast<TrayHost*>(data);
+                    if (std::strcmp(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+                    if (std::strcmp(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+                    GVariantBuilder items;
+                    g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+                    std::lock_guard lock(host->mutex_);
+                    for (const std::string& item : host->items_) g_variant_builder_add(&items, "s", item.c_str());
+                    return g_variant_builder_end(&items);
+                },
+                nullptr, {}};
+            g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", info->interfaces[0], &watcher, self,
+                                              nullptr, nullptr);
+        });
     return host;
 }
 
-TestDesktop::TrayHost::~TrayHost() {
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(
-        quit, [](gpointer loop) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
-        state_->loop, nullptr);
-    g_source_attach(quit, state_->context);
-    g_source_unref(quit);
-    if (thread_.joinable()) thread_.join();
-    if (state_->connection) {
-        g_dbus_connection_close_sync(state_->connection, nullptr, nullptr);
-        g_object_unref(state_->connection);
-    }
-    g_dbus_node_info_unref(state_->info);
-    g_main_loop_unref(state_->loop);
-    g_main_context_unref(state_->context);
-}
+TestDesktop::TrayHost::~TrayHost() = default;
 
 std::optional<std::string> TestDesktop::TrayHost::waitForItem() {
     std::unique_lock lock(mutex_);
@@ -762,7 +706,7 @@ std::optional<std::string> TestDesktop::TrayHost::waitForItem() {
 }
 
 std::optional<std::string> TestDesktop::TrayHost::menuPath(const std::string& item) const {
-    Connection bus = connect(state_->busAddress);
+    Connection bus = connect(busAddress_);
     if (!bus) return std::nullopt;
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
@@ -779,7 +723,7 @@ std::optional<std::string> TestDesktop::TrayHost::menuPath(const std::string& it
 
 std::vector<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::menu(const std::string& item) const {
     const std::optional<std::string> path = menuPath(item);
-    Connection bus = connect(state_->busAddress);
+    Connection bus = connect(busAddress_);
     if (!path || !bus) return {};
     GVariant* shown = g_dbus_connection_call_sync(bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu",
                                                   "AboutToShow", g_variant_new("(i)", 0), nullptr,
@@ -801,7 +745,7 @@ std::vector<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::menu(const 
 
 bool TestDesktop::TrayHost::click(const std::string& item, int32_t id) const {
     const std::optional<std::string> path = menuPath(item);
-    Connection bus = connect(state_->busAddress);
+    Connection bus = connect(busAddress_);
     if (!path || !bus) return false;
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu", "Event",
@@ -813,7 +757,7 @@ bool TestDesktop::TrayHost::click(const std::string& item, int32_t id) const {
 }
 
 std::optional<std::string> TestDesktop::TrayHost::tooltip(const std::string& item) const {
-    Connection bus = connect(state_->busAddress);
+    Connection bus = connect(busAddress_);
     if (!bus) return std::nullopt;
     GVariant* reply = g_dbus_connection_call_sync(
         bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",

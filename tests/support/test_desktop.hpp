@@ -18,8 +18,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "support/bus_service.hpp"
 
 namespace tarvik::testing {
 
@@ -107,15 +108,15 @@ public:
 
     private:
         friend class TestDesktop;
-        struct State;
         TrayHost() = default;
         std::optional<std::string> menuPath(const std::string& item) const;
 
-        std::unique_ptr<State> state_;
-        std::thread thread_;
+        std::string busAddress_;
         std::mutex mutex_;
         std::condition_variable registered_;
         std::vector<std::string> items_;
+        // Last: it goes first, before what its answers touch.
+        std::unique_ptr<BusService> service_;
     };
     // Throws std::runtime_error when the bus refuses the watcher's name.
     std::unique_ptr<TrayHost> startTrayHost();

@@ -1,0 +1,88 @@
+// The running application left alone on an unchanged window: its resident memory and average CPU
+// over 120 s at the 15-second poll, read from /proc, on a private desktop with a GTK window in
+// front. Goals: at most 60 MB resident and 0.3 % of one CPU.
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "model/local_state_store.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+// User and system time of a process, in seconds.
+double cpuSeconds(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stod(field);
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A field of /proc/PID/status in kilobytes.
+double statusKilobytes(pid_t process, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1));
+    }
+    return 0;
+}
+
+void idleApplication(benchmark::State& state) {
+    std::string whyNot;
+    const std::unique_ptr<testing::TestDesktop> desktop = testing::TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    testing::TempDataFolder temp;
+    const std::filesystem::path dataFolder = temp / "Tarvik";
+    std::filesystem::create_directories(dataFolder);
+    TarvikState setUp;
+    setUp.preferences.screenAwarenessConsented = true;
+    setUp.preferences.assistantHasWorked = true;
+    setUp.preferences.onboardingCompletedVersion = 4;
+    LocalStateStore(dataFolder / "state.json").save(setUp);
+
+    const testing::TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW});
+    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
+        desktop->run({"xdotool", "search", "--sync", "--name", "Tarvik GTK test window", "windowfocus", "--sync"}) != 0) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    const testing::TestDesktop::Program app = desktop->launch(
+        {TARVIK_APP_PROGRAM}, {{"TARVIK_DATA_DIRECTORY", dataFolder.string()}, {"QT_QPA_PLATFORM", "xcb"}});
+    // Start-up and the first read are over before the measured span.
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    for (auto _ : state) {
+        const double cpuBefore = cpuSeconds(app.processIdentifier);
+        const auto before = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent"] = (cpuSeconds(app.processIdentifier) - cpuBefore) / seconds * 100;
+        state.counters["resident_MB"] = statusKilobytes(app.processIdentifier, "VmRSS") / 1024;
+        state.counters["peak_resident_MB"] = statusKilobytes(app.processIdentifier, "VmHWM") / 1024;
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 5);
+}
+
+BENCHMARK(idleApplication)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tarvik
