@@ -1,5 +1,5 @@
 // The application as a person runs it, on a private desktop: a GTK window with known text, a
-// tray host reading the tray item's menu over D-Bus, the accessibility bus.
+// tray host reading the tray item's menu over D-Bus, the accessibility bus reading its dialog.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +13,8 @@
 
 #include "lifecycle/data_folder_lock.hpp"
 #include "model/local_state_store.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/atspi_vocabulary.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
 
@@ -174,13 +176,52 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     EXPECT_TRUE(std::holds_alternative<std::unique_ptr<DataFolderLock>>(lock)) << "the lock ended with the process";
 }
 
-TEST_F(AppTest, AFailedStartShowsItsDialogAndTouchesNothing) {
+// Every text and button name below an element, in tree order.
+void collect(AtspiTreeClient& client, const AccessibilityElement& element, std::vector<std::string>& texts,
+             std::vector<std::string>& buttons, int depth) {
+    if (depth > 30) return;
+    const std::optional<uint32_t> role = client.role(element);
+    const AccessibilityElementText text = client.text(element);
+    if (role == static_cast<uint32_t>(atspi::Role::pushButton)) {
+        if (text.title) buttons.push_back(*text.title);
+    } else {
+        for (const auto& value : {text.title, text.value}) {
+            if (value && !value->empty()) texts.push_back(*value);
+        }
+    }
+    for (const AccessibilityElement& child : client.children(element, 200)) collect(client, child, texts, buttons, depth + 1);
+}
+
+TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     // A state file of a newer build cannot be read, whoever runs the test (root reads any folder).
     const std::string newer = R"({"version": 42})";
     std::ofstream(dataFolder / "state.json") << newer;
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
     EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik$"}), 0);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AtspiTreeClient client;
+    std::vector<std::string> texts;
+    std::vector<std::string> buttons;
+    std::string failure;
+    EXPECT_TRUE(eventually(
+        [&] {
+            texts.clear();
+            buttons.clear();
+            try {
+                for (const AccessibilityElement& window : client.windows(app.processIdentifier))
+                    collect(client, window, texts, buttons, 0);
+            } catch (const std::exception& error) {
+                // The dialog's tree is still being built; ask again.
+                failure = error.what();
+            }
+            return buttons.size() >= 2;
+        },
+        20))
+        << failure << ::testing::PrintToString(texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarvik couldn't start"), texts.end()) << ::testing::PrintToString(texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarvik state version 42 is newer than this app supports."), texts.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026"}));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, 5).has_value());
     std::ifstream in(dataFolder / "state.json");
