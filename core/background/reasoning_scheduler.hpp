@@ -1,0 +1,237 @@
+#pragma once
+
+// The brain's background work, one item at a time. After every capture poll the schedulers
+// mark which work is due (from the work-log cursors in the state), then, when nothing runs,
+// the next due item starts in a fixed order: a ten-minute account, the task pass, a roll-up,
+// the track review, the row review. Each item's task ends by calling the scheduler again, so
+// due work drains without waiting for the next poll. A failed model request holds every start
+// back until the view model's retry time, and an item whose own request keeps failing is
+// passed over so that one bad window cannot block the work log. Main thread only.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "activity/capture_loop_hooks.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/date_range.hpp"
+#include "foundation/executor.hpp"
+#include "foundation/main_task.hpp"
+#include "memory/evidence_delivery_state.hpp"
+#include "memory/memory_storing.hpp"
+#include "model/account.hpp"
+#include "model/pending_thread.hpp"
+#include "model/tarvik_state.hpp"
+#include "worklog/account_scheduler.hpp"
+
+namespace tarvik {
+
+// The view model as the scheduler sees it; main thread.
+class ReasoningSchedulerViewModel {
+public:
+    virtual ~ReasoningSchedulerViewModel() = default;
+    // No pass starts before this time; set after a recorded model failure.
+    virtual std::optional<Date> backgroundReasoningRetryAt() const = 0;
+    virtual const TarvikState& state() const = 0;
+    // Publishes a changed state (saved only by persist()).
+    virtual void setState(TarvikState state) = 0;
+    virtual void persist() = 0;
+    virtual bool hasBrain() const = 0;
+    // True while the person's chat request is being answered.
+    virtual bool isThinking() const = 0;
+    // Move a work-log cursor forward (never back) and save.
+    virtual void markAccounted(AccountTier tier, Date through) = 0;
+    virtual void markTaskPassed(Date through) = 0;
+};
+
+// The rows of one row-review batch and the queued ids it consumes.
+struct RowReviewBatch {
+    std::vector<PendingThread> rows{};
+    std::vector<std::string> consumedIDs{};
+};
+
+// The row-review queue kept in the state.
+class RowReviewQueue {
+public:
+    virtual ~RowReviewQueue() = default;
+    // Starts a new review of the open rows in `state` when one is due; answers whether it did.
+    virtual bool startIfDue(TarvikState& state, Date now) = 0;
+    // The next batch of the queue; none when it is empty.
+    virtual std::optional<RowReviewBatch> nextBatch(const TarvikState& state, Date now) = 0;
+};
+
+class ReasoningScheduler;
+
+// The runners of the items. Each never throws, checks its own guards and reports a failed
+// request through the scheduler's passesOver(); `cancel` turns stopped when the scheduler stops.
+class BackgroundReasoningRunners {
+public:
+    virtual ~BackgroundReasoningRunners() = default;
+    virtual MainTask<void> writeAccount(ReasoningScheduler& scheduler, ClosedDateRange window, std::stop_token cancel) = 0;
+    virtual MainTask<void> writeAccountRollup(ReasoningScheduler& scheduler, AccountTier tier, ClosedDateRange span,
+                                              std::stop_token cancel) = 0;
+    virtual MainTask<void> runTaskPass(ReasoningScheduler& scheduler, Account account, Date now,
+                                       std::stop_token cancel) = 0;
+    virtual MainTask<void> runTrackReview(ReasoningScheduler& scheduler, Account account, std::stop_token cancel) = 0;
+    virtual MainTask<void> runRowReview(ReasoningScheduler& scheduler, RowReviewBatch batch, Date now,
+                                        std::stop_token cancel) = 0;
+};
+
+// The memory-database reads and writes of the schedulers. Every member blocks and runs away
+// from the main thread; errors are thrown as the store throws them.
+class ReasoningSchedulerStoring {
+public:
+    virtual ~ReasoningSchedulerStoring() = default;
+    virtual int64_t observationCount(Date from, Date before) = 0;
+    virtual int64_t accountCount(AccountTier tier, Date from, Date before) = 0;
+    virtual std::vector<Account> accounts(AccountTier tier, Date from, Date before) = 0;
+    virtual void acknowledgeEvidenceDelivery(const EvidenceApplicationReceipt& receipt) = 0;
+};
+
+// The memory store itself behind the schedulers' operations.
+class MemoryReasoningSchedulerStore final : public ReasoningSchedulerStoring {
+public:
+    explicit MemoryReasoningSchedulerStore(std::shared_ptr<ObservationMemoryStoring> store) : store_(std::move(store)) {}
+    int64_t observationCount(Date from, Date before) override { return store_->observationCount(from, before); }
+    int64_t accountCount(AccountTier tier, Date from, Date before) override {
+        return store_->accountCount(tier, from, before);
+    }
+    std::vector<Account> accounts(AccountTier tier, Date from, Date before) override {
+        return store_->accounts(tier, from, before);
+    }
+    void acknowledgeEvidenceDelivery(const EvidenceApplicationReceipt& receipt) override {
+        store_->acknowledgeEvidenceDelivery(receipt);
+    }
+
+private:
+    std::shared_ptr<ObservationMemoryStoring> store_;
+};
+
+struct ReasoningSchedulerDependencies {
+    // The scheduler idles once the view model is gone.
+    std::weak_ptr<ReasoningSchedulerViewModel> viewModel{};
+    std::shared_ptr<ReasoningSchedulerStoring> store{};
+    std::shared_ptr<BackgroundReasoningRunners> runners{};
+    std::shared_ptr<RowReviewQueue> rowReviews{};
+    std::shared_ptr<WallClock> clock{};
+    // The executor the scheduler lives on, and must outlive it.
+    MainExecutor* main = nullptr;
+    // Where store calls run.
+    BlockingWorkRunner runBlocking{};
+    AccountCalendar calendar{};
+};
+
+struct DueAccountRollup {
+    AccountTier tier = AccountTier::fourHour;
+    ClosedDateRange span{};
+    bool operator==(const DueAccountRollup&) const = default;
+};
+
+// The scheduler is the capture loop's background hand-over. It sweeps no other windows: the
+// sweep members do nothing and report no watches.
+class ReasoningScheduler final : public CaptureLoopBackgroundWork,
+                                 public std::enable_shared_from_this<ReasoningScheduler> {
+public:
+    static constexpr double windowDuration = 600;
+    static constexpr double writeGrace = 30;
+
+    enum class Item { account, taskPass, rollup, trackReview, rowReview };
+
+    static std::shared_ptr<ReasoningScheduler> make(ReasoningSchedulerDependencies dependencies);
+
+    // Starts at most one due item, in the fixed order, unless the retry time has not come.
+    // The caller makes sure no item runs.
+    void startNextReasoningTask();
+    // Counts a failed request of the item named `itemKey`; answers whether the item must now be
+    // passed over.
+    bool passesOver(const std::string& itemKey, const std::exception_ptr& error);
+    // Whether the error says something about the item's own request (an unusable answer, a
+    // request too large), and after how many such failures in a row the item is passed over.
+    static bool failsForItsOwnRequest(const std::exception_ptr& error);
+    static int ownRequestFailureLimit(const std::exception_ptr& error);
+    // The keys the pass-over counter knows items by.
+    static std::string windowItemKey(const ClosedDateRange& window);
+    static std::string rollupItemKey(AccountTier tier, const ClosedDateRange& span);
+
+    // The poll's due decisions.
+    MainTask<void> scheduleAccountWriting(Date now, bool isCapturing);
+    MainTask<void> scheduleAccountRollup(Date now);
+    MainTask<void> recoverAppliedReceiptIfNeeded();
+    MainTask<void> scheduleTaskPass(Date now);
+
+    // CaptureLoopBackgroundWork.
+    void startBackgroundSweep(const ObservationCapturePolicy&, Date, const std::optional<std::string>&) override {}
+    void cancelBackgroundSweep() override {}
+    std::vector<Observation> takePendingBackgroundObservations() override { return {}; }
+    void suspendWatchChecks() override {}
+    void forgetBackgroundWindows() override {}
+    std::vector<BackgroundWatchRuntimeItem> activeWatches() const override { return {}; }
+    // The poll's background steps: the due decisions, then the next item when none runs.
+    MainTask<void> handOver(Date now, bool capturing) override;
+    // Cancels the running item and forgets the due task pass.
+    void stop() override;
+
+    const AccountScheduler& accountScheduler() const { return accountScheduler_; }
+    bool isReasoning() const { return reasoningTask_.has_value(); }
+    std::optional<Item> runningItem() const;
+    bool isWritingAccount() const { return isWritingAccount_; }
+    bool isRunningTaskPass() const { return isRunningTaskPass_; }
+    bool rowReviewFailedSincePoll() const { return rowReviewFailedSincePoll_; }
+
+    // The due markers; the runners and the schedulers set them.
+    std::optional<ClosedDateRange> dueAccountWindow{};
+    std::optional<DueAccountRollup> dueAccountRollup{};
+    std::optional<Account> dueTaskPassAccount{};
+    std::optional<Account> dueTrackReviewAccount{};
+    // Set by the row-review runner when a batch failed; cleared at every poll.
+    void noteRowReviewFailed() { rowReviewFailedSincePoll_ = true; }
+
+private:
+    explicit ReasoningScheduler(ReasoningSchedulerDependencies dependencies);
+
+    struct RunningItem {
+        uint64_t id = 0;
+        Item item = Item::account;
+        std::stop_source cancel{};
+    };
+    struct OwnRequestFailures {
+        std::string item;
+        int count = 0;
+    };
+    using ItemBody = std::function<MainTask<void>(ReasoningScheduler&, std::stop_token)>;
+
+    template <class F>
+    auto blocking(F work) {
+        return runBlocking(runBlocking_, *main_, std::move(work));
+    }
+    Date now() const { return clock_->now(); }
+    void startItem(Item item, ItemBody body);
+    static MainTask<void> runItem(std::weak_ptr<ReasoningScheduler> weak, uint64_t id, std::stop_token cancel,
+                                  ItemBody body);
+    void endItem(uint64_t id);
+    void startRowReview(ReasoningSchedulerViewModel& viewModel);
+
+    std::weak_ptr<ReasoningSchedulerViewModel> viewModel_;
+    std::shared_ptr<ReasoningSchedulerStoring> store_;
+    std::shared_ptr<BackgroundReasoningRunners> runners_;
+    std::shared_ptr<RowReviewQueue> rowReviews_;
+    std::shared_ptr<WallClock> clock_;
+    MainExecutor* main_;
+    BlockingWorkRunner runBlocking_;
+    AccountScheduler accountScheduler_;
+
+    std::optional<RunningItem> reasoningTask_{};
+    uint64_t lastItemID_ = 0;
+    bool isWritingAccount_ = false;
+    bool isRunningTaskPass_ = false;
+    bool rowReviewFailedSincePoll_ = false;
+    std::optional<OwnRequestFailures> ownRequestFailures_{};
+    std::optional<Uuid> recoveredReceiptID_{};
+};
+
+}  // namespace tarvik
