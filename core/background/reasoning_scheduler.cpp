@@ -45,7 +45,10 @@ ReasoningScheduler::ReasoningScheduler(ReasoningSchedulerDependencies dependenci
       clock_(std::move(dependencies.clock)),
       main_(dependencies.main),
       runBlocking_(std::move(dependencies.runBlocking)),
-      accountScheduler_(std::move(dependencies.calendar), windowDuration, writeGrace) {}
+      accountScheduler_(std::move(dependencies.calendar), windowDuration, writeGrace),
+      memory_(std::move(dependencies.memory)),
+      accountBackfill_(std::move(dependencies.accountBackfill)),
+      polledClock_(clock_->now()) {}
 
 // Pass-over ---------------------------------------------------------------------------------
 
@@ -138,7 +141,7 @@ void ReasoningScheduler::startNextReasoningTask() {
 }
 
 void ReasoningScheduler::startRowReview(ReasoningSchedulerViewModel& viewModel) {
-    if (!rowReviews_ || !viewModel.state().accountBackfillCompletedAt || !viewModel.hasBrain() ||
+    if (!rowReviews_ || !viewModel.state().accountBackfillCompletedAt || !viewModel.brain() ||
         viewModel.isThinking())
         return;
     const Date at = now();
@@ -206,12 +209,16 @@ void ReasoningScheduler::endItem(uint64_t id) {
 void ReasoningScheduler::stop() {
     if (reasoningTask_) reasoningTask_->cancel.request_stop();
     reasoningTask_.reset();
+    if (accountBackfillTask_) accountBackfillTask_->cancel.request_stop();
+    accountBackfillTask_.reset();
     dueTaskPassAccount.reset();
 }
 
 // The poll's steps ---------------------------------------------------------------------------
 
 MainTask<void> ReasoningScheduler::handOver(Date now, bool capturing) {
+    setPolledClock(now);
+    scheduleAccountBackfill(capturing);
     co_await scheduleAccountWriting(now, capturing);
     co_await recoverAppliedReceiptIfNeeded();
     co_await scheduleTaskPass(now);
@@ -222,7 +229,7 @@ MainTask<void> ReasoningScheduler::handOver(Date now, bool capturing) {
 MainTask<void> ReasoningScheduler::scheduleAccountWriting(Date now, bool isCapturing) {
     std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
     if (!viewModel || !isCapturing || dueAccountWindow || isWritingAccount_ ||
-        !viewModel->state().accountBackfillCompletedAt || !viewModel->hasBrain() || viewModel->isThinking())
+        !viewModel->state().accountBackfillCompletedAt || !viewModel->brain() || viewModel->isThinking())
         co_return;
     std::optional<Date> cursor = viewModel->state().accountedWindowEnd;
     if (!cursor) {
@@ -309,7 +316,7 @@ MainTask<void> ReasoningScheduler::recoverAppliedReceiptIfNeeded() {
 MainTask<void> ReasoningScheduler::scheduleTaskPass(Date now) {
     std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
     if (!viewModel || dueTaskPassAccount || isRunningTaskPass_ || !viewModel->state().accountBackfillCompletedAt ||
-        !viewModel->hasBrain() || viewModel->isThinking())
+        !viewModel->brain() || viewModel->isThinking())
         co_return;
     const TarvikState& state = viewModel->state();
     const Date from = state.taskPassAccountedThrough.value_or(

@@ -12,12 +12,14 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "activity/capture_loop_hooks.hpp"
+#include "brain/brain_serving.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/date_range.hpp"
 #include "foundation/executor.hpp"
@@ -27,6 +29,7 @@
 #include "model/account.hpp"
 #include "model/pending_thread.hpp"
 #include "model/tarvik_state.hpp"
+#include "worklog/account_backfill.hpp"
 #include "worklog/account_scheduler.hpp"
 
 namespace tarvik {
@@ -41,12 +44,25 @@ public:
     // Publishes a changed state (saved only by persist()).
     virtual void setState(TarvikState state) = 0;
     virtual void persist() = 0;
-    virtual bool hasBrain() const = 0;
+    // The brain, or none while no assistant can be used.
+    virtual std::shared_ptr<BrainServing> brain() const = 0;
     // True while the person's chat request is being answered.
     virtual bool isThinking() const = 0;
     // Move a work-log cursor forward (never back) and save.
     virtual void markAccounted(AccountTier tier, Date through) = 0;
     virtual void markTaskPassed(Date through) = 0;
+    // The reset token and state revision a background answer is tied to; none while the
+    // evidence store is not ready.
+    virtual std::optional<EvidenceRequestBoundary> evidenceRequestBoundary() const = 0;
+    // After a failed model request: records a failure it handles (setting the retry time) and
+    // answers whether it did.
+    virtual bool recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) = 0;
+    // After a model request that produced a result: clears the failure counts and retry time.
+    virtual void noteBackgroundReasoningSucceeded() = 0;
+    // The catch-up's progress for the settings window; none when no catch-up runs.
+    virtual void setAccountBackfillProgress(std::optional<AccountBackfillProgress> progress) = 0;
+    // Sets the catch-up's completion time, once, and saves.
+    virtual void markAccountBackfillComplete(Date at) = 0;
 };
 
 // The rows of one row-review batch and the queued ids it consumes.
@@ -124,6 +140,10 @@ struct ReasoningSchedulerDependencies {
     // Where store calls run.
     BlockingWorkRunner runBlocking{};
     AccountCalendar calendar{};
+    // The catch-up writes through the memory store itself; without both no catch-up runs.
+    std::shared_ptr<ObservationMemoryStoring> memory{};
+    // Kept for the scheduler's life, so its attempt counts survive between runs.
+    std::shared_ptr<AccountBackfill> accountBackfill{};
 };
 
 struct DueAccountRollup {
@@ -159,6 +179,10 @@ public:
     static std::string rollupItemKey(AccountTier tier, const ClosedDateRange& span);
 
     // The poll's due decisions.
+    // Starts the work log's catch-up unless one runs or one has completed.
+    void scheduleAccountBackfill(bool isCapturing);
+    // Moves the cursors a completed catch-up leaves; `run` names the run that ended.
+    void finishAccountBackfill(const AccountBackfill::Outcome& outcome, std::optional<uint64_t> run = std::nullopt);
     MainTask<void> scheduleAccountWriting(Date now, bool isCapturing);
     MainTask<void> scheduleAccountRollup(Date now);
     MainTask<void> recoverAppliedReceiptIfNeeded();
@@ -177,6 +201,9 @@ public:
     void stop() override;
 
     const AccountScheduler& accountScheduler() const { return accountScheduler_; }
+    bool isBackfilling() const { return accountBackfillTask_.has_value(); }
+    // The time of the latest poll, as the catch-up sees it; any thread.
+    Date polledClock() const;
     bool isReasoning() const { return reasoningTask_.has_value(); }
     std::optional<Item> runningItem() const;
     bool isWritingAccount() const { return isWritingAccount_; }
@@ -199,6 +226,10 @@ private:
         Item item = Item::account;
         std::stop_source cancel{};
     };
+    struct BackfillRun {
+        uint64_t id = 0;
+        std::stop_source cancel{};
+    };
     struct OwnRequestFailures {
         std::string item;
         int count = 0;
@@ -214,6 +245,10 @@ private:
     static MainTask<void> runItem(std::weak_ptr<ReasoningScheduler> weak, uint64_t id, std::stop_token cancel,
                                   ItemBody body);
     void endItem(uint64_t id);
+    void setPolledClock(Date now);
+    static MainTask<void> runAccountBackfill(std::weak_ptr<ReasoningScheduler> weak, uint64_t id,
+                                             BrainStateSnapshot state, std::shared_ptr<BrainServing> brain,
+                                             std::stop_token cancel);
     void startRowReview(ReasoningSchedulerViewModel& viewModel);
 
     std::weak_ptr<ReasoningSchedulerViewModel> viewModel_;
@@ -224,6 +259,8 @@ private:
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
     AccountScheduler accountScheduler_;
+    std::shared_ptr<ObservationMemoryStoring> memory_;
+    std::shared_ptr<AccountBackfill> accountBackfill_;
 
     std::optional<RunningItem> reasoningTask_{};
     uint64_t lastItemID_ = 0;
@@ -232,6 +269,10 @@ private:
     bool rowReviewFailedSincePoll_ = false;
     std::optional<OwnRequestFailures> ownRequestFailures_{};
     std::optional<Uuid> recoveredReceiptID_{};
+    std::optional<BackfillRun> accountBackfillTask_{};
+    uint64_t lastBackfillID_ = 0;
+    mutable std::mutex polledClockLock_;
+    Date polledClock_{};
 };
 
 }  // namespace tarvik

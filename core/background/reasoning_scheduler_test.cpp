@@ -7,6 +7,7 @@
 
 #include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "support/fake_background_view_model.hpp"
 #include "support/fake_capture_loop.hpp"
 
 namespace tarvik {
@@ -14,34 +15,7 @@ namespace {
 
 constexpr double T0 = 1'700'000'400;  // on a ten-minute boundary (UTC)
 
-class FakeSchedulerViewModel final : public ReasoningSchedulerViewModel {
-public:
-    std::optional<Date> retryAt{};
-    TarvikState current{};
-    bool brain = true;
-    bool thinking = false;
-    int persisted = 0;
-
-    std::optional<Date> backgroundReasoningRetryAt() const override { return retryAt; }
-    const TarvikState& state() const override { return current; }
-    void setState(TarvikState state) override { current = std::move(state); }
-    void persist() override { ++persisted; }
-    bool hasBrain() const override { return brain; }
-    bool isThinking() const override { return thinking; }
-    void markAccounted(AccountTier tier, Date through) override {
-        std::optional<Date>* cursor = &current.accountedWindowEnd;
-        if (tier == AccountTier::fourHour) cursor = &current.fourHourAccountedThrough;
-        if (tier == AccountTier::day) cursor = &current.dayAccountedThrough;
-        if (tier == AccountTier::week) cursor = &current.weekAccountedThrough;
-        if (!*cursor || **cursor < through) *cursor = through;
-        ++persisted;
-    }
-    void markTaskPassed(Date through) override {
-        if (!current.taskPassAccountedThrough || *current.taskPassAccountedThrough < through)
-            current.taskPassAccountedThrough = through;
-        ++persisted;
-    }
-};
+using FakeSchedulerViewModel = testing::FakeBackgroundViewModel;
 
 // Records the items in the order they start; each runs `onRun` (if any) and ends at once
 // unless held, in which case it ends when the test releases it.
@@ -270,7 +244,7 @@ TEST_F(ReasoningSchedulerTest, RowReviewWaitsForTheCatchUpTheBrainAndTheChat) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (!c.backfillCompleted) viewModel->current.accountBackfillCompletedAt.reset();
-        viewModel->brain = c.brain;
+        viewModel->fakeBrain = c.brain ? std::make_shared<testing::FakeBrain>() : nullptr;
         viewModel->thinking = c.thinking;
         rowReviews->due = true;
         rowReviews->batches = {"b1"};
