@@ -50,7 +50,7 @@ public:
 
     // The prompt of the request's purpose, with the Claude Haiku wording when the model is
     // `haiku`. Only the chat reads `lookup`. Never fails; purposes whose prompts are written
-    // elsewhere (the workstream map, filing and row review) are not dispatched here and give "".
+    // elsewhere (the workstream map and filing) are not dispatched here and give "".
     std::string prompt(const BrainRequest& request, const TarvikState& state, Date now,
                        const std::optional<AnsweredMemoryLookup>& lookup = std::nullopt) const;
     // The same before the Haiku wording.
@@ -66,6 +66,14 @@ public:
     // The ten-minute account prompt, or the roll-up for higher tiers; "" without account input.
     std::string accountPrompt(const BrainRequest& request, Date now) const;
     std::string rollingAccountPrompt(const AccountWritingRequest& writing, Date now) const;
+
+    // The row review's two prompts; the same for every model. The review instructions are the
+    // introduction, the rule and the answer instructions; the confirm prompt repeats the rule.
+    static const std::string& rowReviewInstructions();
+    static std::string rowReviewPrompt(const BrainRequest& request, Date now);
+    static std::string rowReviewConfirmPrompt(const BrainRequest& request, Date now);
+    // The proposed closes as the confirm prompt lists them: "[]" for none.
+    static std::string rowReviewClosesJSON(const std::vector<RowReviewCall::ProposedClose>& closes);
 
     // "--- account id=<id> · <tier label> · <day> <start>–<end> ---", without a line feed.
     std::string accountDelimiter(const Account& account) const;

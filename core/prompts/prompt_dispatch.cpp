@@ -13,6 +13,8 @@ std::string BrainPromptBuilder::lunaPrompt(const BrainRequest& request, const Ta
                                            const std::optional<AnsweredMemoryLookup>& lookup) const {
     switch (request.purpose) {
         case BrainPurpose::accountWriting: return accountPrompt(request, now);
+        case BrainPurpose::rowReview: return rowReviewPrompt(request, now);
+        case BrainPurpose::rowReviewConfirm: return rowReviewConfirmPrompt(request, now);
         case BrainPurpose::chat:
         case BrainPurpose::threadDiscovery: break;
         default: return {};

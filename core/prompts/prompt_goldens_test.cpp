@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "prompts/brain_prompt_builder.hpp"
 #include "prompts/prompt_test_support.hpp"
 #include "prompts/untrusted_evidence_fence.hpp"
@@ -15,30 +11,13 @@
 namespace tarvik {
 namespace {
 
+using testing::expectGolden;
 using testing::fixedID;
 using testing::promptAccount;
 using testing::promptNow;
 using testing::promptRow;
 
 constexpr double hour = 3600;
-
-std::string readGolden(const std::string& name) {
-    std::ifstream file(std::filesystem::path(TARVIK_SOURCE_DIR) / "core/prompts/testdata" / name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void expectGolden(const std::string& name, const std::string& prompt) {
-    const std::string golden = readGolden(name);
-    if (golden == prompt) return;
-    const auto actual = std::filesystem::temp_directory_path() / ("actual-" + name);
-    std::ofstream(actual, std::ios::binary) << prompt;
-    size_t at = 0;
-    while (at < golden.size() && at < prompt.size() && golden[at] == prompt[at]) ++at;
-    ADD_FAILURE() << name << " differs from byte " << at << " (built text written to " << actual << ")\nexpected: "
-                  << golden.substr(at, 120) << "\nbuilt:    " << prompt.substr(at, 120);
-}
 
 // One of everything the chat and the task pass read, small enough to check by eye.
 TarvikState fixedState() {
@@ -270,7 +249,7 @@ TEST(PromptGoldensTest, HaikuWordingSitsBeforeItsAnchor) {
 
 TEST(PromptDispatchTest, PurposesBuiltElsewhereGiveNothingHere) {
     const TarvikState state = fixedState();
-    for (auto purpose : {BrainPurpose::rowReview, BrainPurpose::rowReviewConfirm, BrainPurpose::mapFiling}) {
+    for (auto purpose : {BrainPurpose::mapFiling}) {
         BrainRequest request;
         request.purpose = purpose;
         EXPECT_EQ(testing::berlinBuilder(AssistantModel::haiku).prompt(request, state, promptNow),

@@ -2,7 +2,12 @@
 
 // Fixed ids, times and rows for the prompt tests, so expected texts can be written out whole.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "model/tarvik_state.hpp"
@@ -47,6 +52,26 @@ inline Account promptAccount(std::string id, AccountTier tier, Date start, Date 
     account.writtenAt = end;
     account.markdown = std::move(markdown);
     return account;
+}
+
+inline std::string readGolden(const std::string& name) {
+    std::ifstream file(std::filesystem::path(TARVIK_SOURCE_DIR) / "core/prompts/testdata" / name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A golden file is the expected text byte for byte; on a mismatch the text built is written
+// beside the build for comparison.
+inline void expectGolden(const std::string& name, const std::string& prompt) {
+    const std::string golden = readGolden(name);
+    if (golden == prompt) return;
+    const auto actual = std::filesystem::temp_directory_path() / ("actual-" + name);
+    std::ofstream(actual, std::ios::binary) << prompt;
+    size_t at = 0;
+    while (at < golden.size() && at < prompt.size() && golden[at] == prompt[at]) ++at;
+    ADD_FAILURE() << name << " differs from byte " << at << " (built text written to " << actual << ")\nexpected: "
+                  << golden.substr(at, 120) << "\nbuilt:    " << prompt.substr(at, 120);
 }
 
 }  // namespace tarvik::testing
