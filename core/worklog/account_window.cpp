@@ -257,22 +257,24 @@ bool isCounterLine(std::string_view line) {
     const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(line);
     if (trimmed.empty()) return false;
     const CounterPatterns& patterns = counterPatterns();
-    const std::u32string scalars = text::scalars(trimmed);
-    if (AccountWindowTitle::isStatusGlyph(scalars.front())) {
-        const std::string rest = text::fromScalars(std::u32string_view(scalars).substr(1));
+    const std::u32string first = text::scalars(text::prefixScalars(trimmed, 1));
+    if (AccountWindowTitle::isStatusGlyph(first.front())) {
+        const std::string rest = trimmed.substr(text::prefixScalars(trimmed, 1).size());
         try {
             if (patterns.spinnerRemainder.matchesWhole(rest)) return true;
         } catch (const std::exception&) {
             // A pattern that fails to run counts as no match.
         }
     }
+    // En and em dashes are E2 80 93 and E2 80 94 in UTF-8.
     std::string dashesAsHyphens;
     dashesAsHyphens.reserve(trimmed.size());
-    for (const char32_t scalar : scalars) {
-        if (scalar == U'\u2013' || scalar == U'\u2014') {
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        if (trimmed.compare(i, 3, "\u2013") == 0 || trimmed.compare(i, 3, "\u2014") == 0) {
             dashesAsHyphens += '-';
+            i += 2;
         } else {
-            dashesAsHyphens += text::fromScalars(std::u32string_view(&scalar, 1));
+            dashesAsHyphens += trimmed[i];
         }
     }
     const LinearText decoded(dashesAsHyphens);
