@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <deque>
 
+#include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/openrouter_transport.hpp"
 #include "foundation/log.hpp"
 #include "model/tarvik_state.hpp"
 #include "worklog/account_rollup.hpp"
@@ -61,6 +63,10 @@ bool AccountBackfill::isServiceStop(const std::exception_ptr& error, bool cancel
             case CodexBrainError::Case::missingResponse:
                 return false;
         }
+    } catch (const AnthropicError& anthropic) {
+        return anthropic.kind() != AnthropicError::Case::requestTooLarge;
+    } catch (const OpenRouterError&) {
+        return true;
     } catch (...) {
     }
     return false;

@@ -4,7 +4,9 @@
 
 #include <deque>
 
+#include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/openrouter_transport.hpp"
 #include "brain/account_writing_request.hpp"
 #include "memory/memory_store.hpp"
 #include "model/tarvik_state.hpp"
@@ -133,6 +135,16 @@ TEST(AccountBackfillWindows, ServiceStops) {
         {std::make_exception_ptr(CodexBrainError::canceled()), false, true},
         {timedOut(), false, true},
         {invalid(), false, false},
+        {std::make_exception_ptr(AnthropicError::rateLimited(30)), false, true},
+        {std::make_exception_ptr(AnthropicError::serviceUnreachable(std::nullopt)), false, true},
+        {std::make_exception_ptr(AnthropicError::keyRejected()), false, true},
+        {std::make_exception_ptr(AnthropicError::noCredit()), false, true},
+        {std::make_exception_ptr(AnthropicError::requestTooLarge(200000, 150000)), false, false},
+        {std::make_exception_ptr(OpenRouterError::serviceUnreachable(std::nullopt)), false, true},
+        {std::make_exception_ptr(OpenRouterError::keyRejected()), false, true},
+        {std::make_exception_ptr(OpenRouterError::noCredit()), false, true},
+        {std::make_exception_ptr(OpenRouterError::modelBlocked()), false, true},
+        {std::make_exception_ptr(OpenRouterError::modelRemoved()), false, true},
         {std::make_exception_ptr(CodexBrainError::promptTooLarge(2, 1)), false, false},
         {std::make_exception_ptr(CodexBrainError::missingResponse()), false, false},
         {std::make_exception_ptr(AccountValidationError(AccountValidationError::MissingAccount{})), false, false},
@@ -255,7 +267,7 @@ TEST_F(AccountBackfillTest, AWholeBatchOfServiceStopsPauses) {
 TEST_F(AccountBackfillTest, ABatchWithASuccessGoesOn) {
     captureWindows(monday + 9 * hour, 5);
     for (int i = 1; i < 4; ++i) {
-        brain.failFirst(monday + 9 * hour + 600 * i, {std::make_exception_ptr(CodexBrainError::commandFailed(1, "busy"))});
+        brain.failFirst(monday + 9 * hour + 600 * i, {std::make_exception_ptr(AnthropicError::rateLimited(60))});
     }
     const auto completion = std::get<AccountBackfill::Completion>(runNow());
     EXPECT_EQ(completion.windowsWritten, 5);
