@@ -99,6 +99,20 @@ void BM_SaveState(benchmark::State& run) {
 }
 BENCHMARK(BM_SaveState)->Unit(benchmark::kMillisecond);
 
+// A save after one row changed: the other rows' text is kept from the save before.
+void BM_SaveAfterOneRowEdit(benchmark::State& run) {
+    Fixture& f = fixture();
+    TarvikState state = f.state;
+    f.store.save(state);
+    int64_t edit = 0;
+    for (auto _ : run) {
+        state.pendingThreads[1000].title = "Follow up on the renamed thread " + std::to_string(++edit);
+        f.store.save(state);
+    }
+    run.SetBytesProcessed(static_cast<int64_t>(run.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_SaveAfterOneRowEdit)->Unit(benchmark::kMillisecond);
+
 void BM_WriteSameBytes(benchmark::State& run) {
     Fixture& f = fixture();
     const auto path = f.folder.path() / "plain.json";

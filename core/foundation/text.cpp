@@ -328,8 +328,16 @@ std::vector<std::string> graphemes(std::string_view text) {
     return out;
 }
 
+namespace {
+thread_local int exactComparisons = 0;
+}  // namespace
+
+ExactTextComparison::ExactTextComparison() { ++exactComparisons; }
+ExactTextComparison::~ExactTextComparison() { --exactComparisons; }
+
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
+    if (exactComparisons > 0) return false;
     return nfc(a) == nfc(b);
 }
 

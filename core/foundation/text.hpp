@@ -38,6 +38,16 @@ std::vector<std::string> graphemes(std::string_view text);
 
 // Unicode canonical equivalence: equal after NFC normalisation.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// While one lives on a thread, canonicallyEqual on that thread compares bytes exactly, so the
+// records' own equality tells whether their texts are still the same bytes (the state file's
+// writer reuses a row's text only then).
+class ExactTextComparison {
+public:
+    ExactTextComparison();
+    ~ExactTextComparison();
+    ExactTextComparison(const ExactTextComparison&) = delete;
+    ExactTextComparison& operator=(const ExactTextComparison&) = delete;
+};
 // Both absent, or both present and canonically equal.
 template <std::same_as<std::string> T>
 bool canonicallyEqual(const std::optional<T>& a, const std::optional<T>& b) {

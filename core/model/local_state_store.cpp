@@ -179,7 +179,9 @@ int64_t LocalStateStore::storedVersion(std::string_view bytes) {
 DecodedState LocalStateStore::decode(std::string_view bytes) { return decodeDocument(parseJson(bytes)); }
 
 std::string LocalStateStore::encode(const TarvikState& state) {
-    return dumpJson(JsonEncoder(DateEncoding::iso8601).encode(state), JsonStyle::pretty);
+    std::string bytes;
+    appendPrettyJson(bytes, JsonEncoder(DateEncoding::iso8601).encode(state));
+    return bytes;
 }
 
 TarvikState LocalStateStore::load() const {
@@ -221,7 +223,7 @@ void LocalStateStore::save(const TarvikState& state) const {
     }
     createPrivateDirectories(dataFolder());
     knownFile_.reset();
-    const FileIdentity written = writeFileAtomically(fileURL_, encode(state), collaborators_.writeHooks);
+    const FileIdentity written = writeFileAtomically(fileURL_, writer_->encode(state), collaborators_.writeHooks);
     if (state.version <= TarvikState::currentVersion) knownFile_ = written;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/error.hpp"
 #include "foundation/files.hpp"
 #include "model/data_folder.hpp"
+#include "model/state_file_writer.hpp"
 #include "model/tarvik_state.hpp"
 
 namespace tarvik {
@@ -142,6 +143,8 @@ private:
     // The state file as this store last read or wrote it, of a version it may overwrite; a save
     // over that same file need not read it again.
     mutable std::optional<FileIdentity> knownFile_;
+    // Keeps each row's text between saves; copies of a store share it.
+    std::shared_ptr<StateFileWriter> writer_ = std::make_shared<StateFileWriter>();
 };
 
 }  // namespace tarvik

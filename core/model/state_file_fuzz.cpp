@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "model/local_state_store.hpp"
+#include "model/state_file_writer.hpp"
 #include "model/state_upgrades.hpp"
 
 namespace {
@@ -60,5 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.conversation.clear();
     if (!reread.droppedPaths.empty() || !(reread.state == state)) std::abort();
     if (LocalStateStore::storedVersion(written) != TarvikState::currentVersion) std::abort();
+
+    // The state file's writer writes exactly the JSON library's bytes, also with kept rows.
+    const std::string reference = dumpJson(JsonEncoder(DateEncoding::iso8601).encode(state), JsonStyle::pretty);
+    if (written != reference) std::abort();
+    StateFileWriter writer;
+    if (writer.encode(state) != reference || writer.encode(state) != reference) std::abort();
     return 0;
 }

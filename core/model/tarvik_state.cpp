@@ -111,10 +111,16 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
 }
 
 Json TarvikState::encode(const JsonEncoder& encoder) const {
+    Json object = encodeOmittingRows(encoder);
+    encoder.put(object, "pendingThreads", pendingThreads);
+    return object;
+}
+
+Json TarvikState::encodeOmittingRows(const JsonEncoder& encoder) const {
     Json object = Json::object();
     encoder.put(object, "version", version);
     encoder.put(object, "preferences", preferences);
-    encoder.put(object, "pendingThreads", pendingThreads);
+    object["pendingThreads"] = Json::array();
     encoder.put(object, "heldWorkCandidates", heldWorkCandidates);
     encoder.put(object, "tracks", tracks);
     encoder.put(object, "todoEntries", todoEntries);

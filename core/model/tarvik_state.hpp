@@ -88,6 +88,8 @@ struct TarvikState : TarvikStateFields {
     // Never writes "memories", "conversation" or "storylines"; cursors only when set and the
     // agent activity log only when not empty.
     Json encode(const JsonEncoder& encoder) const;
+    // The same object with an empty row list, for a writer that writes the rows itself.
+    Json encodeOmittingRows(const JsonEncoder& encoder) const;
 
     bool operator==(const TarvikState&) const = default;
 };

@@ -1,0 +1,396 @@
+#include "viewmodel/app_view_model.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "foundation/clock.hpp"
+#include "foundation/log.hpp"
+#include "model/state_editing.hpp"
+#include "model/state_maintenance.hpp"
+#include "model/todo_list.hpp"
+#include "onboarding/first_run_guide.hpp"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view logCategory = "CompanionRecovery";
+constexpr std::string_view memoriesWrite = "memories";
+
+Date systemNow() { return SystemWallClock().now(); }
+
+// Where the daily analytics record stays for the run when no settings file was given.
+class RunSettings final : public SettingsStoring {
+public:
+    std::optional<std::string> data(std::string_view key) const override {
+        const auto found = values_.find(std::string(key));
+        return found == values_.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    void setData(std::string_view key, std::string_view data) override { values_[std::string(key)] = data; }
+    void remove(std::string_view key) override { values_.erase(std::string(key)); }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+bool isPastChoose(const std::optional<std::string>& rawStep) {
+    if (!rawStep) return false;
+    const std::optional<OnboardingStep> step = enumFromRaw<OnboardingStep>(*rawStep);
+    return step && static_cast<int>(*step) > static_cast<int>(OnboardingStep::choose);
+}
+
+// The chips rebuilt from the state: summaries first, then references (which win for a
+// message that has both).
+std::map<Uuid, std::vector<AppliedChangeChip>> chipsOf(const TarvikState& state) {
+    std::map<Uuid, std::vector<AppliedChangeChip>> chips;
+    for (const auto& [messageID, summaries] : state.appliedChangeSummariesByMessageID) {
+        std::vector<AppliedChangeChip>& list = chips[messageID];
+        for (const std::string& summary : summaries) list.push_back({Uuid::random(), summary, std::nullopt});
+    }
+    for (const auto& [messageID, references] : state.appliedChangeReferencesByMessageID) {
+        std::vector<AppliedChangeChip> list;
+        for (const AppliedChangeReference& reference : references) {
+            list.push_back({Uuid::random(), reference.summary, reference.appliedChange()});
+        }
+        chips[messageID] = std::move(list);
+    }
+    return chips;
+}
+
+}  // namespace
+
+const std::string AppViewModel::saveFailureText =
+    "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again.";
+
+namespace SampleTasks {
+bool isShown(std::optional<CompanionScreenAvailability> hold, const TarvikPreferences& preferences) {
+    return hold == CompanionScreenAvailability::noAssistantYet && preferences.onboardingCompletedVersion &&
+           *preferences.onboardingCompletedVersion >= 4 &&
+           (preferences.assistantSourceRawValue == "key" || preferences.assistantSourceRawValue == "anthropic");
+}
+}  // namespace SampleTasks
+
+AppViewModel::AppViewModel(Collaborators collaborators)
+    : collaborators_(std::move(collaborators)), main_(*collaborators_.main) {
+    assertOnMain();
+    if (!collaborators_.stateMaintenanceNow) collaborators_.stateMaintenanceNow = systemNow;
+    if (!collaborators_.chatNow) collaborators_.chatNow = systemNow;
+    if (!collaborators_.currentTime) collaborators_.currentTime = systemNow;
+    if (!collaborators_.analyticsDefaults) collaborators_.analyticsDefaults = std::make_shared<RunSettings>();
+
+    codexHealth_ = collaborators_.initialCodexHealth;
+    capturePolicySnapshot_ = collaborators_.capturePolicySnapshot;
+    if (!capturePolicySnapshot_) {
+        capturePolicySnapshot_ = std::make_shared<CapturePolicySnapshot>(collaborators_.initialState.preferences);
+    }
+    isChatAvailable_ = collaborators_.brain != nullptr;
+
+    const TarvikPreferences& preferences = collaborators_.initialState.preferences;
+    assistantSourceIsChosen_ = preferences.onboardingCompletedVersion.has_value() ||
+                               preferences.screenAwarenessConsented || isPastChoose(preferences.onboardingLastStep);
+
+    TarvikState initial = std::move(collaborators_.initialState);
+    collaborators_.initialState = {};
+    initial.version = TarvikState::currentVersion;
+    initial.conversation = std::move(collaborators_.initialMessages);
+    initial.memories = std::move(collaborators_.initialMemories);
+    if (codexHealth_.is<CodexHealthState::Ready>() && assistantSourceIsChosen_) {
+        initial.preferences.assistantHasWorked = true;
+    }
+    canLoadEarlierMessages_ = initial.conversation.size() >= 100;
+    state_ = initial;
+    lastSavedState_ = initial;
+    analyticsBaseline_ = std::move(initial);
+    appliedChangesByMessageID_ = chipsOf(state_);
+
+    statusMessage_ = collaborators_.initialStatusMessage;
+    if (!collaborators_.brain && !statusMessage_) {
+        statusMessage_ = actionableCodexMessage(codexHealth_);
+        if (codexHealth_.is<CodexHealthState::UsageLimited>()) shownUsageLimitedMessage_ = statusMessage_;
+    }
+
+    writes_ = std::make_unique<MemoryWriteQueue>(main_, collaborators_.runner, collaborators_.memoryStore,
+                                                 [this] { refreshPersistenceError(); });
+    mintFirstResetToken();
+}
+
+AppViewModel::~AppViewModel() { *alive_ = false; }
+
+void AppViewModel::assertOnMain() const {
+    if (main_.isCurrent()) return;
+    std::fputs("AppViewModel used off the main thread\n", stderr);
+    std::abort();
+}
+
+Date AppViewModel::maintenanceNow() const { return collaborators_.stateMaintenanceNow(); }
+
+const TarvikState& AppViewModel::state() const {
+    assertOnMain();
+    return state_;
+}
+
+void AppViewModel::setState(TarvikState state) {
+    assertOnMain();
+    state_ = std::move(state);
+    publish(ViewModelField::state);
+}
+
+void AppViewModel::putStateBack(TarvikState remembered, bool clearsTodoChange) {
+    state_ = std::move(remembered);
+    if (clearsTodoChange) pendingTodoChange_.reset();
+    publish(ViewModelField::state);
+}
+
+void AppViewModel::refreshPersistenceError() {
+    const bool failing = !lastLocalStateSaveSucceeded_ || writes_->heldCount() > 0 || failedEvidenceActivation_;
+    std::optional<std::string> message = failing ? std::optional<std::string>(saveFailureText) : std::nullopt;
+    if (message == persistenceErrorMessage_) return;
+    persistenceErrorMessage_ = std::move(message);
+    publish(ViewModelField::persistenceErrorMessage);
+}
+
+bool AppViewModel::persist() {
+    assertOnMain();
+    if (isResettingData_) return false;
+
+    bool minted = false;
+    if (state_.evidenceDelivery.resetToken.empty()) {
+        state_.evidenceDelivery.resetToken = Uuid::random().text();
+        state_.evidenceDelivery.liveSince = maintenanceNow();
+        minted = true;
+    }
+
+    TarvikState maintained = StateMaintenance{}.applying(state_, maintenanceNow(), std::nullopt);
+    const bool stateChanged = minted || !(maintained == state_);
+    if (!(maintained == state_)) state_ = std::move(maintained);
+
+    if (activeUndo_ && activeUndo_->change.undo) {
+        if (const auto* todo = std::get_if<TodoUndo>(&*activeUndo_->change.undo)) {
+            if (!TodoList::canReverse(todo->reversal, state_)) clearUndo();
+        }
+    }
+
+    if (minted || StateEditing::differsBeyondCursors(state_, lastSavedState_)) {
+        state_.evidenceDelivery.stateRevision += 1;
+    }
+    if (stateChanged) publish(ViewModelField::state);
+
+    if (collaborators_.capturePreferencesDidChange) collaborators_.capturePreferencesDidChange(state_.preferences);
+    capturePolicySnapshot_->update(state_.preferences);
+
+    const size_t chipCount = appliedChangesByMessageID_.size();
+    std::erase_if(appliedChangesByMessageID_, [&](const auto& entry) {
+        return !state_.appliedChangeSummariesByMessageID.contains(entry.first);
+    });
+    if (appliedChangesByMessageID_.size() < chipCount) publish(ViewModelField::appliedChangesByMessageID);
+
+    try {
+        saveLocalStateWithRetry(state_);
+        lastLocalStateSaveSucceeded_ = true;
+    } catch (...) {
+        if (minted) {
+            state_.evidenceDelivery.resetToken.clear();
+            state_.evidenceDelivery.liveSince.reset();
+        }
+        lastLocalStateSaveSucceeded_ = false;
+        pendingTodoChange_.reset();
+    }
+
+    if (lastLocalStateSaveSucceeded_) {
+        recordRowAnalytics(maintenanceNow());
+        if (minted) {
+            activateDurableEvidenceGeneration(state_.evidenceDelivery.resetToken);
+        } else if (failedEvidenceActivation_ && *failedEvidenceActivation_ == state_.evidenceDelivery.resetToken &&
+                   !evidenceActivationRunning_) {
+            activateDurableEvidenceGeneration(*failedEvidenceActivation_);
+        }
+    }
+
+    // Writes that failed twice go again first, so they keep their order before this one.
+    writes_->retryHeld();
+    enqueueMemoryWrite({std::string(memoriesWrite), [memories = state_.memories](TarvikMemoryStoring& store) {
+                            store.replaceMemories(memories);
+                        }});
+    refreshPersistenceError();
+    return lastLocalStateSaveSucceeded_;
+}
+
+void AppViewModel::saveLocalStateWithRetry(const TarvikState& state) {
+    assertOnMain();
+    try {
+        collaborators_.store->save(state);
+    } catch (...) {
+        log(appSubsystem, logCategory, LogLevel::notice, "Local state save failed; retrying once for error type {}",
+            {thrownTypeName(std::current_exception())});
+        collaborators_.store->save(state);
+    }
+    lastSavedState_ = state;
+}
+
+bool AppViewModel::trySavingAgain() {
+    assertOnMain();
+    return persist();
+}
+
+void AppViewModel::enqueueMemoryWrite(MemoryWrite write) {
+    assertOnMain();
+    if (isResettingData_) return;
+    writes_->enqueue(std::move(write));
+}
+
+MainTask<void> AppViewModel::waitForPendingPersistence() {
+    assertOnMain();
+    co_await writes_->waitForTail();
+    if (evidenceActivationRunning_) {
+        struct Awaiter {
+            AppViewModel* model;
+            bool await_ready() const noexcept { return !model->evidenceActivationRunning_; }
+            void await_suspend(std::coroutine_handle<> handle) {
+                MainExecutor* main = &model->main_;
+                model->evidenceActivationWaiters_.push_back([main, handle] { main->post([handle] { handle.resume(); }); });
+            }
+            void await_resume() const noexcept {}
+        };
+        co_await Awaiter{this};
+    }
+}
+
+MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
+    assertOnMain();
+    co_await writes_->flush(*collaborators_.timer, seconds);
+}
+
+void AppViewModel::shutdown() {
+    assertOnMain();
+    if (collaborators_.brain) collaborators_.brain->shutdown();
+}
+
+void AppViewModel::appendOnce(const std::string& text) {
+    assertOnMain();
+    for (const ChatMessage& message : state_.conversation) {
+        if (message.role == MessageRole::companion && message.text == text) return;
+    }
+    appendMessage(ChatMessage{.id = Uuid::random(),
+                              .role = MessageRole::companion,
+                              .text = text,
+                              .createdAt = collaborators_.currentTime()});
+}
+
+void AppViewModel::appendMessage(ChatMessage message) {
+    assertOnMain();
+    state_.conversation.push_back(message);
+    publish(ViewModelField::state);
+    const std::string sessionID = collaborators_.sessionID;
+    enqueueMemoryWrite({{}, [message = std::move(message), sessionID](TarvikMemoryStoring& store) {
+                            store.storeMessages({message}, sessionID);
+                        }});
+}
+
+void AppViewModel::clearUndo() {
+    assertOnMain();
+    if (!activeUndo_) return;
+    activeUndo_.reset();
+    publish(ViewModelField::activeUndo);
+}
+
+void AppViewModel::setActiveUndo(std::optional<ActiveUndo> undo) {
+    assertOnMain();
+    activeUndo_ = std::move(undo);
+    publish(ViewModelField::activeUndo);
+}
+
+void AppViewModel::setAppliedChangesByMessageID(std::map<Uuid, std::vector<AppliedChangeChip>> chips) {
+    assertOnMain();
+    appliedChangesByMessageID_ = std::move(chips);
+    publish(ViewModelField::appliedChangesByMessageID);
+}
+
+void AppViewModel::setInputActivityStatus(CompanionInputActivityStatus status) {
+    assertOnMain();
+    if (status == inputActivityStatus_) return;
+    inputActivityStatus_ = status;
+    publish(ViewModelField::inputActivityStatus);
+    if (collaborators_.analytics) {
+        collaborators_.analytics->record(AnalyticsEvent::PermissionResult{
+            .permission = AnalyticsPermission::inputMonitoring,
+            .granted = status == CompanionInputActivityStatus::recording});
+    }
+}
+
+void AppViewModel::setChatVisible(bool visible) {
+    assertOnMain();
+    isChatVisible_ = visible;
+    publish(ViewModelField::isChatVisible);
+    if (!visible) setUnreadDividerAnchorID(std::nullopt);
+}
+
+void AppViewModel::setUnreadDividerAnchorID(std::optional<Uuid> id) {
+    assertOnMain();
+    unreadDividerAnchorID_ = id;
+    publish(ViewModelField::unreadDividerAnchorID);
+}
+
+MainTask<void> AppViewModel::refreshFirstRunNote() {
+    assertOnMain();
+    if (!FirstRunGuide::showsGuide(state_.preferences, !state_.pendingThreads.empty())) co_return;
+    const std::optional<Date> startedAt = state_.preferences.firstRunGuideStartedAt;
+    if (!startedAt) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<TarvikMemoryStoring> store = collaborators_.memoryStore;
+    TarvikMemoryStoring* reader = store.get();
+    std::vector<Account> newest;
+    bool failed = false;
+    try {
+        newest = co_await runBlocking(collaborators_.runner, main_,
+                                      [reader] { return reader->latestAccounts(AccountTier::window, 1); });
+    } catch (...) {
+        failed = true;
+    }
+    if (alive.expired()) co_return;
+    if (failed) {
+        log(appSubsystem, logCategory, LogLevel::notice, "Home's first-run guide could not read the newest account");
+        co_return;
+    }
+    const bool written = !newest.empty() && newest.back().writtenAt >= *startedAt;
+    if (written == firstRunNoteWritten_) co_return;
+    firstRunNoteWritten_ = written;
+    publish(ViewModelField::firstRunNoteWritten);
+}
+
+void AppViewModel::setMood(PetMood mood) {
+    assertOnMain();
+    if (mood == mood_) return;
+    mood_ = mood;
+    publish(ViewModelField::mood);
+}
+
+void AppViewModel::setStatusMessage(std::optional<std::string> message) {
+    assertOnMain();
+    statusMessage_ = std::move(message);
+    publish(ViewModelField::statusMessage);
+}
+
+void AppViewModel::setHotKeyErrorMessage(std::optional<std::string> message) {
+    assertOnMain();
+    hotKeyErrorMessage_ = std::move(message);
+    publish(ViewModelField::hotKeyErrorMessage);
+}
+
+void AppViewModel::setCodexHealth(CodexHealthState health) {
+    assertOnMain();
+    codexHealth_ = std::move(health);
+    publish(ViewModelField::codexHealth);
+}
+
+void AppViewModel::setSelectedSettingsTab(TarvikSettingsTab tab) {
+    assertOnMain();
+    selectedSettingsTab_ = tab;
+    publish(ViewModelField::selectedSettingsTab);
+}
+
+void AppViewModel::setPendingHistoryClearConfirmation(std::optional<PendingHistoryClearConfirmation> pending) {
+    assertOnMain();
+    pendingHistoryClearConfirmation_ = std::move(pending);
+}
+
+}  // namespace tarvik

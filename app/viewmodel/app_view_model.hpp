@@ -1,0 +1,395 @@
+#pragma once
+
+// The one owner of the saved state and of the status shown to the person. Every window, the
+// capture loop, the background scheduler and the agent bridge read and change the state
+// through it; it saves state.json after each change and sends every write it makes to the
+// memory database through one queue.
+//
+// Main-thread object: every public member must be called on the main executor (a call from
+// any other thread aborts). Observers are told, after the fact, of each published field that
+// changed; the Qt adapter turns these into its property signals.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "activity/capture_loop_hooks.hpp"
+#include "analytics/analytics_event.hpp"
+#include "analytics/settings_storing.hpp"
+#include "brain/brain_serving.hpp"
+#include "capture/capture_policy.hpp"
+#include "foundation/executor.hpp"
+#include "foundation/main_task.hpp"
+#include "memory/history_retention.hpp"
+#include "memory/reconciliation_audit.hpp"
+#include "model/applied_change.hpp"
+#include "model/local_state_store.hpp"
+#include "model/observation_provenance_manager.hpp"
+#include "model/pet_mood.hpp"
+#include "onboarding/onboarding_step.hpp"
+#include "sources/work_destination_opening.hpp"
+#include "taskpass/reconciliation_validation_code.hpp"
+#include "viewmodel/codex_health_state.hpp"
+#include "viewmodel/history_clear_preview.hpp"
+#include "viewmodel/memory_write_queue.hpp"
+#include "viewmodel/settings_tab.hpp"
+#include "viewmodel/view_model_signal.hpp"
+
+namespace tarvik {
+
+// The published fields, as observers are told of them.
+enum class ViewModelField {
+    state,
+    mood,
+    statusMessage,
+    persistenceErrorMessage,
+    hotKeyErrorMessage,
+    inputActivityStatus,
+    isChatAvailable,
+    codexHealth,
+    isThinking,
+    observationStatus,
+    historyClearStatus,
+    sourcelessHistoryThreadTitles,
+    canLoadEarlierMessages,
+    appliedChangesByMessageID,
+    unreadDividerAnchorID,
+    activeUndo,
+    failedChatRequest,
+    destinationCapabilities,
+    openingDestinationThreadIDs,
+    destinationOpenErrors,
+    selectedSettingsTab,
+    isChatVisible,
+    firstRunNoteWritten,
+};
+
+// One change chip under a companion reply.
+struct AppliedChangeChip {
+    Uuid id{};
+    std::string summary{};
+    std::optional<AppliedChange> change{};
+    bool operator==(const AppliedChangeChip&) const = default;
+};
+
+// The one chat change that can still be undone.
+struct ActiveUndo {
+    Uuid id{};
+    AppliedChange change{};
+    Uuid messageID{};
+    bool operator==(const ActiveUndo&) const = default;
+};
+
+// The last chat message whose request failed, offered for retry.
+struct FailedChatRequest {
+    Uuid messageID{};
+    std::string text{};
+    bool operator==(const FailedChatRequest&) const = default;
+};
+
+// Whether the built-in sample task list is on screen instead of the real rows: reading is held
+// for lack of an assistant, setup was completed at version 4 or later, and a key source is
+// chosen.
+namespace SampleTasks {
+bool isShown(std::optional<CompanionScreenAvailability> hold, const TarvikPreferences& preferences);
+}
+
+class AppViewModel final : public CaptureLoopViewModel {
+public:
+    // "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again."
+    static const std::string saveFailureText;
+
+    struct Collaborators {
+        MainExecutor* main = nullptr;
+        // Celebrations and the quit flush wait on it.
+        MainLoopTimer* timer = nullptr;
+        // Runs memory-database work away from the main thread.
+        BlockingWorkRunner runner{};
+        std::shared_ptr<LocalStateStore> store{};
+        std::shared_ptr<TarvikMemoryStoring> memoryStore{};
+        std::shared_ptr<BrainServing> brain{};
+        CodexHealthState initialCodexHealth{};
+        // As loaded from state.json, and the chat and remembered facts from the memory store.
+        TarvikState initialState{};
+        std::vector<ChatMessage> initialMessages{};
+        std::vector<MemoryRecord> initialMemories{};
+        std::optional<std::string> initialStatusMessage{};
+        std::string sessionID{};
+        std::shared_ptr<WorkDestinationOpening> destinationOpener{};
+        // The clock of the save's upkeep, the evidence live-since time and row analytics; the
+        // system clock when empty. `currentTime` stamps companion lines.
+        std::function<Date()> stateMaintenanceNow{};
+        std::function<Date()> chatNow{};
+        std::function<Date()> currentTime{};
+        // The person's time zone for the analytics day; the system's when empty.
+        std::string timeZone{};
+        // Made from the initial preferences when absent.
+        std::shared_ptr<CapturePolicySnapshot> capturePolicySnapshot{};
+        std::function<void(const TarvikPreferences&)> capturePreferencesDidChange{};
+        // Absent when analytics are off.
+        std::shared_ptr<AnalyticsSink> analytics{};
+        std::shared_ptr<SettingsStoring> analyticsDefaults{};
+        // Blocking; whether screen reading is permitted.
+        std::function<bool()> hasAccessibilityAccess{};
+    };
+
+    // Builds the view model: the initial state at the current version with the stored chat and
+    // facts, the change chips rebuilt, the status line, and (only when the state has no evidence
+    // reset token yet) one save of a newly minted token. Loads nothing and starts nothing else.
+    explicit AppViewModel(Collaborators collaborators);
+    ~AppViewModel() override;
+    AppViewModel(const AppViewModel&) = delete;
+    AppViewModel& operator=(const AppViewModel&) = delete;
+
+    ViewModelSignal<ViewModelField>& changed() { return changed_; }
+
+    // The state and its assignment (which publishes it); callers then persist().
+    const TarvikState& state() const override;
+    void setState(TarvikState state);
+
+    // Saves the state after its upkeep (evidence token, maintenance, undo and chip pruning,
+    // capture settings) with one immediate retry, then queues the remembered facts for the
+    // database. True when state.json was written. A failure shows the save-failure text and
+    // keeps the changed state in memory: callers that must not keep it put their copy back. A
+    // success clears a failure text that no failed write still explains. False at once, with
+    // nothing done, while a data reset runs.
+    bool persist();
+    // Writes the state with one immediate retry; rethrows the second error.
+    void saveLocalStateWithRetry(const TarvikState& state);
+    // The person's "Try saving again": saves the state and queues the held database writes again.
+    bool trySavingAgain();
+
+    // Queues one memory-database write (see MemoryWriteQueue); dropped while a reset runs.
+    void enqueueMemoryWrite(MemoryWrite write);
+    // Resumes once the write queued last and the evidence activation have ended.
+    MainTask<void> waitForPendingPersistence();
+    // Resumes once the write queued last has ended, or after `seconds`, whichever is first.
+    MainTask<void> flushPendingPersistence(double seconds);
+    // Cancels nothing that saves; shuts the brain down.
+    void shutdown();
+
+    // Chat lines and their undo.
+    void appendOnce(const std::string& text);
+    void appendMessage(ChatMessage message);
+    void clearUndo();
+    void setActiveUndo(std::optional<ActiveUndo> undo);
+    const std::optional<ActiveUndo>& activeUndo() const { return activeUndo_; }
+    const std::map<Uuid, std::vector<AppliedChangeChip>>& appliedChangesByMessageID() const {
+        return appliedChangesByMessageID_;
+    }
+    void setAppliedChangesByMessageID(std::map<Uuid, std::vector<AppliedChangeChip>> chips);
+
+    void setInputActivityStatus(CompanionInputActivityStatus status);
+    CompanionInputActivityStatus inputActivityStatus() const { return inputActivityStatus_; }
+    bool isChatVisible() const { return isChatVisible_; }
+    void setChatVisible(bool visible);
+    const std::optional<Uuid>& unreadDividerAnchorID() const { return unreadDividerAnchorID_; }
+    void setUnreadDividerAnchorID(std::optional<Uuid> id);
+    // Publishes whether the home page's guide may say the first note has been written.
+    MainTask<void> refreshFirstRunNote();
+    bool firstRunNoteWritten() const { return firstRunNoteWritten_; }
+
+    // The person's task edits. Each saves; a refused edit or a failed save leaves the state as
+    // it was (a failed save shows the save-failure text).
+    std::optional<Uuid> addTypedTask(const std::string& title, Date now);
+    bool editTypedDescription(const Uuid& id, const std::string& description);
+    bool renameTypedTask(const Uuid& id, const std::string& title);
+    bool putBackTask(const Uuid& id, Date now);
+    bool undoRowAction(const RowActionReversal& reversal, Date now);
+    void insertTodo(const Uuid& id, int64_t position, Date now);
+    bool undoTodoChange(const TodoListReversal& reversal);
+    // The reversal of stopping the row, or nothing when nothing changed or the save failed.
+    std::optional<RowActionReversal> stopTrackingThread(const Uuid& id, Date now);
+    // Stores a changed workstream map; true without a save when it is unchanged.
+    bool saveWorkstreamMap(const WorkstreamMap& map);
+    // The pet celebrates for 4 seconds.
+    void celebrate();
+    PetMood mood() const { return mood_; }
+    void setMood(PetMood mood);
+
+    // Work destinations of open rows.
+    MainTask<void> refreshDestinationCapabilities();
+    void openDestination(const Uuid& threadID);
+    MainTask<void> refreshSourceAppIdentities();
+    const std::map<Uuid, WorkDestinationCapability>& destinationCapabilities() const { return destinationCapabilities_; }
+    const std::set<Uuid>& openingDestinationThreadIDs() const { return openingDestinationThreadIDs_; }
+    const std::map<Uuid, std::string>& destinationOpenErrors() const { return destinationOpenErrors_; }
+
+    // History mutations and the evidence generation.
+    // Empties the pending evidence lists and raises the state revision, then saves directly;
+    // called before a history clear deletes anything.
+    void invalidateEvidenceRequestsForHistoryMutation();
+    // Takes the deleted captures out of the state, keeps the rows left without sources as the
+    // pending choice, and saves.
+    void applyDeletedObservationSources(const std::vector<std::string>& deletedIDs,
+                                        const ObservationProvenanceImpact& impact);
+    // Queues the audit of a background answer whose state could not be saved.
+    void recordUnsavedReconciliationAttempt(ReconciliationReceiptAudit audit);
+    static void logReconciliationValidation(const std::vector<ReconciliationValidationCode>& codes,
+                                            size_t droppedMutations, size_t droppedDetections,
+                                            size_t auditsWithoutTheirChange);
+    static void logProvenanceDiagnostics(const std::vector<std::string>& diagnostics);
+    // The validation inputs of an answer: each row's presentation by row id (a later row with
+    // the same id wins), and the open-at-the-end text of each account by id (the first wins).
+    static std::map<Uuid, WorkPresentation> currentWorkPresentations(const TarvikState& state);
+    static std::map<std::string, std::string> openAtEndTexts(const std::vector<Account>& accounts);
+    bool evidenceDeliveryStoreReady() const { return evidenceDeliveryStoreReady_; }
+    // For a data reset that switched the store to `generation`: evidence is withheld until the
+    // next minted token has been saved and the store moved from `generation` to it.
+    void fenceEvidenceDelivery(std::string generation);
+
+    const std::optional<std::string>& historyClearStatus() const { return historyClearStatus_; }
+    const std::vector<std::string>& sourcelessHistoryThreadTitles() const { return sourcelessHistoryThreadTitles_; }
+    const std::optional<PendingSourcelessThreadChoice>& pendingSourcelessThreadChoice() const {
+        return pendingSourcelessThreadChoice_;
+    }
+    const std::optional<PendingHistoryClearConfirmation>& pendingHistoryClearConfirmation() const {
+        return pendingHistoryClearConfirmation_;
+    }
+    void setPendingHistoryClearConfirmation(std::optional<PendingHistoryClearConfirmation> pending);
+    int64_t performedHistoryClearCount() const { return performedHistoryClearCount_; }
+
+    // Analytics of what the person sees.
+    void recordTasksPageShown(bool isHome, Date now);
+    void recordLaunchAssistantResult();
+    void recordOnboardingStepShown(OnboardingStep step);
+    void recordOnboardingStepCompleted(OnboardingStep step);
+
+    // Published status.
+    const std::optional<std::string>& statusMessage() const { return statusMessage_; }
+    void setStatusMessage(std::optional<std::string> message);
+    const std::optional<std::string>& persistenceErrorMessage() const { return persistenceErrorMessage_; }
+    const std::optional<std::string>& hotKeyErrorMessage() const { return hotKeyErrorMessage_; }
+    void setHotKeyErrorMessage(std::optional<std::string> message);
+    const CodexHealthState& codexHealth() const { return codexHealth_; }
+    void setCodexHealth(CodexHealthState health);
+    bool isChatAvailable() const { return isChatAvailable_; }
+    bool isThinking() const { return isThinking_; }
+    bool canLoadEarlierMessages() const { return canLoadEarlierMessages_; }
+    bool assistantSourceIsChosen() const { return assistantSourceIsChosen_; }
+    TarvikSettingsTab selectedSettingsTab() const { return selectedSettingsTab_; }
+    void setSelectedSettingsTab(TarvikSettingsTab tab);
+    bool lastLocalStateSaveSucceeded() const { return lastLocalStateSaveSucceeded_; }
+    const TarvikState& lastSavedState() const { return lastSavedState_; }
+
+    // Status and failure texts.
+    static std::optional<std::string> actionableCodexMessage(const CodexHealthState& health);
+    // The reset time in the abbreviated date and shortened time styles of the locale and time
+    // zone (the person's when empty).
+    static std::string usageLimitedMessage(std::optional<Date> resetsAt, const std::string& timeZone = {},
+                                           const std::string& locale = {});
+    static bool shouldRetryForegroundCodexFailure(const std::exception_ptr& error, double elapsedSeconds);
+    static std::string chatFailureMessage(const std::exception_ptr& error);
+    static bool isKeyProblemShownInStatus(const std::exception_ptr& error);
+    static std::string joinedTitles(const std::vector<std::string>& titles);
+    static std::string historyClearConfirmationMessage(const HistoryClearPreview& preview);
+    static std::string sourcelessThreadsWarning(const std::vector<std::string>& titles);
+    static std::string historyClearResultMessage(const HistoryClearResult& result, HistoryClearRange range);
+    static std::string sourcelessThreadsFollowUp(const std::vector<std::string>& titles);
+    static std::string stoppedSourcelessThreadsMessage(const std::vector<std::string>& titles);
+    static std::string restoreFailureMessage(const std::exception_ptr& error);
+
+    // The capture loop's hooks.
+    const ObservationStatus& observationStatus() const override { return observationStatus_; }
+    void setObservationStatus(ObservationStatus status) override;
+    std::optional<std::string> evidenceDeliveryGeneration() const override;
+    bool shouldCaptureObservations(Date at) override;
+    std::optional<CompanionScreenAvailability> screenReadingHold() const override;
+    ObservationCapturePolicy observationCapturePolicy(Date at) override;
+    std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const override { return capturePolicySnapshot_; }
+    void recordCaptureAvailability(CompanionScreenAvailability availability) override;
+    void reportBackgroundError(std::exception_ptr error) override;
+    std::optional<Date> displacedWorkWindowStart(Date now) override;
+    void demoteDisplacedWork(const std::set<int64_t>& activityBuckets, Date now) override;
+    void retryCodexDiscoveryIfDue(Date now, const std::function<Date()>& currentTime) override;
+    bool hasAccessibilityAccess() override;
+    void reconcileStoredObservationProvenance() override;
+
+    // Installed by the parts built on this one: background failures, the assistant's
+    // rediscovery, and displaced-work demotion. Each runs on the thread its hook is called on.
+    std::function<void(std::exception_ptr)> onBackgroundError{};
+    std::function<void(Date, const std::function<Date()>&)> onCodexDiscoveryRetry{};
+    std::function<std::optional<Date>(Date)> onDisplacedWorkWindowStart{};
+    std::function<void(const std::set<int64_t>&, Date)> onDemoteDisplacedWork{};
+    std::function<void()> onReconcileStoredObservationProvenance{};
+
+private:
+    void assertOnMain() const;
+    void publish(ViewModelField field) { changed_.emit(field); }
+    void putStateBack(TarvikState remembered, bool clearsTodoChange);
+    // The save-failure text while the last save failed, a write is held or the evidence
+    // generation could not be activated; none otherwise.
+    void refreshPersistenceError();
+    Date maintenanceNow() const;
+    void mintFirstResetToken();
+    void activateDurableEvidenceGeneration(const std::string& token);
+    MainTask<void> runEvidenceActivation(std::string token, std::optional<std::string> fence, uint64_t attempt);
+    void recordRowAnalytics(Date now);
+    MainTask<std::optional<WorkDestinationCapability>> eligibleDestination(Uuid threadID);
+    MainTask<void> openDestinationTask(Uuid threadID);
+    void setDestinationCapabilities(std::map<Uuid, WorkDestinationCapability> capabilities);
+    void setDestinationOpenErrors(std::map<Uuid, std::string> errors);
+    void setOpening(const Uuid& id, bool opening);
+    bool editRows(const std::optional<TarvikState>& changed, std::optional<AnalyticsTodoChange> cause);
+
+    Collaborators collaborators_;
+    MainExecutor& main_;
+    ViewModelSignal<ViewModelField> changed_;
+    // Alive while the view model is; tasks that outlive it check it before touching anything.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    TarvikState state_;
+    TarvikState lastSavedState_;
+    TarvikState analyticsBaseline_;
+    std::optional<AnalyticsTodoChange> pendingTodoChange_;
+    std::optional<AnalyticsEvent> reportedAssistantResult_;
+    std::optional<AnalyticsCaptureState> reportedCaptureState_;
+    std::optional<std::pair<bool, Date>> reportedTasksPage_;
+    PetMood mood_ = PetMood::content;
+    std::optional<std::string> statusMessage_;
+    std::optional<std::string> persistenceErrorMessage_;
+    std::optional<std::string> hotKeyErrorMessage_;
+    CompanionInputActivityStatus inputActivityStatus_ = CompanionInputActivityStatus::permissionRequired;
+    bool isChatAvailable_ = false;
+    CodexHealthState codexHealth_;
+    bool assistantSourceIsChosen_ = false;
+    bool isThinking_ = false;
+    ObservationStatus observationStatus_;
+    std::optional<std::string> historyClearStatus_;
+    std::vector<std::string> sourcelessHistoryThreadTitles_;
+    bool canLoadEarlierMessages_ = false;
+    std::map<Uuid, std::vector<AppliedChangeChip>> appliedChangesByMessageID_;
+    std::optional<Uuid> unreadDividerAnchorID_;
+    std::optional<ActiveUndo> activeUndo_;
+    std::map<Uuid, WorkDestinationCapability> destinationCapabilities_;
+    std::set<Uuid> openingDestinationThreadIDs_;
+    std::map<Uuid, std::string> destinationOpenErrors_;
+    std::optional<Uuid> destinationCapabilityRefreshID_;
+    TarvikSettingsTab selectedSettingsTab_ = TarvikSettingsTab::general;
+    bool isChatVisible_ = false;
+    std::optional<std::string> shownUsageLimitedMessage_;
+    bool isResettingData_ = false;
+    bool lastLocalStateSaveSucceeded_ = true;
+    bool evidenceDeliveryStoreReady_ = true;
+    std::optional<std::string> evidenceDeliveryStoreResetFence_;
+    // The newest activation; an older one that ends later changes nothing.
+    uint64_t evidenceActivationAttempt_ = 0;
+    bool evidenceActivationRunning_ = false;
+    // The token whose activation the store refused or failed; tried again at the next save.
+    std::optional<std::string> failedEvidenceActivation_;
+    std::vector<std::function<void()>> evidenceActivationWaiters_;
+    std::optional<PendingHistoryClearConfirmation> pendingHistoryClearConfirmation_;
+    int64_t performedHistoryClearCount_ = 0;
+    std::optional<PendingSourcelessThreadChoice> pendingSourcelessThreadChoice_;
+    bool firstRunNoteWritten_ = false;
+    std::shared_ptr<CapturePolicySnapshot> capturePolicySnapshot_;
+    std::unique_ptr<MemoryWriteQueue> writes_;
+};
+
+}  // namespace tarvik

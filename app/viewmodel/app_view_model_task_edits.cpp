@@ -1,0 +1,92 @@
+// The person's own edits of the task list. Each computes the changed state with the model's
+// pure rules, saves it, and puts the previous state back when the save fails.
+
+#include "model/row_action_manager.hpp"
+#include "model/todo_list.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+
+bool AppViewModel::editRows(const std::optional<TarvikState>& changed, std::optional<AnalyticsTodoChange> cause) {
+    if (!changed) return false;
+    TarvikState remembered = state_;
+    if (cause) pendingTodoChange_ = cause;
+    setState(*changed);
+    if (persist()) return true;
+    putStateBack(std::move(remembered), cause.has_value());
+    return false;
+}
+
+std::optional<Uuid> AppViewModel::addTypedTask(const std::string& title, Date now) {
+    assertOnMain();
+    if (SampleTasks::isShown(screenReadingHold(), state_.preferences)) return std::nullopt;
+    std::optional<RowActionManager::AddedTypedTask> added = RowActionManager{}.addTypedTask(title, state_, now);
+    if (!added) return std::nullopt;
+    if (!editRows(std::move(added->state), AnalyticsTodoChange::button)) return std::nullopt;
+    return added->id;
+}
+
+bool AppViewModel::editTypedDescription(const Uuid& id, const std::string& description) {
+    assertOnMain();
+    return editRows(RowActionManager{}.editTypedDescription(id, description, state_), std::nullopt);
+}
+
+bool AppViewModel::renameTypedTask(const Uuid& id, const std::string& title) {
+    assertOnMain();
+    return editRows(RowActionManager{}.renameTypedTask(id, title, state_), std::nullopt);
+}
+
+bool AppViewModel::putBackTask(const Uuid& id, Date now) {
+    assertOnMain();
+    return editRows(RowActionManager{}.putBack(id, state_, now), AnalyticsTodoChange::button);
+}
+
+bool AppViewModel::undoRowAction(const RowActionReversal& reversal, Date now) {
+    assertOnMain();
+    return editRows(RowActionManager{}.reversing(reversal, state_, now), AnalyticsTodoChange::undo);
+}
+
+void AppViewModel::insertTodo(const Uuid& id, int64_t position, Date now) {
+    assertOnMain();
+    TarvikState changed = state_;
+    if (!TodoList::insert(id, position, changed, now)) return;
+    editRows(std::move(changed), AnalyticsTodoChange::drag);
+}
+
+bool AppViewModel::undoTodoChange(const TodoListReversal& reversal) {
+    assertOnMain();
+    TarvikState changed = state_;
+    if (!TodoList::reverse(reversal, changed, maintenanceNow())) return false;
+    return editRows(std::move(changed), AnalyticsTodoChange::undo);
+}
+
+std::optional<RowActionReversal> AppViewModel::stopTrackingThread(const Uuid& id, Date now) {
+    assertOnMain();
+    const TarvikState remembered = state_;
+    if (!editRows(RowActionManager{}.stopTracking({id}, state_, now), std::nullopt)) return std::nullopt;
+    return RowActionManager{}.reversal(id, remembered, state_);
+}
+
+bool AppViewModel::saveWorkstreamMap(const WorkstreamMap& map) {
+    assertOnMain();
+    if (map == state_.workstreamMap) return true;
+    TarvikState changed = state_;
+    changed.workstreamMap = map;
+    return editRows(std::move(changed), std::nullopt);
+}
+
+void AppViewModel::celebrate() {
+    assertOnMain();
+    setMood(PetMood::celebrating);
+    std::weak_ptr<bool> alive = alive_;
+    MainExecutor* main = &main_;
+    collaborators_.timer->schedule(4, [alive, main, this] {
+        main->post([alive, this] {
+            const std::shared_ptr<bool> living = alive.lock();
+            if (!living || !*living) return;
+            if (mood_ == PetMood::celebrating) setMood(PetMood::content);
+        });
+    });
+}
+
+}  // namespace tarvik

@@ -1,0 +1,746 @@
+#include "viewmodel/app_view_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <stdexcept>
+
+#include "foundation/log.hpp"
+#include "model/row_action_manager.hpp"
+#include "model/todo_list.hpp"
+#include "support/state_samples.hpp"
+#include "support/view_model_rig.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::sampleRow;
+using testing::sampleState;
+using testing::sampleTypedTask;
+using testing::ViewModelRig;
+
+const std::string saveFailure = "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again.";
+
+// Collects the lines of one log category while alive.
+class LogLines {
+public:
+    LogLines() {
+        lines().clear();
+        setLogSinkForTesting([](std::string_view, std::string_view category, LogLevel, std::string_view message) {
+            if (category != "CompanionRecovery") return;
+            std::lock_guard lock(mutex());
+            lines().emplace_back(message);
+        });
+    }
+    ~LogLines() { setLogSinkForTesting(nullptr); }
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex());
+        return lines();
+    }
+
+private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> all;
+        return all;
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+};
+
+// A state ready for the person's edits: consent given and an assistant that has worked.
+TarvikState editableState(std::vector<PendingThread> rows) {
+    TarvikState state = sampleState(std::move(rows));
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    return state;
+}
+
+MemoryWrite recordingWrite(std::vector<int>& ran, std::mutex& lock, int number, int failures = 0) {
+    auto left = std::make_shared<int>(failures);
+    return {{}, [&ran, &lock, number, left](TarvikMemoryStoring&) {
+                if (*left > 0) {
+                    --*left;
+                    throw std::runtime_error("database busy");
+                }
+                std::lock_guard guard(lock);
+                ran.push_back(number);
+            }};
+}
+
+TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsItWas) {
+    struct Edit {
+        const char* name;
+        // Makes the edit; true when the operation reported success.
+        std::function<bool(AppViewModel&, const TarvikState&)> apply;
+    };
+    const Edit edits[] = {
+        {"add a typed task", [](AppViewModel& m, const TarvikState&) {
+             return m.addTypedTask("Call the printer shop", Date{1'765'000'100}).has_value();
+         }},
+        {"rename a typed task",
+         [](AppViewModel& m, const TarvikState& s) { return m.renameTypedTask(s.pendingThreads[1].id, "Renamed"); }},
+        {"describe a typed task", [](AppViewModel& m, const TarvikState& s) {
+             return m.editTypedDescription(s.pendingThreads[1].id, "Bring the receipt");
+         }},
+        {"move into the To-do list", [](AppViewModel& m, const TarvikState& s) {
+             m.insertTodo(s.pendingThreads[0].id, 0, Date{1'765'000'100});
+             return m.state().todoEntries.front().threadID == s.pendingThreads[0].id;
+         }},
+        {"stop tracking", [](AppViewModel& m, const TarvikState& s) {
+             return m.stopTrackingThread(s.pendingThreads[0].id, Date{1'765'000'100}).has_value();
+         }},
+    };
+    for (const Edit& edit : edits) {
+        ViewModelRig rig;
+        rig.initialState = editableState({sampleRow("Observed work"), sampleTypedTask("Typed task")});
+        rig.initialState.todoEntries.push_back({.threadID = rig.initialState.pendingThreads[1].id, .addedAt = Date{1}});
+        AppViewModel& model = rig.make();
+        const TarvikState before = model.state();
+
+        EXPECT_TRUE(edit.apply(model, before)) << edit.name;
+        EXPECT_EQ(rig.saved(), model.state()) << edit.name;
+        EXPECT_FALSE(model.persistenceErrorMessage()) << edit.name;
+
+        model.setState(before);
+        ASSERT_TRUE(model.persist());
+        rig.failingSaves = 2;
+        EXPECT_FALSE(edit.apply(model, before)) << edit.name << " with a full disk";
+        EXPECT_EQ(model.state().pendingThreads, before.pendingThreads) << edit.name;
+        EXPECT_EQ(model.state().todoEntries, before.todoEntries) << edit.name;
+        EXPECT_EQ(model.persistenceErrorMessage(), saveFailure) << edit.name;
+        EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads) << edit.name;
+    }
+}
+
+TEST(AppViewModelPersistTest, StopTrackingIsUndoneWithItsReversal) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Observed work")});
+    const Uuid id = rig.initialState.pendingThreads[0].id;
+    rig.initialState.todoEntries.push_back({.threadID = id, .addedAt = Date{1}});
+    AppViewModel& model = rig.make();
+    const TarvikState before = model.state();
+
+    const std::optional<RowActionReversal> reversal = model.stopTrackingThread(id, Date{1'765'000'100});
+    ASSERT_TRUE(reversal);
+    EXPECT_NE(rig.saved().pendingThreads[0].status, ThreadStatus::pending);
+    ASSERT_TRUE(model.undoRowAction(*reversal, Date{1'765'000'200}));
+    EXPECT_EQ(model.state().pendingThreads[0].status, ThreadStatus::pending);
+    EXPECT_EQ(model.state().todoEntries.size(), 1u);
+    EXPECT_EQ(rig.saved().pendingThreads[0].status, ThreadStatus::pending);
+    // Undoing twice is refused: the row changed since.
+    EXPECT_FALSE(model.undoRowAction(*reversal, Date{1'765'000'300}));
+}
+
+TEST(AppViewModelPersistTest, EditsThatChangeNothingSaveNothing) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Listed")});
+    rig.initialState.todoEntries.push_back({.threadID = rig.initialState.pendingThreads[0].id, .addedAt = Date{1}});
+    AppViewModel& model = rig.make();
+    const auto revision = model.state().evidenceDelivery.stateRevision;
+    rig.failingSaves = 100;  // any save would fail and show the failure text
+
+    model.insertTodo(model.state().pendingThreads[0].id, 0, Date{1'765'000'100});
+    EXPECT_TRUE(model.saveWorkstreamMap(model.state().workstreamMap));
+    EXPECT_FALSE(model.addTypedTask("   ", Date{1'765'000'100}));
+    EXPECT_FALSE(model.addTypedTask(std::string(101, 'x'), Date{1'765'000'100}));
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision);
+}
+
+TEST(AppViewModelPersistTest, NoTypedTaskWhileTheSampleListIsShown) {
+    ViewModelRig rig;
+    rig.initialState = editableState({});
+    rig.initialState.preferences.assistantHasWorked = false;
+    rig.initialState.preferences.onboardingCompletedVersion = 4;
+    rig.initialState.preferences.assistantSourceRawValue = "key";
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialCodexHealth = CodexHealthState::KeyMissing{};
+    rig.make(std::move(c));
+    EXPECT_FALSE(rig.model->addTypedTask("A task", Date{1'765'000'100}));
+    EXPECT_TRUE(rig.model->state().pendingThreads.empty());
+}
+
+TEST(AppViewModelPersistTest, ASaveThatFailsOnceIsRetriedAtOnce) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Work")});
+    AppViewModel& model = rig.make();
+    LogLines logs;
+    rig.failingSaves = 1;
+    TarvikState changed = model.state();
+    changed.pendingThreads[0].title = "Work, renamed";
+    model.setState(changed);
+
+    EXPECT_TRUE(model.persist());
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Work, renamed");
+    EXPECT_EQ(model.lastSavedState(), model.state());
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    const std::vector<std::string> lines = logs.taken();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Local state save failed; retrying once for error type tarvik::FileError");
+}
+
+TEST(AppViewModelPersistTest, ASaveThatFailsTwiceShowsTheTextUntilALaterSaveWorks) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Work")});
+    AppViewModel& model = rig.make();
+    const TarvikState lastOnDisk = model.lastSavedState();
+    std::vector<ViewModelField> told;
+    model.changed().connect([&](ViewModelField field) { told.push_back(field); });
+
+    rig.failingSaves = 2;
+    TarvikState changed = model.state();
+    changed.pendingThreads[0].title = "Not on disk";
+    model.setState(changed);
+    EXPECT_FALSE(model.persist());
+    // persist() itself keeps the change in memory; edits put their own copy back.
+    EXPECT_EQ(model.state().pendingThreads[0].title, "Not on disk");
+    EXPECT_EQ(model.lastSavedState(), lastOnDisk);
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    EXPECT_NE(std::find(told.begin(), told.end(), ViewModelField::persistenceErrorMessage), told.end());
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Work");
+
+    EXPECT_TRUE(model.persist());
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Not on disk");
+}
+
+TEST(AppViewModelPersistTest, AFailedFirstSaveUndoesTheMintedTokenButKeepsTheRevisionStep) {
+    ViewModelRig rig;
+    rig.failingSaves = 2;
+    AppViewModel& model = rig.make();
+    EXPECT_TRUE(model.state().evidenceDelivery.resetToken.empty());
+    EXPECT_FALSE(model.evidenceDeliveryStoreReady());
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    EXPECT_FALSE(model.evidenceDeliveryGeneration());
+
+    rig.failingSaves = 2;
+    const auto revision = model.state().evidenceDelivery.stateRevision;
+    EXPECT_FALSE(model.persist());
+    EXPECT_TRUE(model.state().evidenceDelivery.resetToken.empty());
+    EXPECT_FALSE(model.state().evidenceDelivery.liveSince);
+    EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision + 1);
+
+    EXPECT_TRUE(model.persist());
+    const std::string token = model.state().evidenceDelivery.resetToken;
+    EXPECT_EQ(token.size(), 36u);
+    EXPECT_EQ(token, Uuid::parse(token)->text());
+    EXPECT_TRUE(model.evidenceDeliveryStoreReady());
+    EXPECT_EQ(model.evidenceDeliveryGeneration(), token);
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    EXPECT_EQ(rig.saved().evidenceDelivery.resetToken, token);
+}
+
+TEST(AppViewModelPersistTest, TheRevisionMovesOnlyForChangesBeyondTheCursors) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Work")});
+    AppViewModel& model = rig.make();
+    ASSERT_TRUE(model.persist());
+    const auto revision = model.state().evidenceDelivery.stateRevision;
+
+    ASSERT_TRUE(model.persist());
+    EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision);
+    TarvikState cursor = model.state();
+    cursor.taskPassAccountedThrough = Date{1'765'000'000};
+    model.setState(cursor);
+    ASSERT_TRUE(model.persist());
+    EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision);
+    TarvikState renamed = model.state();
+    renamed.pendingThreads[0].title = "Renamed";
+    model.setState(renamed);
+    ASSERT_TRUE(model.persist());
+    EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision + 1);
+}
+
+TEST(AppViewModelPersistTest, ChipsAndATodoUndoThatNoLongerFitAreDropped) {
+    ViewModelRig rig;
+    const Uuid kept = Uuid::random();
+    const Uuid gone = Uuid::random();
+    rig.initialState = editableState({sampleRow("Work")});
+    rig.initialState.appliedChangeSummariesByMessageID[kept] = {"Added a row"};
+    rig.initialState.appliedChangeReferencesByMessageID[gone] = {{.summary = "Moved", .entity = AppliedChangeEntity::todo}};
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialMessages = {ChatMessage{.id = kept, .role = MessageRole::companion, .text = "Done.", .createdAt = rig.clock->now()}};
+    AppViewModel& model = rig.make(std::move(c));
+    ASSERT_EQ(model.appliedChangesByMessageID().size(), 2u);
+
+    TarvikState listed = model.state();
+    const std::optional<TodoListReversal> reversal =
+        TodoList::insert(listed.pendingThreads[0].id, 0, listed, Date{1'765'000'000});
+    ASSERT_TRUE(reversal);
+    model.setState(listed);
+    model.setActiveUndo(ActiveUndo{.id = Uuid::random(),
+                                   .change = {.summary = "Listed", .entity = AppliedChangeEntity::todo,
+                                              .undo = UndoPayload{TodoUndo{.reversal = *reversal}}},
+                                   .messageID = kept});
+    ASSERT_TRUE(model.persist());
+    EXPECT_TRUE(model.activeUndo());
+    EXPECT_EQ(model.appliedChangesByMessageID().size(), 1u);
+    EXPECT_TRUE(model.appliedChangesByMessageID().contains(kept));
+
+    TarvikState cleared = model.state();
+    cleared.todoEntries.clear();
+    model.setState(cleared);
+    ASSERT_TRUE(model.persist());
+    EXPECT_FALSE(model.activeUndo());
+}
+
+TEST(AppViewModelPersistTest, ARemindedFactsWriteReachesTheDatabaseEvenAfterAFailedSave) {
+    ViewModelRig rig;
+    rig.initialState = editableState({});
+    MemoryRecord fact;
+    fact.id = Uuid::random();
+    fact.text = "Prefers morning meetings";
+    rig.initialState.memories = {};
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialMemories = {fact};
+    AppViewModel& model = rig.make(std::move(c));
+    rig.failingSaves = 2;
+    EXPECT_FALSE(model.persist());
+    rig.executor.drain();
+    const std::vector<MemoryRecord> stored = rig.memory->searchMemories("", 10);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, "Prefers morning meetings");
+}
+
+TEST(MemoryWriteQueueTest, WritesRunOneAtATimeInQueueOrder) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    std::vector<int> ran;
+    std::mutex lock;
+    for (int i = 0; i < 200; ++i) model.enqueueMemoryWrite(recordingWrite(ran, lock, i, i % 7 == 0 ? 1 : 0));
+    rig.executor.drain();
+    std::vector<int> expected(200);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(ran, expected);
+    EXPECT_FALSE(model.persistenceErrorMessage());
+}
+
+TEST(MemoryWriteQueueTest, AWriteThatFailsTwiceIsHeldAndRetriedByTheNextSave) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    LogLines logs;
+    std::vector<int> ran;
+    std::mutex lock;
+    model.enqueueMemoryWrite(recordingWrite(ran, lock, 1, 2));
+    model.enqueueMemoryWrite(recordingWrite(ran, lock, 2));
+    rig.executor.drain();
+    EXPECT_EQ(ran, std::vector<int>{2});
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    EXPECT_EQ(logs.taken(), std::vector<std::string>{
+                                "Serialized persistence operation failed; retrying once for error type std::runtime_error"});
+
+    EXPECT_TRUE(model.trySavingAgain());
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);  // until the held write has run
+    rig.executor.drain();
+    EXPECT_EQ(ran, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(model.persistenceErrorMessage());
+}
+
+TEST(MemoryWriteQueueTest, ANewerWholeWriteReplacesAHeldOlderOne) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    std::vector<std::string> stored;
+    auto failing = std::make_shared<int>(2);
+    model.enqueueMemoryWrite({"memories", [&stored, failing](TarvikMemoryStoring&) {
+                                  if ((*failing)-- > 0) throw std::runtime_error("busy");
+                                  stored.push_back("old");
+                              }});
+    rig.executor.drain();
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    model.enqueueMemoryWrite({"memories", [&stored](TarvikMemoryStoring&) { stored.push_back("new"); }});
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    rig.executor.drain();
+    EXPECT_TRUE(model.persist());
+    rig.executor.drain();
+    EXPECT_EQ(stored, std::vector<std::string>{"new"});
+}
+
+TEST(MemoryWriteQueueTest, AFailingDatabaseShowsTheTextAndTheWriteLandsOnceItWorks) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    rig.memory->deleteAllMemory();
+    model.appendMessage(ChatMessage{.id = Uuid::random(), .role = MessageRole::user, .text = "remember the printer",
+                                    .createdAt = Date{1'765'000'000}});
+    rig.executor.drain();
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+
+    rig.memory->resumeMemoryAfterReset();
+    EXPECT_TRUE(model.trySavingAgain());
+    rig.executor.drain();
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    EXPECT_EQ(rig.memory->searchMessages("printer", std::nullopt, std::nullopt, 10).size(), 1u);
+}
+
+TEST(MemoryWriteQueueTest, WaitsAndTheQuitFlush) {
+    ViewModelRig rig;
+    AppViewModel::Collaborators c = rig.collaborators();
+    std::vector<std::function<void()>> held;
+    // A runner that never runs its jobs: the write never ends.
+    c.runner = [&held](std::function<void()> job) { held.push_back(std::move(job)); };
+    AppViewModel& model = rig.make(std::move(c));
+
+    bool flushed = false;
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.flushPendingPersistence(5);
+        done = true;
+    }(model, flushed).detach();
+    rig.executor.drain();
+    EXPECT_TRUE(flushed) << "nothing queued: returns at once";
+
+    model.enqueueMemoryWrite({{}, [](TarvikMemoryStoring&) {}});
+    flushed = false;
+    bool waited = false;
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.flushPendingPersistence(5);
+        done = true;
+    }(model, flushed).detach();
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.waitForPendingPersistence();
+        done = true;
+    }(model, waited).detach();
+    rig.executor.drain();
+    EXPECT_FALSE(flushed);
+    rig.timer.advance(4.9);
+    rig.executor.drain();
+    EXPECT_FALSE(flushed);
+    rig.timer.advance(0.1);
+    rig.executor.drain();
+    EXPECT_TRUE(flushed);
+    EXPECT_FALSE(waited);
+
+    ASSERT_EQ(held.size(), 1u);
+    held[0]();
+    rig.executor.drain();
+    EXPECT_TRUE(waited);
+}
+
+TEST(AppViewModelConstructionTest, TheInitialStateAndStatus) {
+    struct Case {
+        const char* name;
+        CodexHealthState health;
+        bool brain;
+        size_t messages;
+        std::optional<std::string> status;
+        bool loadsEarlier;
+        bool assistantHasWorked;
+    };
+    const Case cases[] = {
+        {"signed out without a brain", CodexHealthState::SignedOut{}, false, 99,
+         "Codex is signed out. Open ChatGPT and sign in.", false, false},
+        {"recovering", CodexHealthState::Recovering{}, false, 100, std::nullopt, true, false},
+        {"ready", CodexHealthState::Ready{}, false, 0, std::nullopt, false, true},
+    };
+    for (const Case& test : cases) {
+        ViewModelRig rig;
+        rig.initialState = sampleState({sampleRow("Work")});
+        rig.initialState.version = 30;
+        rig.initialState.preferences.screenAwarenessConsented = true;
+        rig.initialState.conversation = {ChatMessage{.id = Uuid::random(), .text = "kept only in the file"}};
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.initialCodexHealth = test.health;
+        for (size_t i = 0; i < test.messages; ++i) {
+            c.initialMessages.push_back(ChatMessage{.id = Uuid::random(), .text = "message " + std::to_string(i)});
+        }
+        AppViewModel& model = rig.make(std::move(c));
+        EXPECT_EQ(model.state().version, 41) << test.name;
+        EXPECT_EQ(model.state().conversation.size(), test.messages) << test.name;
+        EXPECT_EQ(model.statusMessage(), test.status) << test.name;
+        EXPECT_EQ(model.canLoadEarlierMessages(), test.loadsEarlier) << test.name;
+        EXPECT_EQ(model.state().preferences.assistantHasWorked, test.assistantHasWorked) << test.name;
+        EXPECT_EQ(model.isChatAvailable(), test.brain) << test.name;
+        // The first token is minted and saved at construction.
+        EXPECT_FALSE(model.state().evidenceDelivery.resetToken.empty()) << test.name;
+        EXPECT_EQ(rig.saved().evidenceDelivery.resetToken, model.state().evidenceDelivery.resetToken) << test.name;
+        EXPECT_TRUE(model.evidenceDeliveryStoreReady()) << test.name;
+    }
+}
+
+TEST(AppViewModelConstructionTest, TheAssistantCountsAsChosenPastTheChoiceStep) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false}, {"welcome", false}, {"choose", false}, {"codex", true}, {"finish", true}, {"bogus", false}};
+    for (const auto& [step, chosen] : cases) {
+        ViewModelRig rig;
+        rig.initialState.preferences.onboardingLastStep = step;
+        EXPECT_EQ(rig.make().assistantSourceIsChosen(), chosen) << step.value_or("none");
+    }
+}
+
+TEST(AppViewModelChatLinesTest, AppendOnceAndTheChatColumn) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    model.appendMessage(ChatMessage{.id = Uuid::random(), .role = MessageRole::user, .text = "Hello"});
+    model.appendOnce("Hello");
+    model.appendOnce("Hello");
+    ASSERT_EQ(model.state().conversation.size(), 2u);
+    EXPECT_EQ(model.state().conversation[1].role, MessageRole::companion);
+    rig.executor.drain();
+    EXPECT_EQ(rig.memory->searchMessages("Hello", std::nullopt, std::nullopt, 10).size(), 2u);
+
+    const Uuid divider = Uuid::random();
+    model.setUnreadDividerAnchorID(divider);
+    model.setChatVisible(true);
+    EXPECT_EQ(model.unreadDividerAnchorID(), divider);
+    model.setChatVisible(false);
+    EXPECT_FALSE(model.unreadDividerAnchorID());
+}
+
+TEST(AppViewModelChatLinesTest, CelebrationsEndFourSecondsAfterTheFirst) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    model.celebrate();
+    rig.timer.advance(3);
+    rig.executor.drain();
+    model.celebrate();
+    rig.timer.advance(0.9);
+    rig.executor.drain();
+    EXPECT_EQ(model.mood(), PetMood::celebrating);
+    rig.timer.advance(0.1);
+    rig.executor.drain();
+    EXPECT_EQ(model.mood(), PetMood::content);
+}
+
+TEST(EvidenceGenerationTest, AFencedGenerationMovesToTheSavedTokenAndAFailedMoveIsRetried) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    rig.memory->activateEvidenceDeliveryGeneration("UNRELATED");
+
+    // A reset switched the store to its own generation and left a state without a token.
+    model.fenceEvidenceDelivery("FENCE");
+    TarvikState fresh;
+    model.setState(fresh);
+    ASSERT_TRUE(model.persist());
+    rig.executor.drain();
+    EXPECT_FALSE(model.evidenceDeliveryStoreReady());
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    EXPECT_FALSE(model.evidenceDeliveryGeneration());
+
+    // Once the store holds the fence, the next save moves it on; evidence flows again.
+    ASSERT_TRUE(rig.memory->replaceEvidenceDeliveryGeneration("FENCE", "UNRELATED"));
+    ASSERT_TRUE(model.persist());
+    rig.executor.drain();
+    EXPECT_TRUE(model.evidenceDeliveryStoreReady());
+    EXPECT_FALSE(model.persistenceErrorMessage());
+    EXPECT_EQ(model.evidenceDeliveryGeneration(), model.state().evidenceDelivery.resetToken);
+    EXPECT_TRUE(rig.memory->replaceEvidenceDeliveryGeneration("CHECK", model.state().evidenceDelivery.resetToken));
+}
+
+TEST(EvidenceGenerationTest, ASecondResetMakesTheOlderActivationHarmless) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    rig.memory->activateEvidenceDeliveryGeneration("FIRST");
+    model.fenceEvidenceDelivery("FIRST");
+    model.setState(TarvikState{});
+    ASSERT_TRUE(model.persist());
+    model.fenceEvidenceDelivery("SECOND");
+    rig.executor.drain();
+    EXPECT_FALSE(model.evidenceDeliveryStoreReady());
+}
+
+TEST(HistoryMutationTest, InvalidatingRaisesTheRevisionOnceAndEmptiesTheListsEvenWhenTheSaveFails) {
+    for (const bool diskFull : {false, true}) {
+        ViewModelRig rig;
+        rig.initialState.evidenceDelivery.resetToken = "TOKEN";
+        rig.initialState.evidenceDelivery.reconciliationObservationIDs = {"o1"};
+        rig.initialState.evidenceDelivery.reconciliationActionEventIDs = {"e1"};
+        rig.initialState.evidenceDelivery.reconciliationPendingObservationIDs = {"o2"};
+        rig.initialState.evidenceDelivery.reconciliationReusedObservationIDs = {"o3"};
+        rig.initialState.evidenceDelivery.reconciliationActionSnapshotIDs = {{"e1", "o1"}};
+        AppViewModel& model = rig.make();
+        const auto revision = model.state().evidenceDelivery.stateRevision;
+        rig.failingSaves = diskFull ? 2 : 0;
+        model.invalidateEvidenceRequestsForHistoryMutation();
+        const EvidenceDeliveryState& delivery = model.state().evidenceDelivery;
+        EXPECT_EQ(delivery.stateRevision, revision + 1);
+        EXPECT_TRUE(delivery.reconciliationObservationIDs.empty());
+        EXPECT_TRUE(delivery.reconciliationActionEventIDs.empty());
+        EXPECT_TRUE(delivery.reconciliationPendingObservationIDs.empty());
+        EXPECT_TRUE(delivery.reconciliationReusedObservationIDs.empty());
+        EXPECT_TRUE(delivery.reconciliationActionSnapshotIDs.empty());
+        EXPECT_EQ(model.lastLocalStateSaveSucceeded(), !diskFull);
+        EXPECT_EQ(model.persistenceErrorMessage().has_value(), diskFull);
+    }
+}
+
+TEST(HistoryMutationTest, DeletedSourcesLeaveRowsAndAPendingChoice) {
+    ViewModelRig rig;
+    PendingThread cited = sampleRow("Budget review");
+    cited.sourceObservationIDs = {"obs-1", "obs-2"};
+    rig.initialState = editableState({cited});
+    AppViewModel& model = rig.make();
+
+    model.applyDeletedObservationSources({"obs-1"}, {});
+    EXPECT_EQ(model.state().pendingThreads[0].sourceObservationIDs, std::vector<std::string>{"obs-2"});
+    EXPECT_FALSE(model.historyClearStatus());
+    EXPECT_FALSE(model.pendingSourcelessThreadChoice());
+    EXPECT_EQ(rig.saved().pendingThreads[0].sourceObservationIDs, std::vector<std::string>{"obs-2"});
+
+    model.applyDeletedObservationSources({"obs-2"}, {.sourcelessThreadIDs = {cited.id},
+                                                     .sourcelessThreadTitles = {"Budget review"}});
+    EXPECT_TRUE(model.state().pendingThreads[0].sourceObservationIDs.empty());
+    EXPECT_EQ(model.historyClearStatus(),
+              "Sources no longer stored for \u201c" "Budget review\u201d. Keep or stop tracking below.");
+    EXPECT_EQ(model.sourcelessHistoryThreadTitles(), std::vector<std::string>{"Budget review"});
+    ASSERT_TRUE(model.pendingSourcelessThreadChoice());
+    EXPECT_EQ(model.pendingSourcelessThreadChoice()->threadIDs, std::vector<Uuid>{cited.id});
+}
+
+TEST(HistoryMutationTest, AnUnsavedAnswersAuditIsQueuedAsFailedToSave) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    ReconciliationReceiptAudit audit;
+    audit.persistenceOutcome = "state_saved";
+    model.recordUnsavedReconciliationAttempt(audit);
+    rig.executor.drain();
+    const std::vector<ReconciliationAttemptAudit> attempts = rig.memory->reconciliationAttempts(10);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].details.persistenceOutcome, "state_save_failed");
+}
+
+TEST(HistoryMutationTest, ValidationLogLinesAndInputs) {
+    LogLines logs;
+    AppViewModel::logReconciliationValidation({}, 0, 0, 0);
+    AppViewModel::logReconciliationValidation(
+        {ReconciliationValidationCode::unknownEvidenceID, ReconciliationValidationCode::missingDisposition}, 2, 1, 0);
+    AppViewModel::logProvenanceDiagnostics({"cited obs-9 is unknown"});
+    EXPECT_EQ(logs.taken(), (std::vector<std::string>{
+                                "Reconciliation validation kept the rest: codes=unknown_evidence_id,missing_disposition "
+                                "droppedMutations=2 droppedDetections=1 auditsWithoutTheirChange=0",
+                                "Brain provenance validation: <private>"}));
+
+    PendingThread first = sampleRow("First");
+    first.workPresentation = WorkPresentation({.summary = "first"});
+    PendingThread twin = first;
+    twin.workPresentation = WorkPresentation({.summary = "later"});
+    const auto presentations = AppViewModel::currentWorkPresentations(sampleState({first, twin, sampleRow("None")}));
+    ASSERT_EQ(presentations.size(), 1u);
+    EXPECT_EQ(presentations.at(first.id).summary, "later");
+}
+
+TEST(CaptureHooksTest, HoldsGenerationAndThePauseRule) {
+    ViewModelRig rig;
+    rig.initialState.preferences.onboardingCompletedVersion = 3;
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialCodexHealth = CodexHealthState::Recovering{};
+    AppViewModel& model = rig.make(std::move(c));
+    EXPECT_EQ(model.screenReadingHold(), CompanionScreenAvailability::noAssistantYet);
+    EXPECT_FALSE(model.shouldCaptureObservations(rig.clock->now()));
+
+    TarvikState ready = model.state();
+    ready.preferences.assistantHasWorked = true;
+    ready.preferences.observationPausedUntil = rig.clock->now().addingSeconds(60);
+    model.setState(ready);
+    ASSERT_TRUE(model.persist());
+    EXPECT_FALSE(model.screenReadingHold());
+    EXPECT_FALSE(model.shouldCaptureObservations(rig.clock->now()));
+    EXPECT_FALSE(model.observationCapturePolicy(rig.clock->now()).isEnabled);
+
+    int saves = 0;
+    model.changed().connect([&](ViewModelField field) { saves += field == ViewModelField::state; });
+    const Date later = rig.clock->now().addingSeconds(61);
+    EXPECT_TRUE(model.shouldCaptureObservations(later));
+    EXPECT_FALSE(model.state().preferences.observationPausedUntil);
+    EXPECT_FALSE(rig.saved().preferences.observationPausedUntil);
+    const int afterFirst = saves;
+    EXPECT_TRUE(model.shouldCaptureObservations(later));
+    EXPECT_EQ(saves, afterFirst);
+    EXPECT_EQ(model.evidenceDeliveryGeneration(), model.state().evidenceDelivery.resetToken);
+
+    TarvikState noConsent = model.state();
+    noConsent.preferences.onboardingCompletedVersion.reset();
+    model.setState(noConsent);
+    EXPECT_EQ(model.screenReadingHold(), CompanionScreenAvailability::setupIncomplete);
+}
+
+TEST(CaptureHooksTest, CaptureStatesAreReportedOnChange) {
+    ViewModelRig rig;
+    rig.initialState = editableState({});
+    AppViewModel::Collaborators c = rig.collaborators();
+    auto sink = std::make_shared<testing::RecordingAnalyticsSink>();
+    c.analytics = sink;
+    AppViewModel& model = rig.make(std::move(c));
+    model.recordCaptureAvailability(CompanionScreenAvailability::ready);
+    model.recordCaptureAvailability(CompanionScreenAvailability::ready);
+    model.recordCaptureAvailability(CompanionScreenAvailability::ownWindow);
+    model.recordCaptureAvailability(CompanionScreenAvailability::paused);
+    ASSERT_EQ(sink->events.size(), 2u);
+    EXPECT_EQ(sink->events[0], AnalyticsEvent(AnalyticsEvent::CaptureState{.state = AnalyticsCaptureState::reading}));
+    EXPECT_EQ(sink->events[1], AnalyticsEvent(AnalyticsEvent::CaptureState{.state = AnalyticsCaptureState::paused}));
+
+    TarvikState held = model.state();
+    held.preferences.assistantHasWorked = false;
+    model.setState(held);
+    model.recordCaptureAvailability(CompanionScreenAvailability::ready);
+    EXPECT_EQ(sink->events.back(),
+              AnalyticsEvent(AnalyticsEvent::CaptureState{.state = AnalyticsCaptureState::noAssistantYet}));
+}
+
+TEST(ViewModelAnalyticsTest, RowEventsFollowSavesAndCarryTheTodoCause) {
+    ViewModelRig rig;
+    rig.initialState = editableState({});
+    AppViewModel::Collaborators c = rig.collaborators();
+    auto sink = std::make_shared<testing::RecordingAnalyticsSink>();
+    c.analytics = sink;
+    AppViewModel& model = rig.make(std::move(c));
+
+    rig.failingSaves = 2;
+    EXPECT_FALSE(model.addTypedTask("Failed task", rig.clock->now()));
+    EXPECT_TRUE(sink->events.empty());
+    ASSERT_TRUE(model.addTypedTask("Saved task", rig.clock->now()));
+    bool addedByButton = false;
+    for (const AnalyticsEvent& event : sink->events) {
+        if (const auto* added = std::get_if<AnalyticsEvent::RowAddedToTodo>(&event.payload)) {
+            addedByButton = added->how == AnalyticsTodoChange::button;
+        }
+    }
+    EXPECT_TRUE(addedByButton);
+    // The first save of an install starts the daily record.
+    EXPECT_TRUE(rig.settings->values.contains("TarvikAnalyticsDailySnapshot"));
+}
+
+TEST(ViewModelAnalyticsTest, PagesAssistantAndSetupSteps) {
+    ViewModelRig rig;
+    rig.initialState.preferences.screenAwarenessConsented = true;
+    rig.initialState.preferences.assistantSourceRawValue = "something new";
+    AppViewModel::Collaborators c = rig.collaborators();
+    auto sink = std::make_shared<testing::RecordingAnalyticsSink>();
+    c.analytics = sink;
+    c.initialCodexHealth = CodexHealthState::Recovering{};
+    AppViewModel& model = rig.make(std::move(c));
+
+    const Date t{1'765'000'000};
+    model.recordTasksPageShown(true, t);
+    model.recordTasksPageShown(true, t.addingSeconds(0.5));
+    model.recordTasksPageShown(false, t.addingSeconds(0.6));
+    model.recordTasksPageShown(true, t.addingSeconds(1.7));
+    ASSERT_EQ(sink->events.size(), 3u);
+
+    model.recordLaunchAssistantResult();
+    EXPECT_EQ(sink->events.size(), 3u) << "nothing while recovering";
+    model.setCodexHealth(CodexHealthState::Ready{});
+    model.recordLaunchAssistantResult();
+    model.recordLaunchAssistantResult();
+    ASSERT_EQ(sink->events.size(), 4u);
+    EXPECT_EQ(sink->events.back(), AnalyticsEvent(AnalyticsEvent::AssistantSourceResult{
+                                       .source = AnalyticsAssistantSource::chatGPT,
+                                       .failure = AnalyticsAssistantFailure::none}));
+
+    model.recordOnboardingStepShown(OnboardingStep::blockedApplications);
+    model.recordOnboardingStepCompleted(OnboardingStep::codex);
+    EXPECT_EQ(sink->events[4], AnalyticsEvent(AnalyticsEvent::OnboardingStepShown{
+                                   .step = AnalyticsOnboardingStep::privateApps}));
+    EXPECT_EQ(sink->events[5], AnalyticsEvent(AnalyticsEvent::OnboardingStepCompleted{
+                                   .step = AnalyticsOnboardingStep::chatGPT}));
+}
+
+TEST(AppViewModelThreadTest, UseOffTheMainThreadAborts) {
+    ViewModelRig rig;
+    AppViewModel& model = rig.make();
+    EXPECT_DEATH(std::thread([&] { model.persist(); }).join(), "off the main thread");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,172 @@
+// The sentences the view model shows about the assistant's standing, a failed chat request, a
+// history clear and a restore. Pure: plain values in, finished text out.
+
+#include <memory>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include "backends/codex_brain_error.hpp"
+#include "backup/backup_manifest.hpp"
+#include "backup/backup_restore.hpp"
+#include "foundation/calendar.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view tooMuchOpenWork =
+    "I couldn't send that. There's too much open work for me to read at once. Nothing was changed.";
+
+template <class E>
+const E* thrownAs(const std::exception_ptr& error) {
+    if (!error) return nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& thrown) {
+        // The exception object outlives this handler: the exception_ptr holds it.
+        return &thrown;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::string abbreviatedDateAndShortTime(Date date, const std::string& timeZone, const std::string& locale) {
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
+    const std::string zone = timeZone.empty() ? calendar::currentTimeZone() : timeZone;
+    if (!format) return calendar::format(date, "MMM d, y, h:mm a", zone);
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    icu::UnicodeString text;
+    format->format(date.secondsSince1970 * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> AppViewModel::actionableCodexMessage(const CodexHealthState& health) {
+    return std::visit(
+        [](const auto& state) -> std::optional<std::string> {
+            using S = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<S, CodexHealthState::UsageLimited>) return usageLimitedMessage(state.resetsAt);
+            else if constexpr (std::is_same_v<S, CodexHealthState::ModelUnavailable>) return state.problem.line();
+            else if constexpr (std::is_same_v<S, CodexHealthState::NotInstalled>)
+                return "Codex isn't installed. Install ChatGPT to use Tarvik.";
+            else if constexpr (std::is_same_v<S, CodexHealthState::SignedOut>)
+                return "Codex is signed out. Open ChatGPT and sign in.";
+            else if constexpr (std::is_same_v<S, CodexHealthState::CodexOutdated>)
+                return "Codex is too old for Tarvik. Update ChatGPT or Codex.";
+            else if constexpr (std::is_same_v<S, CodexHealthState::KeyMissing>) return "No key added.";
+            else if constexpr (std::is_same_v<S, CodexHealthState::KeyRejected>) return "The key does not work.";
+            else if constexpr (std::is_same_v<S, CodexHealthState::KeyNoCredit>)
+                return "The key has no credit left. Tarvik has stopped thinking.";
+            else return std::nullopt;
+        },
+        health.value);
+}
+
+std::string AppViewModel::usageLimitedMessage(std::optional<Date> resetsAt, const std::string& timeZone,
+                                              const std::string& locale) {
+    if (!resetsAt) return "Your ChatGPT usage limit is used up. Tarvik starts again when it resets.";
+    return "Your ChatGPT usage limit is used up. Tarvik starts again after " +
+           abbreviatedDateAndShortTime(*resetsAt, timeZone, locale) + ".";
+}
+
+bool AppViewModel::shouldRetryForegroundCodexFailure(const std::exception_ptr& error, double elapsedSeconds) {
+    if (!(elapsedSeconds < 5)) return false;
+    const CodexBrainError* codex = thrownAs<CodexBrainError>(error);
+    if (!codex) return false;
+    switch (codex->kind()) {
+        case CodexBrainError::Case::launchFailed:
+        case CodexBrainError::Case::commandFailed:
+        case CodexBrainError::Case::invalidResponse:
+        case CodexBrainError::Case::missingResponse: return true;
+        default: return false;
+    }
+}
+
+std::string AppViewModel::chatFailureMessage(const std::exception_ptr& error) {
+    if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
+        switch (codex->kind()) {
+            case CodexBrainError::Case::promptTooLarge: return std::string(tooMuchOpenWork);
+            case CodexBrainError::Case::executableNotFound:
+                return "I can't reach Codex yet. Nothing was changed. Try again when Codex is ready.";
+            case CodexBrainError::Case::timedOut:
+                return "I couldn't finish that in time. Nothing was changed. Try again when you're ready.";
+            default: break;
+        }
+    }
+    return "I couldn't finish that request. Nothing was changed. Try again when you're ready.";
+}
+
+bool AppViewModel::isKeyProblemShownInStatus(const std::exception_ptr&) {
+    // Only the Anthropic and OpenRouter key problems are explained by the status line; their
+    // errors come with those transports.
+    return false;
+}
+
+std::string AppViewModel::joinedTitles(const std::vector<std::string>& titles) {
+    const size_t shown = std::min<size_t>(titles.size(), 3);
+    std::vector<std::string> quoted;
+    for (size_t i = 0; i < shown; ++i) quoted.push_back("\u201c" + titles[i] + "\u201d");
+    const std::string separator = titles.size() == 2 ? " and " : ", ";
+    std::string joined;
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        if (i > 0) joined += separator;
+        joined += quoted[i];
+    }
+    if (titles.size() > 3) joined += ", and others";
+    return joined;
+}
+
+std::string AppViewModel::historyClearConfirmationMessage(const HistoryClearPreview& preview) {
+    return "Remove everything Tarvik saw in " + HistoryClearRanges::sentenceLabel(preview.range) + "?" +
+           sourcelessThreadsWarning(preview.sourcelessThreadTitles) +
+           " Backups keep a copy until they age out. Say yes to clear it, or no to keep it.";
+}
+
+std::string AppViewModel::sourcelessThreadsWarning(const std::vector<std::string>& titles) {
+    if (titles.empty()) return {};
+    return " This will leave " + joinedTitles(titles) + " without stored sources; I'll keep tracking by default.";
+}
+
+std::string AppViewModel::historyClearResultMessage(const HistoryClearResult& result, HistoryClearRange range) {
+    if (result.observationCount == 0 && result.activityEventCount == 0) {
+        return "There was no observation or activity history to remove from " + HistoryClearRanges::sentenceLabel(range) + ".";
+    }
+    const std::string observations = result.observationCount == 1
+                                         ? "1 observation"
+                                         : std::to_string(result.observationCount) + " observations";
+    const std::string events = result.activityEventCount == 1
+                                   ? "1 activity event"
+                                   : std::to_string(result.activityEventCount) + " activity events";
+    return "Removed " + observations + " and " + events + " from " + HistoryClearRanges::sentenceLabel(range) + ".";
+}
+
+std::string AppViewModel::sourcelessThreadsFollowUp(const std::vector<std::string>& titles) {
+    if (titles.empty()) return {};
+    return " " + joinedTitles(titles) + " now " + (titles.size() == 1 ? "has" : "have") +
+           " sources no longer stored. Say stop tracking to stop, or keep tracking to keep it.";
+}
+
+std::string AppViewModel::stoppedSourcelessThreadsMessage(const std::vector<std::string>& titles) {
+    if (titles.empty()) return "Stopped tracking the affected items.";
+    return "Stopped tracking " + joinedTitles(titles) + ".";
+}
+
+std::string AppViewModel::restoreFailureMessage(const std::exception_ptr& error) {
+    if (const BackupRestoreError* restore = thrownAs<BackupRestoreError>(error)) {
+        if (restore->kind() == BackupRestoreError::Kind::newerState ||
+            restore->kind() == BackupRestoreError::Kind::unknownMigrations) {
+            return "This backup needs a newer Tarvik. Update Tarvik before restoring it.";
+        }
+    }
+    if (thrownAs<BackupFileError>(error)) return "This backup is damaged or incomplete. Choose another backup.";
+    return "Tarvik couldn't prepare this restore. Check free space and try again.";
+}
+
+}  // namespace tarvik

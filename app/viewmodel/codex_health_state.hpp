@@ -1,0 +1,72 @@
+#pragma once
+
+// The assistant's standing as the view model publishes it, and the OpenRouter model problem
+// one of its cases carries.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "backends/assistant_model.hpp"
+#include "foundation/date.hpp"
+
+namespace tarvik {
+
+// Why the chosen OpenRouter model cannot be used with the stored key.
+struct OpenRouterModelProblem {
+    enum class Kind { blocked, removed, bothBlocked };
+    Kind kind = Kind::bothBlocked;
+    // The model of `blocked` and `removed`; unused for `bothBlocked`.
+    AssistantModel model = AssistantModel::luna;
+
+    static OpenRouterModelProblem blocked(AssistantModel model) { return {Kind::blocked, model}; }
+    static OpenRouterModelProblem removed(AssistantModel model) { return {Kind::removed, model}; }
+    static OpenRouterModelProblem bothBlocked() { return {}; }
+
+    // "OpenRouter blocks GPT-6 Luna for this key. Pick Claude Haiku 5.5.", and the like.
+    std::string line() const;
+
+    bool operator==(const OpenRouterModelProblem& other) const {
+        return kind == other.kind && (kind == Kind::bothBlocked || model == other.model);
+    }
+};
+
+// The person-facing name of a model: "GPT-6 Luna" or "Claude Haiku 5.5".
+std::string_view assistantModelName(AssistantModel model);
+
+struct CodexHealthState {
+    struct UsageLimited {
+        std::optional<Date> resetsAt{};
+        bool operator==(const UsageLimited&) const = default;
+    };
+    struct ModelUnavailable {
+        OpenRouterModelProblem problem{};
+        bool operator==(const ModelUnavailable&) const = default;
+    };
+    struct Ready { bool operator==(const Ready&) const = default; };
+    struct Recovering { bool operator==(const Recovering&) const = default; };
+    struct NotInstalled { bool operator==(const NotInstalled&) const = default; };
+    struct SignedOut { bool operator==(const SignedOut&) const = default; };
+    struct CodexOutdated { bool operator==(const CodexOutdated&) const = default; };
+    struct KeyMissing { bool operator==(const KeyMissing&) const = default; };
+    struct KeyRejected { bool operator==(const KeyRejected&) const = default; };
+    struct KeyNoCredit { bool operator==(const KeyNoCredit&) const = default; };
+
+    using Value = std::variant<UsageLimited, ModelUnavailable, Ready, Recovering, NotInstalled, SignedOut,
+                               CodexOutdated, KeyMissing, KeyRejected, KeyNoCredit>;
+    Value value = Ready{};
+
+    template <class T>
+        requires std::is_constructible_v<Value, T>
+    CodexHealthState(T state) : value(std::move(state)) {}
+    CodexHealthState() = default;
+
+    template <class T>
+    bool is() const {
+        return std::holds_alternative<T>(value);
+    }
+
+    bool operator==(const CodexHealthState&) const = default;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "backends/codex_brain_error.hpp"
+#include "backup/backup_manifest.hpp"
+#include "backup/backup_restore.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+namespace {
+
+template <class E>
+std::exception_ptr thrown(E error) {
+    return std::make_exception_ptr(std::move(error));
+}
+
+TEST(ViewModelTextsTest, RowTitlesInSentences) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{"A"}, "\u201c" "A\u201d"},
+        {{"Q3 plan", "Budget"}, "\u201cQ3 plan\u201d and \u201c" "Budget\u201d"},
+        {{"A", "B", "C"}, "\u201c" "A\u201d, \u201c" "B\u201d, \u201c" "C\u201d"},
+        {{"A", "B", "C", "D", "E"}, "\u201c" "A\u201d, \u201c" "B\u201d, \u201c" "C\u201d, and others"},
+        {{" spaced "}, "\u201c spaced \u201d"},
+    };
+    for (const auto& [titles, text] : cases) EXPECT_EQ(AppViewModel::joinedTitles(titles), text);
+
+    EXPECT_EQ(AppViewModel::sourcelessThreadsFollowUp({}), "");
+    EXPECT_EQ(AppViewModel::sourcelessThreadsFollowUp({"A"}),
+              " \u201c" "A\u201d now has sources no longer stored. Say stop tracking to stop, or keep tracking to keep it.");
+    EXPECT_EQ(AppViewModel::sourcelessThreadsFollowUp({"A", "B", "C", "D", "E"}),
+              " \u201c" "A\u201d, \u201c" "B\u201d, \u201c" "C\u201d, and others now have sources no longer stored. Say "
+              "stop tracking to stop, or keep tracking to keep it.");
+    EXPECT_EQ(AppViewModel::stoppedSourcelessThreadsMessage({}), "Stopped tracking the affected items.");
+    EXPECT_EQ(AppViewModel::stoppedSourcelessThreadsMessage({"A"}), "Stopped tracking \u201c" "A\u201d.");
+}
+
+TEST(ViewModelTextsTest, HistoryClearSentences) {
+    const std::tuple<int64_t, int64_t, std::string> results[] = {
+        {0, 3, "Removed 0 observations and 3 activity events from the last hour."},
+        {1, 1, "Removed 1 observation and 1 activity event from the last hour."},
+        {0, 0, "There was no observation or activity history to remove from the last hour."},
+    };
+    for (const auto& [observations, events, text] : results) {
+        HistoryClearResult result;
+        result.observationCount = observations;
+        result.activityEventCount = events;
+        result.accountCount = 4;
+        EXPECT_EQ(AppViewModel::historyClearResultMessage(result, HistoryClearRange::lastHour), text);
+    }
+
+    HistoryClearPreview preview{.range = HistoryClearRange::lastTenMinutes};
+    EXPECT_EQ(AppViewModel::historyClearConfirmationMessage(preview),
+              "Remove everything Tarvik saw in the last 10 minutes? Backups keep a copy until they age out. Say yes to "
+              "clear it, or no to keep it.");
+    preview.sourcelessThreadTitles = {"Budget"};
+    EXPECT_EQ(AppViewModel::historyClearConfirmationMessage(preview),
+              "Remove everything Tarvik saw in the last 10 minutes? This will leave \u201c" "Budget\u201d without stored "
+              "sources; I'll keep tracking by default. Backups keep a copy until they age out. Say yes to clear it, or "
+              "no to keep it.");
+
+    HistoryClearPreview later = preview;
+    later.through = Date{1};
+    EXPECT_NE(preview, later);
+}
+
+TEST(ViewModelTextsTest, AssistantHealthLines) {
+    const std::pair<CodexHealthState, std::optional<std::string>> cases[] = {
+        {CodexHealthState::Ready{}, std::nullopt},
+        {CodexHealthState::Recovering{}, std::nullopt},
+        {CodexHealthState::UsageLimited{}, "Your ChatGPT usage limit is used up. Tarvik starts again when it resets."},
+        {CodexHealthState::NotInstalled{}, "Codex isn't installed. Install ChatGPT to use Tarvik."},
+        {CodexHealthState::SignedOut{}, "Codex is signed out. Open ChatGPT and sign in."},
+        {CodexHealthState::CodexOutdated{}, "Codex is too old for Tarvik. Update ChatGPT or Codex."},
+        {CodexHealthState::KeyMissing{}, "No key added."},
+        {CodexHealthState::KeyRejected{}, "The key does not work."},
+        {CodexHealthState::KeyNoCredit{}, "The key has no credit left. Tarvik has stopped thinking."},
+        {CodexHealthState::ModelUnavailable{OpenRouterModelProblem::blocked(AssistantModel::luna)},
+         "OpenRouter blocks GPT-6 Luna for this key. Pick Claude Haiku 5.5."},
+        {CodexHealthState::ModelUnavailable{OpenRouterModelProblem::removed(AssistantModel::haiku)},
+         "OpenRouter no longer offers Claude Haiku 5.5. Pick GPT-6 Luna."},
+        {CodexHealthState::ModelUnavailable{OpenRouterModelProblem::bothBlocked()},
+         "This key cannot use GPT-6 Luna or Claude Haiku 5.5. Change the key's rules at OpenRouter."},
+    };
+    for (const auto& [health, line] : cases) EXPECT_EQ(AppViewModel::actionableCodexMessage(health), line);
+
+    const Date reset{1'765'045'800};  // 2025-12-06 18:30 UTC
+    EXPECT_EQ(AppViewModel::usageLimitedMessage(reset, "UTC", "en_US"),
+              "Your ChatGPT usage limit is used up. Tarvik starts again after Dec 6, 2025, 6:30\u202fPM.");
+    EXPECT_NE(CodexHealthState(CodexHealthState::UsageLimited{}), CodexHealthState(CodexHealthState::UsageLimited{reset}));
+    EXPECT_NE(CodexHealthState(CodexHealthState::Ready{}), CodexHealthState(CodexHealthState::Recovering{}));
+}
+
+TEST(ViewModelTextsTest, ChatFailures) {
+    struct Case {
+        std::exception_ptr error;
+        double elapsed;
+        bool retried;
+        std::string reply;
+    };
+    const std::string generic = "I couldn't finish that request. Nothing was changed. Try again when you're ready.";
+    const Case cases[] = {
+        {thrown(CodexBrainError::launchFailed("spawn")), 4.9, true, generic},
+        {thrown(CodexBrainError::launchFailed("spawn")), 5.0, false, generic},
+        {thrown(CodexBrainError::missingResponse()), 0, true, generic},
+        {thrown(CodexBrainError::timedOut()), 1, false,
+         "I couldn't finish that in time. Nothing was changed. Try again when you're ready."},
+        {thrown(CodexBrainError::canceled()), 1, false, generic},
+        {thrown(CodexBrainError::promptTooLarge(10, 5)), 1, false,
+         "I couldn't send that. There's too much open work for me to read at once. Nothing was changed."},
+        {thrown(CodexBrainError::executableNotFound()), 1, false,
+         "I can't reach Codex yet. Nothing was changed. Try again when Codex is ready."},
+        {thrown(std::runtime_error("other")), 1, false, generic},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(AppViewModel::shouldRetryForegroundCodexFailure(test.error, test.elapsed), test.retried);
+        EXPECT_EQ(AppViewModel::chatFailureMessage(test.error), test.reply);
+        EXPECT_FALSE(AppViewModel::isKeyProblemShownInStatus(test.error));
+    }
+}
+
+TEST(ViewModelTextsTest, RestoreFailures) {
+    EXPECT_EQ(AppViewModel::restoreFailureMessage(thrown(BackupRestoreError::newerState(42))),
+              "This backup needs a newer Tarvik. Update Tarvik before restoring it.");
+    EXPECT_EQ(AppViewModel::restoreFailureMessage(thrown(BackupRestoreError::unknownMigrations({"v99"}))),
+              "This backup needs a newer Tarvik. Update Tarvik before restoring it.");
+    EXPECT_EQ(AppViewModel::restoreFailureMessage(thrown(BackupFileError::fileMismatch("state.json"))),
+              "This backup is damaged or incomplete. Choose another backup.");
+    EXPECT_EQ(AppViewModel::restoreFailureMessage(thrown(BackupRestoreError::restorePending())),
+              "Tarvik couldn't prepare this restore. Check free space and try again.");
+}
+
+TEST(SettingsTabTest, StoredForm) {
+    for (const TarvikSettingsTab tab : allCases<TarvikSettingsTab>()) {
+        const Json json = SettingsTabJson::encode(tab);
+        EXPECT_EQ(json.dump(), "{\"" + std::string(rawValue(tab)) + "\":{}}");
+        EXPECT_EQ(SettingsTabJson::decode(JsonReader(json)), tab);
+    }
+    const std::pair<const char*, std::optional<TarvikSettingsTab>> cases[] = {
+        {R"({"privacy":{}})", TarvikSettingsTab::privacy},
+        {R"({"privacy":{"x":1}})", TarvikSettingsTab::privacy},
+        {R"({"privacy":{},"other":1})", TarvikSettingsTab::privacy},
+        {R"({"display":{},"health":{}})", TarvikSettingsTab::health},
+        {R"({})", std::nullopt},
+        {R"({"general":{},"health":{}})", std::nullopt},
+        {R"({"display":{}})", std::nullopt},
+        {R"({"General":{}})", std::nullopt},
+    };
+    for (const auto& [text, tab] : cases) {
+        const Json json = Json::parse(text);
+        if (tab) {
+            EXPECT_EQ(SettingsTabJson::decode(JsonReader(json)), *tab) << text;
+            continue;
+        }
+        try {
+            SettingsTabJson::decode(JsonReader(json));
+            ADD_FAILURE() << text;
+        } catch (const DecodingError& error) {
+            EXPECT_STREQ(error.what(), "Invalid number of keys found, expected one.") << text;
+        }
+    }
+    for (const char* text : {R"("general")", R"({"general":true})"}) {
+        EXPECT_THROW(SettingsTabJson::decode(JsonReader(Json::parse(text))), DecodingError) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
