@@ -57,6 +57,20 @@ std::map<Uuid, std::vector<AppliedChangeChip>> chipsOf(const TarvikState& state)
     return chips;
 }
 
+// StateEditing::differsBeyondCursors over two states the view model owns, without copying
+// their rows (most of a state): rows are compared in place and moved aside for the rest.
+bool differsBeyondCursors(TarvikState& state, TarvikState& other) {
+    if (!(state.pendingThreads == other.pendingThreads)) return true;
+    struct PutBack {
+        TarvikState& state;
+        std::vector<PendingThread> rows;
+        ~PutBack() { state.pendingThreads = std::move(rows); }
+    };
+    const PutBack first{state, std::move(state.pendingThreads)};
+    const PutBack second{other, std::move(other.pendingThreads)};
+    return StateEditing::differsBeyondCursors(state, other);
+}
+
 }  // namespace
 
 const std::string AppViewModel::saveFailureText =
@@ -170,7 +184,7 @@ bool AppViewModel::persist() {
         }
     }
 
-    if (minted || StateEditing::differsBeyondCursors(state_, lastSavedState_)) {
+    if (minted || differsBeyondCursors(state_, lastSavedState_)) {
         state_.evidenceDelivery.stateRevision += 1;
     }
     if (stateChanged) publish(ViewModelField::state);

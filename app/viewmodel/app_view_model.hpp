@@ -336,7 +336,7 @@ private:
     void setDestinationCapabilities(std::map<Uuid, WorkDestinationCapability> capabilities);
     void setDestinationOpenErrors(std::map<Uuid, std::string> errors);
     void setOpening(const Uuid& id, bool opening);
-    bool editRows(const std::optional<TarvikState>& changed, std::optional<AnalyticsTodoChange> cause);
+    bool editRows(std::optional<TarvikState> changed, std::optional<AnalyticsTodoChange> cause);
 
     Collaborators collaborators_;
     MainExecutor& main_;

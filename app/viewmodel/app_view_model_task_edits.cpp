@@ -1,17 +1,20 @@
 // The person's own edits of the task list. Each computes the changed state with the model's
 // pure rules, saves it, and puts the previous state back when the save fails.
 
+#include <utility>
+
 #include "model/row_action_manager.hpp"
 #include "model/todo_list.hpp"
 #include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
 
-bool AppViewModel::editRows(const std::optional<TarvikState>& changed, std::optional<AnalyticsTodoChange> cause) {
+bool AppViewModel::editRows(std::optional<TarvikState> changed, std::optional<AnalyticsTodoChange> cause) {
     if (!changed) return false;
-    TarvikState remembered = state_;
     if (cause) pendingTodoChange_ = cause;
-    setState(*changed);
+    // The state before the edit, kept without a copy for putting back.
+    TarvikState remembered = std::exchange(state_, std::move(*changed));
+    publish(ViewModelField::state);
     if (persist()) return true;
     putStateBack(std::move(remembered), cause.has_value());
     return false;
@@ -22,8 +25,9 @@ std::optional<Uuid> AppViewModel::addTypedTask(const std::string& title, Date no
     if (SampleTasks::isShown(screenReadingHold(), state_.preferences)) return std::nullopt;
     std::optional<RowActionManager::AddedTypedTask> added = RowActionManager{}.addTypedTask(title, state_, now);
     if (!added) return std::nullopt;
+    const Uuid id = added->id;
     if (!editRows(std::move(added->state), AnalyticsTodoChange::button)) return std::nullopt;
-    return added->id;
+    return id;
 }
 
 bool AppViewModel::editTypedDescription(const Uuid& id, const std::string& description) {
