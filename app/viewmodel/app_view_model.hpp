@@ -294,6 +294,9 @@ public:
     static std::string sourcelessThreadsFollowUp(const std::vector<std::string>& titles);
     static std::string stoppedSourcelessThreadsMessage(const std::vector<std::string>& titles);
     static std::string restoreFailureMessage(const std::exception_ptr& error);
+    // The chat's four lines about the person's settings ("screen awareness=paused", ...). The
+    // pause counts only while its end lies after `now`.
+    static std::vector<std::string> companionSettingsSummary(const TarvikState& state, bool launchesAtLogin, Date now);
 
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }

@@ -169,4 +169,31 @@ std::string AppViewModel::restoreFailureMessage(const std::exception_ptr& error)
     return "Tarvik couldn't prepare this restore. Check free space and try again.";
 }
 
+std::vector<std::string> AppViewModel::companionSettingsSummary(const TarvikState& state, bool launchesAtLogin,
+                                                               Date now) {
+    const TarvikPreferences& preferences = state.preferences;
+    std::string screen = "screen awareness=enabled";
+    if (!preferences.onboardingCompletedVersion && !preferences.screenAwarenessConsented) {
+        screen = "screen awareness=not set up";
+    } else if (!preferences.assistantHasWorked) {
+        screen = "screen awareness=waiting for an assistant";
+    } else if (preferences.observationPausedUntil && *preferences.observationPausedUntil > now) {
+        screen = "screen awareness=paused";
+    }
+    std::string apps;
+    for (const AgentConnection& connection : preferences.agentConnections.value_or(std::vector<AgentConnection>{})) {
+        std::string access = "No access";
+        if (!connection.noAccess) {
+            access = "Read";
+            if (connection.canChangeTasks) access += ", change";
+            if (connection.canReadWorkLog) access += ", work log";
+        }
+        if (!apps.empty()) apps += "; ";
+        apps += connection.displayName + " (" + access + ")";
+    }
+    return {screen, "history retention=" + std::to_string(preferences.historyRetentionDays) + " days",
+            std::string("launch at login=") + (launchesAtLogin ? "enabled" : "disabled"),
+            "connected AI apps=" + (apps.empty() ? std::string("none") : apps)};
+}
+
 }  // namespace tarvik
