@@ -34,7 +34,7 @@
 #include "model/pet_mood.hpp"
 #include "onboarding/onboarding_step.hpp"
 #include "sources/work_destination_opening.hpp"
-#include "taskpass/reconciliation_validation_code.hpp"
+#include "taskpass/reconciliation_validator.hpp"
 #include "viewmodel/codex_health_state.hpp"
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
@@ -231,9 +231,8 @@ public:
                                         const ObservationProvenanceImpact& impact);
     // Queues the audit of a background answer whose state could not be saved.
     void recordUnsavedReconciliationAttempt(ReconciliationReceiptAudit audit);
-    static void logReconciliationValidation(const std::vector<ReconciliationValidationCode>& codes,
-                                            size_t droppedMutations, size_t droppedDetections,
-                                            size_t auditsWithoutTheirChange);
+    // One line for an answer the validation refused parts of; nothing for a valid one.
+    static void logReconciliationValidation(const ReconciliationValidation& validation);
     static void logProvenanceDiagnostics(const std::vector<std::string>& diagnostics);
     // The validation inputs of an answer: each row's presentation by row id (a later row with
     // the same id wins), and the open-at-the-end text of each account by id (the first wins).

@@ -131,19 +131,18 @@ void AppViewModel::recordUnsavedReconciliationAttempt(ReconciliationReceiptAudit
                         }});
 }
 
-void AppViewModel::logReconciliationValidation(const std::vector<ReconciliationValidationCode>& codes,
-                                               size_t droppedMutations, size_t droppedDetections,
-                                               size_t auditsWithoutTheirChange) {
-    if (codes.empty()) return;
+void AppViewModel::logReconciliationValidation(const ReconciliationValidation& validation) {
+    if (validation.isValid()) return;
     std::string joined;
-    for (const ReconciliationValidationCode code : codes) {
+    for (const ReconciliationValidationCode code : validation.codes) {
         if (!joined.empty()) joined += ',';
         joined += rawValue(code);
     }
     log(appSubsystem, logCategory, LogLevel::notice,
         "Reconciliation validation kept the rest: codes={} droppedMutations={} droppedDetections={} "
         "auditsWithoutTheirChange={}",
-        {joined, droppedMutations, droppedDetections, auditsWithoutTheirChange});
+        {joined, validation.droppedMutationIDs.size(), validation.droppedDetectionIDs.size(),
+         validation.mismatchedReviewedIDs.size()});
 }
 
 void AppViewModel::logProvenanceDiagnostics(const std::vector<std::string>& diagnostics) {

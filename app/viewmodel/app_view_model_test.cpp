@@ -602,9 +602,11 @@ TEST(HistoryMutationTest, AnUnsavedAnswersAuditIsQueuedAsFailedToSave) {
 
 TEST(HistoryMutationTest, ValidationLogLinesAndInputs) {
     LogLines logs;
-    AppViewModel::logReconciliationValidation({}, 0, 0, 0);
+    AppViewModel::logReconciliationValidation({});
     AppViewModel::logReconciliationValidation(
-        {ReconciliationValidationCode::unknownEvidenceID, ReconciliationValidationCode::missingDisposition}, 2, 1, 0);
+        {.codes = {ReconciliationValidationCode::unknownEvidenceID, ReconciliationValidationCode::missingDisposition},
+         .droppedMutationIDs = {"m1", "m2"},
+         .droppedDetectionIDs = {"d1"}});
     AppViewModel::logProvenanceDiagnostics({"cited obs-9 is unknown"});
     EXPECT_EQ(logs.taken(), (std::vector<std::string>{
                                 "Reconciliation validation kept the rest: codes=unknown_evidence_id,missing_disposition "
