@@ -108,7 +108,7 @@ public:
     struct Collaborators {
         MainExecutor* main = nullptr;
         // Celebrations and the quit flush wait on it.
-        MainLoopTimer* timer = nullptr;
+        TimerService* timer = nullptr;
         // Runs memory-database work away from the main thread.
         BlockingWorkRunner runner{};
         std::shared_ptr<LocalStateStore> store{};

@@ -209,13 +209,13 @@ MainTask<void> MemoryWriteQueue::waitForTail() {
     co_await Awaiter{shared.get(), tail};
 }
 
-MainTask<void> MemoryWriteQueue::flush(MainLoopTimer& timer, double seconds) {
+MainTask<void> MemoryWriteQueue::flush(TimerService& timer, double seconds) {
     const std::shared_ptr<Shared> shared = shared_;
     const uint64_t tail = shared->tail();
     if (tail == 0) co_return;
     struct Awaiter {
         Shared* shared;
-        MainLoopTimer& timer;
+        TimerService& timer;
         double seconds;
         uint64_t tail;
         bool await_ready() const noexcept { return !shared->pending(tail); }

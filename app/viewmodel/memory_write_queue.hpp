@@ -15,6 +15,7 @@
 
 #include "foundation/executor.hpp"
 #include "foundation/main_task.hpp"
+#include "foundation/timer_service.hpp"
 #include "memory/conversation_storing.hpp"
 
 namespace tarvik {
@@ -60,7 +61,7 @@ public:
     // Resumes once the write queued last (when this was called) has ended; at once when none.
     MainTask<void> waitForTail();
     // The same, but resumes after `seconds` on `timer` at the latest.
-    MainTask<void> flush(MainLoopTimer& timer, double seconds);
+    MainTask<void> flush(TimerService& timer, double seconds);
 
     // Writes queued or running.
     size_t pendingCount() const;
