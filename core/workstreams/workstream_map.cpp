@@ -1,6 +1,18 @@
 #include "workstreams/workstream_map.hpp"
 
+#include <algorithm>
+#include <map>
+
 namespace tarvik {
+namespace {
+
+std::string nextID(char prefix, int64_t& counter) {
+    std::string id = prefix + std::to_string(counter);
+    ++counter;
+    return id;
+}
+
+}  // namespace
 
 WorkstreamMap::Area WorkstreamMap::Area::decode(const JsonReader& reader) {
     return {.id = reader.decode<std::string>("id"), .name = reader.decode<std::string>("name")};
@@ -44,8 +56,7 @@ std::string WorkstreamMap::areaID(std::string_view name) {
     for (const Area& area : areas) {
         if (area.name == name) return area.id;
     }
-    std::string id = "a" + std::to_string(nextAreaNumber);
-    ++nextAreaNumber;
+    std::string id = nextID('a', nextAreaNumber);
     areas.push_back({.id = id, .name = std::string(name)});
     return id;
 }
@@ -90,13 +101,134 @@ Json WorkstreamMap::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
+WorkstreamMapRevision WorkstreamMap::seeded(const WorkstreamMapAnswer& answer, Date now) const {
+    bool holdsWorkstream = false;
+    for (const auto& area : answer.areas) holdsWorkstream = holdsWorkstream || !area.workstreams.empty();
+    if (!holdsWorkstream) return {*this, {.refusal = "the answer held no workstream"}};
+
+    std::map<std::string_view, const Workstream*> currentByID;
+    for (const Workstream& workstream : workstreams) currentByID.emplace(workstream.id, &workstream);
+    std::map<std::string_view, std::string_view> currentAreaByName;
+    for (const Area& area : areas) currentAreaByName.emplace(area.name, area.id);
+
+    WorkstreamMap seed{.nextWorkstreamNumber = nextWorkstreamNumber, .nextAreaNumber = nextAreaNumber};
+    std::map<std::string, std::string> seededAreaByName;
+    for (const auto& area : answer.areas) {
+        if (seededAreaByName.contains(area.name)) continue;
+        const auto current = currentAreaByName.find(area.name);
+        std::string id = current != currentAreaByName.end() ? std::string(current->second)
+                                                            : nextID('a', seed.nextAreaNumber);
+        seededAreaByName.emplace(area.name, id);
+        seed.areas.push_back({.id = std::move(id), .name = area.name});
+    }
+
+    RevisionOutcome outcome;
+    std::set<std::string> taken;
+    for (const auto& area : answer.areas) {
+        const std::string& areaID = seededAreaByName.at(area.name);
+        for (const auto& proposed : area.workstreams) {
+            std::optional<std::string> kept;
+            Date createdAt = now;
+            if (proposed.id) {
+                const auto current = currentByID.find(*proposed.id);
+                if (current == currentByID.end()) {
+                    ++outcome.idsNotOnMap;
+                } else if (taken.contains(*proposed.id)) {
+                    ++outcome.idsRepeated;
+                } else {
+                    kept = *proposed.id;
+                    createdAt = current->second->createdAt;
+                }
+            }
+            std::string id = kept ? std::move(*kept) : nextID('e', seed.nextWorkstreamNumber);
+            taken.insert(id);
+            seed.workstreams.push_back({.id = std::move(id),
+                                        .title = proposed.title,
+                                        .meaning = proposed.meaning,
+                                        .areaID = areaID,
+                                        .createdAt = createdAt,
+                                        .lastSeenAt = now});
+        }
+    }
+
+    size_t dropped = 0;
+    for (const Workstream& workstream : workstreams) dropped += taken.contains(workstream.id) ? 0 : 1;
+    if (2 * dropped > workstreams.size()) {
+        outcome.refusal = "the answer would drop " + std::to_string(dropped) + " of the map's " +
+                          std::to_string(workstreams.size()) + " workstreams";
+        return {*this, outcome};
+    }
+    return {std::move(seed), outcome};
+}
+
+WorkstreamMapRevision WorkstreamMap::revised(const WorkstreamMapPlacementAnswer& answer, Date now) const {
+    WorkstreamMapRevision result{*this, {}};
+    WorkstreamMap& map = result.map;
+    RevisionOutcome& outcome = result.outcome;
+    for (const auto& row : answer.rows) {
+        if (row.onMap) {
+            auto found = std::find_if(map.workstreams.begin(), map.workstreams.end(),
+                                      [&](const Workstream& workstream) { return workstream.id == row.onMap->id; });
+            if (found != map.workstreams.end()) {
+                found->lastSeenAt = now;
+            } else {
+                ++outcome.idsNotOnMap;
+                ++outcome.rowsPlacedNothing;
+            }
+        } else if (row.newWorkstream) {
+            const size_t areaCount = map.areas.size();
+            std::string areaID = map.areaID(row.newWorkstream->area);
+            if (map.areas.size() > areaCount) ++outcome.areasAdded;
+            map.workstreams.push_back({.id = nextID('e', map.nextWorkstreamNumber),
+                                       .title = row.newWorkstream->title,
+                                       .meaning = row.newWorkstream->meaning,
+                                       .areaID = std::move(areaID),
+                                       .createdAt = now,
+                                       .lastSeenAt = now});
+            ++outcome.workstreamsAdded;
+        } else {
+            ++outcome.rowsPlacedNothing;
+        }
+    }
+    return result;
+}
+
+const WorkstreamMap::Area* WorkstreamMap::area(std::string_view id) const {
+    for (const Area& area : areas) {
+        if (area.id == id) return &area;
+    }
+    return nullptr;
+}
+
+const WorkstreamMap::Workstream* WorkstreamMap::workstream(std::string_view id) const {
+    for (const Workstream& workstream : workstreams) {
+        if (workstream.id == id) return &workstream;
+    }
+    return nullptr;
+}
+
+const WorkstreamMap::Area* WorkstreamMap::areaOfWorkstream(std::string_view workstreamID) const {
+    const Workstream* found = workstream(workstreamID);
+    return found ? area(found->areaID) : nullptr;
+}
+
+std::string WorkstreamMap::areaName(const Workstream& workstream) const {
+    const Area* found = area(workstream.areaID);
+    return found ? found->name : std::string();
+}
+
+std::vector<WorkstreamMap::Workstream> WorkstreamMap::workstreamsInArea(std::string_view areaID) const {
+    std::vector<Workstream> result;
+    for (const Workstream& workstream : workstreams) {
+        if (workstream.areaID == areaID) result.push_back(workstream);
+    }
+    return result;
+}
+
 std::string WorkstreamMap::displayTitle(const Track& track) const {
     if (!track.workstreamID) return track.title;
-    for (const auto& workstream : workstreams) {
-        if (workstream.id != *track.workstreamID) continue;
-        return workstream.userName ? *workstream.userName : track.title;
-    }
-    return track.title;
+    const Workstream* found = workstream(*track.workstreamID);
+    return found && found->userName ? *found->userName : track.title;
 }
 
 std::string WorkstreamMap::chatTitle(const Track& track) const {

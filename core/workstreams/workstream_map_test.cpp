@@ -111,3 +111,134 @@ TEST(WorkstreamMapTitlesTest, PersonsNameStandsInFrontOfTheTrackTitle) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+constexpr Date earlier{1000};
+constexpr Date now{5000};
+
+WorkstreamMap::Workstream workstream(std::string id, std::string areaID, std::string title = "t") {
+    return {.id = std::move(id), .title = std::move(title), .meaning = "m", .shortName = "S", .userName = "U",
+            .areaID = std::move(areaID), .createdAt = earlier, .lastSeenAt = earlier};
+}
+
+// Two areas, four workstreams, counters past them.
+WorkstreamMap fourWorkstreams() {
+    return {.areas = {{"a1", "Shop"}, {"a2", "Home life"}},
+            .workstreams = {workstream("e1", "a1"), workstream("e2", "a1"), workstream("e3", "a2"),
+                            workstream("e4", "a2")},
+            .nextWorkstreamNumber = 5,
+            .nextAreaNumber = 3};
+}
+
+WorkstreamMapAnswer::Workstream proposed(std::optional<std::string> id, std::string title) {
+    return {.id = std::move(id), .title = std::move(title), .meaning = "new meaning"};
+}
+
+std::vector<std::string> workstreamKeys(const WorkstreamMap& map) {
+    std::vector<std::string> keys;
+    for (const auto& item : map.workstreams) keys.push_back(item.id + "@" + item.areaID + ":" + item.title);
+    return keys;
+}
+
+TEST(WorkstreamMapSeed, RefusesAnAnswerWithoutWorkstreams) {
+    const WorkstreamMap map = fourWorkstreams();
+    for (const WorkstreamMapAnswer& answer :
+         {WorkstreamMapAnswer{}, WorkstreamMapAnswer{{{"Shop", {}}, {"Garden", {}}}}}) {
+        const WorkstreamMapRevision result = map.seeded(answer, now);
+        EXPECT_EQ(result.map, map);
+        EXPECT_EQ(result.outcome, (WorkstreamMap::RevisionOutcome{.refusal = "the answer held no workstream"}));
+    }
+}
+
+TEST(WorkstreamMapSeed, KeepsHalfButNoFewer) {
+    const WorkstreamMap map = fourWorkstreams();
+    const WorkstreamMapAnswer keepsTwo{{{"Shop", {proposed("e1", "Checkout"), proposed("e2", "Stock")}}}};
+    const WorkstreamMapRevision accepted = map.seeded(keepsTwo, now);
+    EXPECT_FALSE(accepted.outcome.refusal);
+    EXPECT_EQ(workstreamKeys(accepted.map), (std::vector<std::string>{"e1@a1:Checkout", "e2@a1:Stock"}));
+    // A kept workstream keeps its creation time and loses both names; areas not named go.
+    EXPECT_EQ(accepted.map.workstreams[0].createdAt, earlier);
+    EXPECT_EQ(accepted.map.workstreams[0].lastSeenAt, now);
+    EXPECT_FALSE(accepted.map.workstreams[0].shortName || accepted.map.workstreams[0].userName);
+    EXPECT_EQ(accepted.map.areas, (std::vector<WorkstreamMap::Area>{{"a1", "Shop"}}));
+
+    const WorkstreamMapAnswer keepsOne{{{"Shop", {proposed("e1", "Checkout"), proposed("e9", "Other"),
+                                                  proposed("e1", "Again")}}}};
+    const WorkstreamMapRevision refused = map.seeded(keepsOne, now);
+    EXPECT_EQ(refused.map, map);
+    EXPECT_EQ(refused.outcome, (WorkstreamMap::RevisionOutcome{
+                                   .idsNotOnMap = 1, .idsRepeated = 1,
+                                   .refusal = "the answer would drop 3 of the map's 4 workstreams"}));
+}
+
+TEST(WorkstreamMapSeed, GivesFreshIdsFromTheCounters) {
+    const WorkstreamMap empty;
+    const WorkstreamMapAnswer answer{{{"Shop", {proposed(std::nullopt, "Checkout")}},
+                                      {"Garden", {proposed("e7", "Beds")}},
+                                      {"Shop", {proposed(std::nullopt, "Stock")}},
+                                      {"Travel", {}}}};
+    const WorkstreamMapRevision seeded = empty.seeded(answer, now);
+    EXPECT_EQ(seeded.outcome, (WorkstreamMap::RevisionOutcome{.idsNotOnMap = 1}));
+    EXPECT_EQ(seeded.map.areas,
+              (std::vector<WorkstreamMap::Area>{{"a1", "Shop"}, {"a2", "Garden"}, {"a3", "Travel"}}));
+    EXPECT_EQ(workstreamKeys(seeded.map),
+              (std::vector<std::string>{"e1@a1:Checkout", "e2@a2:Beds", "e3@a1:Stock"}));
+    EXPECT_EQ(seeded.map.nextWorkstreamNumber, 4);
+    EXPECT_EQ(seeded.map.nextAreaNumber, 4);
+    EXPECT_EQ(seeded.map.workstreams[1].createdAt, now);
+
+    // Names match exactly: "shop" is a new area beside the current "Shop".
+    const WorkstreamMapRevision cased =
+        fourWorkstreams().seeded({{{"shop", {proposed("e1", "a"), proposed("e2", "b"), proposed("e3", "c")}}}}, now);
+    EXPECT_EQ(cased.map.areas, (std::vector<WorkstreamMap::Area>{{"a3", "shop"}}));
+    EXPECT_EQ(cased.map.nextAreaNumber, 4);
+}
+
+TEST(WorkstreamMapRevise, PlacesRowsOnTheMap) {
+    using Row = WorkstreamMapPlacementAnswer::Row;
+    const WorkstreamMap map = fourWorkstreams();
+    const WorkstreamMapPlacementAnswer answer{{
+        Row{"seen", WorkstreamMapPlacementAnswer::OnMap{"e2", "ignored"},
+            WorkstreamMapPlacementAnswer::New{"Shop", "never read", "m"}},
+        Row{"gone", WorkstreamMapPlacementAnswer::OnMap{"e9", "x"}, std::nullopt},
+        Row{"garden one", std::nullopt, WorkstreamMapPlacementAnswer::New{"Garden", "Beds", "m1"}},
+        Row{"garden two", std::nullopt, WorkstreamMapPlacementAnswer::New{"Garden", "Beds", "m2"}},
+        Row{"shop", std::nullopt, WorkstreamMapPlacementAnswer::New{"Shop", "Returns", "m3"}},
+        Row{"neither", std::nullopt, std::nullopt},
+    }};
+    const WorkstreamMapRevision revised = map.revised(answer, now);
+    EXPECT_EQ(revised.outcome, (WorkstreamMap::RevisionOutcome{
+                                   .idsNotOnMap = 1, .rowsPlacedNothing = 2, .workstreamsAdded = 3, .areasAdded = 1}));
+    EXPECT_EQ(workstreamKeys(revised.map),
+              (std::vector<std::string>{"e1@a1:t", "e2@a1:t", "e3@a2:t", "e4@a2:t", "e5@a3:Beds", "e6@a3:Beds",
+                                        "e7@a1:Returns"}));
+    EXPECT_EQ(revised.map.workstreams[1].lastSeenAt, now);
+    EXPECT_EQ(revised.map.workstreams[1].title, "t");
+    EXPECT_EQ(revised.map.workstreams[0].lastSeenAt, earlier);
+    EXPECT_EQ(revised.map.workstreams[4].createdAt, now);
+    EXPECT_FALSE(revised.map.workstreams[4].shortName);
+    EXPECT_EQ(revised.map.nextWorkstreamNumber, 8);
+    EXPECT_EQ(revised.map.nextAreaNumber, 4);
+
+    // A map without workstreams places nothing on it.
+    const WorkstreamMapRevision onEmpty = WorkstreamMap{}.revised({{answer.rows[0]}}, now);
+    EXPECT_EQ(onEmpty.outcome, (WorkstreamMap::RevisionOutcome{.idsNotOnMap = 1, .rowsPlacedNothing = 1}));
+}
+
+TEST(WorkstreamMapLookups, FirstMatchInMapOrder) {
+    WorkstreamMap map = fourWorkstreams();
+    map.workstreams.push_back(workstream("e5", "a9"));
+    map.workstreams.push_back(workstream("e1", "a2"));
+    EXPECT_EQ(map.areaOfWorkstream("e1")->id, "a1");
+    EXPECT_EQ(map.areaOfWorkstream("e5"), nullptr);
+    EXPECT_EQ(map.areaOfWorkstream("e8"), nullptr);
+    EXPECT_EQ(map.areaName(map.workstreams[4]), "");
+    EXPECT_EQ(map.areaName(map.workstreams[2]), "Home life");
+    EXPECT_EQ(workstreamKeys({.workstreams = map.workstreamsInArea("a2")}),
+              (std::vector<std::string>{"e3@a2:t", "e4@a2:t", "e1@a2:t"}));
+}
+
+}  // namespace
+}  // namespace tarvik
