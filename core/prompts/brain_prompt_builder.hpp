@@ -49,8 +49,8 @@ public:
     const PromptDates& dates() const { return dates_; }
 
     // The prompt of the request's purpose, with the Claude Haiku wording when the model is
-    // `haiku`. Only the chat reads `lookup`. Never fails; purposes whose prompts are written
-    // elsewhere (the workstream map and filing) are not dispatched here and give "".
+    // `haiku` (the workstream-map and row-review prompts have no such wording). Only the chat
+    // reads `lookup`. Never fails.
     std::string prompt(const BrainRequest& request, const TarvikState& state, Date now,
                        const std::optional<AnsweredMemoryLookup>& lookup = std::nullopt) const;
     // The same before the Haiku wording.
@@ -74,6 +74,22 @@ public:
     static std::string rowReviewConfirmPrompt(const BrainRequest& request, Date now);
     // The proposed closes as the confirm prompt lists them: "[]" for none.
     static std::string rowReviewClosesJSON(const std::vector<RowReviewCall::ProposedClose>& closes);
+
+    // The workstream-map and filing prompts. The account and revision prompts are "" without
+    // their span or account. Every name, title and row line is fenced as observed content.
+    std::string workstreamAccountPrompt(const BrainRequest& request) const;
+    std::string workstreamMapSeedPrompt(const BrainRequest& request, Date now) const;
+    std::string mapRevisionPrompt(const BrainRequest& request, const TarvikState& state) const;
+    std::string shortNamePrompt(const BrainRequest& request, const TarvikState& state) const;
+    std::string mapFilingPrompt(const BrainRequest& request, const TarvikState& state, Date now) const;
+    std::string areaFilingPrompt(const BrainRequest& request, const TarvikState& state, Date now) const;
+    // The seed accounts' text: per account "### <tier> <start>–<end>: <title>" and its trimmed
+    // text, accounts separated by a blank line.
+    static std::string workstreamMapSeedBlock(const std::vector<Account>& accounts, const PromptDates& dates);
+    // "- number=<n> area=<name>" per area with its workstreams indented under it; "(none)".
+    static std::string areaFilingMap(const WorkstreamMap& map);
+    // The row and track labels of `shortNames` back to their ids.
+    static std::map<std::string, Uuid> mapFilingShortIDMap(const TarvikState& state);
 
     // "--- account id=<id> · <tier label> · <day> <start>–<end> ---", without a line feed.
     std::string accountDelimiter(const Account& account) const;

@@ -15,6 +15,12 @@ std::string BrainPromptBuilder::lunaPrompt(const BrainRequest& request, const Ta
         case BrainPurpose::accountWriting: return accountPrompt(request, now);
         case BrainPurpose::rowReview: return rowReviewPrompt(request, now);
         case BrainPurpose::rowReviewConfirm: return rowReviewConfirmPrompt(request, now);
+        case BrainPurpose::workstreamAccount: return workstreamAccountPrompt(request);
+        case BrainPurpose::workstreamMapSeed: return workstreamMapSeedPrompt(request, now);
+        case BrainPurpose::mapRevision: return mapRevisionPrompt(request, state);
+        case BrainPurpose::shortNames: return shortNamePrompt(request, state);
+        case BrainPurpose::mapFiling: return mapFilingPrompt(request, state, now);
+        case BrainPurpose::areaFiling: return areaFilingPrompt(request, state, now);
         case BrainPurpose::chat:
         case BrainPurpose::threadDiscovery: break;
         default: return {};

@@ -249,7 +249,7 @@ TEST(PromptGoldensTest, HaikuWordingSitsBeforeItsAnchor) {
 
 TEST(PromptDispatchTest, PurposesBuiltElsewhereGiveNothingHere) {
     const TarvikState state = fixedState();
-    for (auto purpose : {BrainPurpose::mapFiling}) {
+    for (auto purpose : {BrainPurpose::rowReview, BrainPurpose::rowReviewConfirm, BrainPurpose::mapFiling}) {
         BrainRequest request;
         request.purpose = purpose;
         EXPECT_EQ(testing::berlinBuilder(AssistantModel::haiku).prompt(request, state, promptNow),
