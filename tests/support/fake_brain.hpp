@@ -35,9 +35,9 @@ public:
         promptBuilder_ = std::move(builder);
     }
 
-    BrainResponse reason(const BrainRequest& request, BrainStateSnapshot, Date now, std::stop_token) override {
+    BrainResponse reason(const BrainRequest& request, BrainStateSnapshot state, Date now, std::stop_token) override {
         std::lock_guard lock(mutex_);
-        asked_.push_back({request, now});
+        asked_.push_back({request, now, std::move(state)});
         if (script_.empty()) return BrainResponse{};
         auto next = std::move(script_.front());
         script_.pop_front();
@@ -68,6 +68,8 @@ public:
     struct Asked {
         BrainRequest request;
         Date now;
+        // The state the call was made against.
+        BrainStateSnapshot state;
     };
     std::vector<Asked> asked() const {
         std::lock_guard lock(mutex_);
