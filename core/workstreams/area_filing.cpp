@@ -1,9 +1,7 @@
 #include "workstreams/area_filing.hpp"
 
-#include "backends/codex_brain_error.hpp"
 #include "model/tarvik_state.hpp"
 #include "prompts/brain_prompt_builder.hpp"
-#include "workstreams/filing_answers.hpp"
 
 namespace tarvik::AreaFiling {
 namespace {
@@ -69,13 +67,9 @@ std::map<Uuid, std::optional<std::string>> areas(const std::vector<Batch>& batch
 std::map<Uuid, std::optional<std::string>> file(const BrainStateSnapshot& state, const std::set<Uuid>& filed,
                                                 BrainServing& brain, Date now, std::stop_token stop) {
     if (state->workstreamMap.areas.empty()) return {};
-    std::vector<Batch> answered;
-    for (BrainRequest& request : requests(*state, filed)) {
-        if (stop.stop_requested()) throw CodexBrainError::canceled();
-        BrainResponse response = brain.reason(request, state, now, stop);
-        if (!response.areaFilingAnswer) throw CodexBrainError::invalidResponse("the area filing returned no rows");
-        answered.push_back({std::move(request.mapFilingRowIDs), std::move(*response.areaFilingAnswer)});
-    }
+    const std::vector<Batch> answered = FilingAnswers::ask(requests(*state, filed), state, brain, now, stop,
+                                                           &BrainResponse::areaFilingAnswer,
+                                                           "the area filing returned no rows");
     return areas(answered, BrainPromptBuilder::mapFilingShortIDMap(*state), *state);
 }
 

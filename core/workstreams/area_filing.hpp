@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brain/brain_serving.hpp"
+#include "workstreams/filing_answers.hpp"
 #include "workstreams/workstream_map.hpp"
 
 namespace tarvik::AreaFiling {
@@ -24,10 +25,7 @@ std::vector<Uuid> askedRows(const TarvikState& state, const std::set<Uuid>& file
 // One `areaFiling` request per batch of the asked rows; none when the map has no area.
 std::vector<BrainRequest> requests(const TarvikState& state, const std::set<Uuid>& filed);
 
-struct Batch {
-    std::vector<Uuid> rowIDs;
-    AreaFilingAnswer answer;
-};
+using Batch = FilingAnswers::Batch<AreaFilingAnswer>;
 
 // Row id to area id (absent for a row filed loose) for every row decided: the asked rows and
 // the rows that take their area through a track. Empty, with nothing asked, when the map has no

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "backends/codex_brain_error.hpp"
 #include "model/tarvik_state.hpp"
+#include "prompts/prompt_test_support.hpp"
 #include "support/fake_brain.hpp"
 
 namespace tarvik {
@@ -13,11 +12,7 @@ namespace {
 
 using testing::FakeBrain;
 
-Uuid rowID(int number) {
-    char text[40];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", number);
-    return *Uuid::parse(text);
-}
+Uuid rowID(int number) { return testing::fixedID(number); }
 
 PendingThread row(int number, std::optional<std::string> areaID = std::nullopt,
                   ThreadStatus status = ThreadStatus::pending) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reading the numbered answers of the two filing passes (rows onto workstreams, rows onto
-// areas), which share one rule. Not for use outside this folder.
+// What the two filing passes (rows onto workstreams, rows onto areas) share: sending their
+// batches and reading their numbered answers. Not for use outside this folder.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,12 +9,39 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "backends/codex_brain_error.hpp"
+#include "brain/brain_serving.hpp"
 #include "foundation/uuid.hpp"
 
 namespace tarvik::FilingAnswers {
+
+// The rows one request asked and the answer it got.
+template <class Answer>
+struct Batch {
+    std::vector<Uuid> rowIDs;
+    Answer answer;
+};
+
+// Sends the requests one after another against the same state, checking for a stop before
+// each (CodexBrainError::canceled); `answerOf` takes the pass's answer out of a response, and a
+// response without it fails with CodexBrainError::invalidResponse(`missing`).
+template <class Answer>
+std::vector<Batch<Answer>> ask(std::vector<BrainRequest> requests, const BrainStateSnapshot& state,
+                               BrainServing& brain, Date now, const std::stop_token& stop,
+                               std::optional<Answer> BrainResponse::*answerOf, const char* missing) {
+    std::vector<Batch<Answer>> answered;
+    for (BrainRequest& request : requests) {
+        if (stop.stop_requested()) throw CodexBrainError::canceled();
+        BrainResponse response = brain.reason(request, state, now, stop);
+        if (!(response.*answerOf)) throw CodexBrainError::invalidResponse(missing);
+        answered.push_back({std::move(request.mapFilingRowIDs), std::move(*(response.*answerOf))});
+    }
+    return answered;
+}
 
 // The ids cut, in order, into consecutive batches of `size` (a size below 2 counts as 1).
 inline std::vector<std::vector<Uuid>> batches(const std::vector<Uuid>& ids, int size) {

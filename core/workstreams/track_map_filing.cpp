@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "backends/codex_brain_error.hpp"
 #include "model/tarvik_state.hpp"
 #include "prompts/brain_prompt_builder.hpp"
-#include "workstreams/filing_answers.hpp"
 #include "workstreams/track_filing_diff.hpp"
 
 namespace tarvik::TrackMapFiling {
@@ -109,13 +107,8 @@ TrackFiling filing(const WorkstreamMap& map, const std::map<Uuid, std::optional<
 Result file(const BrainStateSnapshot& state, BrainServing& brain, Date now, std::stop_token stop, int batchSize) {
     const WorkstreamMap& map = state->workstreamMap;
     if (map.workstreams.empty()) return {};
-    std::vector<Batch> answered;
-    for (BrainRequest& request : requests(*state, batchSize)) {
-        if (stop.stop_requested()) throw CodexBrainError::canceled();
-        BrainResponse response = brain.reason(request, state, now, stop);
-        if (!response.mapFilingAnswer) throw CodexBrainError::invalidResponse("the map filing returned no rows");
-        answered.push_back({std::move(request.mapFilingRowIDs), std::move(*response.mapFilingAnswer)});
-    }
+    std::vector<Batch> answered = FilingAnswers::ask(requests(*state, batchSize), state, brain, now, stop,
+                                                     &BrainResponse::mapFilingAnswer, "the map filing returned no rows");
 
     Result result;
     const auto numbers = answeredWorkstreams(map, answered, BrainPromptBuilder::mapFilingShortIDMap(*state));

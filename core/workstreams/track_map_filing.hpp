@@ -13,6 +13,7 @@
 
 #include "brain/brain_serving.hpp"
 #include "brain/track_change.hpp"
+#include "workstreams/filing_answers.hpp"
 #include "workstreams/workstream_map.hpp"
 
 namespace tarvik::TrackMapFiling {
@@ -29,10 +30,7 @@ std::vector<std::vector<Uuid>> batches(const std::vector<Uuid>& ids, int size);
 // One `mapFiling` request per batch of the asked rows (cap `rowCap`).
 std::vector<BrainRequest> requests(const TarvikState& state, int batchSize);
 
-struct Batch {
-    std::vector<Uuid> rowIDs;
-    MapFilingAnswer answer;
-};
+using Batch = FilingAnswers::Batch<MapFilingAnswer>;
 
 struct Result {
     std::vector<MapFilingAnswer> answers;
