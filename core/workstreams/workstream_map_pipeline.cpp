@@ -4,6 +4,7 @@
 
 #include "backends/codex_brain_error.hpp"
 #include "capture/capture_privacy.hpp"
+#include "foundation/list_limits.hpp"
 #include "foundation/log.hpp"
 #include "foundation/text.hpp"
 #include "model/tarvik_state.hpp"
@@ -22,7 +23,24 @@ size_t seedTextSize(const std::vector<Account>& accounts, const PromptDates& dat
 
 }  // namespace
 
-std::optional<WorkstreamAccount> writeWorkstreamAccount(Date start, Date end,
+std::vector<ClosedDateRange> spans(ObservationMemoryStoring& store, Date end, const AccountScheduler& scheduler,
+                                   int limit) {
+    if (limit <= 0) return {};
+    std::vector<Date> starts;
+    for (Date captured : store.observationCaptureTimes(distantPast, end)) {
+        const Date start = scheduler.spanStart(AccountTier::fourHour, captured);
+        if (starts.empty() || starts.back() != start) starts.push_back(start);
+    }
+    std::vector<ClosedDateRange> ended;
+    for (Date start : starts) {
+        const Date spanEnd = scheduler.spanEnd(AccountTier::fourHour, start);
+        if (spanEnd <= end) ended.push_back({start, spanEnd});
+    }
+    keepLast(ended, static_cast<size_t>(limit));
+    return ended;
+}
+
+std::optional<WorkstreamAccount> writeWorkstreamAccount(const ClosedDateRange& range,
                                                         const std::vector<Observation>& observations,
                                                         BrainServing& brain, WorkstreamAccountStoring& store,
                                                         const BrainStateSnapshot& state, Date now,
@@ -31,7 +49,7 @@ std::optional<WorkstreamAccount> writeWorkstreamAccount(Date start, Date end,
     const auto& blocked = state->preferences.blockedApplications;
     excluded.insert(excluded.end(), blocked.begin(), blocked.end());
     std::optional<WorkstreamSpanInput> span =
-        WorkstreamSpan::assemble(observations, start, end, excluded, PromptDates(timeZone));
+        WorkstreamSpan::assemble(observations, range.lowerBound, range.upperBound, excluded, PromptDates(timeZone));
     if (!span) return std::nullopt;
 
     BrainRequest request;

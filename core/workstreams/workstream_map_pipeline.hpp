@@ -15,7 +15,9 @@
 
 #include "brain/brain_serving.hpp"
 #include "foundation/calendar.hpp"
+#include "foundation/date_range.hpp"
 #include "memory/memory_storing.hpp"
+#include "worklog/account_scheduler.hpp"
 #include "workstreams/workstream_account.hpp"
 #include "workstreams/workstream_map.hpp"
 
@@ -31,11 +33,16 @@ inline constexpr double seedFortnight = 1209600;
 inline constexpr double seedDayQueryMargin = 86400;
 inline constexpr size_t seedTextLimit = 100000;
 
-// The workstream account of the captures in [start, end): the span text without the always
+// The four-hour spans of the scheduler's calendar that hold a capture taken before `end` and
+// have ended by then, oldest first: the last `limit` of them (none for a limit of 0 or less).
+std::vector<ClosedDateRange> spans(ObservationMemoryStoring& store, Date end, const AccountScheduler& scheduler,
+                                   int limit);
+
+// The workstream account of the captures in [lowerBound, upperBound): the span text without the always
 // blocked and the person's blocked applications, the brain's answer, recorded in the store and
 // returned. Nothing (no model call, nothing stored) when no capture is left. Nothing is
 // recorded unless the whole step succeeds. Dates are written in `timeZone`.
-std::optional<WorkstreamAccount> writeWorkstreamAccount(Date start, Date end,
+std::optional<WorkstreamAccount> writeWorkstreamAccount(const ClosedDateRange& span,
                                                         const std::vector<Observation>& observations,
                                                         BrainServing& brain, WorkstreamAccountStoring& store,
                                                         const BrainStateSnapshot& state, Date now,

@@ -73,7 +73,7 @@ TEST_F(WorkstreamMapPipelineTest, WritesAndRecordsTheSpansAccount) {
         sampleObservation("c", spanEnd, "Firefox", "Orders", "next span"),
     };
     const auto account = WorkstreamMapPipeline::writeWorkstreamAccount(
-        Date{spanStart}, Date{spanEnd}, captures, brain, store, snapshot(state), Date{spanEnd + 5}, {}, "UTC");
+        ClosedDateRange{Date{spanStart}, Date{spanEnd}}, captures, brain, store, snapshot(state), Date{spanEnd + 5}, {}, "UTC");
     ASSERT_TRUE(account);
     EXPECT_EQ(account->title, "Workstreams 2027-03-02 08:00–12:00");
     EXPECT_EQ(account->markdown, "- Bakery website: Orders go online. (The order form was edited.)");
@@ -92,20 +92,20 @@ TEST_F(WorkstreamMapPipelineTest, NothingToWriteOrNoAnswerStoresNothing) {
     const std::vector<Observation> blocked = {sampleObservation("a", spanStart, "Tarvik", "Tasks", "mine")};
     TarvikState state;
     state.preferences.blockedApplications = {{.bundleIdentifier = std::nullopt, .displayName = "Tarvik"}};
-    EXPECT_FALSE(WorkstreamMapPipeline::writeWorkstreamAccount(Date{spanStart}, Date{spanEnd}, blocked, brain, store,
+    EXPECT_FALSE(WorkstreamMapPipeline::writeWorkstreamAccount(ClosedDateRange{Date{spanStart}, Date{spanEnd}}, blocked, brain, store,
                                                                snapshot(state), Date{spanEnd}, {}, "UTC"));
     EXPECT_TRUE(brain.asked().empty());
 
     const std::vector<Observation> captures = {sampleObservation("a", spanStart, "Editor", "x", "y")};
     brain.answerWith(BrainResponse{});
     EXPECT_EQ(thrownBy([&] {
-                  WorkstreamMapPipeline::writeWorkstreamAccount(Date{spanStart}, Date{spanEnd}, captures, brain,
+                  WorkstreamMapPipeline::writeWorkstreamAccount(ClosedDateRange{Date{spanStart}, Date{spanEnd}}, captures, brain,
                                                                 store, snapshot(), Date{spanEnd}, {}, "UTC");
               }),
               CodexBrainError::invalidResponse("the workstream account writer returned no workstreams"));
     brain.failWith(std::make_exception_ptr(CodexBrainError::timedOut()));
     EXPECT_EQ(thrownBy([&] {
-                  WorkstreamMapPipeline::writeWorkstreamAccount(Date{spanStart}, Date{spanEnd}, captures, brain,
+                  WorkstreamMapPipeline::writeWorkstreamAccount(ClosedDateRange{Date{spanStart}, Date{spanEnd}}, captures, brain,
                                                                 store, snapshot(), Date{spanEnd}, {}, "UTC");
               }),
               CodexBrainError::timedOut());
@@ -113,11 +113,40 @@ TEST_F(WorkstreamMapPipelineTest, NothingToWriteOrNoAnswerStoresNothing) {
 
     // An empty answer is an account with no lines.
     brain.answerWith(answering({}));
-    const auto empty = WorkstreamMapPipeline::writeWorkstreamAccount(Date{spanStart}, Date{spanEnd}, captures, brain,
+    const auto empty = WorkstreamMapPipeline::writeWorkstreamAccount(ClosedDateRange{Date{spanStart}, Date{spanEnd}}, captures, brain,
                                                                      store, snapshot(), Date{spanEnd}, {}, "UTC");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->markdown, "");
     EXPECT_EQ(store.workstreamAccounts(Date{0}, Date{spanEnd * 2}).size(), 1u);
+}
+
+TEST_F(WorkstreamMapPipelineTest, SpansAreTheEndedFourHourBlocksWithCaptures) {
+    const AccountScheduler scheduler(AccountCalendar{.timeZone = "UTC"});
+    // spanStart is 08:00 on 2 March.
+    store.storeObservations({sampleObservation("a", spanStart + 70 * 60, "Editor", "x", "one"),
+                             sampleObservation("b", spanStart + 110 * 60, "Editor", "x", "two"),
+                             sampleObservation("c", spanStart + 5 * 3600 + 5 * 60, "Editor", "x", "three")});
+    const auto block = [](double start) { return ClosedDateRange{Date{start}, Date{start + 4 * 3600}}; };
+    EXPECT_EQ(WorkstreamMapPipeline::spans(store, Date{spanEnd + 4 * 3600}, scheduler, 18),
+              (std::vector<ClosedDateRange>{block(spanStart), block(spanEnd)}));
+    EXPECT_EQ(WorkstreamMapPipeline::spans(store, Date{spanEnd + 2 * 3600}, scheduler, 18),
+              std::vector<ClosedDateRange>{block(spanStart)});
+    EXPECT_TRUE(WorkstreamMapPipeline::spans(store, Date{spanEnd + 4 * 3600}, scheduler, 0).empty());
+
+    // Thirty ended blocks give the eighteen latest, oldest first.
+    TempDataFolder other;
+    MemoryStore many{other / "memory.sqlite"};
+    std::vector<Observation> captures;
+    for (int index = 0; index < 30; ++index) {
+        captures.push_back(sampleObservation("o" + std::to_string(index), spanStart + index * 4 * 3600 + 60, "Editor",
+                                             "x", "text " + std::to_string(index)));
+    }
+    many.storeObservations(captures);
+    const auto latest = WorkstreamMapPipeline::spans(many, Date{spanStart + 30 * 4 * 3600}, scheduler,
+                                                     WorkstreamMapPipeline::backfillSpanLimit);
+    ASSERT_EQ(latest.size(), 18u);
+    EXPECT_EQ(latest.front(), block(spanStart + 12 * 4 * 3600));
+    EXPECT_EQ(latest.back(), block(spanStart + 29 * 4 * 3600));
 }
 
 Account storedAccount(const std::string& id, AccountTier tier, double start, double end, size_t textSize = 10) {
