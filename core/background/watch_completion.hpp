@@ -43,4 +43,21 @@ struct WatchCompletionResponse {
     bool operator==(const WatchCompletionResponse&) const = default;
 };
 
+namespace WatchCompletionPromptBuilder {
+
+// The fixed instructions, then the application, window, task, completion question, previous text
+// and current text, each under its heading and inserted as it is (the instructions tell the model
+// that the two texts are untrusted). Pure.
+std::string prompt(const WatchCompletionRequest& request);
+
+}  // namespace WatchCompletionPromptBuilder
+
+namespace WatchCompletionResponseSchema {
+
+// The draft-07 schema of the answer: exactly "verdict" (one of the four texts) and
+// "announcement" (a text of at most 180 characters, or null). Made once; safe from any thread.
+const std::string& data();
+
+}  // namespace WatchCompletionResponseSchema
+
 }  // namespace tarvik

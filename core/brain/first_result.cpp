@@ -17,4 +17,36 @@ Json FirstResultResponse::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
+namespace FirstResultResponseSchema {
+
+const std::string& data() {
+    static const std::string schema = R"({
+  "$schema" : "http://json-schema.org/draft-07/schema#",
+  "type" : "object",
+  "additionalProperties" : false,
+  "required" : [
+    "windowIndex",
+    "title"
+  ],
+  "properties" : {
+    "windowIndex" : {
+      "type" : [
+        "integer",
+        "null"
+      ]
+    },
+    "title" : {
+      "type" : [
+        "string",
+        "null"
+      ],
+      "maxLength" : 100
+    }
+  }
+})";
+    return schema;
+}
+
+}  // namespace FirstResultResponseSchema
+
 }  // namespace tarvik

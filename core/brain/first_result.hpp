@@ -44,4 +44,12 @@ struct FirstResultResponse {
     bool operator==(const FirstResultResponse&) const = default;
 };
 
+namespace FirstResultResponseSchema {
+
+// The draft-07 schema of the answer: exactly "windowIndex" (an integer or null) and "title" (a
+// text of at most 100 characters, or null). Made once; safe from any thread.
+const std::string& data();
+
+}  // namespace FirstResultResponseSchema
+
 }  // namespace tarvik

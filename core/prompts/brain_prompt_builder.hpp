@@ -123,6 +123,9 @@ public:
     std::string recallLines(const std::vector<RecallSnippet>& snippets) const;
 
     // Task-pass sections.
+    // The task pass's rules for row titles and summaries, from "TITLES AND SUMMARIES" to its last
+    // line (no line feed after it); the first look reuses them.
+    static std::string_view titleRules();
     static std::string taskPassPrioritySection(const TarvikState& state);
     std::string typedTaskSection(const BrainRequest& request, const TarvikState& state, Date now) const;
 

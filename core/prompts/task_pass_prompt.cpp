@@ -317,4 +317,11 @@ std::string BrainPromptBuilder::discoveryPrompt(const BrainRequest& request, con
     return out;
 }
 
+std::string_view BrainPromptBuilder::titleRules() {
+    // The block ends the line it is on; its users place what follows themselves.
+    std::string_view rules = titlesAndSummaries;
+    while (rules.ends_with('\n')) rules.remove_suffix(1);
+    return rules;
+}
+
 }  // namespace tarvik

@@ -126,15 +126,16 @@ HttpStandIn::Answer HttpStandIn::next(const std::string& key, const Request& req
     std::function<Answer(const Request&)> responder;
     {
         std::lock_guard lock(mutex_);
+        auto& queue = scripts_[key];
+        if (!queue.empty()) {
+            Answer answer = std::move(queue.front());
+            queue.pop_front();
+            return lastAnswers_[key] = std::move(answer);
+        }
         if (const auto found = responders_.find(key); found != responders_.end()) responder = found->second;
     }
     if (responder) return responder(request);
     std::lock_guard lock(mutex_);
-    auto& queue = scripts_[key];
-    if (!queue.empty()) {
-        lastAnswers_[key] = std::move(queue.front());
-        queue.pop_front();
-    }
     if (const auto found = lastAnswers_.find(key); found != lastAnswers_.end()) return found->second;
     return Answer{.status = 404};
 }

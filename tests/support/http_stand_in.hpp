@@ -66,15 +66,15 @@ public:
     // "http://127.0.0.1:<port>"
     std::string origin() const;
 
-    // Queues answers for the method and path, taken in order; the last one taken repeats. A path
-    // without a script answers 404 with an empty body.
+    // Queues answers for the method and path, taken in order; once they are used up the
+    // responder answers, or else the last one taken repeats. A path with neither answers 404.
     void script(const std::string& method, const std::string& path, std::vector<Answer> answers);
     void answer(const std::string& method, const std::string& path, Answer answer) {
         script(method, path, {std::move(answer)});
     }
 
     // Answers the method and path by calling `respond` with each request (from the server's
-    // threads); takes the place of a script.
+    // threads) while no scripted answer is queued.
     void respond(const std::string& method, const std::string& path, std::function<Answer(const Request&)> respond);
 
     // Every request received so far, in arrival order.
