@@ -231,11 +231,14 @@ std::unique_ptr<TestDesktop> TestDesktop::start(Options options, std::string& wh
         if (options.keyring) {
             int inputPipe[2];
             if (pipe2(inputPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-            // The daemon reads the login password from its standard input; an empty one unlocks a
-            // fresh keyring.
+            // The daemon reads the login password from its standard input and creates the login
+            // keyring with it, unlocked, as the default collection (an empty password creates none,
+            // and storing would then wait on a prompt for a new keyring).
             desktop->spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
                            desktop->environment(), Descriptors{.input = inputPipe[0]});
             close(inputPipe[0]);
+            static constexpr char password[] = "tarvik-test-keyring";
+            [[maybe_unused]] const ssize_t written = write(inputPipe[1], password, sizeof(password) - 1);
             close(inputPipe[1]);
             Connection session = connect(desktop->sessionBusAddress_);
             if (!session || !waitForName(session.get(), "org.freedesktop.secrets")) {
