@@ -33,8 +33,11 @@ TEST(SecretServiceStoreTest, StoresReadsReplacesAndDeletesKeys) {
 }
 
 TEST(SecretServiceStoreTest, WithoutASecretServiceNothingIsKept) {
-    // A session bus with nobody owning the Secret Service name.
-    TARVIK_START_TEST_DESKTOP(desktop, (testing::TestDesktop::Options{.accessibility = false, .keyring = false}));
+    // No session bus at all: nothing can answer, and nothing may be kept anywhere else. (A bus
+    // without the name would start a keyring by activation where one is installed.)
+    const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string previous = saved ? saved : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-no-bus", 1);
     const AnthropicKeyStore store("api-key", std::make_shared<SecretServiceStore>());
     try {
         store.save("sk-ant-never-kept-00000000");
@@ -42,6 +45,11 @@ TEST(SecretServiceStoreTest, WithoutASecretServiceNothingIsKept) {
     } catch (const OpenRouterKeyStoreError& error) {
         EXPECT_EQ(error.code(), OpenRouterKeyStoreError::notAvailable) << error.what();
         EXPECT_EQ(std::string(error.what()).find("sk-ant"), std::string::npos);
+    }
+    if (saved) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", previous.c_str(), 1);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 }
 
