@@ -1,24 +1,11 @@
 #include "model/data_folder.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <vector>
-
+#include "agent_protocol/agent_socket.hpp"
 #include "foundation/files.hpp"
 
 extern char** environ;
 
 namespace tarvik::DataFolder {
-
-namespace {
-
-std::string value(const Environment& environment, std::string_view name) {
-    const auto found = environment.find(name);
-    return found == environment.end() ? std::string() : found->second;
-}
-
-}  // namespace
 
 Environment processEnvironment() {
     Environment environment;
@@ -31,28 +18,31 @@ Environment processEnvironment() {
     return environment;
 }
 
-std::filesystem::path home(const Environment& environment) {
-    if (std::string fromEnvironment = value(environment, "HOME"); !fromEnvironment.empty()) return fromEnvironment;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir) {
-        return found->pw_dir;
+namespace {
+
+// The rule lives in the agent protocol, which tarvik-mcp shares, so both programs find the same
+// folder; here its error becomes the file error callers expect.
+template <class F>
+std::filesystem::path fromProtocol(F&& rule) {
+    try {
+        return rule();
+    } catch (const DataFolderError& error) {
+        throw FileError(error.what());
     }
-    throw FileError("Could not find the home folder: HOME is not set and the user has no home folder.");
+}
+
+}  // namespace
+
+std::filesystem::path home(const Environment& environment) {
+    return fromProtocol([&] { return AgentSocket::home(environment); });
 }
 
 std::filesystem::path userDataHome(const Environment& environment) {
-    // Relative values are ignored, as the XDG base-directory rules ask.
-    const std::filesystem::path configured = value(environment, "XDG_DATA_HOME");
-    if (configured.is_absolute()) return configured;
-    return home(environment) / ".local" / "share";
+    return fromProtocol([&] { return AgentSocket::userDataHome(environment); });
 }
 
 std::filesystem::path location(const Environment& environment) {
-    if (std::string configured = value(environment, environmentVariable); !configured.empty()) return configured;
-    return userDataHome(environment) / folderName;
+    return fromProtocol([&] { return AgentSocket::dataDirectory(environment); });
 }
 
 bool isOwnEntry(std::string_view name, std::string_view stateFile) {

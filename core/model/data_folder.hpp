@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "agent_protocol/agent_socket.hpp"
 #include "foundation/environment.hpp"
 
 namespace tarvik {
 
 namespace DataFolder {
 
-inline constexpr std::string_view environmentVariable = "TARVIK_DATA_DIRECTORY";
-inline constexpr std::string_view folderName = "Tarvik";
+inline constexpr std::string_view environmentVariable = AgentSocket::dataDirectoryVariable;
+inline constexpr std::string_view folderName = AgentSocket::dataFolderName;
 
 // The variables of this process.
 Environment processEnvironment();

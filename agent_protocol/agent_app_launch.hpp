@@ -1,0 +1,47 @@
+#pragma once
+
+// How tarvik-mcp finds and opens the application when nothing answers on the socket.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/environment.hpp"
+
+namespace tarvik::AgentAppLaunch {
+
+// How long tarvik-mcp waits for the socket after starting the application.
+inline constexpr double startTimeout = 15;
+// The application's executable, installed beside tarvik-mcp.
+inline constexpr std::string_view applicationName = "tarvik";
+// The application's desktop entry, used when no executable lies beside the helper.
+inline constexpr std::string_view desktopEntryName = "tarvik.desktop";
+
+// The application installed beside the helper (`helper` with links resolved): the executable
+// regular file "tarvik" in the same folder. Absent when there is none.
+std::optional<std::filesystem::path> installedApplication(const std::filesystem::path& helper);
+
+// The application's desktop entry in the XDG data folders ($XDG_DATA_HOME, else
+// ~/.local/share, then each absolute folder of $XDG_DATA_DIRS, else /usr/local/share and
+// /usr/share), each with "applications/tarvik.desktop"; the first that exists.
+std::optional<std::filesystem::path> desktopEntry(const Environment& environment);
+
+// A program and its arguments; started directly, never through a shell.
+struct Command {
+    std::filesystem::path executable;
+    std::vector<std::string> arguments{};
+    bool operator==(const Command&) const = default;
+};
+
+// What opens the application: the installed executable without arguments, else the desktop
+// entry through GIO's launcher (`gio launch <entry>`, found in PATH). Absent when there is
+// neither. The application inherits the helper's environment, TARVIK_DATA_DIRECTORY included,
+// so it serves the socket the helper waits on.
+std::optional<Command> openCommand(const std::filesystem::path& helper, const Environment& environment);
+
+// The first executable file named `name` in the absolute folders of PATH.
+std::optional<std::filesystem::path> findInPath(std::string_view name, const Environment& environment);
+
+}  // namespace tarvik::AgentAppLaunch
