@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -13,37 +14,44 @@ namespace tarvik {
 
 namespace {
 
-// Field 22 of /proc/self/stat: the start in clock ticks since boot. The command name (field 2)
-// may hold spaces and parentheses, so the fields are counted from its last ")".
-std::optional<uint64_t> startTicks() {
-    std::ifstream file("/proc/self/stat");
-    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+double seconds(const timespec& time) { return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9; }
+
+}  // namespace
+
+std::optional<ProcessStat> parseProcessStat(std::string_view stat) {
+    // The command name (field 2) may hold spaces and parentheses, so the fields are counted from
+    // its last ")": field 3 (state) comes next, field 4 is the parent, field 22 the start.
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     size_t position = close + 1;
-    // After ")" come field 3 (state) to field 22 (start time).
+    ProcessStat result;
     for (int field = 3; field <= 22; ++field) {
         while (position < stat.size() && stat[position] == ' ') ++position;
-        const size_t end = stat.find(' ', position);
-        if (field == 22) {
-            uint64_t ticks = 0;
-            const char* last = stat.data() + (end == std::string::npos ? stat.size() : end);
-            const auto [next, error] = std::from_chars(stat.data() + position, last, ticks);
-            if (error != std::errc() || next != last) return std::nullopt;
-            return ticks;
+        const size_t end = std::min(stat.find(' ', position), stat.size());
+        if (field == 4 || field == 22) {
+            const char* first = stat.data() + position;
+            const char* last = stat.data() + end;
+            const auto [next, error] = field == 4 ? std::from_chars(first, last, result.parent)
+                                                  : std::from_chars(first, last, result.startTicks);
+            if (error != std::errc() || next != last || first == last) return std::nullopt;
+            if (field == 22) return result;
         }
-        if (end == std::string::npos) return std::nullopt;
+        if (end == stat.size()) return std::nullopt;
         position = end;
     }
     return std::nullopt;
 }
 
-double seconds(const timespec& time) { return static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9; }
-
-}  // namespace
+std::optional<ProcessStat> processStat(int32_t processIdentifier) {
+    std::ifstream file("/proc/" + std::to_string(processIdentifier) + "/stat");
+    if (!file) return std::nullopt;
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return parseProcessStat(stat);
+}
 
 std::optional<Date> processStartTime() {
-    const std::optional<uint64_t> ticks = startTicks();
+    const std::optional<ProcessStat> stat = processStat(::getpid());
+    const std::optional<uint64_t> ticks = stat ? std::optional<uint64_t>(stat->startTicks) : std::nullopt;
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
     timespec wall{};
     timespec boot{};

@@ -1,0 +1,96 @@
+#pragma once
+
+// Who is calling: proof that the peer of an agent connection is this copy's tarvik-mcp, then the
+// walk up its parents to the agent application that started it. Every request is identified
+// afresh; nothing is cached.
+//
+// On Linux any program of the same user can start tarvik-mcp and claim to be any application:
+// the identity keeps well-behaved agents apart and within their rights, it is no guard against
+// a hostile local program.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agents/agent_access.hpp"
+#include "agents/agent_peer.hpp"
+#include "agents/process_table.hpp"
+
+namespace tarvik {
+
+namespace AgentCaller {
+
+// How many processes above the first candidate are tested, for launchers and for climbing.
+inline constexpr int maximumClimb = 15;
+
+struct App {
+    // "<executable name> (<installation folder>)" for a program; "<interpreter name> <package or
+    // script path>" for a script run by an interpreter.
+    std::string identity{};
+    std::optional<std::string> executablePath{};
+    // The catalogue host the agent runs in, when one was recognised.
+    std::optional<std::string> host{};
+    // A program's installation folder; the climb passes over parents installed in the same one
+    // (an editor's helper processes) on its way to an application the catalogue knows.
+    std::optional<std::string> team{};
+    // The package name, or the script's file name when it has none.
+    std::optional<std::string> script{};
+    bool operator==(const App&) const = default;
+};
+
+struct Identification {
+    enum class Kind {
+        app,            // the peer is the helper and `app` started it
+        notHelper,      // the peer is not this copy's tarvik-mcp
+        unknownParent,  // the peer is the helper, but what started it cannot be told
+    };
+    Kind kind = Kind::notHelper;
+    std::optional<App> app{};
+
+    static Identification notHelper() { return {Kind::notHelper}; }
+    static Identification unknownParent() { return {Kind::unknownParent}; }
+    bool operator==(const Identification&) const = default;
+};
+
+// The whole check. The peer must run the file at `helperPath` (same device and inode, not a
+// deleted one) and still be the process that connected; launchers (sh, bash, env, npx and node's
+// package runners) between it and the agent application are passed over.
+Identification identify(const AgentPeer& peer, const std::filesystem::path& helperPath, const ProcessTable& table);
+
+// One process described; absent when its executable cannot be read.
+std::optional<App> app(int32_t pid, const ProcessTable& table);
+
+// Shells, env and package runners: they start the agent's command and are not the agent.
+bool isTransparentLauncher(const App& app);
+
+}  // namespace AgentCaller
+
+namespace AgentScript {
+
+// Whether an executable's file name is a script interpreter (node, bun, deno, python, ruby, perl).
+bool isInterpreter(std::string_view executableName);
+// The script an interpreter runs: the first argument after argument 0 that does not begin with
+// "-", resolved against the working folder when relative; absent unless it is an existing file.
+std::optional<std::string> script(const std::vector<std::string>& arguments,
+                                  const std::optional<std::string>& workingDirectory);
+// The non-empty "name" of the nearest package.json (the script's folder and at most 7 above it);
+// the first package.json found decides. Names longer than npm allows (214 bytes) are none.
+std::optional<std::string> packageName(const std::string& scriptPath);
+
+}  // namespace AgentScript
+
+namespace AgentAppIdentity {
+
+// The caller the rights check uses: the identity and host as found, the installation folder as
+// the application's path, and as name the script, else the executable's name.
+AgentAccess::Caller caller(const AgentCaller::App& app);
+// The executable's name in an identity of the program form; absent for a path or a script form
+// without one.
+std::optional<std::string> signedIdentifier(std::string_view identity);
+
+}  // namespace AgentAppIdentity
+
+}  // namespace tarvik

@@ -1,0 +1,264 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "agents/agent_caller.hpp"
+#include "foundation/child_process.hpp"
+#include "foundation/clock.hpp"
+#include "support/fake_process_table.hpp"
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+using AgentCaller::App;
+using AgentCaller::Identification;
+using testing::FakeProcessTable;
+
+std::filesystem::path write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+    return path;
+}
+
+class AgentCallerTest : public ::testing::Test {
+protected:
+    AgentCallerTest() {
+        helperPath = write(temp / "bin" / "tarvik-mcp", "helper");
+        table.processes[100] = {.parent = 99, .executable = helperPath.string(), .file = *fileIdentity(helperPath)};
+    }
+    void process(int32_t pid, int32_t parent, std::string executable, std::vector<std::string> arguments = {},
+                 std::optional<std::string> workingDirectory = {}) {
+        table.processes[pid] = {.parent = parent,
+                                .executable = std::move(executable),
+                                .arguments = std::move(arguments),
+                                .workingDirectory = std::move(workingDirectory),
+                                .file = {9, static_cast<uint64_t>(pid)}};
+    }
+    Identification identify() { return AgentCaller::identify(peer, helperPath, table); }
+    std::string identity() {
+        const Identification found = identify();
+        EXPECT_EQ(found.kind, Identification::Kind::app);
+        return found.app ? found.app->identity : "";
+    }
+
+    testing::TempDataFolder temp;
+    std::filesystem::path helperPath;
+    FakeProcessTable table;
+    AgentPeer peer{.pid = 100, .startTicks = 100};
+};
+
+TEST_F(AgentCallerTest, OnlyTheLiveHelperIsAccepted) {
+    process(99, 1, "/usr/share/code/code");
+    EXPECT_EQ(identity(), "code (/usr/share/code)");
+
+    FakeProcessTable::Process& helper = table.processes[100];
+    helper.executable = helperPath.string() + " (deleted)";
+    EXPECT_EQ(identify(), Identification::notHelper());
+    helper.executable = helperPath.string();
+    helper.file.inode += 1;
+    EXPECT_EQ(identify(), Identification::notHelper());
+    helper.file.inode -= 1;
+    // Another process given the same id since the connection was made.
+    helper.startTicks = 200;
+    EXPECT_EQ(identify(), Identification::notHelper());
+    helper.startTicks = 100;
+    EXPECT_EQ(AgentCaller::identify(peer, temp / "missing", table), Identification::notHelper());
+
+    helper.parent = 1;
+    EXPECT_EQ(identify(), Identification::unknownParent());
+    helper.parent = 99;
+    table.processes.erase(99);
+    EXPECT_EQ(identify(), Identification::unknownParent());
+}
+
+TEST_F(AgentCallerTest, ParentChangingDuringTheWalkIsUnknown) {
+    process(99, 98, "/bin/sh");
+    process(98, 1, "/usr/share/code/code");
+    table.onStat = [this](int32_t pid) {
+        if (pid == 99) table.processes[100].parent = 1;
+    };
+    EXPECT_EQ(identify(), Identification::unknownParent());
+}
+
+TEST_F(AgentCallerTest, LaunchersArePassedOver) {
+    const std::filesystem::path npm = temp / "npm";
+    write(npm / "package.json", R"({"name":"npm"})");
+    const std::filesystem::path npx = write(npm / "bin" / "npx-cli.js", "");
+    const std::filesystem::path gemini = temp / "gemini";
+    write(gemini / "package.json", R"({"name":"@google/gemini-cli","version":"1"})");
+    write(gemini / "dist" / "index.js", "");
+
+    process(99, 98, "/usr/bin/bash", {"bash", "-c", "tarvik-mcp"});
+    process(98, 97, "/usr/bin/node", {"node", npx.string(), "tarvik"});
+    process(97, 96, "/usr/bin/dash", {"sh", "-c", "gemini"});
+    process(96, 1, "/usr/local/bin/node", {"node", "--no-warnings", "dist/index.js"}, gemini.string());
+    const Identification found = identify();
+    ASSERT_TRUE(found.app);
+    EXPECT_EQ(found.app->identity, "node @google/gemini-cli");
+    EXPECT_EQ(found.app->script, "@google/gemini-cli");
+    EXPECT_FALSE(found.app->team);
+
+    // A launcher with nothing above it leaves the caller unknown.
+    table.processes[97].parent = 1;
+    table.processes.erase(96);
+    EXPECT_EQ(identify(), Identification::unknownParent());
+}
+
+TEST_F(AgentCallerTest, ClimbsThroughOneInstallationToTheCatalogue) {
+    // An editor's helper processes share its folder; the climb reaches the editor the
+    // catalogue knows, at most 15 steps up.
+    const auto chain = [this](int levels) {
+        table.processes.erase(table.processes.begin(), table.processes.find(100));
+        int32_t pid = 99;
+        for (int level = 0; level < levels; ++level, --pid) process(pid, pid - 1, "/opt/cursor/cursor-helper");
+        process(pid, 1, "/opt/cursor/cursor");
+    };
+    chain(15);
+    EXPECT_EQ(identity(), "cursor (/opt/cursor)");
+    chain(16);
+    EXPECT_EQ(identity(), "cursor-helper (/opt/cursor)");
+    // Another installation ends the climb.
+    chain(1);
+    table.processes[98].executable = "/usr/share/cursor/cursor";
+    EXPECT_EQ(identity(), "cursor-helper (/opt/cursor)");
+}
+
+TEST(AgentScript, Scripts) {
+    testing::TempDataFolder temp;
+    const std::string folder = temp.path().string();
+    write(temp / "tool" / "lib" / "cli.js", "");
+    std::filesystem::create_directories(temp / "tool" / "dir");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<std::string> workingDirectory;
+        std::optional<std::string> script;
+    };
+    const Case cases[] = {
+        {"absolute", {"node", folder + "/tool/lib/cli.js"}, std::nullopt, folder + "/tool/lib/cli.js"},
+        {"relative", {"node", "-e", "lib/../lib/cli.js"}, folder + "/tool", folder + "/tool/lib/cli.js"},
+        {"relative without a folder", {"node", "lib/cli.js"}, std::nullopt, std::nullopt},
+        {"a folder first", {"node", folder + "/tool/dir", folder + "/tool/lib/cli.js"}, std::nullopt, std::nullopt},
+        {"missing", {"node", folder + "/nothing.js"}, std::nullopt, std::nullopt},
+        {"no argument", {"node"}, folder, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AgentScript::script(c.arguments, c.workingDirectory), c.script) << c.name;
+    }
+    EXPECT_TRUE(AgentScript::isInterpreter("python3.11"));
+    EXPECT_TRUE(AgentScript::isInterpreter("node"));
+    EXPECT_FALSE(AgentScript::isInterpreter("code"));
+}
+
+TEST(AgentScript, PackageNames) {
+    testing::TempDataFolder temp;
+    const std::string script = write(temp / "a" / "b" / "c" / "cli.js", "").string();
+    EXPECT_FALSE(AgentScript::packageName(script));
+    write(temp / "a" / "package.json", R"({"name":"outer"})");
+    EXPECT_EQ(AgentScript::packageName(script), "outer");
+    // The nearest package.json decides, even without a name.
+    write(temp / "a" / "b" / "package.json", R"({"version":"1"})");
+    EXPECT_FALSE(AgentScript::packageName(script));
+    write(temp / "a" / "b" / "package.json", R"({"name":""})");
+    EXPECT_FALSE(AgentScript::packageName(script));
+    write(temp / "a" / "b" / "package.json", R"({"name":")" + std::string(215, 'n') + R"("})");
+    EXPECT_FALSE(AgentScript::packageName(script));
+    write(temp / "a" / "b" / "package.json", R"({"name":"x","pad":")" + std::string(1'048'576, ' ') + R"("})");
+    EXPECT_FALSE(AgentScript::packageName(script));
+    // Eight folders at most: the script's own and seven above.
+    const std::filesystem::path seven = temp / "a" / "1" / "2" / "3" / "4" / "5" / "6" / "7";
+    EXPECT_FALSE(AgentScript::packageName(write(seven / "8" / "cli.js", "").string()));
+    const std::string shallower = write(seven / "cli.js", "").string();
+    EXPECT_EQ(AgentScript::packageName(shallower), "outer");
+}
+
+TEST(AgentAppIdentity, Callers) {
+    const AgentAccess::Caller program =
+        AgentAppIdentity::caller({.identity = "code (/usr/share/code)", .team = "/usr/share/code"});
+    EXPECT_EQ(program, (AgentAccess::Caller{.identity = "code (/usr/share/code)", .displayName = "code",
+                                            .appPath = "/usr/share/code"}));
+    const AgentAccess::Caller script =
+        AgentAppIdentity::caller({.identity = "node /opt/x/cli.js", .host = "Terminal", .script = "cli.js"});
+    EXPECT_EQ(script, (AgentAccess::Caller{.identity = "node /opt/x/cli.js", .displayName = "cli.js", .host = "Terminal"}));
+    EXPECT_EQ(AgentAppIdentity::signedIdentifier("tool (x) (/opt/a (b))"), "tool (x)");
+    EXPECT_EQ(AgentAppIdentity::signedIdentifier("codex (2DC432GLL2)"), "codex");
+    EXPECT_FALSE(AgentAppIdentity::signedIdentifier("/usr/bin/tool"));
+    EXPECT_FALSE(AgentAppIdentity::signedIdentifier(" (x)"));
+}
+
+// Real processes: an agent application starting the helper through sh, and an interpreter
+// running a packaged script starting it through env.
+class RealProcessTreeTest : public ::testing::Test {
+protected:
+    std::filesystem::path copyStandIn(const std::filesystem::path& to) {
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(TARVIK_AGENT_PROCESS_STAND_IN, to);
+        ::chmod(to.c_str(), 0700);
+        return to;
+    }
+
+    // Starts the tree and waits for the helper's process id.
+    int32_t start(const std::filesystem::path& executable, std::vector<std::string> arguments) {
+        tree = ChildProcess::start({.executable = executable,
+                                    .arguments = std::move(arguments),
+                                    .input = ChildStream::pipe(),
+                                    .output = ChildStream::pipe()});
+        std::string output;
+        tree->wait(SystemMonotonicClock().seconds() + 20, {}, [&](std::string_view chunk) {
+            output += chunk;
+            return output.find('\n') != std::string::npos || chunk.empty();
+        });
+        return std::stoi(output);
+    }
+
+    void TearDown() override {
+        if (!tree) return;
+        tree->closeInput();
+        tree->wait(SystemMonotonicClock().seconds() + 20);
+    }
+
+    testing::TempDataFolder temp;
+    std::shared_ptr<ChildProcess> tree;
+    ProcfsProcessTable table;
+};
+
+TEST_F(RealProcessTreeTest, ApplicationThroughShell) {
+    const std::filesystem::path root = std::filesystem::canonical(temp.path());
+    const std::filesystem::path application = copyStandIn(root / "app" / "agentapp");
+    const std::filesystem::path helper = copyStandIn(root / "bin" / "tarvik-mcp");
+    const int32_t pid = start(application, {"--", "/bin/sh", "-c", "'" + helper.string() + "'; true"});
+    const std::optional<AgentPeer> peer = AgentPeer{.pid = pid, .uid = ::getuid(), .startTicks = processStat(pid)->startTicks};
+
+    const Identification found = AgentCaller::identify(*peer, helper, table);
+    ASSERT_EQ(found.kind, Identification::Kind::app);
+    EXPECT_EQ(found.app->identity, "agentapp (" + (root / "app").string() + ")");
+    EXPECT_EQ(AgentAppIdentity::caller(*found.app).displayName, "agentapp");
+    EXPECT_EQ(AgentAppIdentity::caller(*found.app).appPath, (root / "app").string());
+
+    // The application itself is not the helper; nor is a helper whose file was replaced.
+    EXPECT_EQ(AgentCaller::identify({.pid = tree->pid()}, helper, table), Identification::notHelper());
+    std::filesystem::remove(helper);
+    copyStandIn(helper);
+    EXPECT_EQ(AgentCaller::identify(*peer, helper, table), Identification::notHelper());
+}
+
+TEST_F(RealProcessTreeTest, PackagedScriptThroughEnv) {
+    const std::filesystem::path root = std::filesystem::canonical(temp.path());
+    const std::filesystem::path interpreter = copyStandIn(root / "interpreter" / "node");
+    const std::filesystem::path helper = copyStandIn(root / "bin" / "tarvik-mcp");
+    write(root / "agent" / "package.json", R"({"name":"@example/agent"})");
+    const std::filesystem::path script = write(root / "agent" / "lib" / "cli.js", "");
+    const int32_t pid = start(interpreter, {script.string(), "--", "/usr/bin/env", helper.string()});
+
+    const Identification found = AgentCaller::identify({.pid = pid}, helper, table);
+    ASSERT_EQ(found.kind, Identification::Kind::app);
+    EXPECT_EQ(found.app->identity, "node @example/agent");
+    EXPECT_EQ(AgentAppIdentity::caller(*found.app).displayName, "@example/agent");
+}
+
+}  // namespace
+}  // namespace tarvik

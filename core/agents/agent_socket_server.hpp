@@ -1,0 +1,110 @@
+#pragma once
+
+// The application's end of the agent socket: a Unix-domain stream socket beside the data folder,
+// mode 0600, that tarvik-mcp connects to. Each complete request line goes, with the peer the
+// kernel reported, to the request handler (the agent bridge) on the main thread, and its reply
+// goes back as one line. The server knows nothing of tools, rights or JSON beyond its fixed
+// error lines.
+//
+// One thread serves every connection with non-blocking sockets; nothing runs a thread per
+// connection. Every limit is bounded: open connections, the bytes of an unfinished line, the time
+// a connection may take to send a line or read a reply, and the requests waiting for the main
+// thread with how long each may wait.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "agent_protocol/agent_messages.hpp"
+#include "agents/agent_peer.hpp"
+#include "foundation/error.hpp"
+#include "foundation/executor.hpp"
+#include "foundation/timer_service.hpp"
+
+namespace tarvik {
+
+// Answers agent requests: the agent bridge.
+class AgentRequestHandling {
+public:
+    virtual ~AgentRequestHandling() = default;
+    // Runs on the main thread. Takes one request line without its line feed (possibly empty)
+    // and the connection's peer; returns the reply line without a line feed. Never throws.
+    virtual std::string answer(std::string_view line, const AgentPeer& peer) = 0;
+};
+
+// The server could not start. what() gives the case with its values, for the log.
+class AgentSocketError : public Error {
+public:
+    enum class Kind {
+        pathTooLong,  // the path has more than 103 bytes
+        system,       // a system call failed at `step`: "socket", "bind" or "folder"
+    };
+    AgentSocketError(Kind kind, std::string path, std::string step, int number);
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    const std::string& step() const { return step_; }
+    int errorNumber() const { return number_; }
+
+private:
+    Kind kind_;
+    std::string path_;
+    std::string step_;
+    int number_;
+};
+
+class AgentSocketServer {
+public:
+    struct Limits {
+        size_t maximumConnections = 32;
+        // Seconds a connection has to send a whole line, and to take a whole reply.
+        double lineDeadline = 10;
+        // Requests handed to the main thread and not started yet.
+        size_t maximumWaiting = 16;
+        // Seconds a request may wait for the main thread to start it.
+        double waitDeadline = 10;
+        size_t maximumLineBytes = AgentMessages::maximumLineBytes;
+    };
+
+    // A connection refused for being over a limit gets this line.
+    static constexpr std::string_view busyLine = R"({"error":"Tarvik is busy. Try again in a moment."})";
+
+    // Creates the socket at `path` (a stale socket there is replaced; the folder it lies in must
+    // belong to this user and be writable by nobody else, and is made 0700 when missing) and
+    // starts serving. `handler`, `mainExecutor` and `timers` must outlive the server's stop.
+    // Only peers running as `acceptedUser` are served; others are closed before a byte is read.
+    // Throws AgentSocketError.
+    static std::unique_ptr<AgentSocketServer> start(const std::filesystem::path& path,
+                                                    std::shared_ptr<AgentRequestHandling> handler,
+                                                    MainExecutor& mainExecutor, TimerService& timers, Limits limits,
+                                                    uid_t acceptedUser);
+    static std::unique_ptr<AgentSocketServer> start(const std::filesystem::path& path,
+                                                    std::shared_ptr<AgentRequestHandling> handler,
+                                                    MainExecutor& mainExecutor, TimerService& timers);
+
+    // Stops.
+    ~AgentSocketServer();
+    AgentSocketServer(const AgentSocketServer&) = delete;
+    AgentSocketServer& operator=(const AgentSocketServer&) = delete;
+
+    // Ends listening and serving: closes every connection (requests not yet started on the main
+    // thread are dropped), joins the server's thread and removes the socket file. Idempotent.
+    void stop();
+
+    const std::filesystem::path& socketPath() const { return path_; }
+
+    struct Shared;
+
+private:
+    AgentSocketServer(std::filesystem::path path, std::shared_ptr<Shared> shared);
+
+    std::filesystem::path path_;
+    std::shared_ptr<Shared> shared_;
+    std::jthread thread_;
+};
+
+}  // namespace tarvik

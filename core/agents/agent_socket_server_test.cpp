@@ -1,0 +1,333 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "agents/agent_caller.hpp"
+#include "agents/agent_socket_server.hpp"
+#include "support/manual_timer_service.hpp"
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+// Answers every line with "reply:" and the line, and remembers what it was given.
+class RecordingHandler final : public AgentRequestHandling {
+public:
+    std::string answer(std::string_view line, const AgentPeer& peer) override {
+        lines.emplace_back(line);
+        peers.push_back(peer);
+        return "reply:" + std::string(line.substr(0, 32));
+    }
+    std::vector<std::string> lines;
+    std::vector<AgentPeer> peers;
+};
+
+// A blocking client socket that gives up on reads after a few seconds instead of hanging a test.
+class Client {
+public:
+    explicit Client(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        timeval limit{.tv_sec = 10, .tv_usec = 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(); }
+    Client(Client&& other) noexcept : fd_(std::exchange(other.fd_, -1)), connected_(other.connected_) {}
+
+    bool connected() const { return connected_; }
+    // Sends everything it can; false once the server has gone.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes.remove_prefix(static_cast<size_t>(sent));
+        }
+        return true;
+    }
+    // The next line without its line feed; absent at the end of the stream.
+    std::optional<std::string> line() {
+        for (;;) {
+            if (const size_t feed = buffer_.find('\n'); feed != std::string::npos) {
+                std::string line = buffer_.substr(0, feed);
+                buffer_.erase(0, feed + 1);
+                return line;
+            }
+            char chunk[4096];
+            const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) return std::nullopt;
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    void finishSending() { ::shutdown(fd_, SHUT_WR); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    std::string buffer_;
+};
+
+class AgentSocketServerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AgentSocketServer> start(AgentSocketServer::Limits limits = {}, uid_t user = ::geteuid()) {
+        return AgentSocketServer::start(path, handler, mainThread, timers, limits, user);
+    }
+    // Sends, lets the main thread answer, and reads the reply line.
+    std::optional<std::string> exchange(Client& client, std::string_view bytes) {
+        client.send(bytes);
+        mainThread.drainWaiting(10);
+        return client.line();
+    }
+
+    testing::TempDataFolder temp;
+    std::filesystem::path path = temp / "Tarvik.mcp.sock";
+    std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
+    ManualExecutor mainThread;
+    testing::ManualTimerService timers;
+};
+
+TEST_F(AgentSocketServerTest, SocketFileLifecycle) {
+    std::ofstream(path) << "";
+    // Another kind of file at the path is kept, and binding fails.
+    try {
+        start();
+        FAIL() << "started over a plain file";
+    } catch (const AgentSocketError& error) {
+        EXPECT_EQ(error.kind(), AgentSocketError::Kind::system);
+        EXPECT_EQ(error.step(), "bind");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    std::filesystem::remove(path);
+
+    auto server = start();
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A socket left behind (the server is not stopped, only forgotten) is replaced.
+    server.release();
+    server = start();
+    Client client(path);
+    EXPECT_EQ(exchange(client, "{}\n"), "reply:{}");
+    server->stop();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+    server = start();
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+}
+
+TEST_F(AgentSocketServerTest, PathLengthAndFolder) {
+    const std::string base = (temp.path() / "").string();
+    const std::filesystem::path longest = base + std::string(103 - base.size(), 's');
+    path = longest;
+    EXPECT_NO_THROW(start()->stop());
+    path = longest.string() + "x";
+    std::ofstream(path) << "kept";
+    try {
+        start();
+        FAIL();
+    } catch (const AgentSocketError& error) {
+        EXPECT_EQ(error.kind(), AgentSocketError::Kind::pathTooLong);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+
+    // A missing folder is made owner-only; a folder others may write to is refused.
+    path = temp / "new" / "Tarvik.mcp.sock";
+    start()->stop();
+    EXPECT_EQ(std::filesystem::status(temp / "new").permissions(), std::filesystem::perms::owner_all);
+    ::chmod((temp / "new").c_str(), 0777);
+    EXPECT_THROW(start(), AgentSocketError);
+}
+
+TEST_F(AgentSocketServerTest, LineFraming) {
+    auto server = start();
+    {
+        Client client(path);
+        EXPECT_EQ(exchange(client, "\n"), "reply:");
+        // Two lines in one write: two replies, in order; the second is handled after the first.
+        client.send("one\ntwo\n");
+        mainThread.drainWaiting(10);
+        EXPECT_EQ(client.line(), "reply:one");
+        mainThread.drainWaiting(10);
+        EXPECT_EQ(client.line(), "reply:two");
+        // A full line and part of another, then the end: one reply, the part dropped.
+        client.send("three\nfou");
+        client.finishSending();
+        mainThread.drainWaiting(10);
+        EXPECT_EQ(client.line(), "reply:three");
+    }
+    EXPECT_EQ(handler->lines, (std::vector<std::string>{"", "one", "two", "three"}));
+    EXPECT_EQ(handler->peers.front().pid, ::getpid());
+    EXPECT_EQ(handler->peers.front().uid, ::getuid());
+}
+
+TEST_F(AgentSocketServerTest, LongestLine) {
+    auto server = start();
+    const std::string longest(AgentMessages::maximumLineBytes, 'x');
+    Client waited(path);
+    waited.send(longest);
+    Client refused(path);
+    refused.send(longest + "y");
+    EXPECT_EQ(refused.line(), std::string(AgentMessages::tooLongLine));
+    EXPECT_EQ(refused.line(), std::nullopt);
+    EXPECT_EQ(exchange(waited, "\n"), "reply:" + longest.substr(0, 32));
+    EXPECT_EQ(handler->lines.back().size(), AgentMessages::maximumLineBytes);
+}
+
+TEST_F(AgentSocketServerTest, AnotherUserIsRefusedBeforeReading) {
+    // The check through its seam: this process counts as another user.
+    {
+        auto server = start({}, ::geteuid() + 1);
+        Client client(path);
+        client.send("{\"hello\":true}\n");
+        EXPECT_EQ(client.line(), std::nullopt);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "switching user needs root; the seam above covers the check";
+    // A real process of another user, reaching a socket it is allowed to open.
+    auto server = start();
+    ::chmod(temp.path().c_str(), 0711);
+    ::chmod(path.c_str(), 0666);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        Client client(path);
+        if (!client.connected()) ::_exit(3);
+        client.send("{\"hello\":true}\n");
+        ::_exit(client.line() ? 4 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(mainThread.drain(), 0u);
+    EXPECT_TRUE(handler->lines.empty());
+}
+
+TEST_F(AgentSocketServerTest, WaitingForTheMainThreadIsBounded) {
+    AgentSocketServer::Limits limits;
+    limits.maximumWaiting = 1;
+    auto server = start(limits);
+    Client first(path);
+    first.send("first\n");
+    timers.waitForScheduled(2);
+    Client second(path);
+    second.send("second\n");
+    EXPECT_EQ(second.line(), std::string(AgentSocketServer::busyLine));
+    // The first waits until its deadline, then gets the busy reply; the main thread never runs it.
+    timers.advance(limits.waitDeadline);
+    EXPECT_EQ(first.line(), std::string(AgentSocketServer::busyLine));
+    mainThread.drain();
+    EXPECT_TRUE(handler->lines.empty());
+    EXPECT_EQ(exchange(first, "again\n"), "reply:again");
+}
+
+TEST_F(AgentSocketServerTest, HostileConnectionsLeaveTheServerAnswering) {
+    AgentSocketServer::Limits limits;
+    limits.maximumConnections = 16;
+    auto server = start(limits);
+    std::atomic<bool> done = false;
+    std::vector<Client> slowWriters;
+    std::thread attacker([&] {
+        const std::string tenMegabytes(10 * 1024 * 1024, 'z');
+        std::string garbage;
+        for (int index = 0; index < 1000; ++index) {
+            Client client(path);
+            switch (index % 5) {
+                case 0: client.send(std::string_view(tenMegabytes).substr(0, index < 50 ? tenMegabytes.size() : 70'000)); break;
+                case 1:
+                    garbage.assign(static_cast<size_t>(index % 97) + 1, static_cast<char>(index * 31));
+                    client.send(garbage + "\xff\x00{]\n");
+                    break;
+                case 2: break;
+                case 3: client.send("{\"tool\":\"list_todo\""); break;
+                case 4:
+                    client.send("{\"tool\":");
+                    if (index > 900) slowWriters.push_back(std::move(client));
+                    break;
+            }
+        }
+        done = true;
+    });
+    while (!done) mainThread.drainWaiting(0.05);
+    attacker.join();
+    mainThread.drain();
+    // The slow writers' deadlines pass; every place is free again.
+    timers.advance(limits.lineDeadline);
+    // Each slow writer was closed at its deadline, or refused at once when every place was taken.
+    for (Client& writer : slowWriters) {
+        if (const std::optional<std::string> first = writer.line()) {
+            EXPECT_EQ(*first, AgentSocketServer::busyLine);
+        }
+        EXPECT_EQ(writer.line(), std::nullopt);
+    }
+    // Connections the server took after the deadlines passed get theirs at the next turn.
+    const std::string request = R"({"tool":"list_todo","arguments":{}})";
+    for (int index = 0; index < 3; ++index) {
+        std::optional<std::string> reply;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Client ordinary(path);
+            reply = exchange(ordinary, request + "\n");
+            if (reply != AgentSocketServer::busyLine) break;
+            timers.advance(limits.lineDeadline);
+        }
+        EXPECT_EQ(reply, "reply:" + request.substr(0, 32));
+    }
+}
+
+TEST_F(AgentSocketServerTest, SlowWriterIsClosedAtItsDeadline) {
+    auto server = start();
+    Client slow(path);
+    slow.send("{\"tool\":");
+    timers.waitForScheduled(1);
+    timers.advance(9.9);
+    Client quick(path);
+    EXPECT_EQ(exchange(quick, "{}\n"), "reply:{}");
+    timers.advance(0.1);
+    EXPECT_EQ(slow.line(), std::nullopt);
+    EXPECT_TRUE(handler->lines == std::vector<std::string>{"{}"});
+}
+
+// The whole road: a request over the real socket reaches the handler, which identifies the
+// caller (this test program stands in for the helper) and checks its rights.
+class IdentifyingHandler final : public AgentRequestHandling {
+public:
+    std::string answer(std::string_view, const AgentPeer& peer) override {
+        const AgentCaller::Identification found =
+            AgentCaller::identify(peer, std::filesystem::read_symlink("/proc/self/exe"), ProcfsProcessTable());
+        if (found.kind == AgentCaller::Identification::Kind::notHelper) return "not the helper";
+        if (!found.app) return "unknown parent";
+        const auto decision =
+            AgentAccess::check(AgentTool::listTodo, AgentAppIdentity::caller(*found.app), state, Date{1'000});
+        return decision.refusal.value_or("allowed");
+    }
+    TarvikState state;
+};
+
+TEST_F(AgentSocketServerTest, RequestsReachTheBridgeIdentified) {
+    auto identifying = std::make_shared<IdentifyingHandler>();
+    auto server = AgentSocketServer::start(path, identifying, mainThread, timers);
+    Client client(path);
+    const std::optional<std::string> reply = exchange(client, "{\"tool\":\"list_todo\",\"arguments\":{}}\n");
+    ASSERT_TRUE(reply);
+    EXPECT_NE(*reply, "not the helper");
+    if (*reply != "unknown parent") {
+        EXPECT_TRUE(reply->starts_with("Tarvik has not given ")) << *reply;
+        ASSERT_TRUE(identifying->state.preferences.agentConnections);
+        EXPECT_TRUE(identifying->state.preferences.agentConnections->front().noAccess);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
