@@ -10,11 +10,6 @@ namespace tarvik::AgentAppLaunch {
 
 namespace {
 
-std::string value(const Environment& environment, std::string_view name) {
-    const auto found = environment.find(name);
-    return found == environment.end() ? std::string() : found->second;
-}
-
 bool isExecutableFile(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
@@ -49,7 +44,7 @@ std::optional<std::filesystem::path> desktopEntry(const Environment& environment
         folders.push_back(AgentSocket::userDataHome(environment));
     } catch (const DataFolderError&) {
     }
-    std::string dataFolders = value(environment, "XDG_DATA_DIRS");
+    std::string dataFolders = environmentValue(environment, "XDG_DATA_DIRS");
     if (dataFolders.empty()) dataFolders = "/usr/local/share:/usr/share";
     for (std::filesystem::path& folder : absoluteFolders(dataFolders)) folders.push_back(std::move(folder));
     for (const std::filesystem::path& folder : folders) {
@@ -61,7 +56,7 @@ std::optional<std::filesystem::path> desktopEntry(const Environment& environment
 }
 
 std::optional<std::filesystem::path> findInPath(std::string_view name, const Environment& environment) {
-    for (const std::filesystem::path& folder : absoluteFolders(value(environment, "PATH"))) {
+    for (const std::filesystem::path& folder : absoluteFolders(environmentValue(environment, "PATH"))) {
         if (isExecutableFile(folder / name)) return folder / name;
     }
     return std::nullopt;

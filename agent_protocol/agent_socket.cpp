@@ -8,17 +8,8 @@
 
 namespace tarvik::AgentSocket {
 
-namespace {
-
-std::string value(const Environment& environment, std::string_view name) {
-    const auto found = environment.find(name);
-    return found == environment.end() ? std::string() : found->second;
-}
-
-}  // namespace
-
 std::filesystem::path home(const Environment& environment) {
-    if (std::string fromEnvironment = value(environment, "HOME"); !fromEnvironment.empty()) return fromEnvironment;
+    if (std::string fromEnvironment = environmentValue(environment, "HOME"); !fromEnvironment.empty()) return fromEnvironment;
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
@@ -30,13 +21,13 @@ std::filesystem::path home(const Environment& environment) {
 }
 
 std::filesystem::path userDataHome(const Environment& environment) {
-    const std::filesystem::path configured = value(environment, "XDG_DATA_HOME");
+    const std::filesystem::path configured = environmentValue(environment, "XDG_DATA_HOME");
     if (configured.is_absolute()) return configured;
     return home(environment) / ".local" / "share";
 }
 
 std::filesystem::path dataDirectory(const Environment& environment) {
-    if (std::string configured = value(environment, dataDirectoryVariable); !configured.empty()) return configured;
+    if (std::string configured = environmentValue(environment, dataDirectoryVariable); !configured.empty()) return configured;
     return userDataHome(environment) / dataFolderName;
 }
 

@@ -22,11 +22,6 @@ constexpr double probeGrace = 0.25;
 constexpr size_t probeOutputLimit = 1024 * 1024;
 constexpr double npmTimeout = 8;
 
-std::string environmentValue(const Environment& environment, std::string_view name) {
-    const auto found = environment.find(name);
-    return found == environment.end() ? std::string() : found->second;
-}
-
 // The folders that may hold the tool (and the programs it runs) besides PATH.
 std::vector<std::filesystem::path> usualFolders(const Environment& environment) {
     std::vector<std::filesystem::path> folders;
