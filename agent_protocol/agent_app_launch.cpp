@@ -69,7 +69,7 @@ std::optional<Command> openCommand(const std::filesystem::path& helper, const En
     std::optional<std::filesystem::path> launcher = findInPath("gio", environment);
     if (!launcher && isExecutableFile("/usr/bin/gio")) launcher = "/usr/bin/gio";
     if (!launcher) return std::nullopt;
-    return Command{*launcher, {"launch", entry->string()}};
+    return Command{*launcher, {"launch", entry->string()}, true};
 }
 
 }  // namespace tarvik::AgentAppLaunch

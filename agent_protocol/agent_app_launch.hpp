@@ -32,6 +32,9 @@ std::optional<std::filesystem::path> desktopEntry(const Environment& environment
 struct Command {
     std::filesystem::path executable;
     std::vector<std::string> arguments{};
+    // A launcher that hands the application over and exits (its status tells whether it
+    // worked), rather than the application itself.
+    bool exitsAfterLaunch = false;
     bool operator==(const Command&) const = default;
 };
 

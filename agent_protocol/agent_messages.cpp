@@ -57,13 +57,13 @@ std::string errorLine(std::string_view sentence) { return compact(Json{{"error",
 std::optional<Reply> decodeReply(std::string_view bytes) {
     std::optional<Json> parsed = parseBounded(bytes.substr(0, bytes.find('\n')));
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    if (auto error = parsed->find("error"); error != parsed->end() && error->is_string()) {
-        return Reply{.isError = true, .error = error->get<std::string>()};
+    Reply reply;
+    if (auto error = parsed->find("error"); error != parsed->end()) {
+        reply.isError = true;
+        if (error->is_string()) reply.error = error->get<std::string>();
     }
-    if (auto result = parsed->find("result"); result != parsed->end()) {
-        return Reply{.result = std::move(*result)};
-    }
-    return std::nullopt;
+    if (auto result = parsed->find("result"); result != parsed->end()) reply.result = std::move(*result);
+    return reply;
 }
 
 }  // namespace tarvik::AgentMessages

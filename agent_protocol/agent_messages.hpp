@@ -48,15 +48,16 @@ std::string resultLine(const nlohmann::json& value);
 std::string errorLine(std::string_view sentence);
 
 struct Reply {
+    // The reply has an "error" member, whatever its value: the call failed.
     bool isError = false;
-    // The "result" value of a result reply.
+    // The sentence of an error whose value is text.
+    std::optional<std::string> error{};
+    // The "result" member; null when absent.
     nlohmann::json result{};
-    // The sentence of an error reply.
-    std::string error{};
 };
 
-// A reply as tarvik-mcp reads it: the bytes before the first line feed, a JSON object with a
-// text "error" (an error reply) or a "result" member. Absent for anything else.
+// A reply as tarvik-mcp reads it: the bytes before the first line feed, a JSON object. Absent
+// when the bytes are no JSON object.
 std::optional<Reply> decodeReply(std::string_view bytes);
 
 }  // namespace tarvik::AgentMessages

@@ -102,11 +102,17 @@ TEST(AgentMessages, LinesBothWays) {
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->isError);
     EXPECT_EQ(error->error, "No.");
+    // An error of another shape is still an error.
+    const auto oddError = AgentMessages::decodeReply(R"({"error":7,"result":1})");
+    ASSERT_TRUE(oddError);
+    EXPECT_TRUE(oddError->isError);
+    EXPECT_FALSE(oddError->error);
     const auto result = AgentMessages::decodeReply(R"({"result":[1,2]})");
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->isError);
     EXPECT_EQ(result->result, json({1, 2}));
-    for (const char* bad : {"", "{}", R"({"error":3})", "[1]", "{\"result\":1"}) {
+    EXPECT_TRUE(AgentMessages::decodeReply("{}")->result.is_null());
+    for (const char* bad : {"", "[1]", "\"x\"", "{\"result\":1"}) {
         EXPECT_FALSE(AgentMessages::decodeReply(bad)) << bad;
     }
 }
@@ -131,7 +137,8 @@ TEST(AgentAppLaunch, OpensTheApplicationBesideTheHelperElseItsDesktopEntry) {
     std::ofstream(root / "share" / "applications" / "tarvik.desktop") << "[Desktop Entry]\n";
     EXPECT_EQ(AgentAppLaunch::openCommand(root / "bin" / "tarvik-mcp", environment),
               (AgentAppLaunch::Command{root / "bin" / "gio",
-                                       {"launch", (root / "share" / "applications" / "tarvik.desktop").string()}}));
+                                       {"launch", (root / "share" / "applications" / "tarvik.desktop").string()},
+                                       true}));
 
     // The executable beside the helper wins, also when the helper is reached through a link.
     std::filesystem::create_directories(root / "elsewhere");
