@@ -182,7 +182,8 @@ private:
             auto found = connections_.find(id);
             if (found == connections_.end() || !found->second.request) continue;
             found->second.request.reset();
-            startWrite(id, found->second, std::move(reply));
+            queueReply(id, found->second, std::move(reply));
+            advance(id);
         }
         for (const auto& [id, phase] : expired) {
             auto found = connections_.find(id);
@@ -258,7 +259,7 @@ private:
         Connection& connection = found->second;
         if (events & EPOLLERR) return close(id);
         if (!connection.outgoing.empty()) {
-            if (events & (EPOLLOUT | EPOLLHUP)) continueWrite(id, connection);
+            if (events & (EPOLLOUT | EPOLLHUP)) advance(id);
             return;
         }
         // A client that goes away while its request waits takes the request with it.
@@ -276,22 +277,46 @@ private:
         // End of stream or an error: an unfinished line is dropped without a reply.
         if (got <= 0) return close(id);
         connection.pending.append(buffer, static_cast<size_t>(got));
-        processLines(id, connection);
+        advance(id);
     }
 
-    void processLines(uint64_t id, Connection& connection) {
+    // Moves a connection on as far as it can without waiting: writes the reply queued, then takes
+    // the next buffered line, in a loop (never by recursion, however many lines are buffered).
+    void advance(uint64_t id) {
+        for (;;) {
+            auto found = connections_.find(id);
+            if (found == connections_.end()) return;
+            Connection& connection = found->second;
+            if (connection.request) return;
+            if (!connection.outgoing.empty()) {
+                const std::optional<bool> written = writeSome(connection);
+                if (!written) return close(id);
+                if (!*written) return;
+                connection.outgoing.clear();
+                if (connection.closeAfterWrite) return close(id);
+                startPhase(id, connection, true);
+                watch(id, connection, EPOLLIN);
+                continue;
+            }
+            if (!takeLine(id, connection)) return;
+        }
+    }
+
+    // Dispatches the next complete line, or queues the too-long reply; false when neither.
+    bool takeLine(uint64_t id, Connection& connection) {
         const size_t feed = connection.pending.find('\n', std::max(connection.scanned, connection.consumed));
         if (feed != std::string::npos) {
             std::string line = connection.pending.substr(connection.consumed, feed - connection.consumed);
             connection.consumed = connection.scanned = feed + 1;
             compact(connection);
-            return dispatch(id, connection, std::move(line));
+            dispatch(id, connection, std::move(line));
+            return true;
         }
         connection.scanned = connection.pending.size();
-        if (connection.pending.size() - connection.consumed > shared_->limits.maximumLineBytes) {
-            connection.closeAfterWrite = true;
-            startWrite(id, connection, std::string(AgentMessages::tooLongLine));
-        }
+        if (connection.pending.size() - connection.consumed <= shared_->limits.maximumLineBytes) return false;
+        connection.closeAfterWrite = true;
+        queueReply(id, connection, std::string(AgentMessages::tooLongLine));
+        return true;
     }
 
     // Drops answered bytes once they are the larger part, so a stream of short lines costs
@@ -310,7 +335,7 @@ private:
 
     void dispatch(uint64_t id, Connection& connection, std::string line) {
         if (shared_->waiting.load() >= shared_->limits.maximumWaiting) {
-            return startWrite(id, connection, std::string(AgentSocketServer::busyLine));
+            return queueReply(id, connection, std::string(AgentSocketServer::busyLine));
         }
         auto request = std::make_shared<PendingRequest>();
         request->connection = id;
@@ -341,30 +366,26 @@ private:
         });
     }
 
-    void startWrite(uint64_t id, Connection& connection, std::string reply) {
+    void queueReply(uint64_t id, Connection& connection, std::string reply) {
         connection.outgoing = std::move(reply);
         connection.outgoing += '\n';
         connection.written = 0;
         startPhase(id, connection, true);
         watch(id, connection, EPOLLOUT);
-        continueWrite(id, connection);
     }
 
-    void continueWrite(uint64_t id, Connection& connection) {
+    // True when the whole reply is written, false when the client must read first, nothing when
+    // the connection failed.
+    static std::optional<bool> writeSome(Connection& connection) {
         while (connection.written < connection.outgoing.size()) {
             const ssize_t sent = ::send(connection.fd, connection.outgoing.data() + connection.written,
                                         connection.outgoing.size() - connection.written, MSG_DONTWAIT | MSG_NOSIGNAL);
             if (sent < 0 && errno == EINTR) continue;
-            if (sent < 0 && errno == EAGAIN) return;
-            if (sent <= 0) return close(id);
+            if (sent < 0 && errno == EAGAIN) return false;
+            if (sent <= 0) return std::nullopt;
             connection.written += static_cast<size_t>(sent);
         }
-        connection.outgoing.clear();
-        if (connection.closeAfterWrite) return close(id);
-        startPhase(id, connection, true);
-        watch(id, connection, EPOLLIN);
-        // Lines that arrived while this one was answered come next, in order.
-        processLines(id, connection);
+        return true;
     }
 
     void release(Connection& connection) {

@@ -3,20 +3,9 @@
 #include "agent_protocol/agent_socket.hpp"
 #include "foundation/files.hpp"
 
-extern char** environ;
-
 namespace tarvik::DataFolder {
 
-Environment processEnvironment() {
-    Environment environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
-        const size_t equals = text.find('=');
-        if (equals == std::string_view::npos) continue;
-        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    return environment;
-}
+Environment processEnvironment() { return currentEnvironment(); }
 
 namespace {
 
