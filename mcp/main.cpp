@@ -1,0 +1,40 @@
+// tarvik-mcp: the MCP server agent applications start on standard input and output. Standard
+// output carries protocol messages only; diagnostics go to standard error.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "agent_protocol/agent_socket.hpp"
+#include "mcp/mcp_server.hpp"
+
+int main() {
+    using namespace tarvik;
+    // A client that goes away is a failed write, not the end of the process.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    const Environment environment = currentEnvironment();
+    std::filesystem::path dataDirectory;
+    try {
+        dataDirectory = AgentSocket::dataDirectory(environment);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarvik-mcp: no data folder: %s\n", error.what());
+        return 1;
+    }
+    const AppConnection connection(AgentSocket::path(dataDirectory));
+
+    std::error_code error;
+    const std::filesystem::path helper = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::optional<AgentAppLaunch::Command> open;
+    if (!error) open = AgentAppLaunch::openCommand(helper, environment);
+    // The application inherits this environment, TARVIK_DATA_DIRECTORY included.
+    std::vector<std::string> inherited;
+    for (const auto& [name, value] : environment) inherited.push_back(name + "=" + value);
+    TarvikOpener opener(std::move(open), std::move(inherited), connection);
+
+    McpServer server(connection, opener, TARVIK_VERSION);
+    server.run(0, 1);
+    return 0;
+}
