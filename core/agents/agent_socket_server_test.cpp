@@ -199,13 +199,19 @@ TEST_F(AgentSocketServerTest, AnotherUserIsRefusedBeforeReading) {
     auto server = start();
     ::chmod(temp.path().c_str(), 0711);
     ::chmod(path.c_str(), 0666);
+    // The child of a threaded process uses plain system calls only.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    static constexpr char hello[] = "{\"hello\":true}\n";
     const pid_t child = ::fork();
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        Client client(path);
-        if (!client.connected()) ::_exit(3);
-        client.send("{\"hello\":true}\n");
-        ::_exit(client.line() ? 4 : 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        if (::write(fd, hello, sizeof hello - 1) < 0) ::_exit(5);
+        char byte = 0;
+        ::_exit(::read(fd, &byte, 1) > 0 ? 4 : 0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
