@@ -53,20 +53,36 @@ const std::string initialize =
     "\n";
 const std::string listTools = "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"tools/list\"}\n";
 
-void BM_StartToToolsList(benchmark::State& state) {
-    testing::TempDataFolder temp;
+// Starts the program, writes `input` and waits for `lines` answered lines, once per iteration;
+// closing and reaping the program is not timed.
+void timeStarts(benchmark::State& state, const ChildProcessOptions& options, const std::string& input, size_t lines) {
     for (auto _ : state) {
-        auto process = ChildProcess::start(helper(temp));
-        process->writeInput(initialize + listTools);
+        auto process = ChildProcess::start(options);
+        process->writeInput(input);
         std::string buffered;
-        readLines(*process, buffered, 2);
+        readLines(*process, buffered, lines);
         state.PauseTiming();
         process->closeInput();
         process->wait(SystemMonotonicClock().seconds() + 10);
         state.ResumeTiming();
     }
 }
+
+void BM_StartToToolsList(benchmark::State& state) {
+    testing::TempDataFolder temp;
+    timeStarts(state, helper(temp), initialize + listTools, 2);
+}
 BENCHMARK(BM_StartToToolsList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same start and one echoed line with cat: what starting any program costs on this machine,
+// to read the figure above against.
+void BM_StartCatForReference(benchmark::State& state) {
+    testing::TempDataFolder temp;
+    ChildProcessOptions options = helper(temp);
+    options.executable = "/bin/cat";
+    timeStarts(state, options, listTools, 1);
+}
+BENCHMARK(BM_StartCatForReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ToolCall(benchmark::State& state) {
     testing::TempDataFolder temp;
