@@ -33,17 +33,21 @@ void ReasoningScheduler::scheduleAccountBackfill(bool isCapturing) {
     // The run works on the state as it is now; later changes do not reach it.
     auto state = std::make_shared<const TarvikState>(viewModel->state());
     std::shared_ptr<BrainServing> brain = viewModel->brain();
+    std::shared_ptr<const CapturePolicySnapshot> policy = viewModel->capturePolicySnapshot();
     const uint64_t id = ++lastBackfillID_;
     std::stop_source cancel;
     accountBackfillTask_ = BackfillRun{id, cancel};
     main_->post([weak = weak_from_this(), id, state = std::move(state), brain = std::move(brain),
-                 cancel = cancel.get_token()]() mutable {
-        runAccountBackfill(std::move(weak), id, std::move(state), std::move(brain), std::move(cancel)).detach();
+                 policy = std::move(policy), cancel = cancel.get_token()]() mutable {
+        runAccountBackfill(std::move(weak), id, std::move(state), std::move(brain), std::move(policy),
+                           std::move(cancel))
+            .detach();
     });
 }
 
 MainTask<void> ReasoningScheduler::runAccountBackfill(std::weak_ptr<ReasoningScheduler> weak, uint64_t id,
                                                      BrainStateSnapshot state, std::shared_ptr<BrainServing> brain,
+                                                     std::shared_ptr<const CapturePolicySnapshot> policy,
                                                      std::stop_token cancel) {
     const std::shared_ptr<ReasoningScheduler> self = weak.lock();
     if (!self) co_return;
@@ -67,6 +71,12 @@ MainTask<void> ReasoningScheduler::runAccountBackfill(std::weak_ptr<ReasoningSch
                     if (const auto viewModel = current->viewModel_.lock()) viewModel->setAccountBackfillProgress(progress);
                 });
             },
+        .currentBlockedApplications = policy ? std::function<std::vector<BlockedApplication>()>(
+                                                   [policy, scheduler] {
+                                                       return policy->policy(scheduler->polledClock())
+                                                           .blockedApplications;
+                                                   })
+                                             : nullptr,
     };
     const AccountBackfill::Run* given = &run;
     const std::stop_token* stop = &cancel;

@@ -1,15 +1,39 @@
 #include <gtest/gtest.h>
 
 #include "background/reasoning_scheduler.hpp"
+#include "brain/account_writing_request.hpp"
 #include "memory/memory_store.hpp"
 #include "support/fake_background_view_model.hpp"
 #include "support/fake_capture_loop.hpp"
+#include "support/observation_samples.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
 namespace {
 
 constexpr double T0 = 1'772'442'000;
+
+// Writes an account for every window and runs `afterCall` once the given number of requests
+// have been answered.
+class AccountWritingBrain final : public testing::FakeBrain {
+public:
+    AccountWritingBrain(size_t callsBefore, std::function<void()> afterCall)
+        : callsBefore_(callsBefore), afterCall_(std::move(afterCall)) {}
+
+    BrainResponse reason(const BrainRequest& request, BrainStateSnapshot state, Date now,
+                         std::stop_token stop) override {
+        FakeBrain::reason(request, std::move(state), now, std::move(stop));
+        if (asked().size() == callsBefore_) afterCall_();
+        BrainResponse response;
+        response.account = ProposedAccount{
+            .title = "Work", .whatHappened = "The person worked.", .exactThings = "", .openAtEnd = "", .sourceKeys = {1}};
+        return response;
+    }
+
+private:
+    size_t callsBefore_;
+    std::function<void()> afterCall_;
+};
 
 class AccountCatchUpTest : public ::testing::Test {
 protected:
@@ -94,6 +118,41 @@ TEST_F(AccountCatchUpTest, ACompletionWithoutAWindowCursorLeavesItToTheRegularSc
     scheduler->scheduleAccountWriting(clock->now(), true).detach();
     executor.drain();
     EXPECT_EQ(viewModel->current.accountedWindowEnd, Date{T0});
+}
+
+TEST_F(AccountCatchUpTest, AnApplicationBlockedBetweenBatchesNeverReachesTheBrainAfterwards) {
+    const int windows = 2 * AccountBackfill::concurrentWrites;
+    std::vector<Observation> captures;
+    for (int i = 0; i < windows; ++i) {
+        const double at = T0 - 600.0 * (windows - i) + 5;
+        captures.push_back(testing::sampleObservation("chat" + std::to_string(i), at, "Chat", "General", "message"));
+        captures.push_back(testing::sampleObservation("edit" + std::to_string(i), at + 1, "Editor", "notes", "line"));
+    }
+    memory->storeObservations(captures);
+    auto policy = std::make_shared<CapturePolicySnapshot>(viewModel->current.preferences);
+    viewModel->policySnapshot = policy;
+    // The person blocks the chat application once the first batch has been answered.
+    auto brain = std::make_shared<AccountWritingBrain>(AccountBackfill::concurrentWrites, [&] {
+        TarvikPreferences preferences = viewModel->current.preferences;
+        preferences.blockedApplications = {{.bundleIdentifier = std::nullopt, .displayName = "Chat"}};
+        policy->update(preferences);
+    });
+    viewModel->fakeBrain = brain;
+
+    scheduler->scheduleAccountBackfill(true);
+    executor.drain();
+    ASSERT_TRUE(viewModel->current.accountBackfillCompletedAt);
+
+    std::vector<Date> later;
+    for (const auto& asked : brain->asked()) {
+        if (!asked.request.accountWriting || asked.request.accountWriting->tier != AccountTier::window) continue;
+        const auto& window = asked.request.accountWriting->window;
+        const bool firstBatch = window.start < Date{T0 - 600.0 * AccountBackfill::concurrentWrites};
+        const bool showsChat = window.text.find("Chat") != std::string::npos;
+        EXPECT_EQ(showsChat, firstBatch) << window.text;
+        if (!firstBatch) later.push_back(window.start);
+    }
+    EXPECT_EQ(later.size(), size_t(AccountBackfill::concurrentWrites));
 }
 
 }  // namespace

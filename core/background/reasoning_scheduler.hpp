@@ -20,6 +20,7 @@
 
 #include "activity/capture_loop_hooks.hpp"
 #include "brain/brain_serving.hpp"
+#include "capture/capture_policy.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/date_range.hpp"
 #include "foundation/executor.hpp"
@@ -63,6 +64,9 @@ public:
     virtual void setAccountBackfillProgress(std::optional<AccountBackfillProgress> progress) = 0;
     // Sets the catch-up's completion time, once, and saves.
     virtual void markAccountBackfillComplete(Date at) = 0;
+    // The shared capture settings, readable from any thread; the catch-up reads its blocked
+    // applications before each batch. None keeps the state's list for a whole catch-up.
+    virtual std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const { return nullptr; }
 };
 
 // The rows of one row-review batch and the queued ids it consumes.
@@ -248,6 +252,7 @@ private:
     void setPolledClock(Date now);
     static MainTask<void> runAccountBackfill(std::weak_ptr<ReasoningScheduler> weak, uint64_t id,
                                              BrainStateSnapshot state, std::shared_ptr<BrainServing> brain,
+                                             std::shared_ptr<const CapturePolicySnapshot> policy,
                                              std::stop_token cancel);
     void startRowReview(ReasoningSchedulerViewModel& viewModel);
 

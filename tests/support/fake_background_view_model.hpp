@@ -27,6 +27,7 @@ public:
     std::optional<AccountBackfillProgress> progress{};
     // Every cursor move asked for, in order.
     std::vector<std::pair<AccountTier, Date>> marks{};
+    std::shared_ptr<CapturePolicySnapshot> policySnapshot{};
 
     std::optional<Date> backgroundReasoningRetryAt() const override { return retryAt; }
     const TarvikState& state() const override { return current; }
@@ -55,6 +56,7 @@ public:
         ++persisted;
     }
     void setAccountBackfillProgress(std::optional<AccountBackfillProgress> value) override { progress = value; }
+    std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const override { return policySnapshot; }
     void markAccountBackfillComplete(Date at) override {
         if (!current.accountBackfillCompletedAt) current.accountBackfillCompletedAt = at;
         ++persisted;
