@@ -45,6 +45,18 @@ RawActivityEvent event(ActivityEventKind kind, std::optional<std::string> title 
     return raw;
 }
 
+RawActivityEvent withDetail(ActivityEventKind kind, std::string detail) {
+    RawActivityEvent raw = event(kind);
+    raw.detail = std::move(detail);
+    return raw;
+}
+
+RawActivityEvent clickAt(std::string address) {
+    RawActivityEvent raw = event(mouseClick);
+    raw.documentURL = std::move(address);
+    return raw;
+}
+
 TEST(CaptureEligibilityEventGate, AppliesTheCaptureRulesInOrder) {
     const struct {
         const char* name;
@@ -162,12 +174,15 @@ TEST(ActivityEventRecorder, GenerationRules) {
         std::function<void(Rig&, RawActivityEvent&)> arrange;
         bool stored;
         std::optional<std::string> token;
+        // An event dropped before masking uses up no id.
+        int idsUsed;
     } cases[] = {
         {"dated exactly when the generation went live", [](Rig&, RawActivityEvent& e) { e.timestamp = Date{500}; },
-         true, "gen-1"},
-        {"dated an instant before", [](Rig&, RawActivityEvent& e) { e.timestamp = Date{499.999}; }, false, std::nullopt},
+         true, "gen-1", 1},
+        {"dated an instant before", [](Rig&, RawActivityEvent& e) { e.timestamp = Date{499.999}; }, false, std::nullopt,
+         0},
         {"no generation at either reading",
-         [](Rig& rig, RawActivityEvent&) { rig.generation.reset(); }, true, std::nullopt},
+         [](Rig& rig, RawActivityEvent&) { rig.generation.reset(); }, true, std::nullopt, 1},
         {"a generation comes into being meanwhile",
          [](Rig& rig, RawActivityEvent&) {
              rig.generation.reset();
@@ -175,14 +190,14 @@ TEST(ActivityEventRecorder, GenerationRules) {
                  if (++n == 2) r.generation = EvidenceCaptureGeneration{"gen-2", Date{0}};
              };
          },
-         false, std::nullopt},
+         false, std::nullopt, 1},
         {"the generation is replaced meanwhile",
          [](Rig& rig, RawActivityEvent&) {
              rig.onGenerationRead = [n = 0](Rig& r) mutable {
                  if (++n == 2) r.generation->liveSince = Date{600};
              };
          },
-         false, std::nullopt},
+         false, std::nullopt, 1},
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -194,8 +209,7 @@ TEST(ActivityEventRecorder, GenerationRules) {
         if (c.stored) {
             EXPECT_EQ(calls[0].generation, c.token) << c.name;
         }
-        // An event dropped before masking uses up no id.
-        EXPECT_EQ(rig.ids.load(), c.name == std::string("dated an instant before") ? 0 : 1) << c.name;
+        EXPECT_EQ(rig.ids.load(), c.idsUsed) << c.name;
     }
 }
 
@@ -211,46 +225,22 @@ TEST(ActivityEventRecorder, MasksWhatAnEventCarries) {
         {"a title that must not be kept drops the event", event(mouseClick, "Write down your Recovery Phrase"),
          std::nullopt},
         {"typing keeps only what comes before the first \": \"",
-         [] {
-             auto e = event(keyboardTextInput);
-             e.detail = "AXTextField: Notes";
-             return e;
-         }(),
+         withDetail(keyboardTextInput, "AXTextField: Notes"),
          ActivityEvent{.kind = keyboardTextInput, .detail = "AXTextField"}},
         {"typing without \": \" keeps no detail",
-         [] {
-             auto e = event(keyboardTextInput);
-             e.detail = "AXTextField";
-             return e;
-         }(),
+         withDetail(keyboardTextInput, "AXTextField"),
          ActivityEvent{.kind = keyboardTextInput}},
         {"another kind keeps its whole detail",
-         [] {
-             auto e = event(keyboardShortcut);
-             e.detail = "Cmd+S: Save";
-             return e;
-         }(),
+         withDetail(keyboardShortcut, "Cmd+S: Save"),
          ActivityEvent{.kind = keyboardShortcut, .detail = "Cmd+S: Save"}},
         {"an address that masking changes drops the event",
-         [] {
-             auto e = event(mouseClick);
-             e.documentURL = "https://app.test/cb?code=abcdefghijklmnop&x=1";
-             return e;
-         }(),
+         clickAt("https://app.test/cb?code=abcdefghijklmnop&x=1"),
          std::nullopt},
         {"an address that is unchanged but invalid is removed",
-         [] {
-             auto e = event(mouseClick);
-             e.documentURL = "ftp://files.test/a";
-             return e;
-         }(),
+         clickAt("ftp://files.test/a"),
          ActivityEvent{.kind = mouseClick}},
         {"a valid address is kept",
-         [] {
-             auto e = event(mouseClick);
-             e.documentURL = "https://example.com/a/b";
-             return e;
-         }(),
+         clickAt("https://example.com/a/b"),
          ActivityEvent{.kind = mouseClick, .documentURL = "https://example.com/a/b"}},
     };
     for (const auto& c : cases) {
