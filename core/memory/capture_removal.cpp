@@ -27,28 +27,22 @@ std::string dependentsQuery(std::string_view baseCondition, std::string_view dep
            ") ORDER BY dependent.chain_depth ASC, dependent.captured_at ASC";
 }
 
-std::vector<DependentRow> readDependents(SqliteStatement& statement) {
-    std::vector<DependentRow> rows;
-    while (statement.step()) {
-        rows.push_back({statement.text(0), statement.text(1), statement.optionalText(2), statement.optionalInt64(3),
-                        statement.optionalInt64(4), statement.optionalInt64(5)});
-    }
+std::vector<StoredCaptureText> readDependents(SqliteStatement& statement) {
+    std::vector<StoredCaptureText> rows;
+    while (statement.step()) rows.push_back(readCaptureText(statement, 0));
     return rows;
 }
 
-void rewriteAsFullText(SqliteConnection& connection, const std::vector<DependentRow>& dependents) {
+void rewriteAsFullText(SqliteConnection& connection, const std::vector<StoredCaptureText>& dependents) {
     if (dependents.empty()) return;
     SqliteStatement update = connection.prepare(
         "UPDATE observations SET text = ?, delta_base = NULL, delta_prefix = NULL, delta_suffix = NULL, "
         "delta_changed_lines = NULL, chain_depth = 0 WHERE source_id = ?");
     RebuiltTextCache cache;
-    for (const DependentRow& row : dependents) {
+    for (const StoredCaptureText& row : dependents) {
         std::string text;
         try {
-            text = rebuildObservationText(connection,
-                                          StoredCaptureText{row.sourceID, row.text, row.deltaBase, row.deltaPrefix,
-                                                            row.deltaSuffix, row.deltaChangedLines},
-                                          &cache);
+            text = rebuildObservationText(connection, row, &cache);
         } catch (const MemoryStoreError& error) {
             if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
             log(storageSubsystem, "memory-store", LogLevel::error,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/observation_rows.hpp"
 #include "memory/sqlite.hpp"
 
 namespace tarvik {
@@ -27,14 +28,9 @@ void materializeDependents(SqliteConnection& connection, std::string_view baseCo
 void removeCaptureFromAccounts(SqliteConnection& connection, const std::string& captureID);
 
 namespace detail {
-struct DependentRow {
-    std::string sourceID, text;
-    std::optional<std::string> deltaBase;
-    std::optional<int64_t> deltaPrefix, deltaSuffix, deltaChangedLines;
-};
 std::string dependentsQuery(std::string_view baseCondition, std::string_view dependentCondition);
-std::vector<DependentRow> readDependents(SqliteStatement& statement);
-void rewriteAsFullText(SqliteConnection& connection, const std::vector<DependentRow>& dependents);
+std::vector<StoredCaptureText> readDependents(SqliteStatement& statement);
+void rewriteAsFullText(SqliteConnection& connection, const std::vector<StoredCaptureText>& dependents);
 }  // namespace detail
 
 template <class Bind>

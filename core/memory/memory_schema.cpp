@@ -176,22 +176,14 @@ void reindexObservationsByRowid(SqliteConnection& connection) {
     createObservationIndex(connection);
 
     SqliteStatement rows = connection.prepare(
-        "SELECT id, source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines, app_name, window_name "
-        "FROM observations ORDER BY id");
+        "SELECT id, " + std::string(captureTextColumns) + ", app_name, window_name FROM observations ORDER BY id");
     SqliteStatement insert =
         connection.prepare("INSERT INTO observations_fts(rowid, text, app_name, window_name) VALUES (?, ?, ?, ?)");
     // Bases come before their deltas in id order, so a bounded cache of recent texts serves
     // every chain however many captures the file holds.
     RebuiltTextCache cache;
     while (rows.step()) {
-        const StoredCaptureText stored{
-            .sourceID = rows.text(1),
-            .text = rows.text(2),
-            .deltaBase = rows.optionalText(3),
-            .deltaPrefix = rows.optionalInt64(4),
-            .deltaSuffix = rows.optionalInt64(5),
-            .deltaChangedLines = rows.optionalInt64(6),
-        };
+        const StoredCaptureText stored = readCaptureText(rows, 1);
         std::string text;
         try {
             text = rebuildObservationText(connection, stored, &cache);

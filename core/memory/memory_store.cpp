@@ -115,22 +115,16 @@ CaptureEncoding fullText(const std::string& text) {
 
 CaptureEncoding chooseEncoding(SqliteConnection& connection, const Observation& observation) {
     SqliteStatement baseQuery = connection.prepare(
-        "SELECT source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines, chain_depth "
-        "FROM observations WHERE app_name = ? AND window_name = ? ORDER BY captured_at DESC, id DESC LIMIT 1");
+        "SELECT " + std::string(captureTextColumns) +
+        ", chain_depth FROM observations WHERE app_name = ? AND window_name = ? ORDER BY captured_at DESC, id DESC "
+        "LIMIT 1");
     baseQuery.bindAll(observation.appName, observation.windowName);
     if (!baseQuery.step()) return fullText(observation.text);
 
     const int64_t depth = baseQuery.optionalInt64(6).value_or(0) + 1;
     if (depth > ObservationDelta::maximumChainDepth) return fullText(observation.text);
 
-    const StoredCaptureText base{
-        .sourceID = baseQuery.text(0),
-        .text = baseQuery.text(1),
-        .deltaBase = baseQuery.optionalText(2),
-        .deltaPrefix = baseQuery.optionalInt64(3),
-        .deltaSuffix = baseQuery.optionalInt64(4),
-        .deltaChangedLines = baseQuery.optionalInt64(5),
-    };
+    const StoredCaptureText base = readCaptureText(baseQuery, 0);
     std::string baseText;
     try {
         baseText = rebuildObservationText(connection, base);

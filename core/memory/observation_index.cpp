@@ -92,9 +92,9 @@ std::string deltaRowsQuery(std::string_view condition) {
     // By id, so each base is rebuilt (and cached) before the deltas written against it. The
     // caller's condition picks the index ("+" keeps SQLite off the delta-base index, which would
     // visit every delta row of the file).
-    return "SELECT id, source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines, app_name, "
-           "window_name FROM observations WHERE +delta_base IS NOT NULL AND (" +
-           std::string(condition) + ") ORDER BY id";
+    return "SELECT id, " + std::string(captureTextColumns) +
+           ", app_name, window_name FROM observations WHERE +delta_base IS NOT NULL AND (" + std::string(condition) +
+           ") ORDER BY id";
 }
 
 void unindexDeltaRows(SqliteConnection& connection, SqliteStatement& rows) {
@@ -103,17 +103,9 @@ void unindexDeltaRows(SqliteConnection& connection, SqliteStatement& rows) {
     std::unordered_set<int64_t> broken;
     while (rows.step()) {
         const int64_t rowid = rows.int64(0);
-        const StoredCaptureText stored{
-            .sourceID = rows.text(1),
-            .text = rows.text(2),
-            .deltaBase = rows.optionalText(3),
-            .deltaPrefix = rows.optionalInt64(4),
-            .deltaSuffix = rows.optionalInt64(5),
-            .deltaChangedLines = rows.optionalInt64(6),
-        };
         std::string text;
         try {
-            text = rebuildObservationText(connection, stored, &cache);
+            text = rebuildObservationText(connection, readCaptureText(rows, 1), &cache);
         } catch (const MemoryStoreError& error) {
             if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
             broken.insert(rowid);

@@ -39,19 +39,11 @@ enum Column {
 };
 
 std::optional<StoredCaptureText> fetchCaptureText(SqliteConnection& connection, const std::string& sourceID) {
-    SqliteStatement statement = connection.prepare(
-        "SELECT source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines "
-        "FROM observations WHERE source_id = ?");
+    SqliteStatement statement = connection.prepare("SELECT " + std::string(captureTextColumns) +
+                                                   " FROM observations WHERE source_id = ?");
     statement.bind(1, sourceID);
     if (!statement.step()) return std::nullopt;
-    return StoredCaptureText{
-        .sourceID = statement.text(0),
-        .text = statement.text(1),
-        .deltaBase = statement.optionalText(2),
-        .deltaPrefix = statement.optionalInt64(3),
-        .deltaSuffix = statement.optionalInt64(4),
-        .deltaChangedLines = statement.optionalInt64(5),
-    };
+    return readCaptureText(statement, 0);
 }
 
 template <class T>
@@ -62,6 +54,17 @@ T decodeColumn(const SqliteStatement& row, int column) {
 }
 
 }  // namespace
+
+StoredCaptureText readCaptureText(const SqliteStatement& row, int first) {
+    return StoredCaptureText{
+        .sourceID = row.text(first),
+        .text = row.text(first + 1),
+        .deltaBase = row.optionalText(first + 2),
+        .deltaPrefix = row.optionalInt64(first + 3),
+        .deltaSuffix = row.optionalInt64(first + 4),
+        .deltaChangedLines = row.optionalInt64(first + 5),
+    };
+}
 
 const std::string* RebuiltTextCache::find(const std::string& sourceID) const {
     const auto found = texts_.find(sourceID);

@@ -30,6 +30,14 @@ struct StoredCaptureText {
     std::optional<int64_t> deltaChangedLines;
 };
 
+// The columns of `observations` that StoredCaptureText holds, in its order.
+inline constexpr std::string_view captureTextColumns =
+    "source_id, text, delta_base, delta_prefix, delta_suffix, delta_changed_lines";
+
+// Reads StoredCaptureText from the current row of a statement that selected `captureTextColumns`
+// (or the same columns of an alias) starting at column `first`.
+StoredCaptureText readCaptureText(const SqliteStatement& row, int first);
+
 // Full texts already rebuilt during one operation, by source id, so chains share their bases.
 // Keeps at most `maximumEntries` texts and `maximumBytes` of text, forgetting the oldest first:
 // a walk over every stored capture keeps only the recent bases its chains still need.
