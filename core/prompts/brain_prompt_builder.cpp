@@ -18,6 +18,12 @@ void appendOptionalField(std::string& out, std::string_view label, std::string_v
     out.append(value);
 }
 
+void appendHeading(std::string& out, std::string_view heading) {
+    out += "\n\n";
+    out += heading;
+    out += '\n';
+}
+
 size_t BrainPromptBuilder::observationLimitFor(BrainPurpose purpose) {
     return purpose == BrainPurpose::accountWriting ? observationLimit : 0;
 }

@@ -28,6 +28,8 @@ namespace tarvik {
 // " label=value", or "" when the value is absent or empty: a missing field leaves no trace.
 std::string optionalField(std::string_view label, const std::optional<std::string>& value);
 void appendOptionalField(std::string& out, std::string_view label, std::string_view value);
+// A blank line, the heading and a line feed.
+void appendHeading(std::string& out, std::string_view heading);
 
 class BrainPromptBuilder {
 public:
@@ -172,6 +174,9 @@ public:
     std::string feedbackLines(const std::vector<RowFeedback>& feedback) const;
     static constexpr size_t conversationLimit = 12;
     static std::string conversationLines(const std::vector<ChatMessage>& conversation);
+    // The four sections the chat and the task pass both end with: recently closed threads,
+    // suppressed follow-up examples, recent row feedback and the recent conversation.
+    void appendRecentHistorySections(std::string& out, const TarvikState& state) const;
 
     // Track lines and the filing prompts' row lists (these three need no model or source).
     std::string trackLines(const std::vector<Track>& tracks, const std::vector<PendingThread>& rows,

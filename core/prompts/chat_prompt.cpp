@@ -309,12 +309,6 @@ std::string joinedIDs(const std::vector<Uuid>& ids) {
     return out;
 }
 
-void appendHeading(std::string& out, std::string_view heading) {
-    out += "\n\n";
-    out += heading;
-    out += '\n';
-}
-
 }  // namespace
 
 std::string BrainPromptBuilder::chatRuntimeLines() const {
@@ -409,14 +403,7 @@ std::string BrainPromptBuilder::chatPrompt(const BrainRequest& request, const Ta
     appendBlock(out, "current_tracks",
                 defused(trackLines(state.tracks, state.pendingThreads, state.workstreamMap, now, request.purpose,
                                    std::nullopt)));
-    appendHeading(out, "RECENTLY CLOSED THREADS");
-    appendBlock(out, "recently_closed_threads", defused(closedThreadLines(state.pendingThreads)));
-    appendHeading(out, "SUPPRESSED FOLLOW-UP EXAMPLES");
-    appendBlock(out, "suppressed_follow_up_examples", defused(suppressionLines(state.suppressedRowSignatures)));
-    appendHeading(out, "RECENT ROW FEEDBACK");
-    appendBlock(out, "row_feedback", defused(feedbackLines(state.rowFeedback)));
-    appendHeading(out, "RECENT CONVERSATION");
-    out += conversationLines(state.conversation);
+    appendRecentHistorySections(out, state);
     out += closingParagraph;
     return out;
 }

@@ -229,6 +229,18 @@ std::string BrainPromptBuilder::feedbackLines(const std::vector<RowFeedback>& fe
     return out;
 }
 
+void BrainPromptBuilder::appendRecentHistorySections(std::string& out, const TarvikState& state) const {
+    using UntrustedEvidenceFence::appendBlock;
+    appendHeading(out, "RECENTLY CLOSED THREADS");
+    appendBlock(out, "recently_closed_threads", defused(closedThreadLines(state.pendingThreads)));
+    appendHeading(out, "SUPPRESSED FOLLOW-UP EXAMPLES");
+    appendBlock(out, "suppressed_follow_up_examples", defused(suppressionLines(state.suppressedRowSignatures)));
+    appendHeading(out, "RECENT ROW FEEDBACK");
+    appendBlock(out, "row_feedback", defused(feedbackLines(state.rowFeedback)));
+    appendHeading(out, "RECENT CONVERSATION");
+    out += conversationLines(state.conversation);
+}
+
 std::string BrainPromptBuilder::conversationLines(const std::vector<ChatMessage>& conversation) {
     if (conversation.empty()) return "(none)";
     std::string out;

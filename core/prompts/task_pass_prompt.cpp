@@ -227,12 +227,6 @@ constexpr std::string_view tracksHeading =
     "Only tracks of the rows sent in full are listed. Other open tracks exist and appear in the track field of "
     "their rows under PENDING THREADS.\n";
 
-void appendHeading(std::string& out, std::string_view heading) {
-    out += "\n\n";
-    out += heading;
-    out += '\n';
-}
-
 }  // namespace
 
 std::string BrainPromptBuilder::taskPassPrioritySection(const TarvikState& state) {
@@ -306,14 +300,7 @@ std::string BrainPromptBuilder::discoveryPrompt(const BrainRequest& request, con
     appendBlock(out, "current_tracks",
                 defused(trackLines(state.tracks, state.pendingThreads, state.workstreamMap, now, request.purpose,
                                    fullRows)));
-    appendHeading(out, "RECENTLY CLOSED THREADS");
-    appendBlock(out, "recently_closed_threads", defused(closedThreadLines(state.pendingThreads)));
-    appendHeading(out, "SUPPRESSED FOLLOW-UP EXAMPLES");
-    appendBlock(out, "suppressed_follow_up_examples", defused(suppressionLines(state.suppressedRowSignatures)));
-    appendHeading(out, "RECENT ROW FEEDBACK");
-    appendBlock(out, "row_feedback", defused(feedbackLines(state.rowFeedback)));
-    appendHeading(out, "RECENT CONVERSATION");
-    out += conversationLines(state.conversation);
+    appendRecentHistorySections(out, state);
     return out;
 }
 
