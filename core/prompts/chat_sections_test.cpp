@@ -300,11 +300,7 @@ TEST(ChatSectionsTest, LookupAndRecallLimits) {
 namespace tarvik {
 namespace {
 
-size_t occurrences(const std::string& text, std::string_view needle) {
-    size_t count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
-    return count;
-}
+using testing::occurrences;
 
 // Each count limit at its limit and one past it.
 TEST(ChatSectionsTest, CountLimitsAtTheLimitAndOnePast) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "model/tarvik_state.hpp"
 #include "prompts/brain_prompt_builder.hpp"
@@ -59,6 +60,13 @@ inline std::string readGolden(const std::string& name) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// How often `needle` occurs in the text, overlapping occurrences included.
+inline size_t occurrences(const std::string& text, std::string_view needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
 }
 
 // A golden file is the expected text byte for byte; on a mismatch the text built is written
