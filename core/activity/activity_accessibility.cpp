@@ -25,6 +25,24 @@ std::optional<std::string> addressText(const AccessibilityAttributes& attributes
 
 }  // namespace
 
+ObservationSourceIdentity sourceIdentity(const ActivityEventApplication& application) {
+    return ObservationSourceIdentity{application.processIdentifier, application.processStartedAt,
+                                     application.windowIdentifier};
+}
+
+RawActivityEvent event(ActivityEventKind kind, const ActivityEventApplication& application,
+                       std::optional<std::string> detail, Date at) {
+    return RawActivityEvent{.timestamp = at,
+                            .kind = kind,
+                            .bundleIdentifier = application.bundleIdentifier,
+                            .appName = application.name,
+                            .windowTitle = application.windowTitle,
+                            .detail = std::move(detail),
+                            .sourceIdentity = sourceIdentity(application),
+                            .capturePolicyRevision = application.capturePolicyRevision,
+                            .documentURL = application.documentURL};
+}
+
 std::optional<std::string> target(const std::optional<std::string>& role, const std::optional<std::string>& description,
                                   const std::optional<std::string>& title) {
     std::string result;

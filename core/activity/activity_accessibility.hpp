@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "activity/activity_event.hpp"
 #include "capture/accessibility_tree_accessing.hpp"
 #include "capture/capture_policy.hpp"
 #include "foundation/date.hpp"
@@ -57,6 +58,13 @@ struct ActivityWindowDescription {
 };
 
 namespace ActivityAccessibility {
+
+// The application's window as an event's source.
+ObservationSourceIdentity sourceIdentity(const ActivityEventApplication& application);
+// An event in the application's window: its names, window title, identity, address and policy
+// revision, with `detail`.
+RawActivityEvent event(ActivityEventKind kind, const ActivityEventApplication& application,
+                       std::optional<std::string> detail, Date at);
 
 // Every element these reads hand out waits at most this long for its application.
 constexpr float messagingTimeout = 1.0F;
