@@ -4,36 +4,12 @@
 // append's heap peak (counter heap_peak_bytes) a small multiple of the element's size.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "capture/accessibility_text_collector.hpp"
 #include "sources/link_detector.hpp"
-
-namespace {
-std::atomic<size_t> liveHeapBytes = 0;
-std::atomic<size_t> peakHeapBytes = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) throw std::bad_alloc();
-    const size_t live = liveHeapBytes += malloc_usable_size(block);
-    size_t peak = peakHeapBytes.load();
-    while (live > peak && !peakHeapBytes.compare_exchange_weak(peak, live)) {
-    }
-    return block;
-}
-void operator delete(void* block) noexcept {
-    if (!block) return;
-    liveHeapBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+#include "support/heap_peak.hpp"
 
 namespace {
 
@@ -52,10 +28,9 @@ void HugeElementAppend(benchmark::State& state) {
     size_t peak = 0;
     for (auto _ : state) {
         AccessibilityTextCollector collector(50'000);
-        const size_t before = liveHeapBytes;
-        peakHeapBytes = before;
+        const tarvik::testing::HeapPeak heap;
         benchmark::DoNotOptimize(collector.append(element));
-        peak = std::max(peak, peakHeapBytes - before);
+        peak = std::max(peak, heap.bytes());
     }
     state.counters["heap_peak_bytes"] = static_cast<double>(peak);
     state.counters["element_bytes"] = static_cast<double>(element->size());

@@ -1,36 +1,9 @@
 #include "capture/accessibility_text_collector.hpp"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "capture/observation_text.hpp"
-
-// Heap bytes in use and their peak, for the capture tests: work on outside text must stay within
-// a small multiple of the text's size, whatever the text holds.
-namespace {
-std::atomic<size_t> liveHeapBytes = 0;
-std::atomic<size_t> peakHeapBytes = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (!block) throw std::bad_alloc();
-    const size_t live = liveHeapBytes += malloc_usable_size(block);
-    size_t peak = peakHeapBytes.load();
-    while (live > peak && !peakHeapBytes.compare_exchange_weak(peak, live)) {
-    }
-    return block;
-}
-void operator delete(void* block) noexcept {
-    if (!block) return;
-    liveHeapBytes -= malloc_usable_size(block);
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
+#include "support/heap_peak.hpp"
 
 namespace tarvik {
 namespace {
@@ -50,10 +23,9 @@ TEST(AccessibilityTextCollector, AHugeElementCostsItsSizeOnce) {
     *huge += "la dernière";
 
     AccessibilityTextCollector collector(50'000);
-    const size_t before = liveHeapBytes;
-    peakHeapBytes = before;
+    const testing::HeapPeak heap;
     const auto range = collector.append(huge);
-    const size_t used = peakHeapBytes - before;
+    const size_t used = heap.bytes();
 
     ASSERT_TRUE(range);
     EXPECT_TRUE(collector.didCut());
