@@ -124,15 +124,8 @@ std::vector<Account> accounts() {
     return list;
 }
 
-void BM_TaskPassPrompt(benchmark::State& bench) {
-    const TarvikState state = fullState();
-    BrainRequest request;
-    request.purpose = BrainPurpose::threadDiscovery;
-    for (uint32_t i = 0; i < 60; ++i) request.reconciliationCandidateIDs.push_back(numbered(1, i));
-    request.detailedThreadIDs = std::vector<Uuid>(request.reconciliationCandidateIDs.begin(),
-                                                  request.reconciliationCandidateIDs.begin() + 30);
-    request.taskAccounts = accounts();
-    for (const auto& account : request.taskAccounts) request.memoryEvidenceObservationIDs.push_back(account.id);
+// Builds the request's prompt each round; counts its size.
+void measurePrompt(benchmark::State& bench, const BrainRequest& request, const TarvikState& state) {
     const BrainPromptBuilder builder(AssistantModel::luna, AssistantSource::chatGPT, "Europe/Berlin");
     size_t bytes = 0;
     for (auto _ : bench) {
@@ -142,6 +135,18 @@ void BM_TaskPassPrompt(benchmark::State& bench) {
     }
     bench.counters["prompt_bytes"] = static_cast<double>(bytes);
 }
+
+void BM_TaskPassPrompt(benchmark::State& bench) {
+    const TarvikState state = fullState();
+    BrainRequest request;
+    request.purpose = BrainPurpose::threadDiscovery;
+    for (uint32_t i = 0; i < 60; ++i) request.reconciliationCandidateIDs.push_back(numbered(1, i));
+    request.detailedThreadIDs = std::vector<Uuid>(request.reconciliationCandidateIDs.begin(),
+                                                  request.reconciliationCandidateIDs.begin() + 30);
+    request.taskAccounts = accounts();
+    for (const auto& account : request.taskAccounts) request.memoryEvidenceObservationIDs.push_back(account.id);
+    measurePrompt(bench, request, state);
+}
 BENCHMARK(BM_TaskPassPrompt)->Unit(benchmark::kMillisecond);
 
 void BM_ChatPrompt(benchmark::State& bench) {
@@ -150,14 +155,7 @@ void BM_ChatPrompt(benchmark::State& bench) {
     request.purpose = BrainPurpose::chat;
     request.userMessage = "What is left on the quarterly plan?";
     request.chatAccounts = accounts();
-    const BrainPromptBuilder builder(AssistantModel::luna, AssistantSource::chatGPT, "Europe/Berlin");
-    size_t bytes = 0;
-    for (auto _ : bench) {
-        std::string prompt = builder.prompt(request, state, now);
-        bytes = prompt.size();
-        benchmark::DoNotOptimize(prompt);
-    }
-    bench.counters["prompt_bytes"] = static_cast<double>(bytes);
+    measurePrompt(bench, request, state);
 }
 BENCHMARK(BM_ChatPrompt)->Unit(benchmark::kMillisecond);
 
