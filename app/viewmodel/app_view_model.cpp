@@ -125,6 +125,7 @@ AppViewModel::AppViewModel(Collaborators collaborators)
 
     writes_ = std::make_unique<MemoryWriteQueue>(main_, collaborators_.runner, collaborators_.memoryStore,
                                                  [this] { refreshPersistenceError(); });
+    installAssistant();
     mintFirstResetToken();
 }
 
@@ -276,7 +277,7 @@ MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
 
 void AppViewModel::shutdown() {
     assertOnMain();
-    if (collaborators_.brain) collaborators_.brain->shutdown();
+    if (brain_) brain_->shutdown();
 }
 
 void AppViewModel::appendOnce(const std::string& text) {
@@ -394,6 +395,7 @@ void AppViewModel::setCodexHealth(CodexHealthState health) {
     assertOnMain();
     codexHealth_ = std::move(health);
     publish(ViewModelField::codexHealth);
+    noteAssistantWorkedIfReady();
 }
 
 void AppViewModel::setSelectedSettingsTab(TarvikSettingsTab tab) {

@@ -16,25 +16,31 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "activity/capture_loop_hooks.hpp"
 #include "analytics/analytics_event.hpp"
 #include "analytics/settings_storing.hpp"
+#include "backends/api_key_store.hpp"
 #include "brain/brain_serving.hpp"
+#include "capture/blocked_domain.hpp"
 #include "capture/capture_policy.hpp"
 #include "foundation/executor.hpp"
 #include "foundation/main_task.hpp"
 #include "memory/history_retention.hpp"
 #include "memory/reconciliation_audit.hpp"
 #include "model/applied_change.hpp"
+#include "model/assistant_source.hpp"
 #include "model/local_state_store.hpp"
 #include "model/observation_provenance_manager.hpp"
 #include "model/pet_mood.hpp"
 #include "onboarding/onboarding_step.hpp"
 #include "sources/work_destination_opening.hpp"
 #include "taskpass/reconciliation_validator.hpp"
+#include "viewmodel/brain_discovery.hpp"
 #include "viewmodel/codex_health_state.hpp"
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
@@ -42,6 +48,13 @@
 #include "viewmodel/view_model_signal.hpp"
 
 namespace tarvik {
+
+class AnthropicError;
+struct BrainDiscoveryRun;
+struct BrainDiscoveryServices;
+class CodexBrainError;
+class HttpSession;
+class OpenRouterError;
 
 // The published fields, as observers are told of them.
 enum class ViewModelField {
@@ -68,6 +81,9 @@ enum class ViewModelField {
     selectedSettingsTab,
     isChatVisible,
     firstRunNoteWritten,
+    // Assistant, keys and screen reading.
+    lastReadKeyStatus,
+    assistantSettingsStatus,
 };
 
 // One change chip under a companion reply.
@@ -137,6 +153,25 @@ public:
         std::shared_ptr<SettingsStoring> analyticsDefaults{};
         // Blocking; whether screen reading is permitted.
         std::function<bool()> hasAccessibilityAccess{};
+
+        // The assistant's discovery and keys. Each function runs away from the main thread and
+        // may block. Codex discovery for the ChatGPT source:
+        std::function<BrainDiscoveryResult(std::stop_token)> makeBrain{};
+        std::function<std::shared_ptr<BrainServing>(const std::string& key, AssistantModel model)> makeKeyBrain{};
+        std::function<std::shared_ptr<BrainServing>(const std::string& key)> makeAnthropicBrain{};
+        // The error that keeps the OpenRouter key from the model, or null when it can use it.
+        std::function<std::exception_ptr(const std::string& key, AssistantModel model, std::stop_token)>
+            checkOpenRouterModel{};
+        std::shared_ptr<OpenRouterKeyStoring> keyStore{};
+        std::shared_ptr<OpenRouterKeyStoring> anthropicKeyStore{};
+        // The live key checks; the services' own origins when empty.
+        std::shared_ptr<HttpSession> keyStatusSession{};
+        std::string anthropicOrigin{};
+        std::string openRouterOrigin{};
+        // Blocking; asks for screen-reading access and answers whether it is granted.
+        std::function<bool()> requestAccessibilityAccess{};
+        // Asks the capture loop for one read now.
+        std::function<void()> requestImmediateScreenRefresh{};
     };
 
     // Builds the view model: the initial state at the current version with the stored chat and
@@ -297,6 +332,77 @@ public:
     // pause counts only while its end lies after `now`.
     static std::vector<std::string> companionSettingsSummary(const TarvikState& state, bool launchesAtLogin, Date now);
 
+    // The assistant source, its keys and its health. Coroutines run on the main executor; a
+    // check or discovery that finishes after the source, a key or the model changed is dropped.
+    std::shared_ptr<BrainServing> brain() const { return brain_; }
+    const std::optional<OpenRouterKeyStatus>& lastReadKeyStatus() const { return lastReadKeyStatus_; }
+    const AssistantSettingsStatus& assistantSettingsStatus() const { return assistantSettingsStatus_; }
+    void setAssistantSettingsStatus(AssistantSettingsStatus status);
+    MainTask<void> setAssistantSource(AssistantSource source);
+    MainTask<void> recheckCodex();
+    void invalidateBrainDiscovery();
+    // Throw OpenRouterKeyInputError / AnthropicKeyInputError for text of the wrong shape (not
+    // trimmed) and the keyring's error unchanged; nothing is stored then.
+    MainTask<void> saveOpenRouterKey(std::string key);
+    MainTask<void> saveAnthropicKey(std::string key);
+    MainTask<void> removeAnthropicKey();
+    MainTask<AnthropicKeyEntryResult> checkAndSaveAnthropicKey(std::string text);
+    MainTask<bool> removeSavedAnthropicKey();
+    // None when the model was switched (or already chosen).
+    MainTask<std::optional<OpenRouterModelSwitchFailure>> chooseOpenRouterModel(AssistantModel model);
+    // The stored key in masked form; none without a key or when the keyring fails.
+    MainTask<std::optional<std::string>> maskedOpenRouterKey();
+    MainTask<std::optional<std::string>> maskedAnthropicKey();
+
+    // Brain discovery: one runs at a time and every caller meanwhile shares its result.
+    MainTask<BrainDiscoveryResult> rediscoverBrain();
+    void applyCodexDiscovery(const BrainDiscoveryResult& result, bool preservesCurrentBrainOnTransientFailure);
+    void applyReadyBrain(std::shared_ptr<BrainServing> brain, bool keepsFailureWait);
+    void scheduleDiscoveryRetry(Date now);
+    void clearActionableCodexStatus();
+    void noteAssistantWorkedIfReady();
+    // 30, 60, 120, 240, 480 and 900 seconds.
+    static double codexDiscoveryRetryDelay(int64_t index);
+    uint64_t brainDiscoveryGeneration() const { return brainDiscoveryGeneration_; }
+    const std::optional<Date>& nextCodexDiscoveryRetryAt() const { return nextCodexDiscoveryRetryAt_; }
+    int64_t codexDiscoveryRetryCount() const { return codexDiscoveryRetryCount_; }
+
+    // Failures of running model calls. The two handlers answer whether the error was a key or
+    // model problem now shown (or belongs to a source no longer chosen).
+    bool handleKeyRuntimeError(const OpenRouterError& error);
+    bool handleAnthropicRuntimeError(const AnthropicError& error);
+    void noteBackgroundReasoningFailed(Date now, std::optional<double> retryAfter);
+    void logCodexFailure(const CodexBrainError& error, bool sustained);
+    // After a failed background request: true when it was a model-service error dealt with here.
+    MainTask<bool> recoverCodexAfterBackgroundFailure(std::exception_ptr error, Date now);
+    void noteBackgroundReasoningSucceeded();
+    // The capture loop's discovery retry while no brain is installed.
+    MainTask<void> retryCodexDiscovery(Date now, std::function<Date()> currentTime);
+    const std::optional<Date>& backgroundReasoningRetryAt() const { return backgroundReasoningRetryAt_; }
+    int64_t backgroundCodexFailureCount() const { return backgroundCodexFailureCount_; }
+
+    // Screen-reading permission, pause and the privacy lists. Each change is saved; a failed save
+    // keeps it in memory and in the capture policy (except a resume, which is put back).
+    void updateObservationPermissionStatus(bool granted, Date now);
+    // False, changing nothing, unless `until` lies after `now`.
+    bool pauseObservation(Date until, Date now);
+    // Until 9:00 on the calendar day after now's, in the time zone (the person's when empty).
+    void pauseObservationUntilTomorrowMorning(Date now, const std::string& timeZone = {});
+    void resumeObservation();
+    // Publishes checking at once; the answer arrives later.
+    void requestAccessibilityPermission();
+    // The stored host, or why the text cannot be blocked.
+    std::variant<std::string, BlockedDomainRefusal> addBlockedDomain(const std::string& typed);
+    void removeBlockedDomain(const std::string& host);
+    void addBlockedApplication(const BlockedApplication& application);
+    void addBlockedApplications(const std::vector<BlockedApplication>& applications);
+    void removeBlockedApplication(const BlockedApplication& application);
+
+    // What the chat's status line and other windows read.
+    std::optional<std::string> chatStatusMessage() const;
+    bool isChatGPTRouteReady() const;
+    bool hasScreenAwarenessConsent() const;
+
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }
     void setObservationStatus(ObservationStatus status) override;
@@ -392,6 +498,35 @@ private:
     bool firstRunNoteWritten_ = false;
     std::shared_ptr<CapturePolicySnapshot> capturePolicySnapshot_;
     std::unique_ptr<MemoryWriteQueue> writes_;
+
+    // Assistant source, keys, health and screen reading.
+    void installAssistant();
+    AssistantSource savedSource() const;
+    AssistantModel savedModel() const;
+    void setBrain(std::shared_ptr<BrainServing> brain);
+    void setLastReadKeyStatus(std::optional<OpenRouterKeyStatus> status);
+    void clearDiscoveryRetry();
+    void dropBrainForChange();
+    void showBackgroundError(const std::exception_ptr& error);
+    void recordPrivacyControl(AnalyticsPrivacyControl control);
+    MainTask<void> saveKey(std::shared_ptr<OpenRouterKeyStoring> store, std::string key);
+    // A discovery's result, or none when the source or the generation moved meanwhile.
+    MainTask<std::optional<BrainDiscoveryResult>> rediscoverForCurrentSetting();
+    std::shared_ptr<const BrainDiscoveryServices> assistantServices_;
+    std::shared_ptr<BrainServing> brain_;
+    std::optional<OpenRouterKeyStatus> lastReadKeyStatus_;
+    AssistantSettingsStatus assistantSettingsStatus_;
+    uint64_t brainDiscoveryGeneration_ = 0;
+    std::shared_ptr<BrainDiscoveryRun> brainRecoveryTask_;
+    std::optional<Date> nextCodexDiscoveryRetryAt_;
+    int64_t codexDiscoveryRetryCount_ = 0;
+    std::optional<std::string> shownModelProblemMessage_;
+    int64_t backgroundCodexFailureCount_ = 0;
+    std::optional<Date> backgroundReasoningRetryAt_;
+    int64_t failureRediscoveryCount_ = 0;
+    std::optional<Date> nextFailureRediscoveryAt_;
+    std::function<void()> pendingActivityRecordingStart_;
+    std::optional<bool> reportedAccessibilityGrant_;
 };
 
 }  // namespace tarvik

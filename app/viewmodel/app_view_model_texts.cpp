@@ -12,25 +12,13 @@
 #include "backup/backup_restore.hpp"
 #include "foundation/calendar.hpp"
 #include "viewmodel/app_view_model.hpp"
+#include "viewmodel/thrown_error.hpp"
 
 namespace tarvik {
 namespace {
 
 constexpr std::string_view tooMuchOpenWork =
     "I couldn't send that. There's too much open work for me to read at once. Nothing was changed.";
-
-template <class E>
-const E* thrownAs(const std::exception_ptr& error) {
-    if (!error) return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const E& thrown) {
-        // The exception object outlives this handler: the exception_ptr holds it.
-        return &thrown;
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 std::string abbreviatedDateAndShortTime(Date date, const std::string& timeZone, const std::string& locale) {
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
