@@ -8,12 +8,16 @@
 
 #include <chrono>
 
+#include "background/work_log_runners.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
+#include "foundation/calendar.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/log.hpp"
 #include "memory/history_retention.hpp"
+#include "model/assistant_source.hpp"
+#include "worklog/account_backfill.hpp"
 #include "activity/focused_window_activity_event_source.hpp"
 #include "activity/lifecycle_activity_event_source.hpp"
 #include "platform/linux/atspi_bus.hpp"
@@ -21,7 +25,9 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
+#include "platform/linux/system_work_destination_opener.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
+#include "qt_settings_store.hpp"
 #include "start_failure_dialog.hpp"
 
 namespace tarvik {
@@ -103,16 +109,19 @@ void AppDelegate::showForAnotherLaunch() {
 }
 
 void AppDelegate::startApplication() {
-    try {
-        startUp();
-    } catch (const std::exception& error) {
-        // Every expected failure is handled inside; this keeps an unexpected one from ending the
-        // process without a word.
-        presentStartFailureAndRecover(error, store_ ? std::optional(store_->dataFolder()) : std::nullopt, std::nullopt);
-    }
+    [](AppDelegate* self) -> MainTask<void> {
+        try {
+            co_await self->startUp();
+        } catch (const std::exception& error) {
+            // Every expected failure is handled inside; this keeps an unexpected one from ending
+            // the process without a word.
+            self->presentStartFailureAndRecover(
+                error, self->store_ ? std::optional(self->store_->dataFolder()) : std::nullopt, std::nullopt);
+        }
+    }(this).detach();
 }
 
-void AppDelegate::startUp() {
+MainTask<void> AppDelegate::startUp() {
     // Data folder and files.
     std::optional<std::filesystem::path> dataDirectory;
     const std::optional<std::string> build = BuildRecord::current();
@@ -128,7 +137,7 @@ void AppDelegate::startUp() {
         }
     } catch (const std::exception& error) {
         presentStartFailureAndRecover(error, dataDirectory, std::nullopt);
-        return;
+        co_return;
     }
     const std::filesystem::path dataFolder = *dataDirectory;
     removeObsoleteRecallFolders(dataFolder);
@@ -141,31 +150,47 @@ void AppDelegate::startUp() {
 
     // State.
     TarvikState state;
-    bool startedFresh = false;
+    std::optional<std::string> freshSettingsNotice;
     try {
         state = store_->load();
     } catch (const StateStoreError& error) {
         if (error.kind() != StateStoreError::Kind::corruptState) {
             presentStartFailureAndRecover(error, dataFolder, std::nullopt);
-            return;
+            co_return;
         }
         if (!StartFailureDialog::confirmFreshStateAfterCorruption(error.backupPath(), error.reason(), dataFolder)) {
             terminate(0);
-            return;
+            co_return;
         }
         try {
             std::filesystem::remove(store_->fileURL());
         } catch (const std::exception& removal) {
             presentStartFailureAndRecover(removal, dataFolder, std::nullopt);
-            return;
+            co_return;
         }
         state = TarvikState();
-        startedFresh = true;
+        freshSettingsNotice = "Tarvik started with fresh settings. The unreadable state was preserved at " +
+                              error.backupPath().string() + ".";
     } catch (const std::exception& error) {
         presentStartFailureAndRecover(error, dataFolder, std::nullopt);
-        return;
+        co_return;
     }
     const TarvikPreferences preferences = state.preferences;
+
+    // Assistant discovery: a key source needs none; ChatGPT, or a source that names none, waits
+    // for the Codex tool's discovery, which runs away from the main thread.
+    captureWorkers_ = std::make_unique<WorkerPool>(2);
+    const std::optional<AssistantSource> source = enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue);
+    CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
+    if (!source || !AssistantSources::usesKey(*source)) {
+        const Environment* environment = &environment_;
+        discovery = co_await runBlocking(
+            [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); }, main_,
+            [environment] { return BrainFactories::discover(*environment); });
+        // A quit asked for while discovery ran ends start-up here.
+        if (quitting_) co_return;
+    }
+    const CodexHealthState initialHealth = BrainFactories::initialHealth(discovery);
 
     // Memory.
     MemoryStore::StartupLoads loads;
@@ -173,17 +198,18 @@ void AppDelegate::startUp() {
     loads.legacyMemories = state.memories;
     loads.recentMessagesAfter = HistoryRetentionPolicy().cutoff(preferences.historyRetentionDays, now());
     loads.recentMessageLimit = 100;
+    std::optional<std::string> memoryRepairNotice;
     try {
         MemoryStore::Recovery recovery =
             MemoryStore::recovering(dataFolder / std::string(DataFolder::memoryDatabaseName), loads);
         memoryStore_ = std::shared_ptr<MemoryStore>(std::move(recovery.store));
         if (recovery.quarantineDirectory) {
-            log(appSubsystem, lifecycleCategory, LogLevel::notice,
-                "Tarvik repaired its local memory and kept a safety copy in Tarvik's data folder.");
+            memoryRepairNotice = "Tarvik repaired its local memory and kept a safety copy in Tarvik's data folder. "
+                                 "Your other Tarvik data is ready.";
         }
     } catch (const std::exception& error) {
         presentStartFailureAndRecover(error, dataFolder, preferences);
-        return;
+        co_return;
     }
 
     // Build record and background upkeep.
@@ -198,13 +224,23 @@ void AppDelegate::startUp() {
     backupCoordinator_ = std::make_shared<AutomaticBackupCoordinator>(dataFolder, *memoryStore_, version, build.value_or(""));
     sessionPruner_ = std::make_shared<CodexRolloutRetention>(CodexRolloutRetention::defaultSessionsDirectory(environment_),
                                                              dataFolder);
+    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
+    upkeepWorkers_->submit([pruner = sessionPruner_] { pruner->pruneIfDue(now()); });
+
+    // The brain.
     usageLedger_ = std::make_shared<CodexUsageLedger>(dataFolder / std::string(CodexUsageLedger::fileName),
                                                       CodexModelPricing::assumed());
-    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
-    upkeepWorkers_->submit([pruner = sessionPruner_, ledger = usageLedger_] {
-        pruner->pruneIfDue(now());
-        ledger->prune(now());
-    });
+    upkeepWorkers_->submit([ledger = usageLedger_] { ledger->prune(now()); });
+    BrainFactories::Settings brainSettings;
+    brainSettings.usageLedger = usageLedger_;
+    brainSettings.environment = environment_;
+    brainSettings.temporaryRoot = std::filesystem::temp_directory_path();
+    brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
+    brains_ = std::make_shared<BrainFactories>(std::move(brainSettings));
+    std::shared_ptr<BrainServing> brain;
+    if (const std::optional<CodexInstallation>& installation = discovery.installation()) {
+        brain = brains_->codexBrain(*installation);
+    }
 
     // Capture settings.
     const char* pollSetting = nullptr;
@@ -218,44 +254,88 @@ void AppDelegate::startUp() {
         std::make_shared<LinuxRunningApplicationsProvider>(), AtspiTreeClient::factory(), std::string(ownIdentifier),
         [snapshot = snapshot_](Date at) { return snapshot->policy(at); }, timers_);
 
-    // The owner of the state, in place of the view model until that exists.
-    viewModel_ = std::make_shared<StateKeeper>(store_, std::move(state), memoryStore_, observer_, snapshot_);
-    viewModel_->prepareEvidenceDelivery(now());
-    if (!startedFresh) viewModel_->persist();
+    // The view model: the one owner of the state from here on.
+    const BlockingWorkRunner captureRunner = [workers = captureWorkers_.get()](std::function<void()> job) {
+        workers->submit(std::move(job));
+    };
+    const auto capturePreferencesDidChange = [snapshot = snapshot_, observer = observer_](const TarvikPreferences& changed) {
+        if (!snapshot->update(changed)) return;
+        observer->handle(ScreenObserverEvent::capturePolicyChanged);
+    };
+    AppViewModel::Collaborators collaborators;
+    collaborators.main = &main_;
+    collaborators.timer = timers_.get();
+    collaborators.runner = captureRunner;
+    collaborators.store = store_;
+    collaborators.memoryStore = memoryStore_;
+    collaborators.brain = brain;
+    collaborators.initialCodexHealth = initialHealth;
+    collaborators.initialMessages = memoryStore_->initialRecentMessages();
+    collaborators.initialMemories = memoryStore_->initialMemories();
+    collaborators.initialState = std::move(state);
+    collaborators.initialStatusMessage = memoryRepairNotice ? memoryRepairNotice : freshSettingsNotice;
+    collaborators.sessionID = Uuid::random().text();
+    collaborators.destinationOpener = std::make_shared<SystemWorkDestinationOpener>();
+    collaborators.capturePolicySnapshot = snapshot_;
+    collaborators.capturePreferencesDidChange = capturePreferencesDidChange;
+    collaborators.analyticsDefaults = std::make_shared<QtSettingsStore>();
+    collaborators.hasAccessibilityAccess = [observer = observer_] { return observer->hasAccessibilityAccess(); };
+    viewModel_ = std::make_shared<AppViewModel>(std::move(collaborators));
+    viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_, capturePreferencesDidChange);
+    viewModel_->recordLaunchAssistantResult();
+    if (!freshSettingsNotice) viewModel_->persist();
 
     // The tray item.
-    windowController_ = std::make_unique<TrayController>(viewModel_, [this] { requestQuit(); });
-    viewModel_->setOnChange([controller = windowController_.get()] { controller->refresh(); });
+    windowController_ = std::make_unique<TrayController>(viewModelAdapter_.get(), [this] { requestQuit(); });
+
+    // The background scheduler, which the capture loop hands over to after every poll.
+    reasoningWorkers_ = std::make_unique<WorkerPool>(2);
+    const BlockingWorkRunner reasoningRunner = [workers = reasoningWorkers_.get()](std::function<void()> job) {
+        workers->submit(std::move(job));
+    };
+    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_, brain);
+    WorkLogRunnerDependencies runnerDependencies;
+    runnerDependencies.viewModel = backgroundViewModel_;
+    runnerDependencies.store = memoryStore_;
+    runnerDependencies.clock = std::make_shared<SystemWallClock>();
+    runnerDependencies.main = &main_;
+    runnerDependencies.runBlocking = reasoningRunner;
+    runnerDependencies.timeZone = calendar::currentTimeZone();
+    ReasoningSchedulerDependencies schedulerDependencies;
+    schedulerDependencies.viewModel = backgroundViewModel_;
+    schedulerDependencies.store = std::make_shared<MemoryReasoningSchedulerStore>(memoryStore_);
+    schedulerDependencies.runners = std::make_shared<WorkLogRunners>(std::move(runnerDependencies));
+    schedulerDependencies.clock = std::make_shared<SystemWallClock>();
+    schedulerDependencies.main = &main_;
+    schedulerDependencies.runBlocking = reasoningRunner;
+    schedulerDependencies.calendar = AccountCalendar::current();
+    schedulerDependencies.memory = memoryStore_;
+    schedulerDependencies.accountBackfill = std::make_shared<AccountBackfill>();
+    scheduler_ = ReasoningScheduler::make(std::move(schedulerDependencies));
 
     // The activity monitor.
-    captureWorkers_ = std::make_unique<WorkerPool>(2);
     ActivityMonitorDependencies dependencies;
     dependencies.viewModel = viewModel_;
     dependencies.observer = observer_;
     dependencies.memoryStore = std::make_shared<MemoryCaptureLoopStore>(memoryStore_);
+    dependencies.backgroundWork = scheduler_;
     dependencies.main = &main_;
-    dependencies.runBlocking = [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); };
+    dependencies.runBlocking = captureRunner;
     dependencies.timer = timers_;
     dependencies.clock = std::make_shared<SystemWallClock>();
     activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
     activityMonitor_->setOnPeriodicTick([this] { periodicTick(); });
-    viewModel_->setRequestImmediateScreenRefresh([this, monitor = std::weak_ptr(activityMonitor_)] {
+    const auto requestPoll = [this, monitor = std::weak_ptr(activityMonitor_)] {
         main_.post([monitor] {
             if (const std::shared_ptr<ActivityMonitor> running = monitor.lock()) running->poll().detach();
         });
-    });
+    };
+    viewModelAdapter_->setRequestImmediateScreenRefresh(requestPoll);
 
     // System notifications reach the screen observer and ask for a poll where they matter.
     const LinuxWorkspaceNotifications::Peers peers = LinuxWorkspaceNotifications::desktopPeers();
     workspace_ = std::make_shared<LinuxWorkspaceNotifications>(peers);
-    observationLifecycle_ = ScreenObservationLifecycle::make(
-        observer_,
-        [this, monitor = std::weak_ptr(activityMonitor_)] {
-            main_.post([monitor] {
-                if (const std::shared_ptr<ActivityMonitor> running = monitor.lock()) running->poll().detach();
-            });
-        },
-        *workspace_, main_);
+    observationLifecycle_ = ScreenObservationLifecycle::make(observer_, requestPoll, *workspace_, main_);
 
     // Activity events: the sources read the policy from the snapshot and never wait for the main
     // thread, and neither does the gate, so stopping the recorder at quit cannot wait on it.
@@ -277,10 +357,7 @@ void AppDelegate::startUp() {
         [] { return LinuxSecureInputDetector().isSecureInputActive(); });
     activityEventRecorder_ = std::make_shared<ActivityEventRecorder>(
         std::vector<std::shared_ptr<ActivityEventSource>>{lifecycleSource, focusSource, inputSource_}, gate, memoryStore_,
-        ActivityEventRecorder::IDMaker{}, [keeper = std::weak_ptr(viewModel_)] {
-            const std::shared_ptr<StateKeeper> owner = keeper.lock();
-            return owner ? owner->captureGeneration() : std::nullopt;
-        });
+        ActivityEventRecorder::IDMaker{}, [adapter = viewModelAdapter_.get()] { return adapter->captureGeneration(); });
     interactionWatch_ = activityEventRecorder_->recordedEvents([this](const ActivityEvent& event) {
         main_.post([this, event] { noteInteraction(event); });
     });
@@ -292,7 +369,13 @@ void AppDelegate::startUp() {
 }
 
 void AppDelegate::startActivityRecording() {
-    if (activityEventRecorder_) activityEventRecorder_->start();
+    if (!activityEventRecorder_) return;
+    activityEventRecorder_->start();
+    if (viewModel_) {
+        viewModel_->setInputActivityStatus(inputSource_ && inputSource_->isAvailable()
+                                               ? CompanionInputActivityStatus::recording
+                                               : CompanionInputActivityStatus::permissionRequired);
+    }
 }
 
 void AppDelegate::noteInteraction(const ActivityEvent& event) {
@@ -334,22 +417,30 @@ void AppDelegate::requestQuit() {
     quitting_ = true;
     QElapsedTimer elapsed;
     elapsed.start();
+    const auto withinBudget = [&elapsed] { return elapsed.elapsed() < quitBudgetSeconds * 1000; };
 
     // Producers first, so nothing is recorded after the last save.
     stopProducers();
-    // Work in flight finishes (reads end at their own time limits), then the coroutines that
-    // waited for it see the stop and end, letting go of what they hold.
-    captureWorkers_.reset();
-    while (activityMonitor_ && activityMonitor_.use_count() > 1 && elapsed.elapsed() < quitBudgetSeconds * 1000) {
+    // The view model's queued database writes get what is left of the budget; meanwhile the
+    // capture loop's coroutines see the stop and let go of what they hold.
+    const auto flushed = std::make_shared<bool>(viewModel_ == nullptr);
+    if (viewModel_) {
+        [](std::shared_ptr<AppViewModel> model, std::shared_ptr<bool> done, double seconds) -> MainTask<void> {
+            co_await model->flushPendingPersistence(seconds);
+            *done = true;
+        }(viewModel_, flushed, quitBudgetSeconds).detach();
+    }
+    while ((!*flushed || (activityMonitor_ && activityMonitor_.use_count() > 1)) && withinBudget()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    upkeepWorkers_.reset();
+    if (viewModel_) viewModel_->shutdown();
     releaseAll();
     terminate(0);
 }
 
 void AppDelegate::stopProducers() {
     if (activityMonitor_) activityMonitor_->stop();
+    if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();
     if (activityEventRecorder_) activityEventRecorder_->stop();
     observationLifecycle_.reset();
@@ -359,12 +450,17 @@ void AppDelegate::releaseAll() {
     stopProducers();
     windowController_.reset();
     activityMonitor_.reset();
-    captureWorkers_.reset();
-    upkeepWorkers_.reset();
+    scheduler_.reset();
+    backgroundViewModel_.reset();
     activityEventRecorder_.reset();
     inputSource_.reset();
     workspace_.reset();
+    viewModelAdapter_.reset();
     viewModel_.reset();
+    // Work in flight ends (reads at their own time limits) before what it reads goes away.
+    captureWorkers_.reset();
+    reasoningWorkers_.reset();
+    upkeepWorkers_.reset();
     observer_.reset();
     backupCoordinator_.reset();
     // The last holder: the database closes here.

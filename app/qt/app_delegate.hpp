@@ -15,6 +15,7 @@
 #include "activity/input_activity_event_source.hpp"
 #include "activity/screen_observation_lifecycle.hpp"
 #include "activity/workspace_notifications.hpp"
+#include "background/reasoning_scheduler.hpp"
 #include "backends/codex_rollout_retention.hpp"
 #include "backends/codex_usage_ledger.hpp"
 #include "backup/automatic_backup_coordinator.hpp"
@@ -26,9 +27,12 @@
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "qt_main_executor.hpp"
+#include "background_view_model.hpp"
+#include "brain_factories.hpp"
+#include "foundation/main_task.hpp"
 #include "second_copy.hpp"
-#include "state_keeper.hpp"
 #include "tray_controller.hpp"
+#include "view_model_adapter.hpp"
 
 namespace tarvik {
 
@@ -52,7 +56,7 @@ private:
     bool takeDataFolderLock();
     void showForAnotherLaunch();
     void startApplication();
-    void startUp();
+    MainTask<void> startUp();
     void presentStartFailureAndRecover(const std::exception& error, const std::optional<std::filesystem::path>& dataDirectory,
                                        const std::optional<TarvikPreferences>& preferences);
     // Ends the event loop (or the launch, before it runs) with `code`.
@@ -67,8 +71,11 @@ private:
     Environment environment_;
     QtMainExecutor main_;
     std::shared_ptr<TimerService> timers_;
-    // Reads and database calls of the capture loop.
+    // Reads and database calls of the capture loop, the view model and the scheduler, and the
+    // assistant's discovery.
     std::unique_ptr<WorkerPool> captureWorkers_;
+    // Model passes and their store calls, so a long pass never holds a capture read back.
+    std::unique_ptr<WorkerPool> reasoningWorkers_;
     // Backups and pruning, at low priority, never awaited.
     std::unique_ptr<WorkerPool> upkeepWorkers_;
 
@@ -81,8 +88,12 @@ private:
     std::shared_ptr<CodexRolloutRetention> sessionPruner_;
     std::shared_ptr<CapturePolicySnapshot> snapshot_;
     std::shared_ptr<ScreenObserver> observer_;
-    std::shared_ptr<StateKeeper> viewModel_;
+    std::shared_ptr<BrainFactories> brains_;
+    std::shared_ptr<AppViewModel> viewModel_;
+    std::unique_ptr<ViewModelAdapter> viewModelAdapter_;
     std::unique_ptr<TrayController> windowController_;
+    std::shared_ptr<BackgroundViewModel> backgroundViewModel_;
+    std::shared_ptr<ReasoningScheduler> scheduler_;
     std::shared_ptr<ActivityMonitor> activityMonitor_;
     std::shared_ptr<WorkspaceNotificationCenter> workspace_;
     std::shared_ptr<ScreenObservationLifecycle> observationLifecycle_;

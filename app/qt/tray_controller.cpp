@@ -65,10 +65,11 @@ QString capitalised(const std::string& label) {
 
 }  // namespace
 
-TrayController::TrayController(std::shared_ptr<StateKeeper> model, std::function<void()> quit, QObject* parent)
+TrayController::TrayController(ViewModelAdapter* model, std::function<void()> quit, QObject* parent)
     : QObject(parent), model_(model), quit_(std::move(quit)) {
     pauseExpiryTimer_.setSingleShot(true);
     connect(&pauseExpiryTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    connect(model, &ViewModelAdapter::stateChanged, this, [this] { refresh(); });
     configureStatusItem();
     followPauseEnd();
 }
@@ -105,9 +106,8 @@ void TrayController::configureStatusItem() {
 }
 
 std::optional<Date> TrayController::storedPauseEnd() const {
-    const std::shared_ptr<StateKeeper> model = model_.lock();
-    if (!model) return std::nullopt;
-    return model->state().preferences.observationPausedUntil;
+    if (!model_) return std::nullopt;
+    return model_->model().state().preferences.observationPausedUntil;
 }
 
 void TrayController::followPauseEnd() {
@@ -166,15 +166,15 @@ void TrayController::menuWillOpen() {
     const std::optional<Date> end = storedPauseEnd();
     pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, zone)));
     rebuildPauseMenu();
-    if (const std::shared_ptr<StateKeeper> model = model_.lock()) {
+    if (model_) {
         statusLine_->setVisible(!ScreenReadingPause::activeEnd(end, current));
-        statusLine_->setText(capitalised(model->observationStatus().shortLabel(current, zone)));
+        statusLine_->setText(capitalised(model_->model().observationStatus().shortLabel(current, zone)));
     }
     refresh();
 }
 
 void TrayController::choose(int tag) {
-    const std::shared_ptr<StateKeeper> model = model_.lock();
+    ViewModelAdapter* model = model_.data();
     if (!model) return;
     const Date current = now();
     switch (static_cast<ScreenReadingPause::Choice>(tag)) {
@@ -184,7 +184,7 @@ void TrayController::choose(int tag) {
         case ScreenReadingPause::Choice::untilTomorrowMorning:
             model->pauseObservationUntilTomorrowMorning(current, calendar::currentTimeZone());
             break;
-        case ScreenReadingPause::Choice::resumeNow: model->resumeObservation(); break;
+        case ScreenReadingPause::Choice::resumeNow: model->resumeObservation(current); break;
         case ScreenReadingPause::Choice::untilChosenTime: break;
     }
 }

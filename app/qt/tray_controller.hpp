@@ -16,18 +16,19 @@
 #include <string>
 
 #include "foundation/date.hpp"
-#include "state_keeper.hpp"
+#include "view_model_adapter.hpp"
 
 namespace tarvik {
 
 class TrayController final : public QObject {
     Q_OBJECT
 public:
-    // `quit` runs the application's ordinary quit.
-    TrayController(std::shared_ptr<StateKeeper> model, std::function<void()> quit, QObject* parent = nullptr);
+    // `quit` runs the application's ordinary quit. The tray follows the view model's changes
+    // and does nothing once the adapter is gone.
+    TrayController(ViewModelAdapter* model, std::function<void()> quit, QObject* parent = nullptr);
     ~TrayController() override;
 
-    // Redraws the icon and the tooltip for the stored pause end (called on every model change).
+    // Redraws the icon and the tooltip for the stored pause end.
     void refresh();
     bool isVisible() const { return trayIcon_ && trayIcon_->isVisible(); }
 
@@ -39,7 +40,7 @@ private:
     std::optional<Date> storedPauseEnd() const;
     void followPauseEnd();
 
-    std::weak_ptr<StateKeeper> model_;
+    QPointer<ViewModelAdapter> model_;
     std::function<void()> quit_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;
