@@ -419,6 +419,13 @@ public:
     bool hasAccessibilityAccess() override;
     void reconcileStoredObservationProvenance() override;
 
+    // Background results (app_view_model_background.cpp): a background answer saved directly
+    // records whether its save worked, as persist() does; the upkeep clock; the chat undo a
+    // background change makes stale.
+    void noteLocalStateSave(bool succeeded);
+    Date stateMaintenanceNow() const { return maintenanceNow(); }
+    void invalidateUndoForAppliedChanges(const std::vector<AppliedChange>& changes);
+
     // Installed by the parts built on this one: background failures, the assistant's
     // rediscovery, and displaced-work demotion. Each runs on the thread its hook is called on.
     std::function<void(std::exception_ptr)> onBackgroundError{};

@@ -3,15 +3,11 @@
 
 #include <unordered_set>
 
+#include "background/background_results.hpp"
 #include "foundation/log.hpp"
 #include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
-namespace {
-
-constexpr std::string_view logCategory = "CompanionRecovery";
-
-}  // namespace
 
 void AppViewModel::mintFirstResetToken() {
     if (!state_.evidenceDelivery.resetToken.empty()) return;
@@ -132,23 +128,11 @@ void AppViewModel::recordUnsavedReconciliationAttempt(ReconciliationReceiptAudit
 }
 
 void AppViewModel::logReconciliationValidation(const ReconciliationValidation& validation) {
-    if (validation.isValid()) return;
-    std::string joined;
-    for (const ReconciliationValidationCode code : validation.codes) {
-        if (!joined.empty()) joined += ',';
-        joined += rawValue(code);
-    }
-    log(appSubsystem, logCategory, LogLevel::notice,
-        "Reconciliation validation kept the rest: codes={} droppedMutations={} droppedDetections={} "
-        "auditsWithoutTheirChange={}",
-        {joined, validation.droppedMutationIDs.size(), validation.droppedDetectionIDs.size(),
-         validation.mismatchedReviewedIDs.size()});
+    BackgroundResults::logReconciliationValidation(validation);
 }
 
 void AppViewModel::logProvenanceDiagnostics(const std::vector<std::string>& diagnostics) {
-    for (const std::string& diagnostic : diagnostics) {
-        log(appSubsystem, logCategory, LogLevel::notice, "Brain provenance validation: {}", {Private{diagnostic}});
-    }
+    BackgroundResults::logProvenanceDiagnostics(diagnostics);
 }
 
 std::map<Uuid, WorkPresentation> AppViewModel::currentWorkPresentations(const TarvikState& state) {

@@ -87,6 +87,10 @@ public:
     CompanionScreenAvailability currentScreenAvailability() const { return currentScreenAvailability_; }
     const std::optional<CurrentScreenContext>& currentScreenContext() const { return currentScreenContext_; }
     std::optional<Date> lastSuccessfulCaptureAt() const { return lastSuccessfulCaptureAt_; }
+    // Compares the capture policy's revision with the last one seen; on a change forgets the
+    // current screen and the background windows. Answers whether it changed. Also run by a
+    // background sweep that finds the policy changed under it.
+    bool reconcileCapturePolicy();
 
 private:
     ActivityMonitor(ActivityMonitorDependencies dependencies, double pollInterval, double permissionDenialConfirmationDelay);
@@ -120,7 +124,6 @@ private:
     std::vector<ActivityEvidence> recordedBoundaries(std::optional<Date> since, Date now);
 
     // Housekeeping, at fixed points of a poll.
-    bool reconcileCapturePolicy();
     MainTask<void> pruneHistoryIfNeeded(int64_t retentionDays, std::optional<Date> accountBackfillCompletedAt, Date now);
     MainTask<void> demoteDisplacedWorkIfNeeded(Date now, std::stop_token cancel);
     MainTask<void> restoreObservationHashesIfNeeded();

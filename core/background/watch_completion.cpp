@@ -1,5 +1,8 @@
 #include "background/watch_completion.hpp"
 
+#include "foundation/text.hpp"
+#include "prompts/untrusted_evidence_fence.hpp"
+
 namespace tarvik {
 
 WatchCompletionResponse WatchCompletionResponse::decode(const JsonReader& reader) {
@@ -17,7 +20,28 @@ Json WatchCompletionResponse::encode(const JsonEncoder& encoder) const {
     return object;
 }
 
+WatchCompletionRequest WatchCompletionRequest::make(const BackgroundTaskWatch& watch,
+                                                   const BackgroundWindowSnapshot& currentWindow) {
+    return WatchCompletionRequest{
+        .watchID = watch.id,
+        .appName = text::prefixGraphemes(currentWindow.appName, BackgroundTaskWatch::maximumAppNameCharacters),
+        .windowName = text::prefixGraphemes(currentWindow.windowName, BackgroundTaskWatch::maximumWindowNameCharacters),
+        .taskDescription = watch.taskDescription,
+        .completionQuestion = watch.completionQuestion,
+        .previousText = text::prefixGraphemes(watch.lastCheckedText, maximumTextCharacters),
+        .currentText = text::prefixGraphemes(currentWindow.text, maximumTextCharacters),
+    };
+}
+
 namespace WatchCompletionPromptBuilder {
+
+namespace {
+
+void appendObserved(std::string& out, std::string_view section, std::string_view value) {
+    UntrustedEvidenceFence::appendBlock(out, section, UntrustedEvidenceFence::defused(value));
+}
+
+}  // namespace
 
 std::string prompt(const WatchCompletionRequest& request) {
     static constexpr std::string_view instructions =
@@ -45,17 +69,48 @@ std::string prompt(const WatchCompletionRequest& request) {
         "\n"
         "APP\n";
     std::string text(instructions);
-    text += request.appName;
-    text += "\n\nWINDOW\n" + request.windowName;
+    appendObserved(text, "app", request.appName);
+    text += "\n\nWINDOW\n";
+    appendObserved(text, "window", request.windowName);
     text += "\n\nTASK\n" + request.taskDescription;
     text += "\n\nCOMPLETION QUESTION\n" + request.completionQuestion;
-    text += "\n\nPREVIOUS TEXT\n" + request.previousText;
-    text += "\n\nCURRENT TEXT\n" + request.currentText;
+    text += "\n\nPREVIOUS TEXT\n";
+    appendObserved(text, "previous_text", request.previousText);
+    text += "\n\nCURRENT TEXT\n";
+    appendObserved(text, "current_text", request.currentText);
     text += "\n";
     return text;
 }
 
 }  // namespace WatchCompletionPromptBuilder
+
+std::string validatedWatchAnnouncement(const std::optional<std::string>& announcement, const BackgroundTaskWatch& watch,
+                                       const WatchCompletionResponse& response) {
+    if (announcement) {
+        const std::string sentence = text::collapsingWhiteSpace(*announcement);
+        if (!sentence.empty()) return text::prefixGraphemes(sentence, WatchVerdictFact::maximumOutcomeSentenceCharacters);
+    }
+    std::string_view task = watch.taskDescription;
+    const auto isEndMark = [](char c) { return c == '.' || c == '!' || c == '?' || c == ' '; };
+    while (!task.empty() && isEndMark(task.front())) task.remove_prefix(1);
+    while (!task.empty() && isEndMark(task.back())) task.remove_suffix(1);
+    return std::string(task) + (response.verdict == WatchCompletionVerdict::failed ? " failed." : " finished.");
+}
+
+WatchVerdictFact watchVerdictFact(const BackgroundTaskWatch& watch, WatchVerdictOutcome outcome,
+                                  const WatchCompletionResponse& response, Date recordedAt) {
+    return WatchVerdictFact(WatchVerdictFactFields{
+        .id = Uuid::random(),
+        .watchID = watch.id,
+        .relatedThreadID = watch.relatedThreadID,
+        .taskDescription = watch.taskDescription,
+        .appName = watch.appName,
+        .windowName = watch.windowName,
+        .outcome = outcome,
+        .outcomeSentence = validatedWatchAnnouncement(response.announcement, watch, response),
+        .recordedAt = recordedAt,
+    });
+}
 
 namespace WatchCompletionResponseSchema {
 

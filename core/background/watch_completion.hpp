@@ -6,12 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "background/background_task_watch.hpp"
+#include "capture/background_observation_batch.hpp"
 #include "foundation/json.hpp"
 #include "foundation/uuid.hpp"
 
 namespace tarvik {
 
 struct WatchCompletionRequest {
+    static constexpr size_t maximumTextCharacters = 8000;
+
     Uuid watchID{};
     std::string appName{};
     std::string windowName{};
@@ -23,6 +27,11 @@ struct WatchCompletionRequest {
     std::string currentText{};
 
     bool operator==(const WatchCompletionRequest&) const = default;
+
+    // The check of `watch` against the window just read: the names from the window, capped as a
+    // watch caps them (80 and 120 characters), the task and question from the watch, and both
+    // texts capped at 8,000 characters.
+    static WatchCompletionRequest make(const BackgroundTaskWatch& watch, const BackgroundWindowSnapshot& currentWindow);
 };
 
 enum class WatchCompletionVerdict { stillRunning, finished, failed, cantTell };
@@ -46,11 +55,23 @@ struct WatchCompletionResponse {
 namespace WatchCompletionPromptBuilder {
 
 // The fixed instructions, then the application, window, task, completion question, previous text
-// and current text, each under its heading and inserted as it is (the instructions tell the model
-// that the two texts are untrusted). Pure.
+// and current text, each under its heading. What was read from the window (its application and
+// title and both texts) is defused and fenced as untrusted evidence, so it can neither pose as
+// instructions nor close its block; the task and question are the task pass's own words. Pure.
 std::string prompt(const WatchCompletionRequest& request);
 
 }  // namespace WatchCompletionPromptBuilder
+
+// The sentence a finished or failed check leaves: the announcement with its white space
+// collapsed, cut to 180 characters; without a usable one, the watch's task without end
+// punctuation or spaces, then " finished." or " failed.".
+std::string validatedWatchAnnouncement(const std::optional<std::string>& announcement, const BackgroundTaskWatch& watch,
+                                       const WatchCompletionResponse& response);
+
+// The verdict fact of a check that ended the watch with `outcome`; `watch` is the watch as
+// refreshed by the check.
+WatchVerdictFact watchVerdictFact(const BackgroundTaskWatch& watch, WatchVerdictOutcome outcome,
+                                  const WatchCompletionResponse& response, Date recordedAt);
 
 namespace WatchCompletionResponseSchema {
 

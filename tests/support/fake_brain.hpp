@@ -56,6 +56,30 @@ public:
         return {.request = request, .state = std::move(state), .now = now, .prompt = promptBuilder_(request, now)};
     }
 
+    // The next watch check's answer, or the exception it throws; an empty script answers
+    // cant_tell.
+    void answerWatchCheckWith(WatchCompletionResponse response) {
+        std::lock_guard lock(mutex_);
+        watchScript_.push_back(std::move(response));
+    }
+    void failWatchCheckWith(std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        watchScript_.push_back(std::move(error));
+    }
+    WatchCompletionResponse checkWatch(const WatchCompletionRequest& request, Date, std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        checkedWatches_.push_back(request);
+        if (watchScript_.empty()) return {.verdict = WatchCompletionVerdict::cantTell, .announcement = std::nullopt};
+        auto next = std::move(watchScript_.front());
+        watchScript_.pop_front();
+        if (auto* error = std::get_if<std::exception_ptr>(&next)) std::rethrow_exception(*error);
+        return std::get<WatchCompletionResponse>(std::move(next));
+    }
+    std::vector<WatchCompletionRequest> checkedWatches() const {
+        std::lock_guard lock(mutex_);
+        return checkedWatches_;
+    }
+
     std::string modelVersion(BrainPurpose purpose) const override {
         return "fake:" + std::string(rawValue(purpose));
     }
@@ -89,6 +113,8 @@ private:
     std::deque<std::variant<BrainResponse, std::exception_ptr>> script_;
     std::function<std::string(const BrainRequest&, Date)> promptBuilder_;
     std::vector<Asked> asked_;
+    std::deque<std::variant<WatchCompletionResponse, std::exception_ptr>> watchScript_;
+    std::vector<WatchCompletionRequest> checkedWatches_;
     int prepareCount_ = 0;
     int cancelCount_ = 0;
 };
