@@ -95,7 +95,7 @@ namespace {
 
 constexpr std::string_view deletedSuffix = " (deleted)";
 
-bool runsHelper(int32_t pid, const FileIdentity& helper, const ProcessTable& table) {
+bool runsHelper(int32_t pid, const FileNode& helper, const ProcessTable& table) {
     const std::optional<std::string> path = table.executablePath(pid);
     if (!path || path->ends_with(deletedSuffix)) return false;
     return table.executableFile(pid) == helper;
@@ -198,7 +198,7 @@ bool isTransparentLauncher(const App& app) {
 }
 
 Identification identify(const AgentPeer& peer, const std::filesystem::path& helperPath, const ProcessTable& table) {
-    const std::optional<FileIdentity> helper = fileIdentity(helperPath.string());
+    const std::optional<FileNode> helper = fileNode(helperPath.string());
     if (!helper || !runsHelper(peer.pid, *helper, table)) return Identification::notHelper();
     const std::optional<ProcessStat> helperStat = table.stat(peer.pid);
     if (!helperStat || (peer.startTicks && helperStat->startTicks != *peer.startTicks)) {

@@ -28,7 +28,7 @@ class AgentCallerTest : public ::testing::Test {
 protected:
     AgentCallerTest() {
         helperPath = write(temp / "bin" / "tarvik-mcp", "helper");
-        table.processes[100] = {.parent = 99, .executable = helperPath.string(), .file = *fileIdentity(helperPath)};
+        table.processes[100] = {.parent = 99, .executable = helperPath.string(), .file = *fileNode(helperPath.string())};
     }
     void process(int32_t pid, int32_t parent, std::string executable, std::vector<std::string> arguments = {},
                  std::optional<std::string> workingDirectory = {}) {

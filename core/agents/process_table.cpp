@@ -25,10 +25,10 @@ constexpr size_t maximumArgumentBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
-std::optional<FileIdentity> fileIdentity(const std::string& path) {
+std::optional<FileNode> fileNode(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return FileNode{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 std::optional<ProcessStat> ProcfsProcessTable::stat(int32_t pid) const { return processStat(pid); }
@@ -37,8 +37,8 @@ std::optional<std::string> ProcfsProcessTable::executablePath(int32_t pid) const
     return readLink(procPath(pid, "exe"));
 }
 
-std::optional<FileIdentity> ProcfsProcessTable::executableFile(int32_t pid) const {
-    return fileIdentity(procPath(pid, "exe"));
+std::optional<FileNode> ProcfsProcessTable::executableFile(int32_t pid) const {
+    return fileNode(procPath(pid, "exe"));
 }
 
 std::optional<std::vector<std::string>> ProcfsProcessTable::arguments(int32_t pid) const {

@@ -13,10 +13,10 @@
 namespace tarvik {
 
 // A file by device and inode.
-struct FileIdentity {
+struct FileNode {
     uint64_t device = 0;
     uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
+    bool operator==(const FileNode&) const = default;
 };
 
 class ProcessTable {
@@ -28,7 +28,7 @@ public:
     // removed or replaced since the process started).
     virtual std::optional<std::string> executablePath(int32_t pid) const = 0;
     // The executable file the process runs, even when its path is gone.
-    virtual std::optional<FileIdentity> executableFile(int32_t pid) const = 0;
+    virtual std::optional<FileNode> executableFile(int32_t pid) const = 0;
     // The process's arguments, argument 0 first.
     virtual std::optional<std::vector<std::string>> arguments(int32_t pid) const = 0;
     virtual std::optional<std::string> workingDirectory(int32_t pid) const = 0;
@@ -39,12 +39,12 @@ class ProcfsProcessTable final : public ProcessTable {
 public:
     std::optional<ProcessStat> stat(int32_t pid) const override;
     std::optional<std::string> executablePath(int32_t pid) const override;
-    std::optional<FileIdentity> executableFile(int32_t pid) const override;
+    std::optional<FileNode> executableFile(int32_t pid) const override;
     std::optional<std::vector<std::string>> arguments(int32_t pid) const override;
     std::optional<std::string> workingDirectory(int32_t pid) const override;
 };
 
 // The identity of the file at a path (links followed); absent when it cannot be read.
-std::optional<FileIdentity> fileIdentity(const std::string& path);
+std::optional<FileNode> fileNode(const std::string& path);
 
 }  // namespace tarvik

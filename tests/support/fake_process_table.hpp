@@ -15,7 +15,7 @@ public:
         std::string executable;
         std::vector<std::string> arguments{};
         std::optional<std::string> workingDirectory{};
-        FileIdentity file{};
+        FileNode file{};
         uint64_t startTicks = 100;
     };
 
@@ -33,7 +33,7 @@ public:
         const Process* process = find(pid);
         return process ? std::optional(process->executable) : std::nullopt;
     }
-    std::optional<FileIdentity> executableFile(int32_t pid) const override {
+    std::optional<FileNode> executableFile(int32_t pid) const override {
         const Process* process = find(pid);
         return process ? std::optional(process->file) : std::nullopt;
     }
