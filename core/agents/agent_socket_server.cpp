@@ -348,14 +348,15 @@ private:
         std::shared_ptr<AgentSocketServer::Shared> shared = shared_;
         shared_->mainExecutor.post([shared, request] {
             if (!shared->leaveWaiting(*request, PendingRequest::started)) return;
-            std::string reply;
+            const uint64_t connection = request->connection;
             try {
-                reply = shared->handler->answer(request->line, request->peer);
+                shared->handler->answer(request->line, request->peer, [shared, connection](std::string reply) {
+                    shared->deliver(connection, std::move(reply));
+                });
             } catch (const std::exception& error) {
                 log(appSubsystem, "agents", LogLevel::error, "The agent request handler failed: {}", {error.what()});
-                reply = std::string(AgentMessages::failedLine);
+                shared->deliver(connection, std::string(AgentMessages::failedLine));
             }
-            shared->deliver(request->connection, std::move(reply));
         });
         std::weak_ptr<AgentSocketServer::Shared> weak = shared_;
         shared_->timers.schedule(shared_->limits.waitDeadline, [weak, request] {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,10 +31,16 @@ namespace tarvik {
 // Answers agent requests: the agent bridge.
 class AgentRequestHandling {
 public:
+    // Takes the reply line without a line feed; called once, on the main thread.
+    using Reply = std::function<void(std::string)>;
+
     virtual ~AgentRequestHandling() = default;
     // Runs on the main thread. Takes one request line without its line feed (possibly empty)
     // and the connection's peer; returns the reply line without a line feed. Never throws.
     virtual std::string answer(std::string_view line, const AgentPeer& peer) = 0;
+    // The form the server calls: a handler whose answer must wait for other work hands the
+    // reply over later instead of blocking the main thread. By default it answers at once.
+    virtual void answer(std::string_view line, const AgentPeer& peer, Reply reply) { reply(answer(line, peer)); }
 };
 
 // The server could not start. what() gives the case with its values, for the log.

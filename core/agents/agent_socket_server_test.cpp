@@ -337,3 +337,37 @@ TEST_F(AgentSocketServerTest, RequestsReachTheBridgeIdentified) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// Answers on a later turn of the main thread, as a handler that waits for other work does.
+class LaterHandler final : public AgentRequestHandling {
+public:
+    explicit LaterHandler(MainExecutor& main) : main_(main) {}
+    std::string answer(std::string_view, const AgentPeer&) override { return "at once"; }
+    void answer(std::string_view line, const AgentPeer&, Reply reply) override {
+        main_.post([reply, text = "later:" + std::string(line)] { reply(text); });
+    }
+
+private:
+    MainExecutor& main_;
+};
+
+TEST(AgentSocketServerLaterReply, AReplyHandedOverLaterReachesItsConnection) {
+    testing::TempDataFolder temp;
+    ManualExecutor mainThread;
+    testing::ManualTimerService timers;
+    auto server = AgentSocketServer::start(temp / "Tarvik.mcp.sock", std::make_shared<LaterHandler>(mainThread),
+                                           mainThread, timers);
+    for (const std::string text : {"one", "two"}) {
+        Client client(temp / "Tarvik.mcp.sock");
+        ASSERT_TRUE(client.send(text + "\n"));
+        mainThread.drainWaiting(10);
+        EXPECT_EQ(client.line(), "later:" + text);
+    }
+    server->stop();
+}
+
+}  // namespace
+}  // namespace tarvik
