@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "foundation/calendar.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/log.hpp"
 #include "model/state_editing.hpp"
@@ -74,7 +75,7 @@ bool differsBeyondCursors(TarvikState& state, TarvikState& other) {
 }  // namespace
 
 const std::string AppViewModel::saveFailureText =
-    "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again.";
+    "Tarvik couldn't save your latest changes on this computer. Keep Tarvik open and try again.";
 
 namespace SampleTasks {
 bool isShown(std::optional<CompanionScreenAvailability> hold, const TarvikPreferences& preferences) {
@@ -343,6 +344,13 @@ void AppViewModel::setUnreadDividerAnchorID(std::optional<Uuid> id) {
     assertOnMain();
     unreadDividerAnchorID_ = id;
     publish(ViewModelField::unreadDividerAnchorID);
+}
+
+std::vector<TranscriptItem> AppViewModel::transcriptItems() const {
+    assertOnMain();
+    const std::string& zone = collaborators_.timeZone;
+    return TranscriptLayout::items(state_.conversation, unreadDividerAnchorID_, collaborators_.currentTime(),
+                                   zone.empty() ? calendar::currentTimeZone() : zone);
 }
 
 MainTask<void> AppViewModel::refreshFirstRunNote() {

@@ -45,6 +45,7 @@
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
 #include "viewmodel/settings_tab.hpp"
+#include "viewmodel/transcript_layout.hpp"
 #include "viewmodel/view_model_signal.hpp"
 
 namespace tarvik {
@@ -118,7 +119,7 @@ bool isShown(std::optional<CompanionScreenAvailability> hold, const TarvikPrefer
 
 class AppViewModel final : public CaptureLoopViewModel {
 public:
-    // "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again."
+    // "Tarvik couldn't save your latest changes on this computer. Keep Tarvik open and try again."
     static const std::string saveFailureText;
 
     struct Collaborators {
@@ -226,6 +227,8 @@ public:
     void setChatVisible(bool visible);
     const std::optional<Uuid>& unreadDividerAnchorID() const { return unreadDividerAnchorID_; }
     void setUnreadDividerAnchorID(std::optional<Uuid> id);
+    // The chat column's items over the conversation, laid out anew on every read.
+    std::vector<TranscriptItem> transcriptItems() const;
     // Publishes whether the home page's guide may say the first note has been written.
     MainTask<void> refreshFirstRunNote();
     bool firstRunNoteWritten() const { return firstRunNoteWritten_; }
@@ -241,6 +244,11 @@ public:
     bool undoTodoChange(const TodoListReversal& reversal);
     // The reversal of stopping the row, or nothing when nothing changed or the save failed.
     std::optional<RowActionReversal> stopTrackingThread(const Uuid& id, Date now);
+    // The person's names for an area and for a workstream of the map; true without a save when
+    // the name is the current one. A workstream's name must differ from those the sidebar shows
+    // for the other workstreams that an open track carries.
+    bool renameArea(const std::string& id, const std::string& name);
+    bool renameTrack(const std::string& workstreamID, const std::string& name);
     // Stores a changed workstream map; true without a save when it is unchanged.
     bool saveWorkstreamMap(const WorkstreamMap& map);
     // The pet celebrates for 4 seconds.

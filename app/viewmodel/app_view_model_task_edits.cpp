@@ -1,6 +1,7 @@
 // The person's own edits of the task list. Each computes the changed state with the model's
 // pure rules, saves it, and puts the previous state back when the save fails.
 
+#include <set>
 #include <utility>
 
 #include "model/row_action_manager.hpp"
@@ -69,6 +70,22 @@ std::optional<RowActionReversal> AppViewModel::stopTrackingThread(const Uuid& id
     const TarvikState remembered = state_;
     if (!editRows(RowActionManager{}.stopTracking({id}, state_, now), std::nullopt)) return std::nullopt;
     return RowActionManager{}.reversal(id, remembered, state_);
+}
+
+bool AppViewModel::renameArea(const std::string& id, const std::string& name) {
+    assertOnMain();
+    const std::optional<WorkstreamMap> renamed = state_.workstreamMap.renamingArea(id, name);
+    return renamed && saveWorkstreamMap(*renamed);
+}
+
+bool AppViewModel::renameTrack(const std::string& workstreamID, const std::string& name) {
+    assertOnMain();
+    std::set<std::string> shown;
+    for (const Track& track : state_.tracks) {
+        if (track.status == TrackStatus::open && track.workstreamID) shown.insert(*track.workstreamID);
+    }
+    const std::optional<WorkstreamMap> renamed = state_.workstreamMap.renamingWorkstream(workstreamID, name, shown);
+    return renamed && saveWorkstreamMap(*renamed);
 }
 
 bool AppViewModel::saveWorkstreamMap(const WorkstreamMap& map) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <stdexcept>
 
+#include "foundation/calendar.hpp"
 #include "foundation/log.hpp"
 #include "model/row_action_manager.hpp"
 #include "model/todo_list.hpp"
@@ -21,7 +22,7 @@ using testing::sampleState;
 using testing::sampleTypedTask;
 using testing::ViewModelRig;
 
-const std::string saveFailure = "Tarvik couldn't save your latest changes on this Mac. Keep Tarvik open and try again.";
+const std::string saveFailure = "Tarvik couldn't save your latest changes on this computer. Keep Tarvik open and try again.";
 
 // Collects the lines of one log category while alive.
 class LogLines {
@@ -71,6 +72,26 @@ MemoryWrite recordingWrite(std::vector<int>& ran, std::mutex& lock, int number, 
             }};
 }
 
+// A map of one area with three workstreams: two carried by open tracks, one whose only track is
+// completed.
+void addWorkstreams(TarvikState& state) {
+    WorkstreamMap& map = state.workstreamMap;
+    map.areas = {{.id = "a1", .name = "Finance"}, {.id = "a2", .name = "Hiring"}};
+    map.workstreams = {{.id = "e1", .title = "Quarterly figures", .areaID = "a1"},
+                       {.id = "e2", .title = "Budget review", .areaID = "a1"},
+                       {.id = "e3", .title = "Old audit", .areaID = "a1"}};
+    map.nextWorkstreamNumber = 4;
+    map.nextAreaNumber = 3;
+    const std::pair<const char*, TrackStatus> carried[] = {
+        {"e1", TrackStatus::open}, {"e2", TrackStatus::open}, {"e3", TrackStatus::completed}};
+    for (const auto& [workstream, status] : carried) {
+        Track track = testing::sampleTrack(std::string("Track of ") + workstream, {state.pendingThreads[0].id}, status);
+        track.workstreamID = workstream;
+        if (status == TrackStatus::completed) track.completedAt = Date{1'690'000'000};
+        state.tracks.push_back(std::move(track));
+    }
+}
+
 TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsItWas) {
     struct Edit {
         const char* name;
@@ -93,11 +114,18 @@ TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsIt
         {"stop tracking", [](AppViewModel& m, const TarvikState& s) {
              return m.stopTrackingThread(s.pendingThreads[0].id, Date{1'765'000'100}).has_value();
          }},
+        {"rename an area", [](AppViewModel& m, const TarvikState&) {
+             return m.renameArea("a1", "Money") && m.state().workstreamMap.areas[0].name == "Money";
+         }},
+        {"rename a workstream", [](AppViewModel& m, const TarvikState&) {
+             return m.renameTrack("e1", "Figures") && m.state().workstreamMap.workstreams[0].userName == "Figures";
+         }},
     };
     for (const Edit& edit : edits) {
         ViewModelRig rig;
         rig.initialState = editableState({sampleRow("Observed work"), sampleTypedTask("Typed task")});
         rig.initialState.todoEntries.push_back({.threadID = rig.initialState.pendingThreads[1].id, .addedAt = Date{1}});
+        addWorkstreams(rig.initialState);
         AppViewModel& model = rig.make();
         const TarvikState before = model.state();
 
@@ -111,6 +139,7 @@ TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsIt
         EXPECT_FALSE(edit.apply(model, before)) << edit.name << " with a full disk";
         EXPECT_EQ(model.state().pendingThreads, before.pendingThreads) << edit.name;
         EXPECT_EQ(model.state().todoEntries, before.todoEntries) << edit.name;
+        EXPECT_EQ(model.state().workstreamMap, before.workstreamMap) << edit.name;
         EXPECT_EQ(model.persistenceErrorMessage(), saveFailure) << edit.name;
         EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads) << edit.name;
     }
@@ -139,16 +168,50 @@ TEST(AppViewModelPersistTest, EditsThatChangeNothingSaveNothing) {
     ViewModelRig rig;
     rig.initialState = editableState({sampleRow("Listed")});
     rig.initialState.todoEntries.push_back({.threadID = rig.initialState.pendingThreads[0].id, .addedAt = Date{1}});
+    addWorkstreams(rig.initialState);
+    rig.initialState.workstreamMap.workstreams[0].userName = "Quarterly figures";
     AppViewModel& model = rig.make();
     const auto revision = model.state().evidenceDelivery.stateRevision;
     rig.failingSaves = 100;  // any save would fail and show the failure text
 
     model.insertTodo(model.state().pendingThreads[0].id, 0, Date{1'765'000'100});
     EXPECT_TRUE(model.saveWorkstreamMap(model.state().workstreamMap));
+    EXPECT_TRUE(model.renameArea("a1", "Finance"));
+    EXPECT_TRUE(model.renameTrack("e1", "Quarterly figures"));
     EXPECT_FALSE(model.addTypedTask("   ", Date{1'765'000'100}));
     EXPECT_FALSE(model.addTypedTask(std::string(101, 'x'), Date{1'765'000'100}));
     EXPECT_FALSE(model.persistenceErrorMessage());
     EXPECT_EQ(model.state().evidenceDelivery.stateRevision, revision);
+}
+
+TEST(AppViewModelPersistTest, RenamesAreCheckedAgainstTheNamesInView) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleRow("Listed")});
+    addWorkstreams(rig.initialState);
+    AppViewModel& model = rig.make();
+    const WorkstreamMap before = model.state().workstreamMap;
+
+    struct Case {
+        const char* name;
+        std::function<bool(AppViewModel&)> rename;
+    };
+    const Case refused[] = {
+        {"an unknown area", [](AppViewModel& m) { return m.renameArea("a9", "Money"); }},
+        {"another area's name", [](AppViewModel& m) { return m.renameArea("a1", "hiring"); }},
+        {"an empty area name", [](AppViewModel& m) { return m.renameArea("a1", "  "); }},
+        {"an unknown workstream", [](AppViewModel& m) { return m.renameTrack("e9", "Figures"); }},
+        {"a name an open track shows", [](AppViewModel& m) { return m.renameTrack("e1", "budget review"); }},
+        {"an over-long name", [](AppViewModel& m) { return m.renameTrack("e1", std::string(81, 'x')); }},
+    };
+    for (const Case& test : refused) {
+        EXPECT_FALSE(test.rename(model)) << test.name;
+        EXPECT_EQ(model.state().workstreamMap, before) << test.name;
+    }
+
+    // Only open tracks count as shown: the completed track's workstream is not in the way.
+    ASSERT_TRUE(model.renameTrack("e1", "Old audit"));
+    EXPECT_EQ(WorkstreamMap::sidebarName(*model.state().workstreamMap.workstream("e1")), "Old audit");
+    EXPECT_EQ(rig.saved().workstreamMap, model.state().workstreamMap);
 }
 
 TEST(AppViewModelPersistTest, NoTypedTaskWhileTheSampleListIsShown) {
@@ -486,6 +549,30 @@ TEST(AppViewModelChatLinesTest, AppendOnceAndTheChatColumn) {
     EXPECT_EQ(model.unreadDividerAnchorID(), divider);
     model.setChatVisible(false);
     EXPECT_FALSE(model.unreadDividerAnchorID());
+}
+
+TEST(AppViewModelChatLinesTest, TheTranscriptFollowsTheConversationAndTheUnreadAnchor) {
+    ViewModelRig rig;
+    rig.initialState = editableState({});
+    const Date now = rig.clock->now();
+    const ChatMessage asked{.id = Uuid::random(), .role = MessageRole::user, .text = "Hi", .createdAt = now};
+    const ChatMessage answered{
+        .id = Uuid::random(), .role = MessageRole::companion, .text = "Hello", .createdAt = now.addingSeconds(1)};
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialMessages = {asked, answered};
+    AppViewModel& model = rig.make(std::move(c));
+
+    std::vector<std::string> ids;
+    for (const TranscriptItem& item : model.transcriptItems()) ids.push_back(item.id());
+    const std::string today = "day-" + calendar::format(now, "yyyy-MM-dd", "UTC");
+    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), answered.id.text()}));
+
+    model.setUnreadDividerAnchorID(answered.id);
+    ids.clear();
+    for (const TranscriptItem& item : model.transcriptItems()) ids.push_back(item.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), "unread-divider", answered.id.text()}));
+    model.setChatVisible(false);
+    EXPECT_EQ(model.transcriptItems().size(), 3u);
 }
 
 TEST(AppViewModelChatLinesTest, CelebrationsEndFourSecondsAfterTheFirst) {

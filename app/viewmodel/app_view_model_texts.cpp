@@ -1,13 +1,9 @@
 // The sentences the view model shows about the assistant's standing, a failed chat request, a
 // history clear and a restore. Pure: plain values in, finished text out.
 
-#include <memory>
-
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
+#include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/openrouter_transport.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "foundation/calendar.hpp"
@@ -19,20 +15,6 @@ namespace {
 
 constexpr std::string_view tooMuchOpenWork =
     "I couldn't send that. There's too much open work for me to read at once. Nothing was changed.";
-
-std::string abbreviatedDateAndShortTime(Date date, const std::string& timeZone, const std::string& locale) {
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, where));
-    const std::string zone = timeZone.empty() ? calendar::currentTimeZone() : timeZone;
-    if (!format) return calendar::format(date, "MMM d, y, h:mm a", zone);
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    icu::UnicodeString text;
-    format->format(date.secondsSince1970 * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 }  // namespace
 
@@ -61,7 +43,8 @@ std::string AppViewModel::usageLimitedMessage(std::optional<Date> resetsAt, cons
                                               const std::string& locale) {
     if (!resetsAt) return "Your ChatGPT usage limit is used up. Tarvik starts again when it resets.";
     return "Your ChatGPT usage limit is used up. Tarvik starts again after " +
-           abbreviatedDateAndShortTime(*resetsAt, timeZone, locale) + ".";
+           calendar::formatMediumDateShortTime(*resetsAt, timeZone.empty() ? calendar::currentTimeZone() : timeZone,
+                                               locale) + ".";
 }
 
 bool AppViewModel::shouldRetryForegroundCodexFailure(const std::exception_ptr& error, double elapsedSeconds) {
@@ -88,12 +71,21 @@ std::string AppViewModel::chatFailureMessage(const std::exception_ptr& error) {
             default: break;
         }
     }
+    if (const AnthropicError* anthropic = thrownAs<AnthropicError>(error)) {
+        if (anthropic->kind() == AnthropicError::Case::requestTooLarge) return std::string(tooMuchOpenWork);
+    }
     return "I couldn't finish that request. Nothing was changed. Try again when you're ready.";
 }
 
-bool AppViewModel::isKeyProblemShownInStatus(const std::exception_ptr&) {
-    // Only the Anthropic and OpenRouter key problems are explained by the status line; their
-    // errors come with those transports.
+bool AppViewModel::isKeyProblemShownInStatus(const std::exception_ptr& error) {
+    // The health line already names a key or model problem; an unreachable service it does not.
+    if (const OpenRouterError* openRouter = thrownAs<OpenRouterError>(error)) {
+        return openRouter->kind() != OpenRouterError::Case::serviceUnreachable;
+    }
+    if (const AnthropicError* anthropic = thrownAs<AnthropicError>(error)) {
+        return anthropic->kind() == AnthropicError::Case::keyRejected ||
+               anthropic->kind() == AnthropicError::Case::noCredit;
+    }
     return false;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/openrouter_transport.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -96,6 +98,7 @@ TEST(ViewModelTextsTest, ChatFailures) {
         double elapsed;
         bool retried;
         std::string reply;
+        bool keyProblemShown = false;
     };
     const std::string generic = "I couldn't finish that request. Nothing was changed. Try again when you're ready.";
     const Case cases[] = {
@@ -110,11 +113,24 @@ TEST(ViewModelTextsTest, ChatFailures) {
         {thrown(CodexBrainError::executableNotFound()), 1, false,
          "I can't reach Codex yet. Nothing was changed. Try again when Codex is ready."},
         {thrown(std::runtime_error("other")), 1, false, generic},
+        {thrown(AnthropicError::requestTooLarge(300'000, 200'000)), 1, false,
+         "I couldn't send that. There's too much open work for me to read at once. Nothing was changed."},
+        {thrown(AnthropicError::rateLimited(30)), 1, false, generic},
+        {thrown(AnthropicError::serviceUnreachable(std::nullopt)), 1, false, generic},
+        {thrown(AnthropicError::keyRejected()), 1, false, generic, true},
+        {thrown(AnthropicError::noCredit()), 1, false, generic, true},
+        {thrown(OpenRouterError::serviceUnreachable(std::nullopt)), 1, false, generic},
+        {thrown(OpenRouterError::keyRejected()), 1, false, generic, true},
+        {thrown(OpenRouterError::noCredit()), 1, false, generic, true},
+        {thrown(OpenRouterError::modelBlocked()), 1, false, generic, true},
+        {thrown(OpenRouterError::modelRemoved()), 1, false, generic, true},
     };
-    for (const Case& test : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& test = cases[i];
+        SCOPED_TRACE(i);
         EXPECT_EQ(AppViewModel::shouldRetryForegroundCodexFailure(test.error, test.elapsed), test.retried);
         EXPECT_EQ(AppViewModel::chatFailureMessage(test.error), test.reply);
-        EXPECT_FALSE(AppViewModel::isKeyProblemShownInStatus(test.error));
+        EXPECT_EQ(AppViewModel::isKeyProblemShownInStatus(test.error), test.keyProblemShown);
     }
 }
 

@@ -1,17 +1,12 @@
 #include "backup/backup_catalog.hpp"
 
 #include <sys/stat.h>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "backup/backup_reader.hpp"
 #include "foundation/calendar.hpp"
@@ -51,16 +46,7 @@ std::string reasonLabel(BackupManifest::Reason reason) {
 }
 
 std::string localizedDateTime(Date date, std::string_view timeZone) {
-    const std::string zone = timeZone.empty() ? calendar::currentTimeZone() : std::string(timeZone);
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
-    if (!format) return calendar::format(date, "yyyy-MM-dd HH:mm", zone);
-    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    icu::UnicodeString text;
-    format->format(date.secondsSince1970 * 1000.0, text);
-    std::string utf8;
-    text.toUTF8String(utf8);
-    return utf8;
+    return calendar::formatMediumDateShortTime(date, timeZone.empty() ? calendar::currentTimeZone() : timeZone);
 }
 
 std::string trimmedDecimal(double value, int decimals) {

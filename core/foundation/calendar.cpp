@@ -115,6 +115,42 @@ std::string format(Date date, std::string_view pattern, std::string_view timeZon
     return formatted.toUTF8String(out);
 }
 
+namespace {
+
+icu::Locale localeNamed(std::string_view locale) {
+    return locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
+}
+
+std::string formatWith(std::unique_ptr<icu::DateFormat> formatter, Date date, std::string_view timeZone,
+                       std::string_view fallbackPattern) {
+    if (!formatter) return format(date, fallbackPattern, timeZone);
+    formatter->adoptTimeZone(makeTimeZone(timeZone).release());
+    icu::UnicodeString formatted;
+    formatter->format(milliseconds(date), formatted);
+    std::string out;
+    return formatted.toUTF8String(out);
+}
+
+}  // namespace
+
+std::string formatMediumDateShortTime(Date date, std::string_view timeZone, std::string_view locale) {
+    return formatWith(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
+                          icu::DateFormat::kMedium, icu::DateFormat::kShort, localeNamed(locale))),
+                      date, timeZone, "MMM d, y, h:mm a");
+}
+
+std::string formatSkeleton(Date date, std::u16string_view skeleton, std::string_view timeZone,
+                           std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString fields(skeleton.data(), static_cast<int32_t>(skeleton.size()));
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createInstanceForSkeleton(fields, localeNamed(locale), status));
+    if (U_FAILURE(status)) formatter.reset();
+    // Without the locale's data the skeleton's fields are written as a plain pattern.
+    std::string pattern;
+    return formatWith(std::move(formatter), date, timeZone, fields.toUTF8String(pattern));
+}
+
 std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone) {
     icu::DateFormat& formatter = threadFormatter(pattern, timeZone);
     formatter.setLenient(false);

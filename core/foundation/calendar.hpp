@@ -17,6 +17,12 @@ std::string currentTimeZone();
 // Formats with an ICU/Unicode date pattern ("yyyy-MM-dd HHmm", "EEEE", "MMM d") in the
 // en_US_POSIX locale.
 std::string format(Date date, std::string_view pattern, std::string_view timeZone);
+// Formats for a person in a locale (the system's when empty): the medium date and short time
+// styles ("Dec 6, 2025, 6:30 PM" in English), or the fields of an ICU skeleton ("MMMd") in the
+// locale's own order and wording.
+std::string formatMediumDateShortTime(Date date, std::string_view timeZone, std::string_view locale = {});
+std::string formatSkeleton(Date date, std::u16string_view skeleton, std::string_view timeZone,
+                           std::string_view locale = {});
 // Reads the whole text strictly in that pattern and locale; nothing when any of it does not fit.
 std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone);
 

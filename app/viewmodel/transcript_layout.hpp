@@ -1,0 +1,60 @@
+#pragma once
+
+// What the chat column draws in place of the stored conversation: a divider before the first
+// message of each day, an unread divider before the first message the person has not seen, and
+// one row per message that knows whether it opens and whether it closes a run of messages from
+// the same sender.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/chat_message.hpp"
+
+namespace tarvik {
+
+struct TranscriptMessageRow {
+    ChatMessage message{};
+    bool isFirstInRun = false;
+    bool isLastInRun = false;
+    bool operator==(const TranscriptMessageRow&) const = default;
+};
+
+struct TranscriptDayDivider {
+    std::string label{};
+    // The day as "yyyy-mm-dd" in the time zone in use.
+    std::string dayKey{};
+    bool operator==(const TranscriptDayDivider&) const = default;
+};
+
+struct TranscriptUnreadDivider {
+    bool operator==(const TranscriptUnreadDivider&) const = default;
+};
+
+struct TranscriptItem {
+    using DayDivider = TranscriptDayDivider;
+    using UnreadDivider = TranscriptUnreadDivider;
+    std::variant<DayDivider, TranscriptMessageRow, UnreadDivider> value{};
+
+    // "day-" and the day key, the message's upper-case id, or "unread-divider".
+    std::string id() const;
+    bool operator==(const TranscriptItem&) const = default;
+};
+
+namespace TranscriptLayout {
+
+// A gap longer than this between two messages of one sender starts a new run.
+inline constexpr double runGapBreak = 300;
+
+// The items of `messages` in the order given (never sorted). Days are those of `timeZone`
+// (an Olson identifier); labels are written for `locale` (the system's when empty).
+std::vector<TranscriptItem> items(const std::vector<ChatMessage>& messages, const std::optional<Uuid>& firstUnreadID,
+                                  Date now, const std::string& timeZone, const std::string& locale = {});
+
+// "Today", "Yesterday", else the abbreviated month and the day, with the year when it is not
+// the year of `now`.
+std::string dayLabel(Date date, Date now, const std::string& timeZone, const std::string& locale = {});
+
+}  // namespace TranscriptLayout
+}  // namespace tarvik

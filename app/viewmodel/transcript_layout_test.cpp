@@ -1,0 +1,112 @@
+#include "viewmodel/transcript_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include "foundation/calendar.hpp"
+
+namespace tarvik {
+namespace {
+
+constexpr const char* zone = "Europe/Berlin";
+// 2025-03-07 12:00 in Berlin.
+const Date noon = calendar::date({.year = 2025, .month = 3, .day = 7, .hour = 12}, zone);
+
+ChatMessage message(MessageRole role, Date at) {
+    return ChatMessage{.id = Uuid::random(), .role = role, .text = "text", .createdAt = at};
+}
+
+// Each item as "day:<label>", "unread" or "row:<index>:<first><last>" with F/- and L/-.
+std::vector<std::string> described(const std::vector<TranscriptItem>& items, const std::vector<ChatMessage>& messages) {
+    std::vector<std::string> out;
+    for (const TranscriptItem& item : items) {
+        if (const auto* day = std::get_if<TranscriptItem::DayDivider>(&item.value)) {
+            out.push_back("day:" + day->label);
+        } else if (const auto* row = std::get_if<TranscriptMessageRow>(&item.value)) {
+            size_t index = 0;
+            while (index < messages.size() && messages[index].id != row->message.id) ++index;
+            out.push_back("row:" + std::to_string(index) + ":" + (row->isFirstInRun ? "F" : "-") +
+                          (row->isLastInRun ? "L" : "-"));
+        } else {
+            out.push_back("unread");
+        }
+    }
+    return out;
+}
+
+TEST(TranscriptLayoutTest, DaysRunsAndTheUnreadDivider) {
+    const auto user = MessageRole::user;
+    const auto companion = MessageRole::companion;
+    const Date beforeMidnight = calendar::date({.year = 2025, .month = 3, .day = 6, .hour = 23, .minute = 59}, zone);
+    struct Case {
+        const char* name;
+        std::vector<ChatMessage> messages;
+        // Index of the first unread message; -1 for none, -2 for an id no message has.
+        int unread;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no messages", {}, -1, {}},
+        {"one message", {message(user, noon)}, -1, {"day:Today", "row:0:FL"}},
+        {"300 seconds keep the run",
+         {message(user, noon), message(user, noon.addingSeconds(300))},
+         -1,
+         {"day:Today", "row:0:F-", "row:1:-L"}},
+        {"301 seconds break it",
+         {message(user, noon), message(user, noon.addingSeconds(301))},
+         -1,
+         {"day:Today", "row:0:FL", "row:1:FL"}},
+        {"another sender breaks it",
+         {message(user, noon), message(companion, noon.addingSeconds(1))},
+         -1,
+         {"day:Today", "row:0:FL", "row:1:FL"}},
+        {"midnight breaks it",
+         {message(user, beforeMidnight), message(user, beforeMidnight.addingSeconds(120))},
+         -1,
+         {"day:Yesterday", "row:0:FL", "day:Today", "row:1:FL"}},
+        {"out of order keeps it",
+         {message(user, noon), message(user, noon.addingSeconds(-30))},
+         -1,
+         {"day:Today", "row:0:F-", "row:1:-L"}},
+        {"the unread divider splits a run",
+         {message(user, noon), message(user, noon.addingSeconds(10)), message(user, noon.addingSeconds(20)),
+          message(user, noon.addingSeconds(30))},
+         2,
+         {"day:Today", "row:0:F-", "row:1:-L", "unread", "row:2:F-", "row:3:-L"}},
+        {"an unread id of no message changes nothing",
+         {message(user, noon), message(user, noon.addingSeconds(10))},
+         -2,
+         {"day:Today", "row:0:F-", "row:1:-L"}},
+        {"the day divider comes before the unread divider",
+         {message(user, noon)},
+         0,
+         {"day:Today", "unread", "row:0:FL"}},
+    };
+    for (const Case& test : cases) {
+        std::optional<Uuid> unread;
+        if (test.unread >= 0) unread = test.messages[static_cast<size_t>(test.unread)].id;
+        if (test.unread == -2) unread = Uuid::random();
+        const Date now = test.messages.empty() ? noon : test.messages.back().createdAt.addingSeconds(60);
+        EXPECT_EQ(described(TranscriptLayout::items(test.messages, unread, now, zone, "en_US"), test.messages),
+                  test.expected)
+            << test.name;
+    }
+}
+
+TEST(TranscriptLayoutTest, DayLabelsAndIDs) {
+    const Date lastYear = calendar::date({.year = 2024, .month = 11, .day = 3, .hour = 9}, zone);
+    const Date earlier = calendar::date({.year = 2025, .month = 1, .day = 15, .hour = 9}, zone);
+    EXPECT_EQ(TranscriptLayout::dayLabel(noon, noon.addingSeconds(3600), zone, "en_US"), "Today");
+    EXPECT_EQ(TranscriptLayout::dayLabel(noon, noon.addingSeconds(86400), zone, "en_US"), "Yesterday");
+    EXPECT_EQ(TranscriptLayout::dayLabel(earlier, noon, zone, "en_US"), "Jan 15");
+    EXPECT_EQ(TranscriptLayout::dayLabel(lastYear, noon, zone, "en_US"), "Nov 3, 2024");
+
+    const ChatMessage only = message(MessageRole::companion, noon);
+    const std::vector<TranscriptItem> items = TranscriptLayout::items({only}, only.id, noon, zone, "en_US");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id(), "day-2025-03-07");
+    EXPECT_EQ(items[1].id(), "unread-divider");
+    EXPECT_EQ(items[2].id(), only.id.text());
+}
+
+}  // namespace
+}  // namespace tarvik
