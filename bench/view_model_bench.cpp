@@ -1,9 +1,11 @@
 // One task edit on a state of 2,000 rows (3.7 MB on disk): how long the main thread is blocked
-// (the edit saves state.json before it returns, so this is also the time until the file is safely
-// on disk), beside writing the same bytes with the same fsync sequence.
+// (the edit returns once its state is in effect and handed to the state-file writer), and how long
+// until the file is safely on disk, beside writing the same bytes with the same fsync sequence.
 
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "foundation/executor.hpp"
@@ -16,10 +18,15 @@ namespace {
 
 struct Fixture {
     testing::ViewModelRig rig;
-    // The database writes run on a worker, as in the application.
+    // The database writes and the state file's writes run on workers, as in the application.
     SerialQueue worker;
+    SerialQueue stateWorker;
+    std::mutex lock;
+    std::condition_variable fileWritten;
+    int64_t filesWritten = 0;
     Uuid typedTask;
     std::string bytes;
+    int64_t edits = 0;
 
     Fixture() {
         // The state's own time, so that the save's upkeep keeps all of it.
@@ -36,15 +43,40 @@ struct Fixture {
         rig.initialState = std::move(state);
         AppViewModel::Collaborators c = rig.collaborators();
         c.runner = [this](std::function<void()> job) { worker.post(std::move(job)); };
+        c.stateFileRunner = [this](std::function<void()> job) {
+            stateWorker.post([this, job = std::move(job)] {
+                job();
+                {
+                    const std::lock_guard guard(lock);
+                    ++filesWritten;
+                }
+                fileWritten.notify_all();
+            });
+        };
         rig.make(std::move(c));
         rig.model->persist();
         bytes = LocalStateStore::encode(rig.model->state());
     }
 
-    // Lets the queued database writes finish outside the measured time.
+    int64_t written() {
+        const std::lock_guard guard(lock);
+        return filesWritten;
+    }
+    void waitForFile(int64_t before) {
+        std::unique_lock guard(lock);
+        fileWritten.wait(guard, [&] { return filesWritten > before; });
+    }
+
+    bool edit() { return rig.model->renameTypedTask(typedTask, "Call the printer shop " + std::to_string(++edits)); }
+
+    // Until the edit's write and the queued database writes have ended and been handed back.
     void settle() {
-        while (rig.model->state().pendingThreads.size() > 0 && rig.executor.drainWaiting(0.05) > 0) {
-        }
+        bool done = false;
+        [](AppViewModel& model, bool& finished) -> MainTask<void> {
+            co_await model.waitForPendingPersistence();
+            finished = true;
+        }(*rig.model, done).detach();
+        while (!done) rig.executor.drainWaiting(1);
     }
 };
 
@@ -53,12 +85,11 @@ Fixture& fixture() {
     return shared;
 }
 
-void BM_TaskEdit(benchmark::State& run) {
+void BM_TaskEditMainThread(benchmark::State& run) {
     Fixture& f = fixture();
-    int64_t edit = 0;
     for (auto _ : run) {
-        if (!f.rig.model->renameTypedTask(f.typedTask, "Call the printer shop " + std::to_string(++edit))) {
-            run.SkipWithError("the edit was not saved");
+        if (!f.edit()) {
+            run.SkipWithError("the edit was refused");
             break;
         }
         run.PauseTiming();
@@ -67,7 +98,24 @@ void BM_TaskEdit(benchmark::State& run) {
     }
     run.counters["file_bytes"] = static_cast<double>(f.bytes.size());
 }
-BENCHMARK(BM_TaskEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TaskEditMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TaskEditUntilOnDisk(benchmark::State& run) {
+    Fixture& f = fixture();
+    for (auto _ : run) {
+        const int64_t before = f.written();
+        if (!f.edit()) {
+            run.SkipWithError("the edit was refused");
+            break;
+        }
+        f.waitForFile(before);
+        run.PauseTiming();
+        f.settle();
+        run.ResumeTiming();
+    }
+    if (f.rig.model->persistenceErrorMessage()) run.SkipWithError("a write failed");
+}
+BENCHMARK(BM_TaskEditUntilOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawWriteOfTheSameBytes(benchmark::State& run) {
     Fixture& f = fixture();

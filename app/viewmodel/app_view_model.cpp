@@ -1,5 +1,6 @@
 #include "viewmodel/app_view_model.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -126,6 +127,15 @@ AppViewModel::AppViewModel(Collaborators collaborators)
 
     writes_ = std::make_unique<MemoryWriteQueue>(main_, collaborators_.runner, collaborators_.memoryStore,
                                                  [this] { refreshPersistenceError(); });
+    BlockingWorkRunner stateRunner = collaborators_.stateFileRunner;
+    if (!stateRunner) {
+        stateWorker_ = std::make_unique<SerialQueue>();
+        stateRunner = [worker = stateWorker_.get()](std::function<void()> job) { worker->post(std::move(job)); };
+    }
+    stateSaves_ = std::make_unique<StateSaveQueue>(main_, std::move(stateRunner), collaborators_.store,
+                                                   [this](const StateSaveQueue::Outcome& outcome) {
+                                                       stateWritten(outcome);
+                                                   });
     installAssistant();
     mintFirstResetToken();
 }
@@ -165,10 +175,7 @@ void AppViewModel::refreshPersistenceError() {
     publish(ViewModelField::persistenceErrorMessage);
 }
 
-bool AppViewModel::persist() {
-    assertOnMain();
-    if (isResettingData_) return false;
-
+bool AppViewModel::prepareSave() {
     bool minted = false;
     if (state_.evidenceDelivery.resetToken.empty()) {
         state_.evidenceDelivery.resetToken = Uuid::random().text();
@@ -186,9 +193,10 @@ bool AppViewModel::persist() {
         }
     }
 
-    if (minted || differsBeyondCursors(state_, lastSavedState_)) {
-        state_.evidenceDelivery.stateRevision += 1;
-    }
+    // While an edit's write is on its way, the state it carries is what the disk will hold.
+    const bool moved = unsettledState_ ? StateEditing::differsBeyondCursors(state_, *unsettledState_)
+                                       : differsBeyondCursors(state_, lastSavedState_);
+    if (minted || moved) state_.evidenceDelivery.stateRevision += 1;
     if (stateChanged) publish(ViewModelField::state);
 
     if (collaborators_.capturePreferencesDidChange) collaborators_.capturePreferencesDidChange(state_.preferences);
@@ -199,7 +207,17 @@ bool AppViewModel::persist() {
         return !state_.appliedChangeSummariesByMessageID.contains(entry.first);
     });
     if (appliedChangesByMessageID_.size() < chipCount) publish(ViewModelField::appliedChangesByMessageID);
+    return minted;
+}
 
+bool AppViewModel::persist() {
+    assertOnMain();
+    if (isResettingData_) return false;
+
+    const bool minted = prepareSave();
+    const std::string& previousToken = lastSavedState_.evidenceDelivery.resetToken;
+    const bool newToken = !state_.evidenceDelivery.resetToken.empty() &&
+                          state_.evidenceDelivery.resetToken != previousToken;
     try {
         saveLocalStateWithRetry(state_);
         lastLocalStateSaveSucceeded_ = true;
@@ -213,13 +231,8 @@ bool AppViewModel::persist() {
     }
 
     if (lastLocalStateSaveSucceeded_) {
-        recordRowAnalytics(maintenanceNow());
-        if (minted) {
-            activateDurableEvidenceGeneration(state_.evidenceDelivery.resetToken);
-        } else if (failedEvidenceActivation_ && *failedEvidenceActivation_ == state_.evidenceDelivery.resetToken &&
-                   !evidenceActivationRunning_) {
-            activateDurableEvidenceGeneration(*failedEvidenceActivation_);
-        }
+        recordRowAnalytics(maintenanceNow(), state_);
+        activateSavedGeneration(state_.evidenceDelivery.resetToken, newToken);
     }
 
     // Writes that failed twice go again first, so they keep their order before this one.
@@ -231,16 +244,103 @@ bool AppViewModel::persist() {
     return lastLocalStateSaveSucceeded_;
 }
 
+bool AppViewModel::saveEdit(TarvikState remembered, bool clearsTodoChange) {
+    if (isResettingData_) {
+        putStateBack(std::move(remembered), clearsTodoChange);
+        return false;
+    }
+    prepareSave();
+    const uint64_t ticket = ++saveTicket_;
+    editPutBacks_.push_back({ticket, std::move(remembered), clearsTodoChange});
+    std::vector<MemoryRecord> memories = state_.memories;
+    unsettledState_ = std::make_shared<const TarvikState>(state_);
+    stateSaves_->save(unsettledState_, ticket);
+
+    writes_->retryHeld();
+    enqueueMemoryWrite({std::string(memoriesWrite), [memories = std::move(memories)](TarvikMemoryStoring& store) {
+                            store.replaceMemories(memories);
+                        }});
+    refreshPersistenceError();
+    return !(settledTicket_ >= ticket && !lastLocalStateSaveSucceeded_);
+}
+
+void AppViewModel::stateWritten(const StateSaveQueue::Outcome& outcome) {
+    // A newer save's outcome, known already, stands for this one.
+    if (outcome.ticket <= settledTicket_) return;
+    settledTicket_ = outcome.ticket;
+    if (stateSaves_->idle()) unsettledState_.reset();
+    const TarvikState& written = *outcome.state;
+    if (!outcome.error) {
+        const std::string& token = written.evidenceDelivery.resetToken;
+        const bool newToken = !token.empty() && token != lastSavedState_.evidenceDelivery.resetToken;
+        lastSavedState_ = written;
+        lastLocalStateSaveSucceeded_ = true;
+        std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= outcome.ticket; });
+        recordRowAnalytics(maintenanceNow(), written);
+        activateSavedGeneration(token, newToken);
+    } else {
+        lastLocalStateSaveSucceeded_ = false;
+        putBackFailedEdits(written, outcome.ticket);
+    }
+    refreshPersistenceError();
+}
+
+void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticket) {
+    if (editPutBacks_.empty() || editPutBacks_.front().ticket > ticket) return;
+    // A direct save under way decides for these edits too.
+    if (savingDirectly_) return;
+    if (!(state_ == written)) {
+        // Changed since the write began: the edits stay, and the next write decides for them.
+        if (stateSaves_->idle()) queueStateWrite();
+        return;
+    }
+    // Nothing changed since: back to the state before the first edit, and no later write may
+    // carry the edits to the disk.
+    const bool clears = std::any_of(editPutBacks_.begin(), editPutBacks_.end(),
+                                    [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
+    TarvikState remembered = std::move(editPutBacks_.front().remembered);
+    editPutBacks_.clear();
+    putStateBack(std::move(remembered), clears);
+    if (!stateSaves_->idle()) queueStateWrite();
+}
+
+void AppViewModel::queueStateWrite() {
+    const uint64_t ticket = ++saveTicket_;
+    unsettledState_ = std::make_shared<const TarvikState>(state_);
+    stateSaves_->save(unsettledState_, ticket);
+}
+
+void AppViewModel::activateSavedGeneration(const std::string& token, bool newToken) {
+    if (newToken) {
+        activateDurableEvidenceGeneration(token);
+    } else if (failedEvidenceActivation_ && *failedEvidenceActivation_ == token && !evidenceActivationRunning_) {
+        activateDurableEvidenceGeneration(*failedEvidenceActivation_);
+    }
+}
+
 void AppViewModel::saveLocalStateWithRetry(const TarvikState& state) {
     assertOnMain();
+    const uint64_t ticket = ++saveTicket_;
+    savingDirectly_ = true;
+    stateSaves_->quiesce();
+    savingDirectly_ = false;
+    unsettledState_.reset();
+    settledTicket_ = ticket;
     try {
-        collaborators_.store->save(state);
+        saveStateWithRetry(*collaborators_.store, state);
     } catch (...) {
-        log(appSubsystem, logCategory, LogLevel::notice, "Local state save failed; retrying once for error type {}",
-            {thrownTypeName(std::current_exception())});
-        collaborators_.store->save(state);
+        // Edits the write stood for keep waiting for an outcome: the next write decides.
+        if (!editPutBacks_.empty()) {
+            const std::weak_ptr<bool> alive = alive_;
+            main_.post([alive, this] {
+                if (alive.expired()) return;
+                if (!editPutBacks_.empty() && stateSaves_->idle() && !isResettingData_) queueStateWrite();
+            });
+        }
+        throw;
     }
     lastSavedState_ = state;
+    std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= ticket; });
 }
 
 bool AppViewModel::trySavingAgain() {
@@ -256,6 +356,18 @@ void AppViewModel::enqueueMemoryWrite(MemoryWrite write) {
 
 MainTask<void> AppViewModel::waitForPendingPersistence() {
     assertOnMain();
+    if (!stateSaves_->idle()) {
+        struct Awaiter {
+            AppViewModel* model;
+            bool await_ready() const noexcept { return model->stateSaves_->idle(); }
+            void await_suspend(std::coroutine_handle<> handle) {
+                MainExecutor* main = &model->main_;
+                model->stateSaves_->whenIdle([main, handle] { main->post([handle] { handle.resume(); }); });
+            }
+            void await_resume() const noexcept {}
+        };
+        co_await Awaiter{this};
+    }
     co_await writes_->waitForTail();
     if (evidenceActivationRunning_) {
         struct Awaiter {
@@ -273,7 +385,17 @@ MainTask<void> AppViewModel::waitForPendingPersistence() {
 
 MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
     assertOnMain();
-    co_await writes_->flush(*collaborators_.timer, seconds);
+    if (stateSaves_->idle()) {
+        co_await writes_->flush(*collaborators_.timer, seconds);
+        co_return;
+    }
+    // The person's latest edits first, then the database, within the one limit.
+    StateSaveQueue* saves = stateSaves_.get();
+    MemoryWriteQueue* writes = writes_.get();
+    const std::function<void(std::function<void()>)> subscribe = [saves, writes](std::function<void()> done) {
+        saves->whenIdle([writes, done = std::move(done)]() mutable { writes->whenTailEnded(std::move(done)); });
+    };
+    co_await firstOf(main_, *collaborators_.timer, seconds, subscribe);
 }
 
 void AppViewModel::shutdown() {

@@ -45,6 +45,7 @@
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
 #include "viewmodel/settings_tab.hpp"
+#include "viewmodel/state_save_queue.hpp"
 #include "viewmodel/transcript_layout.hpp"
 #include "viewmodel/view_model_signal.hpp"
 
@@ -128,6 +129,10 @@ public:
         TimerService* timer = nullptr;
         // Runs memory-database work away from the main thread.
         BlockingWorkRunner runner{};
+        // Writes state.json for the person's task edits, which do not wait for the disk; one
+        // write at a time. A runner that runs its job at once keeps those writes on the main
+        // thread. When empty, the view model keeps one worker thread of its own for them.
+        BlockingWorkRunner stateFileRunner{};
         std::shared_ptr<LocalStateStore> store{};
         std::shared_ptr<TarvikMemoryStoring> memoryStore{};
         std::shared_ptr<BrainServing> brain{};
@@ -196,16 +201,19 @@ public:
     // success clears a failure text that no failed write still explains. False at once, with
     // nothing done, while a data reset runs.
     bool persist();
-    // Writes the state with one immediate retry; rethrows the second error.
+    // Writes the state with one immediate retry, after any edit's write still under way (which
+    // this write supersedes); rethrows the second error.
     void saveLocalStateWithRetry(const TarvikState& state);
     // The person's "Try saving again": saves the state and queues the held database writes again.
     bool trySavingAgain();
 
     // Queues one memory-database write (see MemoryWriteQueue); dropped while a reset runs.
     void enqueueMemoryWrite(MemoryWrite write);
-    // Resumes once the write queued last and the evidence activation have ended.
+    // Resumes once the edits' state-file writes, the database write queued last and the
+    // evidence activation have ended.
     MainTask<void> waitForPendingPersistence();
-    // Resumes once the write queued last has ended, or after `seconds`, whichever is first.
+    // Resumes once the edits' state-file writes and then the database write queued last have
+    // ended, or after `seconds`, whichever is first.
     MainTask<void> flushPendingPersistence(double seconds);
     // Cancels nothing that saves; shuts the brain down.
     void shutdown();
@@ -233,8 +241,12 @@ public:
     MainTask<void> refreshFirstRunNote();
     bool firstRunNoteWritten() const { return firstRunNoteWritten_; }
 
-    // The person's task edits. Each saves; a refused edit or a failed save leaves the state as
-    // it was (a failed save shows the save-failure text).
+    // The person's task edits. Each is in effect at once and saved without waiting for the disk:
+    // false (or none) when refused, with nothing changed. When the write fails twice the
+    // save-failure text is shown and, unless the state has changed since, the state goes back to
+    // what it was before the first edit that write carried; a state changed since keeps the edits
+    // and the next write decides. With a state-file runner that runs at once, a failed write's
+    // edit is already undone when the operation returns false.
     std::optional<Uuid> addTypedTask(const std::string& title, Date now);
     bool editTypedDescription(const Uuid& id, const std::string& description);
     bool renameTypedTask(const Uuid& id, const std::string& title);
@@ -453,13 +465,26 @@ private:
     void mintFirstResetToken();
     void activateDurableEvidenceGeneration(const std::string& token);
     MainTask<void> runEvidenceActivation(std::string token, std::optional<std::string> fence, uint64_t attempt);
-    void recordRowAnalytics(Date now);
+    // Row events of a successful save of `saved`.
+    void recordRowAnalytics(Date now, const TarvikState& saved);
     MainTask<std::optional<WorkDestinationCapability>> eligibleDestination(Uuid threadID);
     MainTask<void> openDestinationTask(Uuid threadID);
     void setDestinationCapabilities(std::map<Uuid, WorkDestinationCapability> capabilities);
     void setDestinationOpenErrors(std::map<Uuid, std::string> errors);
     void setOpening(const Uuid& id, bool opening);
     bool editRows(std::optional<TarvikState> changed, std::optional<AnalyticsTodoChange> cause);
+    // persist()'s upkeep before writing: the evidence token (true when minted now), maintenance,
+    // the To-do undo, the revision, the capture settings and the chips.
+    bool prepareSave();
+    // Saves an edit's state without waiting for the disk; false when the write is already known
+    // to have failed (and the edit was put back).
+    bool saveEdit(TarvikState remembered, bool clearsTodoChange);
+    void stateWritten(const StateSaveQueue::Outcome& outcome);
+    void putBackFailedEdits(const TarvikState& written, uint64_t ticket);
+    void queueStateWrite();
+    // After a successful save of `saved`: activates a token that reached the disk with it, or
+    // retries an activation that failed.
+    void activateSavedGeneration(const std::string& token, bool newToken);
 
     Collaborators collaborators_;
     MainExecutor& main_;
@@ -542,6 +567,23 @@ private:
     std::optional<Date> nextFailureRediscoveryAt_;
     std::function<void()> pendingActivityRecordingStart_;
     std::optional<bool> reportedAccessibilityGrant_;
+
+    // The state-file writes of the person's edits.
+    struct EditPutBack {
+        uint64_t ticket = 0;
+        TarvikState remembered;
+        bool clearsTodoChange = false;
+    };
+    std::unique_ptr<SerialQueue> stateWorker_;
+    std::unique_ptr<StateSaveQueue> stateSaves_;
+    // Every save takes the next ticket; the newest one whose outcome is known.
+    uint64_t saveTicket_ = 0;
+    uint64_t settledTicket_ = 0;
+    // The newest state handed to a write that has no outcome yet.
+    std::shared_ptr<const TarvikState> unsettledState_;
+    // What to put back for each edit whose write has no outcome yet, oldest first.
+    std::vector<EditPutBack> editPutBacks_;
+    bool savingDirectly_ = false;
 };
 
 }  // namespace tarvik

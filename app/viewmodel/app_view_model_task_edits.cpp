@@ -16,9 +16,7 @@ bool AppViewModel::editRows(std::optional<TarvikState> changed, std::optional<An
     // The state before the edit, kept without a copy for putting back.
     TarvikState remembered = std::exchange(state_, std::move(*changed));
     publish(ViewModelField::state);
-    if (persist()) return true;
-    putStateBack(std::move(remembered), cause.has_value());
-    return false;
+    return saveEdit(std::move(remembered), cause.has_value());
 }
 
 std::optional<Uuid> AppViewModel::addTypedTask(const std::string& title, Date now) {

@@ -145,6 +145,142 @@ TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsIt
     }
 }
 
+// Holds the state-file writes of the person's edits until the test runs them.
+struct HeldWrites {
+    std::vector<std::function<void()>> jobs;
+    BlockingWorkRunner runner() {
+        return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    }
+    // Runs the oldest held write and hands its outcome to the main thread.
+    void runOne(ViewModelRig& rig) {
+        ASSERT_FALSE(jobs.empty());
+        std::function<void()> job = std::move(jobs.front());
+        jobs.erase(jobs.begin());
+        job();
+        rig.executor.drain();
+    }
+};
+
+TEST(AppViewModelEditWritesTest, AnEditReturnsBeforeItsWriteAndAFailedWritePutsItBack) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleTypedTask("Typed task")});
+    HeldWrites held;
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.stateFileRunner = held.runner();
+    AppViewModel& model = rig.make(std::move(c));
+    const Uuid id = model.state().pendingThreads[0].id;
+    const TarvikState before = model.state();
+
+    ASSERT_TRUE(model.renameTypedTask(id, "Renamed"));
+    EXPECT_EQ(model.state().pendingThreads[0].title, "Renamed");
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Typed task") << "not written yet";
+    held.runOne(rig);
+    EXPECT_EQ(rig.saved(), model.state());
+    EXPECT_EQ(model.lastSavedState(), model.state());
+    EXPECT_FALSE(model.persistenceErrorMessage());
+
+    const TarvikState renamed = model.state();
+    rig.failingSaves = 2;
+    ASSERT_TRUE(model.renameTypedTask(id, "Not on disk"));
+    EXPECT_EQ(model.state().pendingThreads[0].title, "Not on disk");
+    held.runOne(rig);
+    EXPECT_EQ(model.state().pendingThreads, renamed.pendingThreads) << "put back";
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Renamed");
+
+    ASSERT_TRUE(model.renameTypedTask(id, "Saved at last"));
+    held.runOne(rig);
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Saved at last");
+    EXPECT_FALSE(model.persistenceErrorMessage()) << "a later save clears the text";
+}
+
+TEST(AppViewModelEditWritesTest, EditsDuringAWriteWaitAsOneWriteOfTheNewestState) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
+    HeldWrites held;
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.stateFileRunner = held.runner();
+    AppViewModel& model = rig.make(std::move(c));
+    const Uuid typed = model.state().pendingThreads[0].id;
+    const Uuid observed = model.state().pendingThreads[1].id;
+
+    ASSERT_TRUE(model.renameTypedTask(typed, "First"));
+    ASSERT_TRUE(model.renameTypedTask(typed, "Second"));
+    model.insertTodo(observed, 0, Date{1'765'000'100});
+    EXPECT_EQ(held.jobs.size(), 1u) << "one write at a time";
+    held.runOne(rig);
+    ASSERT_EQ(held.jobs.size(), 1u) << "the two later edits wait as one write";
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "First");
+    held.runOne(rig);
+    EXPECT_TRUE(held.jobs.empty());
+    EXPECT_EQ(rig.saved(), model.state());
+    EXPECT_EQ(rig.saved().todoEntries.front().threadID, observed);
+}
+
+TEST(AppViewModelEditWritesTest, AFailedWriteFollowedByAnotherEditWaitsForTheNextWrite) {
+    for (const bool nextWriteWorks : {true, false}) {
+        SCOPED_TRACE(nextWriteWorks ? "the next write works" : "the next write fails too");
+        ViewModelRig rig;
+        rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
+        HeldWrites held;
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.stateFileRunner = held.runner();
+        AppViewModel& model = rig.make(std::move(c));
+        const TarvikState before = model.state();
+        const Uuid typed = before.pendingThreads[0].id;
+
+        ASSERT_TRUE(model.renameTypedTask(typed, "First"));
+        ASSERT_TRUE(model.editTypedDescription(typed, "Bring the receipt"));
+        rig.failingSaves = nextWriteWorks ? 2 : 4;
+        held.runOne(rig);
+        // The state changed after the failed write began: both edits stay until the next write.
+        EXPECT_EQ(model.state().pendingThreads[0].title, "First");
+        EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+        held.runOne(rig);
+        if (nextWriteWorks) {
+            EXPECT_EQ(rig.saved().pendingThreads, model.state().pendingThreads);
+            EXPECT_EQ(model.state().pendingThreads[0].title, "First");
+            EXPECT_FALSE(model.persistenceErrorMessage());
+        } else {
+            EXPECT_EQ(model.state().pendingThreads, before.pendingThreads) << "back to before the first edit";
+            EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads);
+            EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+        }
+        EXPECT_TRUE(held.jobs.empty());
+    }
+}
+
+TEST(AppViewModelEditWritesTest, ADirectSaveWaitsForTheEditsWriteAndTheQuitFlushForBoth) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleTypedTask("Typed task")});
+    SerialQueue worker;
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.stateFileRunner = [&worker](std::function<void()> job) { worker.post(std::move(job)); };
+    AppViewModel& model = rig.make(std::move(c));
+    const Uuid id = model.state().pendingThreads[0].id;
+
+    ASSERT_TRUE(model.renameTypedTask(id, "First"));
+    ASSERT_TRUE(model.renameTypedTask(id, "Second"));
+    TarvikState changed = model.state();
+    changed.taskPassAccountedThrough = Date{1'765'000'000};
+    model.setState(changed);
+    EXPECT_TRUE(model.persist());
+    EXPECT_EQ(rig.saved(), model.state()) << "no older write lands after it";
+    rig.executor.drain();
+    EXPECT_EQ(rig.saved(), model.state());
+    EXPECT_EQ(model.lastSavedState(), model.state());
+    EXPECT_FALSE(model.persistenceErrorMessage());
+
+    ASSERT_TRUE(model.renameTypedTask(id, "Third"));
+    bool flushed = false;
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.flushPendingPersistence(5);
+        done = true;
+    }(model, flushed).detach();
+    for (int round = 0; round < 100 && !flushed; ++round) rig.executor.drainWaiting(5);
+    EXPECT_EQ(rig.saved().pendingThreads[0].title, "Third");
+}
+
 TEST(AppViewModelPersistTest, StopTrackingIsUndoneWithItsReversal) {
     ViewModelRig rig;
     rig.initialState = editableState({sampleRow("Observed work")});
@@ -438,6 +574,21 @@ TEST(MemoryWriteQueueTest, AFailingDatabaseShowsTheTextAndTheWriteLandsOnceItWor
     EXPECT_EQ(rig.memory->searchMessages("printer", std::nullopt, std::nullopt, 10).size(), 1u);
 }
 
+// Starts the quit flush (5 seconds at most) and the wait for pending writes; each sets its
+// flag when it resumes.
+void startQuitWaits(AppViewModel& model, bool& flushed, bool& waited) {
+    flushed = false;
+    waited = false;
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.flushPendingPersistence(5);
+        done = true;
+    }(model, flushed).detach();
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.waitForPendingPersistence();
+        done = true;
+    }(model, waited).detach();
+}
+
 TEST(MemoryWriteQueueTest, WaitsAndTheQuitFlush) {
     ViewModelRig rig;
     AppViewModel::Collaborators c = rig.collaborators();
@@ -455,16 +606,8 @@ TEST(MemoryWriteQueueTest, WaitsAndTheQuitFlush) {
     EXPECT_TRUE(flushed) << "nothing queued: returns at once";
 
     model.enqueueMemoryWrite({{}, [](TarvikMemoryStoring&) {}});
-    flushed = false;
     bool waited = false;
-    [](AppViewModel& m, bool& done) -> MainTask<void> {
-        co_await m.flushPendingPersistence(5);
-        done = true;
-    }(model, flushed).detach();
-    [](AppViewModel& m, bool& done) -> MainTask<void> {
-        co_await m.waitForPendingPersistence();
-        done = true;
-    }(model, waited).detach();
+    startQuitWaits(model, flushed, waited);
     rig.executor.drain();
     EXPECT_FALSE(flushed);
     rig.timer.advance(4.9);
@@ -478,6 +621,27 @@ TEST(MemoryWriteQueueTest, WaitsAndTheQuitFlush) {
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     rig.executor.drain();
+    EXPECT_TRUE(waited);
+
+    // An edit's state-file write that never ends holds both waits too, the flush only until
+    // its limit.
+    HeldWrites stateWrites;
+    ViewModelRig second;
+    second.initialState = editableState({sampleTypedTask("Typed task")});
+    AppViewModel::Collaborators d = second.collaborators();
+    d.stateFileRunner = stateWrites.runner();
+    AppViewModel& edited = second.make(std::move(d));
+    ASSERT_TRUE(edited.renameTypedTask(edited.state().pendingThreads[0].id, "Renamed"));
+    second.executor.drain();
+    startQuitWaits(edited, flushed, waited);
+    second.executor.drain();
+    EXPECT_FALSE(flushed);
+    second.timer.advance(5);
+    second.executor.drain();
+    EXPECT_TRUE(flushed);
+    EXPECT_FALSE(waited);
+    stateWrites.runOne(second);
+    second.executor.drain();
     EXPECT_TRUE(waited);
 }
 

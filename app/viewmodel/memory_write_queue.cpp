@@ -92,6 +92,15 @@ struct MemoryWriteQueue::Shared {
         if (removed > 0 && heldChanged) heldChanged();
     }
 
+    void whenTailEnded(std::function<void()> then) {
+        const uint64_t last = tail();
+        if (last == 0 || !pending(last)) {
+            then();
+            return;
+        }
+        waiters.emplace_back(last, std::move(then));
+    }
+
     // Resumes the waits whose write has ended.
     void wakeWaiters() {
         std::vector<std::function<void()>> due;
@@ -192,6 +201,8 @@ struct SingleResume {
 
 }  // namespace
 
+void MemoryWriteQueue::whenTailEnded(std::function<void()> then) { shared_->whenTailEnded(std::move(then)); }
+
 MainTask<void> MemoryWriteQueue::waitForTail() {
     const std::shared_ptr<Shared> shared = shared_;
     const uint64_t tail = shared->tail();
@@ -211,23 +222,31 @@ MainTask<void> MemoryWriteQueue::waitForTail() {
 
 MainTask<void> MemoryWriteQueue::flush(TimerService& timer, double seconds) {
     const std::shared_ptr<Shared> shared = shared_;
-    const uint64_t tail = shared->tail();
-    if (tail == 0) co_return;
+    if (shared->tail() == 0 || !shared->pending(shared->tail())) co_return;
+    const std::function<void(std::function<void()>)> subscribe = [shared](std::function<void()> done) {
+        shared->whenTailEnded(std::move(done));
+    };
+    co_await firstOf(shared->main, timer, seconds, subscribe);
+}
+
+MainTask<void> firstOf(MainExecutor& main, TimerService& timer, double seconds,
+                       const std::function<void(std::function<void()>)>& subscribe) {
+    // Plain pointers only: what the awaiter holds lives in this frame or beyond it.
     struct Awaiter {
-        Shared* shared;
-        TimerService& timer;
+        MainExecutor* main;
+        TimerService* timer;
         double seconds;
-        uint64_t tail;
-        bool await_ready() const noexcept { return !shared->pending(tail); }
+        const std::function<void(std::function<void()>)>* subscribe;
+        bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle) {
-            auto once = std::make_shared<SingleResume>(SingleResume{handle, false, &shared->main});
-            shared->waiters.emplace_back(tail, [once] { once->resume(); });
-            MainExecutor* main = &shared->main;
-            timer.schedule(seconds, [once, main] { main->post([once] { once->resume(); }); });
+            auto once = std::make_shared<SingleResume>(SingleResume{handle, false, main});
+            MainExecutor* executor = main;
+            timer->schedule(seconds, [once, executor] { executor->post([once] { once->resume(); }); });
+            (*subscribe)([once] { once->resume(); });
         }
         void await_resume() const noexcept {}
     };
-    co_await Awaiter{shared.get(), timer, seconds, tail};
+    co_await Awaiter{&main, &timer, seconds, &subscribe};
 }
 
 }  // namespace tarvik

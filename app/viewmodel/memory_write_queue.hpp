@@ -32,6 +32,12 @@ struct MemoryWrite {
     std::function<void(TarvikMemoryStoring&)> run{};
 };
 
+// Resumes on the main executor once `subscribe` calls the function it is given, or after
+// `seconds` on `timer`, whichever comes first; the later of the two does nothing.
+// `subscribe` must stay alive until the task ends.
+MainTask<void> firstOf(MainExecutor& main, TimerService& timer, double seconds,
+                       const std::function<void(std::function<void()>)>& subscribe);
+
 class MemoryWriteQueue {
 public:
     // The most failed writes held for a retry; beyond it the oldest are dropped (and logged).
@@ -58,6 +64,9 @@ public:
     // Forgets the held writes and the queue's tail (after a data reset).
     void discardHeld();
 
+    // Calls `then` on the main thread once the write queued last (when this was called) has
+    // ended; at once when none is left.
+    void whenTailEnded(std::function<void()> then);
     // Resumes once the write queued last (when this was called) has ended; at once when none.
     MainTask<void> waitForTail();
     // The same, but resumes after `seconds` on `timer` at the latest.

@@ -42,6 +42,9 @@ public:
         c.main = &executor;
         c.timer = &timer;
         c.runner = runOn(executor);
+        // The edits' state-file writes happen at once, so each edit's outcome is known when it
+        // returns; tests of the writes away from the main thread give a runner of their own.
+        c.stateFileRunner = [](std::function<void()> job) { job(); };
         c.store = store;
         c.memoryStore = memory;
         c.initialCodexHealth = CodexHealthState::Ready{};
