@@ -381,13 +381,54 @@ TEST_F(BackgroundWindowsTest, SynchronisationDropsWatchesWhoseTaskOrWindowIsGone
     EXPECT_TRUE(viewModel->verdicts.empty());
 }
 
-TEST_F(BackgroundWindowsTest, AWatchWhoseApplicationQuitIsDropped) {
+TEST_F(BackgroundWindowsTest, AWatchWhoseApplicationQuitOrIsNowBlockedIsDropped) {
     sweep();
     watch("200:t1");
     rig.running->applications.set({mail, notes});
     rig.clock->advance(15);
     sweep();
     EXPECT_TRUE(windows->backgroundWatches().empty());
+
+    rig.running->applications.set({mail, terminal, notes});
+    changeText(200, "t1", "Shell", "$ make again");
+    rig.clock->advance(15);
+    sweep();
+    watch("200:t1");
+    viewModel->blockApplication("Terminal");
+    rig.clock->advance(15);
+    sweep();
+    EXPECT_TRUE(windows->backgroundWatches().empty());
+    EXPECT_TRUE(viewModel->fakeBrain->checkedWatches().empty());
+}
+
+TEST_F(BackgroundWindowsTest, NoWatchIsMadeWhileTheScreenIsLocked) {
+    sweep();
+    loop->availability = CompanionScreenAvailability::locked;
+    const std::vector<BackgroundChangeDigestEntry> sent = windows->backgroundChangeDigest();
+    BrainResponse response;
+    response.backgroundWatchProposals = {{sent.at(0).id, sent.at(0).windowID, "The build", "Did it finish?", {}, {}}};
+    windows->applyBackgroundActions(response, sent, rig.clock->now());
+    EXPECT_TRUE(windows->backgroundWatches().empty());
+}
+
+TEST_F(BackgroundWindowsTest, StoppingEmptiesTheQueueButKeepsTheWatches) {
+    sweep();
+    const Uuid shell = watch("200:t1");
+    const Uuid note = watch("300:n1");
+    rig.clock->advance(15);
+    changeText(200, "t1", "Shell", "$ make\nok");
+    changeText(300, "n1", "Notes", "A longer note");
+    holdFrom(2);
+    sweep();
+    ASSERT_TRUE(windows->isCheckingWatch());
+    windows->stop();
+    EXPECT_FALSE(windows->isCheckingWatch());
+    EXPECT_TRUE(windows->pendingWatchChecks().empty());
+    viewModel->fakeBrain->answerWatchCheckWith(verdict(WatchCompletionVerdict::finished));
+    releaseHeld();
+    EXPECT_TRUE(viewModel->verdicts.empty());
+    EXPECT_EQ(windows->backgroundWatches().size(), 2u);
+    EXPECT_EQ(windows->backgroundWatches().count(shell) + windows->backgroundWatches().count(note), 2u);
 }
 
 TEST_F(BackgroundWindowsTest, AWatchedWindowInFrontFollowsTheForegroundReading) {

@@ -158,6 +158,8 @@ public:
     std::string taskAccountLines(const BrainRequest& request) const;
     std::string destinationCandidateLines(const BrainRequest& request) const;
     static std::string backgroundChangeLines(const BrainRequest& request);
+    // Each verdict's line leaves defused, with its outcome sentence in a fence of its own, so
+    // callers fence the whole block without defusing it.
     std::string watchVerdictLines(const BrainRequest& request) const;
     static std::string memoryEvidenceLines(const BrainRequest& request);
     static constexpr size_t provenancePerKindLimit = 10;

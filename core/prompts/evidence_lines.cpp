@@ -81,14 +81,17 @@ std::string BrainPromptBuilder::watchVerdictLines(const BrainRequest& request) c
     std::string out;
     for (const auto& verdict : request.watchVerdicts) {
         separate(out);
-        out += "- id=" + verdict.id.text();
-        out += " watchID=" + verdict.watchID.text();
-        out += " relatedThreadID=" + (verdict.relatedThreadID ? verdict.relatedThreadID->text() : "(none)");
-        out += " recordedAt=" + dates_.dateFormat(verdict.recordedAt);
-        out += " app=" + verdict.appName + " window=" + verdict.windowName;
-        out += " task=" + verdict.taskDescription + " outcome=";
-        out += rawValue(verdict.outcome);
-        out += " sentence=" + verdict.outcomeSentence;
+        std::string line = "- id=" + verdict.id.text();
+        line += " watchID=" + verdict.watchID.text();
+        line += " relatedThreadID=" + (verdict.relatedThreadID ? verdict.relatedThreadID->text() : "(none)");
+        line += " recordedAt=" + dates_.dateFormat(verdict.recordedAt);
+        line += " app=" + verdict.appName + " window=" + verdict.windowName;
+        line += " task=" + verdict.taskDescription + " outcome=";
+        line += rawValue(verdict.outcome);
+        line += " sentence=\n";
+        out += defused(line);
+        // The sentence was written from what a window showed: it keeps a fence of its own.
+        UntrustedEvidenceFence::appendBlock(out, "watchOutcomeSentence", defused(verdict.outcomeSentence));
     }
     return out;
 }

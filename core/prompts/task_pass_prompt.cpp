@@ -285,7 +285,7 @@ std::string BrainPromptBuilder::discoveryPrompt(const BrainRequest& request, con
     out += backgroundHeading;
     appendBlock(out, "background_window_changes", defused(backgroundChangeLines(request)));
     out += watchHeading;
-    appendBlock(out, "watch_verdicts", defused(watchVerdictLines(request)));
+    appendBlock(out, "watch_verdicts", watchVerdictLines(request));
     appendHeading(out, "EVIDENCE ELIGIBLE FOR DURABLE MEMORY");
     appendBlock(out, "memory_evidence", defused(memoryEvidenceLines(request)));
     appendHeading(out, "RESOLVED PROVENANCE");
