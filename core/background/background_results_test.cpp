@@ -186,11 +186,19 @@ TEST(BackgroundResults, CursorsOnlyMoveForward) {
     EXPECT_EQ(host.persisted, 3);
 }
 
-TEST(BackgroundResults, PreparingWithoutRelevantMemoriesSavesNothing) {
+TEST(BackgroundResults, PreparingStampsTheRelevantMemoriesAsRead) {
     FakeResultsHost host;
     BrainRequest request;
     EXPECT_EQ(BackgroundResults::prepareStateForReasoning(host, request, now), host.current);
     EXPECT_EQ(host.persisted, 0);
+
+    MemoryRecord pinned(MemoryRecordFields{.id = Uuid::random(), .text = "Ana prefers short replies", .confidence = 1,
+                                           .importance = 1, .createdAt = now, .updatedAt = now, .isPinned = true});
+    host.current.memories = {pinned};
+    const TarvikState prepared = BackgroundResults::prepareStateForReasoning(host, request, now.addingSeconds(60));
+    EXPECT_EQ(prepared.memories.at(0).lastAccessedAt, now.addingSeconds(60));
+    EXPECT_EQ(host.current, prepared);
+    EXPECT_EQ(host.persisted, 1);
 }
 
 TEST(BackgroundResults, RowReviewClosesApplyOnlyToRowsStillUnderReview) {
