@@ -35,6 +35,12 @@ bool sendsThroughMessages(const CodexBrain::Transport& transport) {
             std::get<CodexBrain::OpenRouter>(transport).model == AssistantModel::haiku);
 }
 
+// The request's prompt over the snapshot, or over an empty state when there is none.
+std::string promptOver(const BrainPromptBuilder& builder, const BrainRequest& request, const BrainStateSnapshot& state,
+                       Date now, const std::optional<AnsweredMemoryLookup>& lookup = std::nullopt) {
+    return state ? builder.prompt(request, *state, now, lookup) : builder.prompt(request, {}, now, lookup);
+}
+
 void throwIfStopped(const std::stop_token& stop) {
     if (stop.stop_requested()) throw CodexBrainError::canceled();
 }
@@ -159,7 +165,7 @@ void CodexBrain::shutdown() { processController_->cancelAll(); }
 PreparedBrainRequest CodexBrain::prepare(const BrainRequest& request, BrainStateSnapshot state, Date now,
                                          std::stop_token stop) {
     throwIfStopped(stop);
-    std::string prompt = state ? promptBuilder_.prompt(request, *state, now) : promptBuilder_.prompt(request, {}, now);
+    std::string prompt = promptOver(promptBuilder_, request, state, now);
     return {.request = request, .state = std::move(state), .now = now, .prompt = std::move(prompt)};
 }
 
@@ -226,8 +232,7 @@ BrainResponse CodexBrain::execute(const PreparedBrainRequest& prepared, const Uu
     }
     throwIfStopped(stop);
     const AnsweredMemoryLookup lookup{*query, std::move(snippets)};
-    call.prompt = prepared.state ? promptBuilder_.prompt(prepared.request, *prepared.state, prepared.now, lookup)
-                                 : promptBuilder_.prompt(prepared.request, {}, prepared.now, lookup);
+    call.prompt = promptOver(promptBuilder_, prepared.request, prepared.state, prepared.now, lookup);
     refuseOversize(call.prompt);
     if (settings_.callTraceObserver) settings_.callTraceObserver({purpose, 2, call.prompt, query});
     return decoded(run(call));
