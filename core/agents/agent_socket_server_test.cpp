@@ -209,7 +209,9 @@ TEST_F(AgentSocketServerTest, AnotherUserIsRefusedBeforeReading) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
-        if (::write(fd, hello, sizeof hello - 1) < 0) ::_exit(5);
+        // The server may already have closed the refused connection: no SIGPIPE, and a failed
+        // write is as good a refusal as an end of stream.
+        (void)::send(fd, hello, sizeof hello - 1, MSG_NOSIGNAL);
         char byte = 0;
         ::_exit(::read(fd, &byte, 1) > 0 ? 4 : 0);
     }
