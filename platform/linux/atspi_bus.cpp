@@ -14,13 +14,6 @@ std::shared_ptr<GDBusConnection> adopt(GDBusConnection* connection) {
     return std::shared_ptr<GDBusConnection>(connection, [](GDBusConnection* owned) { g_object_unref(owned); });
 }
 
-std::shared_ptr<GDBusConnection> sharedBus(GBusType type) {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(type, nullptr, &error);
-    if (error) g_error_free(error);
-    return adopt(connection);
-}
-
 // The address the desktop publishes: the environment first (set by the session for its
 // children), else the session bus's accessibility service.
 std::optional<std::string> accessibilityBusAddress() {
@@ -60,9 +53,6 @@ private:
 
 }  // namespace
 
-std::shared_ptr<GDBusConnection> sessionBus() { return sharedBus(G_BUS_TYPE_SESSION); }
-std::shared_ptr<GDBusConnection> systemBus() { return sharedBus(G_BUS_TYPE_SYSTEM); }
-
 std::shared_ptr<GDBusConnection> privateBus(const std::string& address) {
     GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
@@ -85,6 +75,39 @@ std::shared_ptr<GDBusConnection> privateBus(GBusType type) {
     g_free(address);
     return result;
 }
+
+namespace {
+
+// A connection made for every question would cost a handshake and a bus registration each time
+// (several per capture poll); one is kept per bus instead, and made again when its bus closed it or
+// the bus's address changed.
+struct KeptBus {
+    std::mutex mutex;
+    std::shared_ptr<GDBusConnection> connection;
+    std::string address;
+};
+
+std::shared_ptr<GDBusConnection> keptBus(GBusType type) {
+    static KeptBus session;
+    static KeptBus system;
+    KeptBus& kept = type == G_BUS_TYPE_SYSTEM ? system : session;
+    gchar* found = g_dbus_address_get_for_bus_sync(type, nullptr, nullptr);
+    if (!found) return nullptr;
+    const std::string address = found;
+    g_free(found);
+    std::lock_guard lock(kept.mutex);
+    if (kept.connection && kept.address == address && !g_dbus_connection_is_closed(kept.connection.get())) {
+        return kept.connection;
+    }
+    kept.connection = privateBus(address);
+    kept.address = address;
+    return kept.connection;
+}
+
+}  // namespace
+
+std::shared_ptr<GDBusConnection> sessionBus() { return keptBus(G_BUS_TYPE_SESSION); }
+std::shared_ptr<GDBusConnection> systemBus() { return keptBus(G_BUS_TYPE_SYSTEM); }
 
 std::shared_ptr<GDBusConnection> accessibilityBus() {
     std::lock_guard lock(connectionMutex);

@@ -24,7 +24,9 @@ namespace tarvik::atspi {
 // The process's one connection to the accessibility bus, made on first use and made again when
 // the bus went away. Throws AccessibilityError(apiDisabled) when there is no accessibility bus.
 std::shared_ptr<GDBusConnection> accessibilityBus();
-// The session and system buses (shared by GIO); null when there is none.
+// The session and system buses: one connection to each is kept for the process (made again when
+// its bus closed it or the bus's address changed); its bus going away does not end this process.
+// Null when there is no such bus.
 std::shared_ptr<GDBusConnection> sessionBus();
 std::shared_ptr<GDBusConnection> systemBus();
 // A connection of its own to the session or system bus, for a listener that keeps it for long: its

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace tarvik::X11Windows {
@@ -82,24 +85,7 @@ struct Display {
     }
 };
 
-}  // namespace
-
-std::optional<int32_t> activeWindowProcess() {
-    const char* display = std::getenv("DISPLAY");
-    return activeWindowProcess(display ? display : "");
-}
-
-std::optional<int32_t> activeWindowProcess(const std::string& displayName) {
-    const Display display(displayName.c_str());
-    if (!display.connection) return std::nullopt;
-    const std::vector<uint32_t> active = display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-    if (active.empty() || active.front() == 0) return std::nullopt;
-    return display.processOf(active.front());
-}
-
-std::optional<WindowClass> windowClass(int32_t processIdentifier) {
-    const Display display(std::getenv("DISPLAY"));
-    if (!display.connection || processIdentifier < 1) return std::nullopt;
+std::optional<WindowClass> windowClassOf(const Display& display, int32_t processIdentifier) {
     for (const xcb_window_t window : display.topLevels()) {
         if (display.processOf(window) != processIdentifier) continue;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
@@ -118,6 +104,48 @@ std::optional<WindowClass> windowClass(int32_t processIdentifier) {
         if (!result.instance.empty() || !result.windowClass.empty()) return result;
     }
     return std::nullopt;
+}
+
+// Connecting costs the X server a handshake and this process a new socket, several times a capture
+// poll: one connection is kept per display, and made again once the server has closed it.
+template <class Answer, class F>
+std::optional<Answer> withDisplay(const std::string& name, F question) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<Display>> displays;
+    std::lock_guard lock(mutex);
+    // A server that went away leaves its connection in error; it is dropped, whatever its name.
+    std::erase_if(displays, [](const auto& entry) {
+        return !entry.second->connection || xcb_connection_has_error(entry.second->connection);
+    });
+    std::unique_ptr<Display>& display = displays[name];
+    if (!display) display = std::make_unique<Display>(name.c_str());
+    if (!display->connection) return std::nullopt;
+    return question(*display);
+}
+
+}  // namespace
+
+std::optional<int32_t> activeWindowProcess() {
+    const char* display = std::getenv("DISPLAY");
+    return activeWindowProcess(display ? display : "");
+}
+
+std::optional<int32_t> activeWindowProcess(const std::string& displayName) {
+    if (displayName.empty()) return std::nullopt;
+    return withDisplay<int32_t>(displayName, [](const Display& display) -> std::optional<int32_t> {
+        const std::vector<uint32_t> active =
+            display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+        if (active.empty() || active.front() == 0) return std::nullopt;
+        return display.processOf(active.front());
+    });
+}
+
+std::optional<WindowClass> windowClass(int32_t processIdentifier) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name || processIdentifier < 1) return std::nullopt;
+    return withDisplay<WindowClass>(name, [processIdentifier](const Display& display) {
+        return windowClassOf(display, processIdentifier);
+    });
 }
 
 }  // namespace tarvik::X11Windows
