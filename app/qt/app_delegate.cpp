@@ -25,6 +25,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
+#include "platform/linux/secret_service_store.hpp"
 #include "platform/linux/system_work_destination_opener.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
 #include "qt_settings_store.hpp"
@@ -258,10 +259,18 @@ MainTask<void> AppDelegate::startUp() {
     const BlockingWorkRunner captureRunner = [workers = captureWorkers_.get()](std::function<void()> job) {
         workers->submit(std::move(job));
     };
-    const auto capturePreferencesDidChange = [snapshot = snapshot_, observer = observer_](const TarvikPreferences& changed) {
-        if (!snapshot->update(changed)) return;
-        observer->handle(ScreenObserverEvent::capturePolicyChanged);
+    // The monitor comes later; the view model and the notifications ask it for a poll through
+    // this, and nothing happens before it exists or after it is gone.
+    const auto monitorLink = std::make_shared<std::weak_ptr<ActivityMonitor>>();
+    const auto requestPoll = [this, monitorLink] {
+        main_.post([monitorLink] {
+            if (const std::shared_ptr<ActivityMonitor> running = monitorLink->lock()) running->poll().detach();
+        });
     };
+    const std::optional<std::string> dataDirectorySetting =
+        environment_.contains("TARVIK_DATA_DIRECTORY") ? std::optional(environment_.at("TARVIK_DATA_DIRECTORY"))
+                                                       : std::nullopt;
+    const auto keyring = std::make_shared<SecretServiceStore>();
     AppViewModel::Collaborators collaborators;
     collaborators.main = &main_;
     collaborators.timer = timers_.get();
@@ -277,12 +286,40 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.sessionID = Uuid::random().text();
     collaborators.destinationOpener = std::make_shared<SystemWorkDestinationOpener>();
     collaborators.capturePolicySnapshot = snapshot_;
-    collaborators.capturePreferencesDidChange = capturePreferencesDidChange;
+    collaborators.capturePreferencesDidChange = [snapshot = snapshot_, observer = observer_](const TarvikPreferences& changed) {
+        if (!snapshot->update(changed)) return;
+        observer->handle(ScreenObserverEvent::capturePolicyChanged);
+    };
     collaborators.analyticsDefaults = std::make_shared<QtSettingsStore>();
     collaborators.hasAccessibilityAccess = [observer = observer_] { return observer->hasAccessibilityAccess(); };
+    collaborators.requestAccessibilityAccess = [observer = observer_] { return observer->requestAccessibilityAccess(); };
+    collaborators.requestImmediateScreenRefresh = requestPoll;
+    collaborators.makeBrain = [brains = brains_, environment = environment_](std::stop_token) {
+        return brains->discoveryResult(BrainFactories::discover(environment));
+    };
+    collaborators.makeKeyBrain = [brains = brains_](const std::string& key, AssistantModel model) {
+        return std::shared_ptr<BrainServing>(brains->keyBrain(key, model));
+    };
+    collaborators.makeAnthropicBrain = [brains = brains_](const std::string& key) {
+        return std::shared_ptr<BrainServing>(brains->anthropicBrain(key));
+    };
+    collaborators.checkOpenRouterModel = [brains = brains_](const std::string& key, AssistantModel model,
+                                                            std::stop_token stop) {
+        return brains->checkOpenRouterModel(key, model, stop);
+    };
+    collaborators.keyStore =
+        std::make_shared<OpenRouterKeyStore>(BrainFactories::openRouterKeyStore(dataDirectorySetting, keyring));
+    collaborators.anthropicKeyStore =
+        std::make_shared<AnthropicKeyStore>(BrainFactories::anthropicKeyStore(dataDirectorySetting, keyring));
+    collaborators.keyStatusSession = UncachedNetwork::session();
     viewModel_ = std::make_shared<AppViewModel>(std::move(collaborators));
-    viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_, capturePreferencesDidChange);
+    viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_);
     viewModel_->recordLaunchAssistantResult();
+    // A key source gets its brain and its health here, before anything is saved.
+    if (source && AssistantSources::usesKey(*source)) {
+        co_await viewModel_->recheckCodex();
+        if (quitting_) co_return;
+    }
     if (!freshSettingsNotice) viewModel_->persist();
 
     // The tray item.
@@ -293,7 +330,7 @@ MainTask<void> AppDelegate::startUp() {
     const BlockingWorkRunner reasoningRunner = [workers = reasoningWorkers_.get()](std::function<void()> job) {
         workers->submit(std::move(job));
     };
-    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_, brain);
+    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_);
     WorkLogRunnerDependencies runnerDependencies;
     runnerDependencies.viewModel = backgroundViewModel_;
     runnerDependencies.store = memoryStore_;
@@ -325,12 +362,7 @@ MainTask<void> AppDelegate::startUp() {
     dependencies.clock = std::make_shared<SystemWallClock>();
     activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
     activityMonitor_->setOnPeriodicTick([this] { periodicTick(); });
-    const auto requestPoll = [this, monitor = std::weak_ptr(activityMonitor_)] {
-        main_.post([monitor] {
-            if (const std::shared_ptr<ActivityMonitor> running = monitor.lock()) running->poll().detach();
-        });
-    };
-    viewModelAdapter_->setRequestImmediateScreenRefresh(requestPoll);
+    *monitorLink = activityMonitor_;
 
     // System notifications reach the screen observer and ask for a poll where they matter.
     const LinuxWorkspaceNotifications::Peers peers = LinuxWorkspaceNotifications::desktopPeers();

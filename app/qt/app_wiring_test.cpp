@@ -1,5 +1,5 @@
-// What start-up hands between the objects: the pause choices through the view model, the
-// scheduler's view of the view model, and the brains with their usage ledger.
+// What start-up hands between the objects: the view model's changes to the Qt side and the
+// recorder, the scheduler's view of the view model, and the brains with their usage ledger.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "background_view_model.hpp"
 #include "brain_factories.hpp"
+#include "backends/codex_brain_error.hpp"
 #include "support/fake_brain.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/view_model_rig.hpp"
@@ -19,73 +20,26 @@ namespace {
 
 using testing::ViewModelRig;
 
-class PauseThroughTheViewModelTest : public ::testing::Test {
-protected:
-    PauseThroughTheViewModelTest() {
-        rig.initialState.preferences.screenAwarenessConsented = true;
-        rig.initialState.preferences.assistantHasWorked = true;
-        model = std::make_shared<AppViewModel>(rig.collaborators());
-        adapter = std::make_unique<ViewModelAdapter>(model, [this](const TarvikPreferences&) { ++policyChanges; });
-        adapter->setRequestImmediateScreenRefresh([this] { ++refreshes; });
-    }
-
-    Date now() const { return rig.clock->now(); }
-    bool capturing() { return model->observationCapturePolicy(now()).isEnabled; }
-
+TEST(ViewModelAdapterTest, TheRecorderSeesTheGenerationOnceTheStoreHoldsIt) {
     ViewModelRig rig;
-    std::shared_ptr<AppViewModel> model;
-    std::unique_ptr<ViewModelAdapter> adapter;
-    int refreshes = 0;
-    int policyChanges = 0;
-};
-
-TEST_F(PauseThroughTheViewModelTest, APauseIsSavedAndAResumeReadsAtOnce) {
-    EXPECT_FALSE(adapter->pauseObservation(now(), now())) << "a pause must end after now";
-    EXPECT_FALSE(rig.saved().preferences.observationPausedUntil);
-
-    const Date until = now().addingSeconds(3600);
-    int stateSignals = 0;
-    QObject::connect(adapter.get(), &ViewModelAdapter::stateChanged, [&] { ++stateSignals; });
-    ASSERT_TRUE(adapter->pauseObservation(until, now()));
-    EXPECT_GT(stateSignals, 0);
-    EXPECT_EQ(rig.saved().preferences.observationPausedUntil, until);
-    EXPECT_EQ(model->observationStatus(), ObservationStatus::paused(until));
-    EXPECT_FALSE(capturing());
-
-    adapter->resumeObservation(now());
-    EXPECT_FALSE(rig.saved().preferences.observationPausedUntil);
-    EXPECT_EQ(model->observationStatus(), ObservationStatus::checking());
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_TRUE(capturing());
-}
-
-TEST_F(PauseThroughTheViewModelTest, AResumeWhoseSaveFailsKeepsThePauseAsItWas) {
-    const Date until = now().addingSeconds(3600);
-    ASSERT_TRUE(adapter->pauseObservation(until, now()));
-    const int changesBefore = policyChanges;
-    // The save and its one retry.
-    rig.failingSaves = 2;
-    adapter->resumeObservation(now());
-    EXPECT_EQ(model->state().preferences.observationPausedUntil, until);
-    EXPECT_EQ(rig.saved().preferences.observationPausedUntil, until);
-    EXPECT_EQ(model->observationStatus(), ObservationStatus::paused(until));
-    EXPECT_FALSE(capturing()) << "the capture settings got the kept pause back";
-    EXPECT_EQ(policyChanges, changesBefore + 1) << "the kept pause went back to the capture settings";
-    EXPECT_EQ(refreshes, 0);
-    EXPECT_EQ(model->persistenceErrorMessage(), AppViewModel::saveFailureText);
-}
-
-TEST_F(PauseThroughTheViewModelTest, TheRecorderSeesTheGenerationOnceTheStoreHoldsIt) {
-    const std::optional<EvidenceCaptureGeneration> generation = adapter->captureGeneration();
+    auto model = std::make_shared<AppViewModel>(rig.collaborators());
+    ViewModelAdapter adapter(model);
+    const std::optional<EvidenceCaptureGeneration> generation = adapter.captureGeneration();
     ASSERT_TRUE(generation);
-    EXPECT_EQ(generation->token, model->state().evidenceDelivery.resetToken);
     EXPECT_FALSE(generation->token.empty());
+    EXPECT_EQ(generation->token, model->state().evidenceDelivery.resetToken);
+
+    // A pause made through the view model reaches the Qt side as a state change.
+    int stateSignals = 0;
+    QObject::connect(&adapter, &ViewModelAdapter::stateChanged, [&] { ++stateSignals; });
+    ASSERT_TRUE(model->pauseObservation(rig.clock->now().addingSeconds(3600), rig.clock->now()));
+    EXPECT_GT(stateSignals, 0);
 }
 
 TEST(BackgroundViewModelTest, CursorsOnlyMoveForwardAndEachMoveIsSaved) {
     ViewModelRig rig;
     auto model = std::make_shared<AppViewModel>(rig.collaborators());
-    BackgroundViewModel background(model, nullptr);
+    BackgroundViewModel background(model);
     const Date later{1'765'000'600};
     const Date earlier{1'765'000'000};
     struct Case {
@@ -109,26 +63,33 @@ TEST(BackgroundViewModelTest, CursorsOnlyMoveForwardAndEachMoveIsSaved) {
     EXPECT_EQ(rig.saved().accountBackfillCompletedAt, earlier) << "completed once";
 }
 
-TEST(BackgroundViewModelTest, FailuresHoldPassesBackLongerEachTimeUntilOneSucceeds) {
+TEST(BackgroundViewModelTest, TheSchedulerSeesTheViewModelsBrainAndBackOff) {
     ViewModelRig rig;
-    auto model = std::make_shared<AppViewModel>(rig.collaborators());
-    BackgroundViewModel background(model, nullptr);
-    const Date now{1'765'000'000};
-    const auto error = std::make_exception_ptr(std::runtime_error("no answer"));
-    for (const double wait : {30.0, 60.0, 120.0, 240.0, 480.0, 900.0, 900.0}) {
-        EXPECT_TRUE(background.recoverCodexAfterBackgroundFailure(error, now));
-        EXPECT_EQ(background.backgroundReasoningRetryAt(), now.addingSeconds(wait));
-    }
+    AppViewModel::Collaborators collaborators = rig.collaborators();
+    collaborators.brain = std::make_shared<testing::FakeBrain>();
+    auto model = std::make_shared<AppViewModel>(std::move(collaborators));
+    BackgroundViewModel background(model);
+    EXPECT_EQ(background.brain(), model->brain());
+    ASSERT_TRUE(background.brain());
+
+    const Date now = rig.clock->now();
+    EXPECT_TRUE(background.recoverCodexAfterBackgroundFailure(
+        std::make_exception_ptr(CodexBrainError::timedOut()), now));
+    ASSERT_TRUE(background.backgroundReasoningRetryAt());
+    EXPECT_EQ(background.backgroundReasoningRetryAt(), model->backgroundReasoningRetryAt());
+    EXPECT_GT(*background.backgroundReasoningRetryAt(), now);
+    EXPECT_FALSE(background.recoverCodexAfterBackgroundFailure(
+        std::make_exception_ptr(std::runtime_error("not a model failure")), now));
     background.noteBackgroundReasoningSucceeded();
     EXPECT_FALSE(background.backgroundReasoningRetryAt());
-    EXPECT_TRUE(background.recoverCodexAfterBackgroundFailure(error, now));
-    EXPECT_EQ(background.backgroundReasoningRetryAt(), now.addingSeconds(30));
 }
 
 TEST(BackgroundViewModelTest, OnceTheViewModelIsGoneThereIsNoBrainAndNothingToSave) {
     ViewModelRig rig;
-    auto model = std::make_shared<AppViewModel>(rig.collaborators());
-    BackgroundViewModel background(model, std::make_shared<testing::FakeBrain>());
+    AppViewModel::Collaborators collaborators = rig.collaborators();
+    collaborators.brain = std::make_shared<testing::FakeBrain>();
+    auto model = std::make_shared<AppViewModel>(std::move(collaborators));
+    BackgroundViewModel background(model);
     EXPECT_TRUE(background.brain());
     model.reset();
     EXPECT_FALSE(background.brain());
@@ -137,18 +98,44 @@ TEST(BackgroundViewModelTest, OnceTheViewModelIsGoneThereIsNoBrainAndNothingToSa
     EXPECT_FALSE(background.state().taskPassAccountedThrough);
 }
 
-TEST(BrainFactoriesTest, EachDiscoveryOutcomeGivesItsStartingHealth) {
+TEST(BrainFactoriesTest, EachDiscoveryOutcomeGivesItsStartingHealthAndItsDiscoveryResult) {
+    const BrainFactories brains({});
     const Date reset{1'765'003'600};
-    const std::pair<CodexDiscoveryOutcome, CodexHealthState> cases[] = {
-        {CodexDiscoveryOutcome::ready(CodexInstallation{}), CodexHealthState::Ready{}},
-        {CodexDiscoveryOutcome::usageLimited(reset), CodexHealthState::UsageLimited{reset}},
-        {CodexDiscoveryOutcome::usageLimited(std::nullopt), CodexHealthState::UsageLimited{}},
-        {CodexDiscoveryOutcome::notInstalled(), CodexHealthState::NotInstalled{}},
-        {CodexDiscoveryOutcome::signedOut(), CodexHealthState::SignedOut{}},
-        {CodexDiscoveryOutcome::outdated(), CodexHealthState::CodexOutdated{}},
-        {CodexDiscoveryOutcome::transientFailure(), CodexHealthState::Recovering{}},
+    struct Case {
+        CodexDiscoveryOutcome outcome;
+        CodexHealthState health;
+        std::function<bool(const BrainDiscoveryResult&)> result;
     };
-    for (const auto& [outcome, health] : cases) EXPECT_EQ(BrainFactories::initialHealth(outcome), health);
+    const Case cases[] = {
+        {CodexDiscoveryOutcome::ready(CodexInstallation{}), CodexHealthState::Ready{},
+         [](const BrainDiscoveryResult& r) { return r.is<BrainDiscoveryResult::Ready>(); }},
+        {CodexDiscoveryOutcome::usageLimited(reset), CodexHealthState::UsageLimited{reset},
+         [&](const BrainDiscoveryResult& r) {
+             return r.is<BrainDiscoveryResult::UsageLimited>() &&
+                    std::get<BrainDiscoveryResult::UsageLimited>(r.value).resetsAt == reset;
+         }},
+        {CodexDiscoveryOutcome::usageLimited(std::nullopt), CodexHealthState::UsageLimited{},
+         [](const BrainDiscoveryResult& r) {
+             return r.is<BrainDiscoveryResult::UsageLimited>() &&
+                    !std::get<BrainDiscoveryResult::UsageLimited>(r.value).resetsAt;
+         }},
+        {CodexDiscoveryOutcome::notInstalled(), CodexHealthState::NotInstalled{},
+         [](const BrainDiscoveryResult& r) { return r.is<BrainDiscoveryResult::NotInstalled>(); }},
+        {CodexDiscoveryOutcome::signedOut(), CodexHealthState::SignedOut{},
+         [](const BrainDiscoveryResult& r) { return r.is<BrainDiscoveryResult::SignedOut>(); }},
+        {CodexDiscoveryOutcome::outdated(), CodexHealthState::CodexOutdated{},
+         [](const BrainDiscoveryResult& r) { return r.is<BrainDiscoveryResult::CodexOutdated>(); }},
+        {CodexDiscoveryOutcome::transientFailure(), CodexHealthState::Recovering{},
+         [](const BrainDiscoveryResult& r) { return r.is<BrainDiscoveryResult::TransientFailure>(); }},
+    };
+    for (const Case& entry : cases) {
+        EXPECT_EQ(BrainFactories::initialHealth(entry.outcome), entry.health);
+        EXPECT_TRUE(entry.result(brains.discoveryResult(entry.outcome)));
+    }
+    // Every discovery builds its own brain.
+    const auto ready = CodexDiscoveryOutcome::ready(CodexInstallation{});
+    EXPECT_NE(std::get<BrainDiscoveryResult::Ready>(brains.discoveryResult(ready).value).brain,
+              std::get<BrainDiscoveryResult::Ready>(brains.discoveryResult(ready).value).brain);
 }
 
 TEST(BrainFactoriesTest, TheModelCheckAnswersTheRefusalOrNothingAndCountsItsUsage) {

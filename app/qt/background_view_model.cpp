@@ -1,13 +1,15 @@
 #include "background_view_model.hpp"
 
-#include "foundation/log.hpp"
-#include "foundation/retry_waits.hpp"
 #include "memory/evidence_delivery_rules.hpp"
 
 namespace tarvik {
 
-BackgroundViewModel::BackgroundViewModel(std::weak_ptr<AppViewModel> model, std::shared_ptr<BrainServing> brain)
-    : model_(std::move(model)), brain_(std::move(brain)) {}
+BackgroundViewModel::BackgroundViewModel(std::weak_ptr<AppViewModel> model) : model_(std::move(model)) {}
+
+std::optional<Date> BackgroundViewModel::backgroundReasoningRetryAt() const {
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    return model ? model->backgroundReasoningRetryAt() : std::nullopt;
+}
 
 const TarvikState& BackgroundViewModel::state() const {
     const std::shared_ptr<AppViewModel> model = model_.lock();
@@ -22,7 +24,10 @@ void BackgroundViewModel::persist() {
     if (const std::shared_ptr<AppViewModel> model = model_.lock()) model->persist();
 }
 
-std::shared_ptr<BrainServing> BackgroundViewModel::brain() const { return model_.expired() ? nullptr : brain_; }
+std::shared_ptr<BrainServing> BackgroundViewModel::brain() const {
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    return model ? model->brain() : nullptr;
+}
 
 bool BackgroundViewModel::isThinking() const {
     const std::shared_ptr<AppViewModel> model = model_.lock();
@@ -67,16 +72,20 @@ std::optional<EvidenceRequestBoundary> BackgroundViewModel::evidenceRequestBound
 }
 
 bool BackgroundViewModel::recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) {
-    ++failures_;
-    retryAt_ = now.addingSeconds(retryWaitSeconds(failures_));
-    log(appSubsystem, "codex", LogLevel::error, "Background reasoning failed ({} in a row); error type: {}",
-        {std::to_string(failures_), thrownTypeName(error)});
-    return true;
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    if (!model) return false;
+    // The view model answers at once unless it starts a rediscovery, which has then taken the
+    // failure in hand.
+    auto handled = std::make_shared<std::optional<bool>>();
+    [](std::shared_ptr<AppViewModel> owner, std::exception_ptr failure, Date at,
+       std::shared_ptr<std::optional<bool>> answer) -> MainTask<void> {
+        *answer = co_await owner->recoverCodexAfterBackgroundFailure(failure, at);
+    }(model, error, now, handled).detach();
+    return handled->value_or(true);
 }
 
 void BackgroundViewModel::noteBackgroundReasoningSucceeded() {
-    failures_ = 0;
-    retryAt_.reset();
+    if (const std::shared_ptr<AppViewModel> model = model_.lock()) model->noteBackgroundReasoningSucceeded();
 }
 
 }  // namespace tarvik

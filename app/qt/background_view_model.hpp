@@ -1,9 +1,9 @@
 #pragma once
 
-// The view model as the background scheduler and its runners see it. The state, its saves and
-// the chat's thinking flag are the view model's own; the cursor moves are state edits saved
-// through it; the failure back-off after a failed background request is kept here. Main thread
-// only.
+// The view model as the background scheduler and its runners see it: the state, its saves, the
+// brain, the chat's thinking flag and the failure back-off are the view model's own; the cursor
+// moves are state edits saved through it. Main thread only; once the view model is gone there is
+// no brain and nothing is saved.
 
 #include <memory>
 #include <optional>
@@ -15,10 +15,9 @@ namespace tarvik {
 
 class BackgroundViewModel final : public ReasoningSchedulerViewModel {
 public:
-    // `brain` is the brain start-up made, or none.
-    BackgroundViewModel(std::weak_ptr<AppViewModel> model, std::shared_ptr<BrainServing> brain);
+    explicit BackgroundViewModel(std::weak_ptr<AppViewModel> model);
 
-    std::optional<Date> backgroundReasoningRetryAt() const override { return retryAt_; }
+    std::optional<Date> backgroundReasoningRetryAt() const override;
     const TarvikState& state() const override;
     void setState(TarvikState state) override;
     void persist() override;
@@ -27,14 +26,12 @@ public:
     void markAccounted(AccountTier tier, Date through) override;
     void markTaskPassed(Date through) override;
     std::optional<EvidenceRequestBoundary> evidenceRequestBoundary() const override;
-    // Counts the failure and holds every background pass back for 30, 60, 120, 240, 480, then
-    // 900 seconds after it. Answers true: every failure is handled by the wait.
+    // The view model's recovery; a rediscovery it starts goes on after this answers.
     bool recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) override;
     void noteBackgroundReasoningSucceeded() override;
     void setAccountBackfillProgress(std::optional<AccountBackfillProgress> progress) override { progress_ = progress; }
     void markAccountBackfillComplete(Date at) override;
 
-    int failureCount() const { return failures_; }
     const std::optional<AccountBackfillProgress>& accountBackfillProgress() const { return progress_; }
 
 private:
@@ -42,11 +39,8 @@ private:
     void moveForward(std::optional<Date> TarvikState::*cursor, Date through);
 
     std::weak_ptr<AppViewModel> model_;
-    std::shared_ptr<BrainServing> brain_;
     // What state() answers once the view model is gone.
     TarvikState empty_;
-    int failures_ = 0;
-    std::optional<Date> retryAt_;
     std::optional<AccountBackfillProgress> progress_;
 };
 

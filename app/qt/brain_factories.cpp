@@ -36,6 +36,20 @@ CodexHealthState BrainFactories::initialHealth(const CodexDiscoveryOutcome& outc
     return CodexHealthState::Recovering{};
 }
 
+BrainDiscoveryResult BrainFactories::discoveryResult(const CodexDiscoveryOutcome& outcome) const {
+    switch (outcome.kind) {
+        case CodexDiscoveryOutcome::Case::ready:
+            if (outcome.installation()) return BrainDiscoveryResult::Ready{codexBrain(*outcome.installation())};
+            return BrainDiscoveryResult::TransientFailure{};
+        case CodexDiscoveryOutcome::Case::usageLimited: return BrainDiscoveryResult::UsageLimited{outcome.resetsAt};
+        case CodexDiscoveryOutcome::Case::notInstalled: return BrainDiscoveryResult::NotInstalled{};
+        case CodexDiscoveryOutcome::Case::signedOut: return BrainDiscoveryResult::SignedOut{};
+        case CodexDiscoveryOutcome::Case::outdated: return BrainDiscoveryResult::CodexOutdated{};
+        case CodexDiscoveryOutcome::Case::transientFailure: return BrainDiscoveryResult::TransientFailure{};
+    }
+    return BrainDiscoveryResult::TransientFailure{};
+}
+
 CodexBrain::Settings BrainFactories::brainSettings(bool withRecall) const {
     CodexBrain::Settings settings;
     if (withRecall) settings.recallProvider = settings_.recall;
@@ -70,9 +84,9 @@ std::shared_ptr<CodexBrain> BrainFactories::anthropicBrain(std::string key) cons
                                         brainSettings(true));
 }
 
-std::exception_ptr BrainFactories::checkOpenRouterModel(std::string key, AssistantModel model) const {
+std::exception_ptr BrainFactories::checkOpenRouterModel(std::string key, AssistantModel model, std::stop_token stop) const {
     try {
-        openRouterBrain(std::move(key), model, false)->checkModel();
+        openRouterBrain(std::move(key), model, false)->checkModel(stop);
         return nullptr;
     } catch (...) {
         return std::current_exception();

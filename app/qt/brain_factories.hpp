@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "backends/api_key_store.hpp"
@@ -18,6 +19,7 @@
 #include "backends/codex_usage_ledger.hpp"
 #include "foundation/environment.hpp"
 #include "foundation/http.hpp"
+#include "viewmodel/brain_discovery.hpp"
 #include "viewmodel/codex_health_state.hpp"
 
 namespace tarvik {
@@ -46,12 +48,14 @@ public:
     static CodexDiscoveryOutcome discover(const Environment& environment);
     // The health the view model starts with for an outcome.
     static CodexHealthState initialHealth(const CodexDiscoveryOutcome& outcome);
+    // What the view model's discovery learns from an outcome: a ready tool comes with a new brain.
+    BrainDiscoveryResult discoveryResult(const CodexDiscoveryOutcome& outcome) const;
 
     std::shared_ptr<CodexBrain> codexBrain(const CodexInstallation& installation) const;
     std::shared_ptr<CodexBrain> keyBrain(std::string key, AssistantModel model) const;
     std::shared_ptr<CodexBrain> anthropicBrain(std::string key) const;
     // Blocking: asks OpenRouter once whether the key and model answer; the failure, or none.
-    std::exception_ptr checkOpenRouterModel(std::string key, AssistantModel model) const;
+    std::exception_ptr checkOpenRouterModel(std::string key, AssistantModel model, std::stop_token stop = {}) const;
 
     // The key stores of a data folder given by TARVIK_DATA_DIRECTORY (absent when unset).
     static OpenRouterKeyStore openRouterKeyStore(const std::optional<std::string>& dataDirectory,

@@ -174,17 +174,17 @@ void TrayController::menuWillOpen() {
 }
 
 void TrayController::choose(int tag) {
-    ViewModelAdapter* model = model_.data();
-    if (!model) return;
+    if (!model_) return;
+    AppViewModel& model = model_->model();
     const Date current = now();
     switch (static_cast<ScreenReadingPause::Choice>(tag)) {
         case ScreenReadingPause::Choice::oneHour:
-            model->pauseObservation(ScreenReadingPause::oneHourEnd(storedPauseEnd(), current), current);
+            model.pauseObservation(ScreenReadingPause::oneHourEnd(storedPauseEnd(), current), current);
             break;
         case ScreenReadingPause::Choice::untilTomorrowMorning:
-            model->pauseObservationUntilTomorrowMorning(current, calendar::currentTimeZone());
+            model.pauseObservationUntilTomorrowMorning(current, calendar::currentTimeZone());
             break;
-        case ScreenReadingPause::Choice::resumeNow: model->resumeObservation(current); break;
+        case ScreenReadingPause::Choice::resumeNow: model.resumeObservation(); break;
         case ScreenReadingPause::Choice::untilChosenTime: break;
     }
 }

@@ -1,14 +1,11 @@
 #include "view_model_adapter.hpp"
 
-#include "lifecycle/screen_reading_pause.hpp"
 #include "memory/evidence_delivery_rules.hpp"
 
 namespace tarvik {
 
-ViewModelAdapter::ViewModelAdapter(std::shared_ptr<AppViewModel> model,
-                                   std::function<void(const TarvikPreferences&)> capturePreferencesDidChange,
-                                   QObject* parent)
-    : QObject(parent), model_(std::move(model)), capturePreferencesDidChange_(std::move(capturePreferencesDidChange)) {
+ViewModelAdapter::ViewModelAdapter(std::shared_ptr<AppViewModel> model, QObject* parent)
+    : QObject(parent), model_(std::move(model)) {
     subscription_ = model_->changed().connect([this](ViewModelField field) { relay(field); });
     refreshCaptureGeneration();
 }
@@ -38,41 +35,6 @@ void ViewModelAdapter::refreshCaptureGeneration() {
 std::optional<EvidenceCaptureGeneration> ViewModelAdapter::captureGeneration() const {
     std::lock_guard lock(generationLock_);
     return captureGeneration_;
-}
-
-bool ViewModelAdapter::pauseObservation(Date until, Date now) {
-    if (!(until > now)) return false;
-    TarvikState paused = model_->state();
-    paused.preferences.observationPausedUntil = until;
-    model_->setState(std::move(paused));
-    model_->setObservationStatus(ObservationStatus::paused(until));
-    model_->persist();
-    return true;
-}
-
-void ViewModelAdapter::pauseObservationUntilTomorrowMorning(Date now, std::string_view timeZone) {
-    pauseObservation(ScreenReadingPause::tomorrowMorning(now, timeZone), now);
-}
-
-void ViewModelAdapter::resumeObservation(Date now) {
-    const std::optional<Date> rememberedEnd = model_->state().preferences.observationPausedUntil;
-    const ObservationStatus rememberedStatus = model_->observationStatus();
-    TarvikState resumed = model_->state();
-    resumed.preferences.observationPausedUntil.reset();
-    model_->setState(std::move(resumed));
-    if (model_->persist()) {
-        model_->setObservationStatus(ObservationStatus::checking());
-        if (requestRefresh_) requestRefresh_();
-        return;
-    }
-    // The failed save already handed the cleared pause to the capture settings: give them the
-    // kept one back.
-    TarvikState kept = model_->state();
-    kept.preferences.observationPausedUntil = rememberedEnd;
-    model_->setState(kept);
-    if (capturePreferencesDidChange_) capturePreferencesDidChange_(kept.preferences);
-    (void)model_->observationCapturePolicy(now);
-    model_->setObservationStatus(rememberedStatus);
 }
 
 }  // namespace tarvik
