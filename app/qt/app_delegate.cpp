@@ -14,6 +14,7 @@
 #include "backup/before_update_backup.hpp"
 #include "foundation/calendar.hpp"
 #include "foundation/clock.hpp"
+#include "foundation/http.hpp"
 #include "foundation/log.hpp"
 #include "memory/history_retention.hpp"
 #include "model/assistant_source.hpp"
@@ -52,6 +53,16 @@ LocalStateStore::Collaborators storeCollaborators(const Environment& environment
     return collaborators;
 }
 
+// $XDG_CACHE_HOME when set and absolute, else ~/.cache; none without a home.
+std::optional<std::filesystem::path> cacheHome(const Environment& environment) {
+    if (const auto found = environment.find("XDG_CACHE_HOME");
+        found != environment.end() && std::filesystem::path(found->second).is_absolute())
+        return std::filesystem::path(found->second);
+    if (const auto home = environment.find("HOME"); home != environment.end() && !home->second.empty())
+        return std::filesystem::path(home->second) / ".cache";
+    return std::nullopt;
+}
+
 void removeObsoleteRecallFolders(const std::filesystem::path& dataFolder) {
     for (const char* name : {"models", "semantic-index"}) {
         std::error_code error;
@@ -73,6 +84,9 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
 AppDelegate::~AppDelegate() { releaseAll(); }
 
 bool AppDelegate::launch() {
+    // Earlier builds may have left an HTTP cache in the person's cache folder; nothing is cached now.
+    if (const std::optional<std::filesystem::path> caches = cacheHome(environment_))
+        UncachedNetwork::removeHTTPCache(*caches / std::string(ownIdentifier));
     if (!takeDataFolderLock()) return false;
     // Start-up runs on the event loop, like every later main-thread step.
     QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
@@ -326,11 +340,20 @@ MainTask<void> AppDelegate::startUp() {
     windowController_ = std::make_unique<TrayController>(viewModelAdapter_.get(), [this] { requestQuit(); });
 
     // The background scheduler, which the capture loop hands over to after every poll.
-    reasoningWorkers_ = std::make_unique<WorkerPool>(2);
+    // One model pass, one watch check, and their store calls.
+    reasoningWorkers_ = std::make_unique<WorkerPool>(3);
     const BlockingWorkRunner reasoningRunner = [workers = reasoningWorkers_.get()](std::function<void()> job) {
         workers->submit(std::move(job));
     };
-    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_);
+    backgroundHost_ = std::make_shared<AppViewModelBackground>(
+        viewModel_,
+        [model = std::weak_ptr(viewModel_)] {
+            const std::shared_ptr<AppViewModel> owner = model.lock();
+            return owner ? owner->brain() : nullptr;
+        },
+        main_, memoryStore_);
+    backgroundHost_->installCaptureLoopHooks();
+    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_, backgroundHost_);
     WorkLogRunnerDependencies runnerDependencies;
     runnerDependencies.viewModel = backgroundViewModel_;
     runnerDependencies.store = memoryStore_;
@@ -349,13 +372,24 @@ MainTask<void> AppDelegate::startUp() {
     schedulerDependencies.memory = memoryStore_;
     schedulerDependencies.accountBackfill = std::make_shared<AccountBackfill>();
     scheduler_ = ReasoningScheduler::make(std::move(schedulerDependencies));
+    // The other applications' windows are swept after each poll, beside the scheduler.
+    const auto captureStore = std::make_shared<MemoryCaptureLoopStore>(memoryStore_);
+    BackgroundWindowsDependencies windowsDependencies;
+    windowsDependencies.viewModel = backgroundHost_;
+    windowsDependencies.observer = observer_;
+    windowsDependencies.memoryStore = captureStore;
+    windowsDependencies.scheduler = scheduler_;
+    windowsDependencies.clock = std::make_shared<SystemWallClock>();
+    windowsDependencies.main = &main_;
+    windowsDependencies.runBlocking = reasoningRunner;
+    backgroundWindows_ = BackgroundWindows::make(std::move(windowsDependencies));
 
     // The activity monitor.
     ActivityMonitorDependencies dependencies;
     dependencies.viewModel = viewModel_;
     dependencies.observer = observer_;
-    dependencies.memoryStore = std::make_shared<MemoryCaptureLoopStore>(memoryStore_);
-    dependencies.backgroundWork = scheduler_;
+    dependencies.memoryStore = captureStore;
+    dependencies.backgroundWork = backgroundWindows_;
     dependencies.main = &main_;
     dependencies.runBlocking = captureRunner;
     dependencies.timer = timers_;
@@ -363,6 +397,7 @@ MainTask<void> AppDelegate::startUp() {
     activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
     activityMonitor_->setOnPeriodicTick([this] { periodicTick(); });
     *monitorLink = activityMonitor_;
+    backgroundWindows_->setCaptureLoop(captureLoopOf(activityMonitor_));
 
     // System notifications reach the screen observer and ask for a poll where they matter.
     const LinuxWorkspaceNotifications::Peers peers = LinuxWorkspaceNotifications::desktopPeers();
@@ -472,6 +507,7 @@ void AppDelegate::requestQuit() {
 
 void AppDelegate::stopProducers() {
     if (activityMonitor_) activityMonitor_->stop();
+    if (backgroundWindows_) backgroundWindows_->stop();
     if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();
     if (activityEventRecorder_) activityEventRecorder_->stop();
@@ -482,8 +518,11 @@ void AppDelegate::releaseAll() {
     stopProducers();
     windowController_.reset();
     activityMonitor_.reset();
+    backgroundWindows_.reset();
     scheduler_.reset();
     backgroundViewModel_.reset();
+    // It keeps the view model alive.
+    backgroundHost_.reset();
     activityEventRecorder_.reset();
     inputSource_.reset();
     workspace_.reset();

@@ -15,6 +15,7 @@
 #include "activity/input_activity_event_source.hpp"
 #include "activity/screen_observation_lifecycle.hpp"
 #include "activity/workspace_notifications.hpp"
+#include "background/background_windows.hpp"
 #include "background/reasoning_scheduler.hpp"
 #include "backends/codex_rollout_retention.hpp"
 #include "backends/codex_usage_ledger.hpp"
@@ -92,8 +93,10 @@ private:
     std::shared_ptr<AppViewModel> viewModel_;
     std::unique_ptr<ViewModelAdapter> viewModelAdapter_;
     std::unique_ptr<TrayController> windowController_;
+    std::shared_ptr<AppViewModelBackground> backgroundHost_;
     std::shared_ptr<BackgroundViewModel> backgroundViewModel_;
     std::shared_ptr<ReasoningScheduler> scheduler_;
+    std::shared_ptr<BackgroundWindows> backgroundWindows_;
     std::shared_ptr<ActivityMonitor> activityMonitor_;
     std::shared_ptr<WorkspaceNotificationCenter> workspace_;
     std::shared_ptr<ScreenObservationLifecycle> observationLifecycle_;

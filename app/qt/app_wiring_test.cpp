@@ -39,7 +39,8 @@ TEST(ViewModelAdapterTest, TheRecorderSeesTheGenerationOnceTheStoreHoldsIt) {
 TEST(BackgroundViewModelTest, CursorsOnlyMoveForwardAndEachMoveIsSaved) {
     ViewModelRig rig;
     auto model = std::make_shared<AppViewModel>(rig.collaborators());
-    BackgroundViewModel background(model);
+    auto host = std::make_shared<AppViewModelBackground>(model, nullptr, rig.executor, rig.memory);
+    BackgroundViewModel background(model, host);
     const Date later{1'765'000'600};
     const Date earlier{1'765'000'000};
     struct Case {
@@ -68,7 +69,7 @@ TEST(BackgroundViewModelTest, TheSchedulerSeesTheViewModelsBrainAndBackOff) {
     AppViewModel::Collaborators collaborators = rig.collaborators();
     collaborators.brain = std::make_shared<testing::FakeBrain>();
     auto model = std::make_shared<AppViewModel>(std::move(collaborators));
-    BackgroundViewModel background(model);
+    BackgroundViewModel background(model, {});
     EXPECT_EQ(background.brain(), model->brain());
     ASSERT_TRUE(background.brain());
 
@@ -89,7 +90,7 @@ TEST(BackgroundViewModelTest, OnceTheViewModelIsGoneThereIsNoBrainAndNothingToSa
     AppViewModel::Collaborators collaborators = rig.collaborators();
     collaborators.brain = std::make_shared<testing::FakeBrain>();
     auto model = std::make_shared<AppViewModel>(std::move(collaborators));
-    BackgroundViewModel background(model);
+    BackgroundViewModel background(model, {});
     EXPECT_TRUE(background.brain());
     model.reset();
     EXPECT_FALSE(background.brain());

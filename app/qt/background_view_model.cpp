@@ -1,10 +1,9 @@
 #include "background_view_model.hpp"
 
-#include "memory/evidence_delivery_rules.hpp"
-
 namespace tarvik {
 
-BackgroundViewModel::BackgroundViewModel(std::weak_ptr<AppViewModel> model) : model_(std::move(model)) {}
+BackgroundViewModel::BackgroundViewModel(std::weak_ptr<AppViewModel> model, std::weak_ptr<AppViewModelBackground> host)
+    : model_(std::move(model)), host_(std::move(host)) {}
 
 std::optional<Date> BackgroundViewModel::backgroundReasoningRetryAt() const {
     const std::shared_ptr<AppViewModel> model = model_.lock();
@@ -34,41 +33,22 @@ bool BackgroundViewModel::isThinking() const {
     return model && model->isThinking();
 }
 
-void BackgroundViewModel::moveForward(std::optional<Date> TarvikState::*cursor, Date through) {
-    const std::shared_ptr<AppViewModel> model = model_.lock();
-    if (!model) return;
-    const std::optional<Date>& current = model->state().*cursor;
-    if (current && *current >= through) return;
-    TarvikState moved = model->state();
-    moved.*cursor = through;
-    model->setState(std::move(moved));
-    model->persist();
-}
-
 void BackgroundViewModel::markAccounted(AccountTier tier, Date through) {
-    switch (tier) {
-        case AccountTier::window: moveForward(&TarvikState::accountedWindowEnd, through); break;
-        case AccountTier::fourHour: moveForward(&TarvikState::fourHourAccountedThrough, through); break;
-        case AccountTier::day: moveForward(&TarvikState::dayAccountedThrough, through); break;
-        case AccountTier::week: moveForward(&TarvikState::weekAccountedThrough, through); break;
-    }
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock()) BackgroundResults::markAccounted(*host, tier, through);
 }
 
-void BackgroundViewModel::markTaskPassed(Date through) { moveForward(&TarvikState::taskPassAccountedThrough, through); }
+void BackgroundViewModel::markTaskPassed(Date through) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock()) BackgroundResults::markTaskPassed(*host, through);
+}
 
 void BackgroundViewModel::markAccountBackfillComplete(Date at) {
-    const std::shared_ptr<AppViewModel> model = model_.lock();
-    if (!model || model->state().accountBackfillCompletedAt) return;
-    TarvikState completed = model->state();
-    completed.accountBackfillCompletedAt = at;
-    model->setState(std::move(completed));
-    model->persist();
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock())
+        BackgroundResults::markAccountBackfillComplete(*host, at);
 }
 
 std::optional<EvidenceRequestBoundary> BackgroundViewModel::evidenceRequestBoundary() const {
-    const std::shared_ptr<AppViewModel> model = model_.lock();
-    if (!model) return std::nullopt;
-    return EvidenceDelivery::requestBoundary(model->state().evidenceDelivery, model->evidenceDeliveryStoreReady());
+    const std::shared_ptr<AppViewModelBackground> host = host_.lock();
+    return host ? BackgroundResults::evidenceRequestBoundary(*host) : std::nullopt;
 }
 
 bool BackgroundViewModel::recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) {

@@ -2,20 +2,22 @@
 
 // The view model as the background scheduler and its runners see it: the state, its saves, the
 // brain, the chat's thinking flag and the failure back-off are the view model's own; the cursor
-// moves are state edits saved through it. Main thread only; once the view model is gone there is
-// no brain and nothing is saved.
+// moves and the evidence boundary follow the background-result rules over the view model's
+// background host. Main thread only; once the view model is gone there is no brain and nothing is
+// saved.
 
 #include <memory>
 #include <optional>
 
 #include "background/reasoning_scheduler.hpp"
 #include "viewmodel/app_view_model.hpp"
+#include "viewmodel/app_view_model_background.hpp"
 
 namespace tarvik {
 
 class BackgroundViewModel final : public ReasoningSchedulerViewModel {
 public:
-    explicit BackgroundViewModel(std::weak_ptr<AppViewModel> model);
+    BackgroundViewModel(std::weak_ptr<AppViewModel> model, std::weak_ptr<AppViewModelBackground> host);
 
     std::optional<Date> backgroundReasoningRetryAt() const override;
     const TarvikState& state() const override;
@@ -35,10 +37,8 @@ public:
     const std::optional<AccountBackfillProgress>& accountBackfillProgress() const { return progress_; }
 
 private:
-    // Moves one cursor forward and saves; nothing when it would not move.
-    void moveForward(std::optional<Date> TarvikState::*cursor, Date through);
-
     std::weak_ptr<AppViewModel> model_;
+    std::weak_ptr<AppViewModelBackground> host_;
     // What state() answers once the view model is gone.
     TarvikState empty_;
     std::optional<AccountBackfillProgress> progress_;

@@ -113,9 +113,12 @@ bool LinuxAccessibilityPermission::requestAccessibilityAccess() {
 
 bool LinuxSecureInputDetector::isSecureInputActive() {
     try {
-        const FrontmostApplicationContext frontmost = LinuxFrontmostApplicationProvider().frontmostApplication();
+        // Only the front process matters here: the window manager names it without the
+        // application's name and identity, which cost a walk of the accessibility registry.
+        std::optional<int32_t> process = X11Windows::activeWindowProcess();
+        if (!process) process = LinuxFrontmostApplicationProvider().frontmostApplication().processIdentifier;
         const std::shared_ptr<AtspiTreeClient> client = probeClient();
-        const std::optional<AccessibilityElement> window = client->focusedWindow(frontmost.processIdentifier);
+        const std::optional<AccessibilityElement> window = client->focusedWindow(*process);
         if (!window) return false;
         const std::optional<AccessibilityElement> focused = client->focusedElement(*window);
         if (!focused) return false;
