@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "capture/accessibility_error.hpp"
+#include "foundation/clock.hpp"
 
 namespace tarvik::atspi {
 
@@ -38,7 +39,6 @@ std::optional<std::string> accessibilityBusAddress() {
 
 std::mutex connectionMutex;
 std::shared_ptr<GDBusConnection> connectionInstance;
-std::string connectionAddress;
 
 class ContextScope {
 public:
@@ -54,18 +54,53 @@ private:
 }  // namespace
 
 std::shared_ptr<GDBusConnection> privateBus(const std::string& address) {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection) {
-        g_error_free(error);
-        return nullptr;
+    // The handshake is bounded: a bus that accepts the connection and never answers must not
+    // hold its caller, so the connection is made on a private context and cancelled at the limit.
+    struct Outcome {
+        GDBusConnection* connection = nullptr;
+        bool done = false;
+    };
+    Outcome outcome;
+    GMainContext* context = g_main_context_new();
+    GCancellable* cancellable = g_cancellable_new();
+    {
+        ContextScope scope(context);
+        g_dbus_connection_new_for_address(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, cancellable,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                auto* answer = static_cast<Outcome*>(data);
+                GError* error = nullptr;
+                answer->connection = g_dbus_connection_new_for_address_finish(result, &error);
+                if (error) g_error_free(error);
+                answer->done = true;
+            },
+            &outcome);
+        const SystemMonotonicClock clock;
+        const double deadline = clock.seconds() + connectLimitMilliseconds / 1000.0;
+        while (!outcome.done) {
+            const double left = deadline - clock.seconds();
+            if (left <= 0) {
+                g_cancellable_cancel(cancellable);
+                while (!outcome.done) g_main_context_iteration(context, TRUE);
+                break;
+            }
+            // Wakes the wait at the limit; removed by the iteration it ends.
+            GSource* limit = g_timeout_source_new(static_cast<guint>(left * 1000.0) + 1);
+            g_source_set_callback(limit, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_source_attach(limit, context);
+            g_main_context_iteration(context, TRUE);
+            g_source_destroy(limit);
+            g_source_unref(limit);
+        }
     }
-    g_dbus_connection_set_exit_on_close(connection, FALSE);
-    return adopt(connection);
+    g_object_unref(cancellable);
+    g_main_context_unref(context);
+    if (!outcome.connection) return nullptr;
+    g_dbus_connection_set_exit_on_close(outcome.connection, FALSE);
+    return adopt(outcome.connection);
 }
 
 std::shared_ptr<GDBusConnection> privateBus(GBusType type) {
@@ -110,15 +145,20 @@ std::shared_ptr<GDBusConnection> sessionBus() { return keptBus(G_BUS_TYPE_SESSIO
 std::shared_ptr<GDBusConnection> systemBus() { return keptBus(G_BUS_TYPE_SYSTEM); }
 
 std::shared_ptr<GDBusConnection> accessibilityBus() {
-    std::lock_guard lock(connectionMutex);
-    if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
+    {
+        std::lock_guard lock(connectionMutex);
+        if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
+    }
+    // Asked and connected outside the lock, so no caller waits on another's bus traffic; when two
+    // connect at once, the first connection kept serves both.
     const std::optional<std::string> address = accessibilityBusAddress();
     if (!address) throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
     // A vanished bus must not end this process.
     std::shared_ptr<GDBusConnection> connection = privateBus(*address);
     if (!connection) throw AccessibilityError(AccessibilityErrorCode::apiDisabled);
+    std::lock_guard lock(connectionMutex);
+    if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
     connectionInstance = std::move(connection);
-    connectionAddress = *address;
     return connectionInstance;
 }
 

@@ -32,7 +32,9 @@ std::shared_ptr<GDBusConnection> systemBus();
 // A connection of its own to the session or system bus, for a listener that keeps it for long: its
 // bus going away closes it without ending this process. Null when there is no such bus.
 std::shared_ptr<GDBusConnection> privateBus(GBusType type);
-// A connection of its own to the bus at `address`, as privateBus; null when it cannot connect.
+// A connection of its own to the bus at `address`, as privateBus; null when it cannot connect
+// or the bus does not finish the handshake within `connectLimitMilliseconds`.
+inline constexpr int connectLimitMilliseconds = 2000;
 std::shared_ptr<GDBusConnection> privateBus(const std::string& address);
 
 // How a D-Bus failure reads as an accessibility error code: no reply or time-out is cannot
