@@ -18,10 +18,13 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "activity/capture_loop_hooks.hpp"
+#include "agents/agent_access.hpp"
+#include "agents/agent_activity_entry.hpp"
 #include "analytics/analytics_event.hpp"
 #include "analytics/settings_storing.hpp"
 #include "backends/api_key_store.hpp"
@@ -423,6 +426,23 @@ public:
     bool isChatGPTRouteReady() const;
     bool hasScreenAwarenessConsent() const;
 
+    // Agent connections, their rights and the agent activity log. A caller's hello or call and a
+    // logged call are saved when they change the state, and stay in memory when the save fails;
+    // a change of rights or a removal that cannot be saved is put back.
+    void recordAgentHello(const AgentAccess::Caller& caller, Date now);
+    AgentAccess::Decision checkAgentCall(AgentTool tool, const AgentAccess::Caller& caller, Date now);
+    std::optional<AgentConnection> agentConnection(std::string_view identity) const;
+    void recordAgentActivity(AgentActivityEntry entry);
+    void setAgentCanChangeTasks(std::string_view identity, bool value);
+    void setAgentCanReadWorkLog(std::string_view identity, bool value);
+    void setAgentNoAccess(std::string_view identity, bool value);
+    void removeAgentConnection(std::string_view identity);
+    // Moves a listed row to a place counted from 1; true when it ends there, saved.
+    bool moveTodo(const Uuid& id, int64_t position);
+    // Reverses one logged agent change, once. False, with nothing changed, for an entry that is
+    // missing, undone or a read, when the task changed since, or when the reversal cannot be saved.
+    bool undoAgentActivity(const Uuid& id);
+
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }
     void setObservationStatus(ObservationStatus status) override;
@@ -485,6 +505,9 @@ private:
     // After a successful save of `saved`: activates a token that reached the disk with it, or
     // retries an activation that failed.
     void activateSavedGeneration(const std::string& token, bool newToken);
+    // Agent connections.
+    void saveAgentConnectionsIfChanged(const std::optional<std::vector<AgentConnection>>& before);
+    void updateAgentConnection(std::string_view identity, const std::function<void(AgentConnection&)>& edit);
 
     Collaborators collaborators_;
     MainExecutor& main_;
