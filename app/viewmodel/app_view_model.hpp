@@ -466,6 +466,11 @@ public:
     Date stateMaintenanceNow() const { return maintenanceNow(); }
     void invalidateUndoForAppliedChanges(const std::vector<AppliedChange>& changes);
 
+    // The agent bridge's changes: a change an agent made, together with its activity entry,
+    // published and saved at once; when the save fails the previous state is put back and
+    // `cause` withdrawn. True when saved.
+    bool saveAgentChange(TarvikState changed, std::optional<AnalyticsTodoChange> cause);
+
     // Installed by the parts built on this one: background failures, the assistant's
     // rediscovery, and displaced-work demotion. Each runs on the thread its hook is called on.
     std::function<void(std::exception_ptr)> onBackgroundError{};
