@@ -32,6 +32,13 @@ Date systemNow() {
 AgentBridge::AgentBridge(Collaborators collaborators)
     : collaborators_(std::move(collaborators)), model_(*collaborators_.model) {}
 
+AgentBridge::IdentifyCaller AgentBridge::identifyingHelper(std::filesystem::path helperPath) {
+    auto table = std::make_shared<ProcfsProcessTable>();
+    return [helperPath = std::move(helperPath), table](const AgentPeer& peer) {
+        return AgentCaller::identify(peer, helperPath, *table);
+    };
+}
+
 Date AgentBridge::now() const { return collaborators_.now ? collaborators_.now() : systemNow(); }
 
 std::string AgentBridge::answer(std::string_view line, const AgentPeer& peer) {

@@ -10,6 +10,7 @@
 // Main-thread object, like the view model it works on. Only a work-log read leaves the main
 // thread: the account store is read on the work runner, and the reply follows on the main thread.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ public:
     };
 
     explicit AgentBridge(Collaborators collaborators);
+
+    // The caller identification of the application: the peer must run this copy's tarvik-mcp at
+    // `helperPath`, and its parents are read from /proc.
+    static IdentifyCaller identifyingHelper(std::filesystem::path helperPath);
 
     // The reply line, at once: a work-log read blocks the calling thread on the account store.
     std::string answer(std::string_view line, const AgentPeer& peer) override;

@@ -1,6 +1,7 @@
 #include "viewmodel/agent_bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "agent_protocol/agent_messages.hpp"
 #include "agents/agent_activity_log.hpp"
@@ -137,6 +138,13 @@ TEST(AgentBridgeProtocol, EveryLineGetsOneReplyLine) {
     }
 }
 
+TEST(AgentBridgeProtocol, TheApplicationsIdentificationRefusesAPeerThatIsNotTheHelper) {
+    BridgeRig rig;
+    rig.make();
+    const auto identify = AgentBridge::identifyingHelper(rig.models.folder / "tarvik-mcp");
+    EXPECT_EQ(identify(AgentPeer{.pid = ::getpid(), .uid = ::geteuid()}).kind, AgentCaller::Identification::Kind::notHelper);
+}
+
 TEST(AgentBridgeProtocol, HelloNotesTheCallerAndAToolCallIsLoggedUnderItsConnectionsName) {
     BridgeRig rig;
     rig.make();
@@ -188,6 +196,16 @@ TEST(AgentBridgeRights, EachRightGuardsItsToolsAndRefusalsLogNothing) {
         EXPECT_NE(reply.error->find("Tarvik"), std::string::npos) << *reply.error;
         EXPECT_TRUE(connection.lastRefusal) << c.name << ": the refusal is noted on the connection";
         EXPECT_TRUE(rig.model().state().pendingThreads.empty()) << c.name;
+    }
+}
+
+TEST(AgentBridgeRights, EveryToolAsksForItsOwnRight) {
+    BridgeRig rig({}, {}, claude(false, false));
+    rig.make();
+    for (AgentTool tool : allCases<AgentTool>()) {
+        const Reply reply = rig.call(tool, Json::object());
+        const bool refusedForRights = reply.error && reply.error->find("Settings \u203A Connections") != std::string::npos;
+        EXPECT_EQ(refusedForRights, agentRight(tool) != AgentRight::readTasks) << AgentTools::wireName(tool);
     }
 }
 
@@ -462,6 +480,11 @@ std::vector<ChangeCase> changeCases() {
          [](const ChangeRows& r) { return Json{{"id", r.typed.id.text()}, {"position", 3}}; },
          "Claude moved \u201CTyped\u201D to position 3",
          [](const TarvikState& s) { EXPECT_EQ(todoTitles(s), (Titles{"Found", "Third", "Typed"})); },
+         [](const TarvikState& s) { EXPECT_EQ(todoTitles(s), (Titles{"Typed", "Found", "Third"})); }},
+        {"move a task up", AgentTool::moveInTodo,
+         [](const ChangeRows& r) { return Json{{"id", r.third.id.text()}, {"position", 1}}; },
+         "Claude moved \u201CThird\u201D to position 1",
+         [](const TarvikState& s) { EXPECT_EQ(todoTitles(s), (Titles{"Third", "Typed", "Found"})); },
          [](const TarvikState& s) { EXPECT_EQ(todoTitles(s), (Titles{"Typed", "Found", "Third"})); }},
         {"rename a typed task", AgentTool::renameTask,
          [](const ChangeRows& r) { return Json{{"id", r.typed.id.text()}, {"title", " Renamed "}}; },
