@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "agents/agent_activity_log.hpp"
+#include "agents/agent_task_view.hpp"
 #include "model/row_action_manager.hpp"
 #include "model/todo_list.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -16,11 +18,9 @@ namespace tarvik {
 
 namespace {
 
-// A row an agent sees as a task: open, and either presented work or typed by the person.
 bool isOpenForAgents(const Uuid& id, const TarvikState& state) {
-    return std::ranges::any_of(state.pendingThreads, [&](const PendingThread& row) {
-        return row.id == id && row.isOpen() && (row.workPresentation || row.isTypedTask());
-    });
+    return std::ranges::any_of(state.pendingThreads,
+                               [&](const PendingThread& row) { return row.id == id && AgentTaskView::isOpen(row); });
 }
 
 bool isListed(const Uuid& id, const TarvikState& state) {
@@ -67,9 +67,7 @@ std::optional<AgentConnection> AppViewModel::agentConnection(std::string_view id
 
 void AppViewModel::recordAgentActivity(AgentActivityEntry entry) {
     assertOnMain();
-    auto& log = state_.agentActivity;
-    log.insert(log.begin(), std::move(entry));
-    if (log.size() > TarvikState::agentActivityLimit) log.resize(TarvikState::agentActivityLimit);
+    AgentActivityLog::record(std::move(entry), state_);
     publish(ViewModelField::state);
     persist();
 }
@@ -169,14 +167,11 @@ bool AppViewModel::undoAgentActivity(const Uuid& id) {
         undo.value);
     if (!reversed) return false;
 
-    for (AgentActivityEntry& logged : state_.agentActivity) {
-        if (logged.id != id) continue;
-        if (!logged.undone) {
-            logged.undone = true;
-            publish(ViewModelField::state);
-            persist();
-        }
-        break;
+    const std::vector<AgentActivityEntry> before = state_.agentActivity;
+    AgentActivityLog::markUndone(id, state_);
+    if (state_.agentActivity != before) {
+        publish(ViewModelField::state);
+        persist();
     }
     return true;
 }
