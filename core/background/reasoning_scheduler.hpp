@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "activity/capture_loop_hooks.hpp"
+#include "analytics/analytics_event.hpp"
 #include "brain/brain_serving.hpp"
 #include "capture/capture_policy.hpp"
 #include "foundation/clock.hpp"
@@ -47,6 +48,8 @@ public:
     virtual void persist() = 0;
     // The brain, or none while no assistant can be used.
     virtual std::shared_ptr<BrainServing> brain() const = 0;
+    // The analytics receiver; none while analytics are off.
+    virtual std::shared_ptr<AnalyticsSink> analytics() const = 0;
     // True while the person's chat request is being answered.
     virtual bool isThinking() const = 0;
     // Move a work-log cursor forward (never back) and save.
@@ -55,9 +58,9 @@ public:
     // The reset token and state revision a background answer is tied to; none while the
     // evidence store is not ready.
     virtual std::optional<EvidenceRequestBoundary> evidenceRequestBoundary() const = 0;
-    // After a failed model request: records a failure it handles (setting the retry time) and
-    // answers whether it did.
-    virtual bool recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) = 0;
+    // After a failed model request: records a failure it handles (setting the retry time, and
+    // for some Codex failures awaiting one rediscovery) and answers whether it did.
+    virtual MainTask<bool> recoverCodexAfterBackgroundFailure(std::exception_ptr error, Date now) = 0;
     // After a model request that produced a result: clears the failure counts and retry time.
     virtual void noteBackgroundReasoningSucceeded() = 0;
     // The catch-up's progress for the settings window; none when no catch-up runs.
@@ -68,6 +71,24 @@ public:
     // applications before each batch. None keeps the state's list for a whole catch-up.
     virtual std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const { return nullptr; }
 };
+
+// The view model when a background model pass may run now: it has a brain and no chat request
+// of the person is being answered; none otherwise.
+template <class ViewModel>
+std::shared_ptr<ViewModel> readyForModelPass(const std::weak_ptr<ViewModel>& weak) {
+    std::shared_ptr<ViewModel> viewModel = weak.lock();
+    if (!viewModel || !viewModel->brain() || viewModel->isThinking()) return nullptr;
+    return viewModel;
+}
+
+// Hands a failed model request to the view model's recovery hook and answers what the hook
+// answers; false once the view model is gone.
+inline MainTask<bool> recoverAfterBackgroundFailure(std::weak_ptr<ReasoningSchedulerViewModel> weak,
+                                                    std::exception_ptr error, Date now) {
+    const std::shared_ptr<ReasoningSchedulerViewModel> viewModel = weak.lock();
+    if (!viewModel) co_return false;
+    co_return co_await viewModel->recoverCodexAfterBackgroundFailure(std::move(error), now);
+}
 
 // The rows of one row-review batch and the queued ids it consumes.
 struct RowReviewBatch {

@@ -1,6 +1,7 @@
 #include "background/work_log_runners.hpp"
 
-#include "backup/backup_manifest.hpp"
+#include "analytics/analytics_engine_outcome.hpp"
+#include "background/background_engine_pass.hpp"
 #include "foundation/log.hpp"
 #include "worklog/account_rollup.hpp"
 #include "worklog/account_writer.hpp"
@@ -11,41 +12,29 @@ namespace {
 
 constexpr std::string_view category = "ScreenObservation";
 
-// The failure's type name: the log names failures without their (private) text.
-std::string failureTypeName(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return errorTypeName(failure);
-    } catch (...) {
-        return "unknown";
-    }
-}
-
 }  // namespace
 
 WorkLogRunners::WorkLogRunners(WorkLogRunnerDependencies dependencies)
     : viewModel_(std::move(dependencies.viewModel)),
       store_(std::move(dependencies.store)),
       clock_(std::move(dependencies.clock)),
+      monotonic_(std::move(dependencies.monotonic)),
       main_(dependencies.main),
       runBlocking_(std::move(dependencies.runBlocking)),
       timeZone_(std::move(dependencies.timeZone)),
       others_(std::move(dependencies.others)) {}
 
-std::shared_ptr<ReasoningSchedulerViewModel> WorkLogRunners::readyViewModel() const {
-    std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
-    if (!viewModel || !viewModel->brain() || viewModel->isThinking()) return nullptr;
-    return viewModel;
-}
-
-void WorkLogRunners::recover(const std::exception_ptr& error) {
-    if (const auto viewModel = viewModel_.lock()) viewModel->recoverCodexAfterBackgroundFailure(error, clock_->now());
+void WorkLogRunners::recordWindowPass(double startedAt, AnalyticsEngineOutcome outcome) {
+    const std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
+    if (!viewModel) return;
+    const std::shared_ptr<AnalyticsSink> sink = viewModel->analytics();
+    recordEnginePass(sink.get(), viewModel->state().preferences, AnalyticsEnginePass::thinkingRound,
+                     monotonic_->seconds() - startedAt, 0, outcome);
 }
 
 MainTask<void> WorkLogRunners::writeAccount(ReasoningScheduler& scheduler, ClosedDateRange window,
                                             std::stop_token cancel) {
-    std::shared_ptr<ReasoningSchedulerViewModel> viewModel = readyViewModel();
+    std::shared_ptr<ReasoningSchedulerViewModel> viewModel = readyForModelPass(viewModel_);
     if (!viewModel) co_return;
     const std::shared_ptr<BrainServing> brain = viewModel->brain();
     viewModel.reset();
@@ -77,6 +66,7 @@ MainTask<void> WorkLogRunners::writeAccount(ReasoningScheduler& scheduler, Close
         const BrainStateSnapshot* snapshot = &state;
         const std::string* timeZone = &timeZone_;
         const std::stop_token* stop = &cancel;
+        const double startedAt = monotonic_->seconds();
         try {
             written = co_await blocking([=] {
                 return AccountWriter::write(window, *loaded, *before, *brainService, *store, *snapshot, now, *timeZone,
@@ -85,9 +75,13 @@ MainTask<void> WorkLogRunners::writeAccount(ReasoningScheduler& scheduler, Close
         } catch (...) {
             failure = std::current_exception();
         }
+        if (failure) recordWindowPass(startedAt, analyticsEngineOutcome(failure));
+        // A window that held nothing to write made no model call.
+        else if (written) recordWindowPass(startedAt, AnalyticsEngineOutcome::ok);
     }
     if (failure) {
-        recover(failure);
+        MainTask<bool> recovery = recoverAfterBackgroundFailure(viewModel_, failure, clock_->now());
+        co_await recovery;
         log(appSubsystem, category, LogLevel::error, "Writing a ten-minute account failed for error type {}",
             {failureTypeName(failure)});
         if (!scheduler.passesOver(ReasoningScheduler::windowItemKey(window), failure)) co_return;
@@ -143,7 +137,7 @@ MainTask<void> WorkLogRunners::acknowledgeAccountedEvidence(ClosedDateRange wind
 
 MainTask<void> WorkLogRunners::writeAccountRollup(ReasoningScheduler& scheduler, AccountTier tier,
                                                   ClosedDateRange span, std::stop_token cancel) {
-    std::shared_ptr<ReasoningSchedulerViewModel> viewModel = readyViewModel();
+    std::shared_ptr<ReasoningSchedulerViewModel> viewModel = readyForModelPass(viewModel_);
     const std::optional<AccountTier> child = AccountRollup::childTier(tier);
     if (!viewModel || !child) co_return;
     const std::shared_ptr<BrainServing> brain = viewModel->brain();
@@ -174,7 +168,8 @@ MainTask<void> WorkLogRunners::writeAccountRollup(ReasoningScheduler& scheduler,
         failure = std::current_exception();
     }
     if (failure) {
-        recover(failure);
+        MainTask<bool> recovery = recoverAfterBackgroundFailure(viewModel_, failure, clock_->now());
+        co_await recovery;
         log(appSubsystem, category, LogLevel::error, "Writing a rolling account failed for error type {}",
             {failureTypeName(failure)});
         if (!scheduler.passesOver(ReasoningScheduler::rollupItemKey(tier, span), failure)) co_return;

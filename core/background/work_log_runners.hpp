@@ -27,6 +27,8 @@ struct WorkLogRunnerDependencies {
     BlockingWorkRunner runBlocking{};
     // The Olson name the accounts show times in.
     std::string timeZone = "UTC";
+    // Times the model calls for analytics.
+    std::shared_ptr<MonotonicClock> monotonic = std::make_shared<SystemMonotonicClock>();
     // The task pass and the reviews; none leaves those items without work.
     std::shared_ptr<BackgroundReasoningRunners> others{};
 };
@@ -53,13 +55,12 @@ private:
     auto blocking(F work) {
         return runBlocking(runBlocking_, *main_, std::move(work));
     }
-    // The view model when it may run a model pass now: it has a brain and no chat is answered.
-    std::shared_ptr<ReasoningSchedulerViewModel> readyViewModel() const;
-    void recover(const std::exception_ptr& error);
+    void recordWindowPass(double startedAt, AnalyticsEngineOutcome outcome);
 
     std::weak_ptr<ReasoningSchedulerViewModel> viewModel_;
     std::shared_ptr<ObservationMemoryStoring> store_;
     std::shared_ptr<WallClock> clock_;
+    std::shared_ptr<MonotonicClock> monotonic_;
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
     std::string timeZone_;

@@ -155,6 +155,32 @@ TEST_F(WorkLogRunnersTest, AFailureThatSaysNothingOfTheWindowNeverPassesItOver) 
     EXPECT_EQ(viewModel->failures.size(), 4u);
 }
 
+TEST_F(WorkLogRunnersTest, EveryTenMinuteModelCallIsReportedToAnalytics) {
+    viewModel->current.preferences.assistantSourceRawValue = "anthropic";
+    scheduler->dueAccountWindow = window;
+    run();
+    EXPECT_TRUE(viewModel->enginePasses().empty()) << "an empty window makes no model call";
+
+    viewModel->current.accountedWindowEnd = window.lowerBound;
+    store->storeObservations({sampleObservation("o1", nine + 10, "Mail", "Inbox", "Inbox\nReport")});
+    viewModel->fakeBrain->failWith(std::make_exception_ptr(CodexBrainError::timedOut()));
+    viewModel->fakeBrain->answerWith(answer({1}));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        scheduler->dueAccountWindow = window;
+        run();
+    }
+    const auto passes = viewModel->enginePasses();
+    ASSERT_EQ(passes.size(), 2u);
+    for (const auto& pass : passes) {
+        EXPECT_EQ(pass.pass, AnalyticsEnginePass::thinkingRound);
+        EXPECT_EQ(pass.rows, 0);
+        EXPECT_EQ(pass.model, AnalyticsModel::claudeHaiku55);
+        EXPECT_FALSE(pass.prompt);
+    }
+    EXPECT_EQ(passes[0].outcome, AnalyticsEngineOutcome::timeout);
+    EXPECT_EQ(passes[1].outcome, AnalyticsEngineOutcome::ok);
+}
+
 TEST_F(WorkLogRunnersTest, AWrittenFourHourAccountQueuesATrackReview) {
     for (int i = 0; i < 2; ++i)
         store->recordAccount(child("w" + std::to_string(i), AccountTier::window, eight + 600.0 * i, 600));
@@ -164,6 +190,7 @@ TEST_F(WorkLogRunnersTest, AWrittenFourHourAccountQueuesATrackReview) {
     EXPECT_EQ(viewModel->current.fourHourAccountedThrough, block.upperBound);
     EXPECT_EQ(viewModel->successes, 1);
     EXPECT_EQ(others->started, std::vector<std::string>{"trackReview fourHour"});
+    EXPECT_TRUE(viewModel->enginePasses().empty()) << "roll-ups are not reported";
 }
 
 TEST_F(WorkLogRunnersTest, ARollUpTooLargeTwiceIsPassedOverWithoutAnAccount) {

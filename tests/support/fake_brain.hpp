@@ -35,7 +35,20 @@ public:
         promptBuilder_ = std::move(builder);
     }
 
+    // Runs while each request is being answered, before the answer is taken from the script:
+    // a test changes the world here as if it changed during the model call.
+    void whileAnswering(std::function<void(const BrainRequest&)> hook) {
+        std::lock_guard lock(mutex_);
+        whileAnswering_ = std::move(hook);
+    }
+
     BrainResponse reason(const BrainRequest& request, BrainStateSnapshot state, Date now, std::stop_token) override {
+        std::function<void(const BrainRequest&)> hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = whileAnswering_;
+        }
+        if (hook) hook(request);
         std::lock_guard lock(mutex_);
         asked_.push_back({request, now, std::move(state)});
         if (script_.empty()) return BrainResponse{};
@@ -112,6 +125,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::variant<BrainResponse, std::exception_ptr>> script_;
     std::function<std::string(const BrainRequest&, Date)> promptBuilder_;
+    std::function<void(const BrainRequest&)> whileAnswering_;
     std::vector<Asked> asked_;
     std::deque<std::variant<WatchCompletionResponse, std::exception_ptr>> watchScript_;
     std::vector<WatchCompletionRequest> checkedWatches_;
