@@ -64,6 +64,16 @@ TEST(BackgroundViewModelTest, CursorsOnlyMoveForwardAndEachMoveIsSaved) {
     EXPECT_EQ(rig.saved().accountBackfillCompletedAt, earlier) << "completed once";
 }
 
+// The recovery hook's answer; it does not wait for anything here.
+bool recovered(BackgroundViewModel& background, std::exception_ptr error, Date now) {
+    std::optional<bool> answer;
+    [](BackgroundViewModel& hooks, std::exception_ptr failure, Date at, std::optional<bool>& out) -> MainTask<void> {
+        out = co_await hooks.recoverCodexAfterBackgroundFailure(std::move(failure), at);
+    }(background, std::move(error), now, answer)
+                                                                                     .detach();
+    return answer.value();
+}
+
 TEST(BackgroundViewModelTest, TheSchedulerSeesTheViewModelsBrainAndBackOff) {
     ViewModelRig rig;
     AppViewModel::Collaborators collaborators = rig.collaborators();
@@ -74,13 +84,11 @@ TEST(BackgroundViewModelTest, TheSchedulerSeesTheViewModelsBrainAndBackOff) {
     ASSERT_TRUE(background.brain());
 
     const Date now = rig.clock->now();
-    EXPECT_TRUE(background.recoverCodexAfterBackgroundFailure(
-        std::make_exception_ptr(CodexBrainError::timedOut()), now));
+    EXPECT_TRUE(recovered(background, std::make_exception_ptr(CodexBrainError::timedOut()), now));
     ASSERT_TRUE(background.backgroundReasoningRetryAt());
     EXPECT_EQ(background.backgroundReasoningRetryAt(), model->backgroundReasoningRetryAt());
     EXPECT_GT(*background.backgroundReasoningRetryAt(), now);
-    EXPECT_FALSE(background.recoverCodexAfterBackgroundFailure(
-        std::make_exception_ptr(std::runtime_error("not a model failure")), now));
+    EXPECT_FALSE(recovered(background, std::make_exception_ptr(std::runtime_error("not a model failure")), now));
     background.noteBackgroundReasoningSucceeded();
     EXPECT_FALSE(background.backgroundReasoningRetryAt());
 }

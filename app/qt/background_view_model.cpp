@@ -51,17 +51,20 @@ std::optional<EvidenceRequestBoundary> BackgroundViewModel::evidenceRequestBound
     return host ? BackgroundResults::evidenceRequestBoundary(*host) : std::nullopt;
 }
 
-bool BackgroundViewModel::recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) {
+MainTask<bool> BackgroundViewModel::recoverCodexAfterBackgroundFailure(std::exception_ptr error, Date now) {
     const std::shared_ptr<AppViewModel> model = model_.lock();
-    if (!model) return false;
-    // The view model answers at once unless it starts a rediscovery, which has then taken the
-    // failure in hand.
-    auto handled = std::make_shared<std::optional<bool>>();
-    [](std::shared_ptr<AppViewModel> owner, std::exception_ptr failure, Date at,
-       std::shared_ptr<std::optional<bool>> answer) -> MainTask<void> {
-        *answer = co_await owner->recoverCodexAfterBackgroundFailure(failure, at);
-    }(model, error, now, handled).detach();
-    return handled->value_or(true);
+    if (!model) co_return false;
+    co_return co_await model->recoverCodexAfterBackgroundFailure(std::move(error), now);
+}
+
+std::shared_ptr<AnalyticsSink> BackgroundViewModel::analytics() const {
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    return model ? model->analytics() : nullptr;
+}
+
+std::shared_ptr<const CapturePolicySnapshot> BackgroundViewModel::capturePolicySnapshot() const {
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    return model ? model->capturePolicySnapshot() : nullptr;
 }
 
 void BackgroundViewModel::noteBackgroundReasoningSucceeded() {

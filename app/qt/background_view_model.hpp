@@ -28,8 +28,10 @@ public:
     void markAccounted(AccountTier tier, Date through) override;
     void markTaskPassed(Date through) override;
     std::optional<EvidenceRequestBoundary> evidenceRequestBoundary() const override;
-    // The view model's recovery; a rediscovery it starts goes on after this answers.
-    bool recoverCodexAfterBackgroundFailure(const std::exception_ptr& error, Date now) override;
+    // The view model's recovery, a rediscovery it starts included; false once it is gone.
+    MainTask<bool> recoverCodexAfterBackgroundFailure(std::exception_ptr error, Date now) override;
+    std::shared_ptr<AnalyticsSink> analytics() const override;
+    std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const override;
     void noteBackgroundReasoningSucceeded() override;
     void setAccountBackfillProgress(std::optional<AccountBackfillProgress> progress) override { progress_ = progress; }
     void markAccountBackfillComplete(Date at) override;

@@ -451,6 +451,8 @@ public:
     std::optional<CompanionScreenAvailability> screenReadingHold() const override;
     ObservationCapturePolicy observationCapturePolicy(Date at) override;
     std::shared_ptr<const CapturePolicySnapshot> capturePolicySnapshot() const override { return capturePolicySnapshot_; }
+    // The analytics receiver; none while analytics are off.
+    std::shared_ptr<AnalyticsSink> analytics() const { return collaborators_.analytics; }
     void recordCaptureAvailability(CompanionScreenAvailability availability) override;
     void reportBackgroundError(std::exception_ptr error) override;
     std::optional<Date> displacedWorkWindowStart(Date now) override;
