@@ -58,6 +58,7 @@ public:
     AgentBridge& make(CodexHealthState health = CodexHealthState::Ready{}) {
         AppViewModel::Collaborators c = models.collaborators();
         c.initialCodexHealth = health;
+        if (holdStateWrites) c.stateFileRunner = [this](std::function<void()> job) { heldWrites.push_back(std::move(job)); };
         AppViewModel& model = models.make(std::move(c));
         bridge = std::make_shared<AgentBridge>(AgentBridge::Collaborators{
             .model = &model,
@@ -71,6 +72,10 @@ public:
     }
 
     AppViewModel& model() { return *models.model; }
+
+    // As in the application, an edit's state-file write runs later, away from the call.
+    bool holdStateWrites = false;
+    std::vector<std::function<void()>> heldWrites;
 
     std::string line(std::string_view request) { return bridge->answer(request, AgentPeer{.pid = 42}); }
 
@@ -528,6 +533,7 @@ TEST(AgentBridgeChanges, AFailedSaveRollsTheChangeBackAndLogsNothing) {
         const ChangeRows rows;
         const std::unique_ptr<BridgeRig> made = rows.rig();
         BridgeRig& rig = *made;
+        rig.holdStateWrites = true;
         rig.make();
         // A first call notes the caller, so the next check saves nothing and the change's save
         // is the one that fails.
