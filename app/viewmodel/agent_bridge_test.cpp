@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+
 #include "agent_protocol/agent_messages.hpp"
 #include "agents/agent_activity_log.hpp"
+#include "agents/agent_socket_server.hpp"
+#include "mcp/app_connection.hpp"
+#include "support/manual_timer_service.hpp"
 #include "support/memory_fixtures.hpp"
 #include "support/state_samples.hpp"
 #include "support/view_model_rig.hpp"
@@ -65,7 +71,11 @@ public:
             .main = &models.executor,
             .accounts = models.memory,
             .runner = testing::runOn(models.executor),
-            .identifyCaller = [this](const AgentPeer&) { return identification; },
+            .identifyCaller =
+                [this](const AgentPeer& peer) {
+                    identifiedPeers.push_back(peer);
+                    return identification;
+                },
             .now = [this] { return models.clock->now(); },
         });
         return *bridge;
@@ -94,6 +104,7 @@ public:
         .kind = AgentCaller::Identification::Kind::app,
         .app = AgentCaller::App{.identity = claudeIdentity, .executablePath = "/opt/claude/claude", .team = "/opt/claude"}};
     std::shared_ptr<AgentBridge> bridge;
+    std::vector<AgentPeer> identifiedPeers;
 };
 
 Json id(const Uuid& uuid) { return {{"id", uuid.text()}}; }
@@ -141,6 +152,35 @@ TEST(AgentBridgeProtocol, EveryLineGetsOneReplyLine) {
         const bool answeredTool = c.expected.starts_with(R"({"result":[)");
         EXPECT_EQ(rig.model().state().agentActivity.size(), answeredTool ? 1u : 0u) << c.name;
     }
+}
+
+// The whole way an agent's request takes: tarvik-mcp's connection, the socket server and the
+// bridge on the main thread, with the peer the kernel names identified and its rights checked.
+TEST(AgentBridgeProtocol, RequestsReachTheBridgeOverTheSocket) {
+    BridgeRig rig;
+    rig.make();
+    testing::ManualTimerService timers;
+    const std::filesystem::path path = rig.models.folder / "Tarvik.mcp.sock";
+    const std::unique_ptr<AgentSocketServer> server =
+        AgentSocketServer::start(path, rig.bridge, rig.models.executor, timers);
+    const AppConnection connection(path, 10);
+    const auto exchange = [&](const std::string& line) {
+        std::future<AppConnection::Result> reply =
+            std::async(std::launch::async, [&connection, line] { return connection.exchange(line); });
+        while (reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) rig.models.executor.drainWaiting(0.05);
+        const AppConnection::Result result = reply.get();
+        EXPECT_TRUE(std::holds_alternative<std::string>(result));
+        return std::holds_alternative<std::string>(result) ? Json::parse(std::get<std::string>(result)) : Json();
+    };
+
+    EXPECT_TRUE(exchange(AgentMessages::requestLine(AgentTool::listAreas, Json::object())).contains("result"));
+    ASSERT_FALSE(rig.identifiedPeers.empty());
+    EXPECT_EQ(rig.identifiedPeers.back().pid, ::getpid());
+    EXPECT_EQ(rig.identifiedPeers.back().uid, ::getuid());
+
+    // The same call from a connection the person has shut out is refused.
+    rig.model().setAgentNoAccess(claudeIdentity, true);
+    EXPECT_TRUE(exchange(AgentMessages::requestLine(AgentTool::listAreas, Json::object())).contains("error"));
 }
 
 TEST(AgentBridgeProtocol, TheApplicationsIdentificationRefusesAPeerThatIsNotTheHelper) {
