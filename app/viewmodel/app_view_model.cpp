@@ -136,7 +136,7 @@ AppViewModel::AppViewModel(Collaborators collaborators)
                                                    [this](const StateSaveQueue::Outcome& outcome) {
                                                        stateWritten(outcome);
                                                    });
-    installAssistant();
+    installOperations();
     mintFirstResetToken();
 }
 
@@ -168,7 +168,8 @@ void AppViewModel::putStateBack(TarvikState remembered, bool clearsTodoChange) {
 }
 
 void AppViewModel::refreshPersistenceError() {
-    const bool failing = !lastLocalStateSaveSucceeded_ || writes_->heldCount() > 0 || failedEvidenceActivation_;
+    const bool failing =
+        !lastLocalStateSaveSucceeded_ || writes_->heldCount() > 0 || failedEvidenceActivation_ || resetFailed_;
     std::optional<std::string> message = failing ? std::optional<std::string>(saveFailureText) : std::nullopt;
     if (message == persistenceErrorMessage_) return;
     persistenceErrorMessage_ = std::move(message);

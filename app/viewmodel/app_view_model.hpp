@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <filesystem>
 #include <set>
+#include <unordered_set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -28,11 +30,17 @@
 #include "analytics/analytics_event.hpp"
 #include "analytics/settings_storing.hpp"
 #include "backends/api_key_store.hpp"
+#include "backends/codex_usage_ledger.hpp"
+#include "backup/backup_catalog.hpp"
 #include "brain/brain_serving.hpp"
 #include "capture/blocked_domain.hpp"
 #include "capture/capture_policy.hpp"
+#include "foundation/clock.hpp"
 #include "foundation/executor.hpp"
 #include "foundation/main_task.hpp"
+#include "home/contact_ask.hpp"
+#include "lifecycle/login_item.hpp"
+#include "lifecycle/login_item_reminder_policy.hpp"
 #include "memory/history_retention.hpp"
 #include "memory/reconciliation_audit.hpp"
 #include "model/applied_change.hpp"
@@ -40,6 +48,7 @@
 #include "model/local_state_store.hpp"
 #include "model/observation_provenance_manager.hpp"
 #include "model/pet_mood.hpp"
+#include "onboarding/first_look.hpp"
 #include "onboarding/onboarding_step.hpp"
 #include "sources/work_destination_opening.hpp"
 #include "taskpass/reconciliation_validator.hpp"
@@ -89,6 +98,11 @@ enum class ViewModelField {
     // Assistant, keys and screen reading.
     lastReadKeyStatus,
     assistantSettingsStatus,
+    loginItemStatus,
+    loginItemErrorMessage,
+    loginItemReminderCard,
+    dataBackupStatus,
+    automaticBackupStatus,
 };
 
 // One change chip under a companion reply.
@@ -181,6 +195,28 @@ public:
         std::function<bool()> requestAccessibilityAccess{};
         // Asks the capture loop for one read now.
         std::function<void()> requestImmediateScreenRefresh{};
+
+        // Open at login; unavailable without one.
+        std::shared_ptr<LoginItemManaging> loginItemManager{};
+        // Blocking; makes the capture engine forget the text it saw between the two times.
+        std::function<void(Date, Date)> resetObservationDedupForClearedRange{};
+        // The application's version and build, written into backups and contact answers.
+        std::optional<std::string> appVersion{};
+        std::optional<std::string> appBuild{};
+        // Emptied by a data reset.
+        std::shared_ptr<CodexUsageLedger> usageLedger{};
+        // Run right after a data reset removed the data folder.
+        std::function<void()> resetLocalStateDidDelete{};
+        // Ends the application once a restore is staged for the next launch.
+        std::function<void()> terminateAfterRestore{};
+        // Blocking; the open windows of the running applications under a capture policy.
+        std::function<std::vector<BackgroundWindowSnapshot>(const ObservationCapturePolicy&)> readOpenWindows{};
+        // Times the first look; the system's boot-time clock when absent.
+        std::shared_ptr<MonotonicClock> monotonicClock{};
+        // The analytics client's anonymous id while it runs, else none.
+        std::function<std::optional<std::string>()> installID{};
+        // Blocking; one attempt to post a contact answer.
+        std::function<ContactDelivery::Outcome(const ContactSubmission&)> deliverContact{};
     };
 
     // Builds the view model: the initial state at the current version with the stored chat and
@@ -443,6 +479,65 @@ public:
     // missing, undone or a read, when the task changed since, or when the reversal cannot be saved.
     bool undoAgentActivity(const Uuid& id);
 
+    // Open at login and its reminder card.
+    LoginItemStatus loginItemStatus() const { return loginItemStatus_; }
+    const std::optional<std::string>& loginItemErrorMessage() const { return loginItemErrorMessage_; }
+    const std::optional<LoginItemReminderCard>& loginItemReminderCard() const { return loginItemReminderCard_; }
+    void refreshLoginItemStatus();
+    // Once per launch, with the login's identifier and whether the login started the launch.
+    void noteLaunch(std::optional<std::string> loginSessionID, bool launchedAtLogin);
+    // Open rows of the real list; 0 while the sample list is shown.
+    int64_t realOpenRowCount() const;
+    // Shows the card only when a window opens; a refresh removes a card of an earlier day.
+    void refreshLoginItemReminder(bool windowOpened);
+    void setLaunchAtLoginEnabled(bool enabled, bool surfacesFailureInSettings);
+    // Clears a failure line once the login item has the value that failed.
+    void reconcileLoginItemStatus();
+
+    // History clearing. The preview and the clear throw the memory store's errors.
+    MainTask<HistoryClearPreview> historyClearPreview(HistoryClearRange range, Date through);
+    MainTask<HistoryClearResult> performHistoryClear(HistoryClearPreview preview);
+    // Runs the clear and reports it in historyClearStatus.
+    void clearRecentHistory(HistoryClearPreview preview);
+    // The ids among `ids` that name a stored capture or account.
+    MainTask<std::unordered_set<std::string>> storedSourceIDs(std::vector<std::string> ids,
+                                                              std::optional<std::vector<Observation>> observations);
+    void stopTrackingSourcelessHistoryThreads(Date now);
+
+    // Backups, restore and reset.
+    const std::optional<std::string>& dataBackupStatus() const { return dataBackupStatus_; }
+    CompanionSubsystemStatus automaticBackupStatus() const { return automaticBackupStatus_; }
+    std::optional<std::string> automaticBackupNotice() const;
+    void setAutomaticBackupStatus(CompanionSubsystemStatus status);
+    // Nothing without a folder; the outcome in dataBackupStatus.
+    MainTask<void> saveBackup(std::optional<std::filesystem::path> folder);
+    std::vector<BackupListing> backupsForRestore();
+    // Throws BackupRestoreError::restorePending during a reset and the staging's errors; on
+    // success nothing more is saved and the application is asked to end.
+    MainTask<void> prepareRestore(std::filesystem::path archive);
+    // Returns at once; the reset goes on in a task. Nothing while one runs.
+    void resetAllData();
+    bool isResettingData() const { return isResettingData_; }
+
+    // The setup window's operations.
+    void recordOnboardingStep(std::optional<OnboardingStep> step);
+    void completeOnboarding();
+    // Runs `start` once screen reading is allowed (at once when it is).
+    void startActivityRecordingWhenConsented(std::function<void()> start);
+    void finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented);
+    MainTask<std::optional<FirstResult>> findFirstResult();
+    MainTask<bool> chosenSourceIsReadyOnFinishTick();
+    MainTask<OnboardingStepStatus> onboardingStatus();
+    bool firstRunSetupFinishedThisRun() const { return firstRunSetupFinishedThisRun_; }
+
+    // The contact request.
+    std::optional<ContactAskVariant> contactAskToShow();
+    // False, storing nothing, when the form cannot be sent; else queues the answer and starts
+    // its delivery.
+    bool sendContact(const ContactForm& form, ContactAskVariant askedAt);
+    MainTask<void> deliverPendingContact();
+    void declineContactAsk();
+
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }
     void setObservationStatus(ObservationStatus status) override;
@@ -570,7 +665,7 @@ private:
     std::unique_ptr<MemoryWriteQueue> writes_;
 
     // Assistant source, keys, health and screen reading.
-    void installAssistant();
+    void installOperations();
     AssistantSource savedSource() const;
     AssistantModel savedModel() const;
     void setBrain(std::shared_ptr<BrainServing> brain);
@@ -614,6 +709,34 @@ private:
     // What to put back for each edit whose write has no outcome yet, oldest first.
     std::vector<EditPutBack> editPutBacks_;
     bool savingDirectly_ = false;
+
+    // Open at login, history, backups, reset and setup.
+    struct FirstResultAttempt {
+        std::variant<FirstResult, FirstResultQuietReason> outcome = FirstResultQuietReason::readFailed;
+        double readTime = 0;
+        int64_t windowsSent = 0;
+        double callTime = 0;
+    };
+    void noteLoginItemStatusForReminders();
+    void setLoginItemError(std::optional<std::string> message, std::optional<bool> failedTarget);
+    void setDataBackupStatus(std::optional<std::string> status);
+    MainTask<void> waitForReset();
+    MainTask<void> runReset(std::string token, std::optional<std::string> generation);
+    void endReset();
+    void installFreshState();
+    void runPendingActivityRecordingStartIfAllowed();
+    MainTask<FirstResultAttempt> attemptFirstResult();
+    LoginItemStatus loginItemStatus_ = LoginItemStatus::unavailable;
+    std::optional<std::string> loginItemErrorMessage_;
+    std::optional<bool> failedLoginItemTarget_;
+    std::optional<Date> newLoginSessionLaunchAt_;
+    std::optional<LoginItemReminderCard> loginItemReminderCard_;
+    std::optional<std::string> dataBackupStatus_;
+    CompanionSubsystemStatus automaticBackupStatus_ = CompanionSubsystemStatus::ready;
+    bool resetRunning_ = false;
+    bool resetFailed_ = false;
+    std::vector<std::function<void()>> resetWaiters_;
+    bool firstRunSetupFinishedThisRun_ = false;
 };
 
 }  // namespace tarvik

@@ -218,7 +218,7 @@ AnalyticsAssistantFailure BrainDiscoveryResult::analyticsFailure() const {
         value);
 }
 
-void AppViewModel::installAssistant() {
+void AppViewModel::installOperations() {
     auto services = std::make_shared<BrainDiscoveryServices>();
     services->makeBrain = collaborators_.makeBrain;
     services->makeKeyBrain = collaborators_.makeKeyBrain;
@@ -234,6 +234,8 @@ void AppViewModel::installAssistant() {
                                      : collaborators_.openRouterOrigin;
     assistantServices_ = std::move(services);
     brain_ = collaborators_.brain;
+    if (!collaborators_.monotonicClock) collaborators_.monotonicClock = std::make_shared<SystemMonotonicClock>();
+    if (collaborators_.loginItemManager) loginItemStatus_ = collaborators_.loginItemManager->status();
 
     // The capture loop asks from a worker thread; the retry runs on the main thread without
     // holding the poll, and a view model gone by then does nothing.
@@ -457,10 +459,7 @@ void AppViewModel::noteAssistantWorkedIfReady() {
     state_.preferences.assistantHasWorked = true;
     publish(ViewModelField::state);
     persist();
-    if (!screenReadingHold() && pendingActivityRecordingStart_) {
-        std::function<void()> start = std::exchange(pendingActivityRecordingStart_, {});
-        start();
-    }
+    runPendingActivityRecordingStartIfAllowed();
     if (collaborators_.requestImmediateScreenRefresh) collaborators_.requestImmediateScreenRefresh();
     const std::optional<int64_t>& completed = state_.preferences.onboardingCompletedVersion;
     if (completed && *completed >= 4) appendOnce("i'm reading your screen now. ask me about it anytime.");

@@ -18,4 +18,14 @@ TARVIK_ENUM_NAMES(OnboardingStep,
                   {OnboardingStep::firstResult, "firstResult"},
                   {OnboardingStep::finish, "finish"});
 
+// Why the setup window is shown.
+enum class OnboardingReason { firstRun, versionUpgrade };
+
+// Which of the setup's gates are already open.
+struct OnboardingStepStatus {
+    bool codexReady = false;
+    bool accessibilityGranted = false;
+    bool operator==(const OnboardingStepStatus&) const = default;
+};
+
 }  // namespace tarvik

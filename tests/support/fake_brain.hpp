@@ -97,6 +97,25 @@ public:
         return "fake:" + std::string(rawValue(purpose));
     }
 
+    // The next first-look answers, or the error the next first look throws.
+    void answerFirstResultWith(FirstResultResponse response) {
+        std::lock_guard lock(mutex_);
+        firstResults_.push_back(std::move(response));
+    }
+    void failFirstResultWith(std::exception_ptr error) {
+        std::lock_guard lock(mutex_);
+        firstResults_.push_back(std::move(error));
+    }
+
+    FirstResultResponse findFirstResult(const FirstResultRequest&, std::stop_token) override {
+        std::lock_guard lock(mutex_);
+        if (firstResults_.empty()) return FirstResultResponse::none();
+        auto next = std::move(firstResults_.front());
+        firstResults_.pop_front();
+        if (auto* error = std::get_if<std::exception_ptr>(&next)) std::rethrow_exception(*error);
+        return std::get<FirstResultResponse>(std::move(next));
+    }
+
     void cancelCurrent() override {
         std::lock_guard lock(mutex_);
         ++cancelCount_;
@@ -126,6 +145,7 @@ private:
     std::deque<std::variant<BrainResponse, std::exception_ptr>> script_;
     std::function<std::string(const BrainRequest&, Date)> promptBuilder_;
     std::function<void(const BrainRequest&)> whileAnswering_;
+    std::deque<std::variant<FirstResultResponse, std::exception_ptr>> firstResults_;
     std::vector<Asked> asked_;
     std::deque<std::variant<WatchCompletionResponse, std::exception_ptr>> watchScript_;
     std::vector<WatchCompletionRequest> checkedWatches_;

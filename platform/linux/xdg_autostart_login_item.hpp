@@ -1,0 +1,51 @@
+#pragma once
+
+// Open at login as an XDG autostart entry: "<application id>.desktop" in the autostart folder
+// of the person's configuration home, starting the program with an argument that says it was
+// started at login. Only that one entry is ever written or removed; it is replaced atomically.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lifecycle/login_item.hpp"
+
+namespace tarvik {
+
+class XdgAutostartLoginItem final : public LoginItemManaging {
+public:
+    struct Options {
+        std::string applicationID = "com.vostrand.tarvik";
+        std::string name = "Tarvik";
+        // The program the entry starts, and the argument that marks a start at login.
+        std::filesystem::path program{};
+        std::string loginArgument = "--autostart";
+        // $XDG_CONFIG_HOME (else ~/.config) when absent; none there makes the status unavailable.
+        std::optional<std::filesystem::path> configHome{};
+        // $XDG_CONFIG_DIRS (else /etc/xdg) when absent: their entries apply unless the
+        // person's own entry overrides them.
+        std::optional<std::vector<std::filesystem::path>> configDirs{};
+    };
+
+    explicit XdgAutostartLoginItem(Options options);
+
+    // enabled while the entry that applies exists and is neither hidden nor switched off;
+    // notFound when no program is known; unavailable when the entry cannot be read.
+    LoginItemStatus status() const override;
+    // Writes the entry (on), or removes it (off; an entry of the system's folders is then
+    // overridden by a hidden one). Throws FileError.
+    void setEnabled(bool enabled) override;
+
+    // The person's own entry.
+    std::filesystem::path entryPath() const;
+    // The Exec line's value: the quoted program and the login argument.
+    std::string execLine() const;
+
+private:
+    std::optional<std::filesystem::path> systemEntry() const;
+
+    Options options_;
+};
+
+}  // namespace tarvik
