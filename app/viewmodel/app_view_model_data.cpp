@@ -69,13 +69,14 @@ MainTask<void> AppViewModel::saveBackup(std::optional<std::filesystem::path> fol
     TarvikMemoryStoring* memory = memoryOwner.get();
     const TarvikState snapshot = state_;
     const TarvikState* saving = &snapshot;
-    const BackupWriter::Request request{.stateURL = stateOwner->fileURL(),
-                                        .appVersion = collaborators_.appVersion.value_or(""),
-                                        .appBuild = collaborators_.appBuild.value_or(""),
-                                        .reason = BackupManifest::Reason::manual,
-                                        .createdAt = collaborators_.currentTime(),
-                                        .destinationDirectory = *folder,
-                                        .timeZone = collaborators_.timeZone};
+    BackupWriter::Request request;
+    request.stateURL = stateOwner->fileURL();
+    request.appVersion = collaborators_.appVersion.value_or("");
+    request.appBuild = collaborators_.appBuild.value_or("");
+    request.reason = BackupManifest::Reason::manual;
+    request.createdAt = collaborators_.currentTime();
+    request.destinationDirectory = *folder;
+    request.timeZone = collaborators_.timeZone;
     const BackupWriter::Request* asked = &request;
     std::optional<std::string> status;
     try {

@@ -33,6 +33,16 @@ struct DataRig : AssistantRig {
     }
     std::filesystem::path dataFolder() const { return folder.path() / "Tarvik"; }
     std::filesystem::path backups() const { return folder.path() / "Tarvik Backups"; }
+    // A backup of the live data into the backup folder beside the data folder.
+    BackupWriteResult automaticBackup(BackupManifest::Reason reason) {
+        BackupWriter::Request request;
+        request.stateURL = store->fileURL();
+        request.appVersion = "1.4";
+        request.appBuild = "7";
+        request.reason = reason;
+        request.createdAt = clock->now();
+        return BackupWriter::write(request, *memory);
+    }
     int terminations = 0;
     bool dataFolderGoneAtReset = false;
 };
@@ -73,9 +83,7 @@ TEST(DataBackupTest, TheNoticeAndTheListComeFromBesideTheDataFolder) {
     EXPECT_TRUE(model.automaticBackupNotice()->starts_with("Tarvik has not been able to make its automatic backup"));
 
     EXPECT_TRUE(model.backupsForRestore().empty());
-    BackupWriter::write({.stateURL = rig.store->fileURL(), .appVersion = "1.4", .appBuild = "7",
-                         .reason = BackupManifest::Reason::daily, .createdAt = rig.clock->now()},
-                        *rig.memory);
+    rig.automaticBackup(BackupManifest::Reason::daily);
     const std::vector<BackupListing> listed = model.backupsForRestore();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed.front().fileURL.parent_path(), rig.backups());
@@ -84,9 +92,7 @@ TEST(DataBackupTest, TheNoticeAndTheListComeFromBesideTheDataFolder) {
 TEST(DataRestoreTest, AStagedRestoreStopsAllSavingAndEndsTheApplication) {
     DataRig rig;
     AppViewModel& model = rig.make();
-    const BackupWriteResult backup = BackupWriter::write(
-        {.stateURL = rig.store->fileURL(), .appVersion = "1.4", .appBuild = "7", .createdAt = rig.clock->now()},
-        *rig.memory);
+    const BackupWriteResult backup = rig.automaticBackup(BackupManifest::Reason::manual);
 
     finish(rig.executor, model.prepareRestore(backup.fileURL));
     EXPECT_EQ(rig.terminations, 1);
