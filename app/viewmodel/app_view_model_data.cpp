@@ -145,7 +145,8 @@ void AppViewModel::resetAllData() {
     state_.evidenceDelivery.resetToken = token;
     state_.evidenceDelivery.liveSince = maintenanceNow();
     state_.evidenceDelivery.stateRevision += 1;
-    fenceEvidenceDelivery(token);
+    evidenceDeliveryStoreReady_ = false;
+    evidenceDeliveryStoreResetFence_ = token;
     setObservationStatus(ObservationStatus::paused(std::nullopt));
 
     try {
@@ -158,6 +159,8 @@ void AppViewModel::resetAllData() {
         publish(ViewModelField::persistenceErrorMessage);
         return;
     }
+    // Only now that the reset goes ahead: an activation still running is made stale.
+    fenceEvidenceDelivery(token);
     isResettingData_ = true;
     resetRunning_ = true;
     writes_->setAccepting(false);
