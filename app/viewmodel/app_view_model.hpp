@@ -56,6 +56,7 @@
 #include "viewmodel/codex_health_state.hpp"
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
+#include "viewmodel/settings_health_rows.hpp"
 #include "viewmodel/settings_tab.hpp"
 #include "viewmodel/state_save_queue.hpp"
 #include "viewmodel/transcript_layout.hpp"
@@ -461,6 +462,8 @@ public:
     std::optional<std::string> chatStatusMessage() const;
     bool isChatGPTRouteReady() const;
     bool hasScreenAwarenessConsent() const;
+    // The Health tab's four rows, from what is published now.
+    std::vector<SettingsHealthRow> healthRows() const;
 
     // Agent connections, their rights and the agent activity log. A caller's hello or call and a
     // logged call are saved when they change the state, and stay in memory when the save fails;

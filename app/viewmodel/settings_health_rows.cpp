@@ -1,0 +1,184 @@
+#include "viewmodel/settings_health_rows.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+
+#include "foundation/calendar.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+namespace {
+
+using Action = SettingsHealthAction;
+constexpr std::string_view chatGPTDownloadURL = "https://chatgpt.com/download/";
+
+SettingsHealthButton button(std::string title, SettingsHealthAction::OpenLink link) { return {std::move(title), {link}}; }
+SettingsHealthButton checkAgain() { return {"Check again", {Action::RecheckCodex{}}}; }
+SettingsHealthButton downloadChatGPT() { return button("Download ChatGPT", {std::string(chatGPTDownloadURL)}); }
+
+std::string helpPage(std::string_view page) {
+    return std::string(SettingsHealthRows::helpOrigin) + "/help/" + std::string(page);
+}
+
+// "5 minutes ago", "yesterday": the largest whole unit, named where English has a name.
+std::string relativeTime(Date then, Date now) {
+    const double seconds = std::max(0.0, now.secondsSince1970 - then.secondsSince1970);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale("en"), nullptr, UDAT_STYLE_LONG,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double amount = seconds;
+    if (seconds >= 86400) {
+        unit = UDAT_REL_UNIT_DAY;
+        amount = std::floor(seconds / 86400);
+    } else if (seconds >= 3600) {
+        unit = UDAT_REL_UNIT_HOUR;
+        amount = std::floor(seconds / 3600);
+    } else if (seconds >= 60) {
+        unit = UDAT_REL_UNIT_MINUTE;
+        amount = std::floor(seconds / 60);
+    } else {
+        amount = std::floor(seconds);
+    }
+    icu::UnicodeString text;
+    formatter.format(-amount, unit, text, status);
+    std::string out;
+    if (U_FAILURE(status)) return "a while ago";
+    text.toUTF8String(out);
+    return out;
+}
+
+SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::string& timeZone) {
+    SettingsHealthRow row{.title = "Assistant"};
+    const auto attention = [&](std::string sentence, std::vector<SettingsHealthButton> buttons) {
+        row.state = SettingsHealthState::needsAttention;
+        row.sentence = std::move(sentence);
+        row.buttons = std::move(buttons);
+    };
+    const CodexHealthState& health = input.codexHealth;
+    if (input.assistantSource == AssistantSource::chatGPT) {
+        if (health.is<CodexHealthState::Ready>()) {
+            row.sentence = "Codex is ready.";
+        } else if (const auto* limited = std::get_if<CodexHealthState::UsageLimited>(&health.value)) {
+            attention(AppViewModel::usageLimitedMessage(limited->resetsAt, timeZone), {checkAgain()});
+        } else if (health.is<CodexHealthState::NotInstalled>()) {
+            attention("Codex isn't installed. Install ChatGPT to use Tarvik.", {downloadChatGPT()});
+        } else if (health.is<CodexHealthState::SignedOut>()) {
+            SettingsHealthButton first = input.chatGPTApplicationURL
+                                             ? SettingsHealthButton{"Open ChatGPT",
+                                                                    {Action::OpenApplication{*input.chatGPTApplicationURL}}}
+                                             : downloadChatGPT();
+            attention("Codex is signed out. Open ChatGPT and sign in.", {first, checkAgain()});
+        } else if (health.is<CodexHealthState::CodexOutdated>()) {
+            attention("Codex is too old for Tarvik. Update ChatGPT or Codex.", {downloadChatGPT(), checkAgain()});
+        } else {
+            row.state = SettingsHealthState::waiting;
+            row.sentence = "Checking Codex\u2026";
+        }
+        return row;
+    }
+    if (health.is<CodexHealthState::Ready>()) {
+        row.sentence = "The key works.";
+    } else if (const auto* model = std::get_if<CodexHealthState::ModelUnavailable>(&health.value)) {
+        attention(model->problem.line(), {checkAgain()});
+    } else if (health.is<CodexHealthState::KeyMissing>() || health.is<CodexHealthState::KeyRejected>() ||
+               health.is<CodexHealthState::KeyNoCredit>()) {
+        attention(*AppViewModel::actionableCodexMessage(health), {checkAgain()});
+    } else {
+        row.state = SettingsHealthState::waiting;
+        row.sentence = "Checking the key\u2026";
+    }
+    return row;
+}
+
+SettingsHealthRow screenReadingRow(const SettingsHealthInput& input, Date now, const std::string& timeZone) {
+    SettingsHealthRow row{.title = "Screen Reading", .state = SettingsHealthState::waiting};
+    const ObservationStatus& status = input.observationStatus;
+    if (!input.hasScreenAwarenessConsent) {
+        row.state = SettingsHealthState::needsAttention;
+        row.sentence = "Setup is not finished, so Tarvik is not reading your screen. Setup opens again the next time "
+                       "Tarvik starts.";
+    } else if (!input.assistantHasWorked) {
+        row.sentence = input.assistantSource == AssistantSource::chatGPT
+                           ? "Tarvik reads nothing until you sign in to ChatGPT."
+                           : "Tarvik reads nothing until you add a key.";
+    } else if (status.is<ObservationStatus::Connected>()) {
+        row.state = SettingsHealthState::healthy;
+        row.sentence = "Tarvik is reading text from the active app.";
+    } else if (status.is<ObservationStatus::WaitingForReadableContent>()) {
+        row.sentence = "Waiting for a window with readable text.";
+    } else if (const auto* own = std::get_if<ObservationStatus::OwnWindow>(&status.value)) {
+        if (!own->lastOtherAppRead) {
+            row.sentence = "Tarvik reads when you switch to another app.";
+        } else if (own->lastOtherAppRead->availability == CompanionScreenAvailability::ready) {
+            row.state = SettingsHealthState::healthy;
+            row.sentence = "Tarvik last read your screen " + relativeTime(own->lastOtherAppRead->capturedAt, now) + ".";
+        } else if (own->lastOtherAppRead->availability == CompanionScreenAvailability::privacyHold) {
+            row.sentence = "Tarvik paused reading for privacy.";
+        } else {
+            row.sentence = "Waiting for a window with readable text.";
+        }
+    } else if (status.is<ObservationStatus::Paused>()) {
+        row.sentence = status.pauseSentence(now, timeZone);
+        row.buttons = {{"Resume", {Action::ResumeObservation{}}}};
+    } else if (status.is<ObservationStatus::Checking>()) {
+        row.sentence = "Checking Screen Reading\u2026";
+    } else if (status.is<ObservationStatus::Locked>()) {
+        row.sentence = "The screen is locked, so Tarvik is not reading.";
+    } else {
+        row.state = SettingsHealthState::needsAttention;
+        row.sentence = "Accessibility access is off. Turn on Accessibility for Tarvik in the desktop's Settings, then "
+                       "return here.";
+        row.buttons = {{"Open Settings", {Action::OpenAccessibilitySettings{}}}};
+    }
+    return row;
+}
+
+SettingsHealthRow keyboardShortcutRow(const SettingsHealthInput& input) {
+    if (!input.hotKeyErrorMessage) return {.title = "Keyboard shortcut", .sentence = "Super+Shift+P is ready."};
+    return {.title = "Keyboard shortcut",
+            .state = SettingsHealthState::needsAttention,
+            .sentence = *input.hotKeyErrorMessage + " Tarvik retries when you switch back to it."};
+}
+
+SettingsHealthRow inputMonitoringRow(const SettingsHealthInput& input) {
+    if (input.inputActivityStatus == CompanionInputActivityStatus::recording) {
+        return {.title = "Input monitoring",
+                .sentence = "Input Monitoring is on. Tarvik records which app and window you moved to, and that you "
+                            "typed, sent, or clicked, never what you typed."};
+    }
+    return {.title = "Input monitoring",
+            .state = SettingsHealthState::waiting,
+            .sentence = "Input Monitoring is off. Without it Tarvik only records which app and window you moved to.",
+            .buttons = {{"Allow\u2026", {Action::RequestInputMonitoring{}}}}};
+}
+
+}  // namespace
+
+std::vector<SettingsHealthRow> SettingsHealthRows::rows(const SettingsHealthInput& input, Date now,
+                                                        const std::string& timeZone) {
+    const std::string zone = timeZone.empty() ? calendar::currentTimeZone() : timeZone;
+    std::vector<SettingsHealthRow> rows = {assistantRow(input, zone), screenReadingRow(input, now, zone),
+                                           keyboardShortcutRow(input), inputMonitoringRow(input)};
+    const auto link = [](SettingsHealthRow& row, std::string page) {
+        if (row.state == SettingsHealthState::needsAttention) row.helpLink = helpPage(page);
+    };
+    link(rows[0], "troubleshooting/tarvik-stopped-thinking/");
+    link(rows[1], input.hasScreenAwarenessConsent
+                      ? "troubleshooting/shortcut-and-permissions/#tarvik-cannot-read-the-screen"
+                      : "get-started/setup/");
+    link(rows[2], "troubleshooting/shortcut-and-permissions/#the-shortcut-does-not-open-tarvik");
+    return rows;
+}
+
+bool SettingsHealthRows::needsAttention(const std::vector<SettingsHealthRow>& rows) {
+    for (const SettingsHealthRow& row : rows) {
+        if (row.state == SettingsHealthState::needsAttention) return true;
+    }
+    return false;
+}
+
+}  // namespace tarvik

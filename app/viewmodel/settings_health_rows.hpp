@@ -1,0 +1,89 @@
+#pragma once
+
+// The Health tab's check-up: four rows (the assistant, screen reading, the keyboard shortcut,
+// input monitoring), each with a state, one sentence, the buttons that fix it and, while it
+// needs attention, a help page. Pure: the view model fills the input on every read.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "activity/observation_status.hpp"
+#include "brain/runtime_snapshot.hpp"
+#include "model/assistant_source.hpp"
+#include "viewmodel/codex_health_state.hpp"
+
+namespace tarvik {
+
+struct SettingsHealthInput {
+    CodexHealthState codexHealth{};
+    AssistantSource assistantSource = AssistantSource::chatGPT;
+    // Where the ChatGPT application is installed; none when it is not.
+    std::optional<std::string> chatGPTApplicationURL{};
+    bool hasScreenAwarenessConsent = false;
+    bool assistantHasWorked = false;
+    ObservationStatus observationStatus{};
+    std::optional<std::string> hotKeyErrorMessage{};
+    CompanionInputActivityStatus inputActivityStatus = CompanionInputActivityStatus::permissionRequired;
+    bool operator==(const SettingsHealthInput&) const = default;
+};
+
+enum class SettingsHealthState { healthy, waiting, needsAttention };
+
+struct SettingsHealthAction {
+    struct OpenApplication {
+        std::string url;
+        bool operator==(const OpenApplication&) const = default;
+    };
+    struct OpenLink {
+        std::string url;
+        bool operator==(const OpenLink&) const = default;
+    };
+    struct RecheckCodex {
+        bool operator==(const RecheckCodex&) const = default;
+    };
+    struct ResumeObservation {
+        bool operator==(const ResumeObservation&) const = default;
+    };
+    struct RequestInputMonitoring {
+        bool operator==(const RequestInputMonitoring&) const = default;
+    };
+    // The desktop's accessibility settings (no link standard exists on Linux).
+    struct OpenAccessibilitySettings {
+        bool operator==(const OpenAccessibilitySettings&) const = default;
+    };
+    std::variant<OpenApplication, OpenLink, RecheckCodex, ResumeObservation, RequestInputMonitoring,
+                 OpenAccessibilitySettings>
+        value;
+    bool operator==(const SettingsHealthAction&) const = default;
+};
+
+struct SettingsHealthButton {
+    std::string title{};
+    SettingsHealthAction action{};
+    bool operator==(const SettingsHealthButton&) const = default;
+};
+
+struct SettingsHealthRow {
+    std::string title{};
+    SettingsHealthState state = SettingsHealthState::healthy;
+    std::string sentence{};
+    std::vector<SettingsHealthButton> buttons{};
+    std::optional<std::string> helpLink{};
+    bool operator==(const SettingsHealthRow&) const = default;
+};
+
+namespace SettingsHealthRows {
+
+// The product's help pages live under this origin's "/help/".
+inline constexpr std::string_view helpOrigin = "https://tarvik.app";
+
+// "Assistant", "Screen Reading", "Keyboard shortcut", "Input monitoring", in that order; `now`
+// words the last read and a pause in `timeZone` (the person's when empty).
+std::vector<SettingsHealthRow> rows(const SettingsHealthInput& input, Date now, const std::string& timeZone = {});
+bool needsAttention(const std::vector<SettingsHealthRow>& rows);
+
+}  // namespace SettingsHealthRows
+
+}  // namespace tarvik

@@ -1,0 +1,144 @@
+#include "viewmodel/settings_health_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/assistant_rig.hpp"
+
+namespace tarvik {
+namespace {
+
+using State = SettingsHealthState;
+const Date now{1'765'000'000};
+
+SettingsHealthInput healthy() {
+    return {.codexHealth = CodexHealthState::Ready{},
+            .hasScreenAwarenessConsent = true,
+            .assistantHasWorked = true,
+            .observationStatus = ObservationStatus::connected(now),
+            .inputActivityStatus = CompanionInputActivityStatus::recording};
+}
+
+std::vector<std::string> titles(const std::vector<SettingsHealthButton>& buttons) {
+    std::vector<std::string> out;
+    for (const SettingsHealthButton& b : buttons) out.push_back(b.title);
+    return out;
+}
+
+TEST(SettingsHealthRowsTest, TheAssistantRowFollowsTheChosenBackEnd) {
+    struct Case {
+        std::string name;
+        AssistantSource source;
+        CodexHealthState health;
+        std::optional<std::string> installedAt;
+        State state;
+        std::string sentence;
+        std::vector<std::string> buttons;
+    };
+    const std::vector<Case> cases = {
+        {"codex ready", AssistantSource::chatGPT, CodexHealthState::Ready{}, {}, State::healthy, "Codex is ready.", {}},
+        {"signed out, installed", AssistantSource::chatGPT, CodexHealthState::SignedOut{}, "/opt/ChatGPT",
+         State::needsAttention, "Codex is signed out. Open ChatGPT and sign in.", {"Open ChatGPT", "Check again"}},
+        {"signed out", AssistantSource::chatGPT, CodexHealthState::SignedOut{}, {}, State::needsAttention,
+         "Codex is signed out. Open ChatGPT and sign in.", {"Download ChatGPT", "Check again"}},
+        {"not installed", AssistantSource::chatGPT, CodexHealthState::NotInstalled{}, {}, State::needsAttention,
+         "Codex isn't installed. Install ChatGPT to use Tarvik.", {"Download ChatGPT"}},
+        {"a key problem while ChatGPT is chosen", AssistantSource::chatGPT, CodexHealthState::KeyRejected{}, {},
+         State::waiting, "Checking Codex\u2026", {}},
+        {"key works", AssistantSource::anthropic, CodexHealthState::Ready{}, {}, State::healthy, "The key works.", {}},
+        {"key refused", AssistantSource::key, CodexHealthState::KeyRejected{}, {}, State::needsAttention,
+         "The key does not work.", {"Check again"}},
+        {"model blocked", AssistantSource::key,
+         CodexHealthState::ModelUnavailable{OpenRouterModelProblem::blocked(AssistantModel::luna)}, {},
+         State::needsAttention, "OpenRouter blocks GPT-6 Luna for this key. Pick Claude Haiku 5.5.", {"Check again"}},
+        {"a Codex problem while a key is chosen", AssistantSource::key, CodexHealthState::SignedOut{}, {},
+         State::waiting, "Checking the key\u2026", {}},
+    };
+    for (const Case& c : cases) {
+        SettingsHealthInput input = healthy();
+        input.assistantSource = c.source;
+        input.codexHealth = c.health;
+        input.chatGPTApplicationURL = c.installedAt;
+        const std::vector<SettingsHealthRow> rows = SettingsHealthRows::rows(input, now, "UTC");
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].state, c.state) << c.name;
+        EXPECT_EQ(rows[0].sentence, c.sentence) << c.name;
+        EXPECT_EQ(titles(rows[0].buttons), c.buttons) << c.name;
+        EXPECT_EQ(rows[0].helpLink.has_value(), c.state == State::needsAttention) << c.name;
+    }
+}
+
+TEST(SettingsHealthRowsTest, TheScreenReadingRowSaysWhyNothingIsRead) {
+    struct Case {
+        std::string name;
+        bool consent;
+        bool worked;
+        ObservationStatus status;
+        State state;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"no consent wins", false, true, ObservationStatus::connected(now), State::needsAttention,
+         "Setup is not finished, so Tarvik is not reading your screen. Setup opens again the next time Tarvik starts."},
+        {"never worked", true, false, ObservationStatus::permissionRequired(), State::waiting,
+         "Tarvik reads nothing until you sign in to ChatGPT."},
+        {"reading", true, true, ObservationStatus::connected(now), State::healthy,
+         "Tarvik is reading text from the active app."},
+        {"own window, read before", true, true,
+         ObservationStatus::ownWindow(CompanionOtherAppRead{CompanionScreenAvailability::ready, Date{now.secondsSince1970 - 300}}),
+         State::healthy, "Tarvik last read your screen 5 minutes ago."},
+        {"own window, privacy", true, true,
+         ObservationStatus::ownWindow(CompanionOtherAppRead{CompanionScreenAvailability::privacyHold, now}),
+         State::waiting, "Tarvik paused reading for privacy."},
+        {"locked", true, true, ObservationStatus::locked(), State::waiting,
+         "The screen is locked, so Tarvik is not reading."},
+        {"permission", true, true, ObservationStatus::permissionRequired(), State::needsAttention,
+         "Accessibility access is off. Turn on Accessibility for Tarvik in the desktop's Settings, then return here."},
+    };
+    for (const Case& c : cases) {
+        SettingsHealthInput input = healthy();
+        input.hasScreenAwarenessConsent = c.consent;
+        input.assistantHasWorked = c.worked;
+        input.observationStatus = c.status;
+        const SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[1];
+        EXPECT_EQ(row.state, c.state) << c.name;
+        EXPECT_EQ(row.sentence, c.sentence) << c.name;
+    }
+    SettingsHealthInput setup = healthy();
+    setup.hasScreenAwarenessConsent = false;
+    EXPECT_EQ(SettingsHealthRows::rows(setup, now, "UTC")[1].helpLink, "https://tarvik.app/help/get-started/setup/");
+    SettingsHealthInput paused = healthy();
+    paused.observationStatus = ObservationStatus::paused(Date{now.secondsSince1970 + 3600});
+    const SettingsHealthRow row = SettingsHealthRows::rows(paused, now, "UTC")[1];
+    EXPECT_EQ(titles(row.buttons), std::vector<std::string>{"Resume"});
+    EXPECT_EQ(row.state, State::waiting);
+}
+
+TEST(SettingsHealthRowsTest, ShortcutAndInputRowsAndWhatNeedsAttention) {
+    SettingsHealthInput input = healthy();
+    std::vector<SettingsHealthRow> rows = SettingsHealthRows::rows(input, now, "UTC");
+    EXPECT_EQ(rows[2].title, "Keyboard shortcut");
+    EXPECT_EQ(rows[3].title, "Input monitoring");
+    EXPECT_FALSE(SettingsHealthRows::needsAttention(rows));
+    EXPECT_FALSE(SettingsHealthRows::needsAttention({}));
+
+    input.inputActivityStatus = CompanionInputActivityStatus::permissionRequired;
+    EXPECT_FALSE(SettingsHealthRows::needsAttention(SettingsHealthRows::rows(input, now, "UTC")));
+    input.hotKeyErrorMessage = "The shortcut is taken.";
+    rows = SettingsHealthRows::rows(input, now, "UTC");
+    EXPECT_EQ(rows[2].sentence, "The shortcut is taken. Tarvik retries when you switch back to it.");
+    EXPECT_TRUE(SettingsHealthRows::needsAttention(rows));
+    EXPECT_EQ(rows[3].helpLink, std::nullopt);
+}
+
+TEST(SettingsHealthRowsTest, TheViewModelFillsTheInputFromWhatItPublishes) {
+    testing::AssistantRig rig;
+    rig.initialState.preferences.assistantSourceRawValue = "something else";
+    rig.initialState.preferences.onboardingCompletedVersion = 2;
+    AppViewModel& model = rig.make();
+    const std::vector<SettingsHealthRow> rows = model.healthRows();
+    EXPECT_EQ(rows[0].sentence, "Checking Codex\u2026");  // an unknown source is ChatGPT
+    EXPECT_EQ(rows[1].sentence, "Tarvik reads nothing until you sign in to ChatGPT.");  // consent from setup
+}
+
+}  // namespace
+}  // namespace tarvik
