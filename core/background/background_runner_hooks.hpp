@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "background/background_change_digest_entry.hpp"
+#include "background/background_results.hpp"
 #include "background/reasoning_scheduler.hpp"
 #include "brain/brain_request.hpp"
 #include "brain/brain_response.hpp"
@@ -25,25 +26,6 @@
 #include "workstreams/workstream_map.hpp"
 
 namespace tarvik {
-
-// One task-pass answer handed to the view model for its single, durable application.
-struct DurableBackgroundResponse {
-    BrainResponse response{};
-    // The boundary taken before the request; a moved boundary refuses the answer.
-    EvidenceRequestBoundary boundary{};
-    EvidenceDeliveryBatch batch{};
-    std::string source{};
-    Date now{};
-    bool rowTimesFromCitedAccounts = false;
-    std::vector<ObservationRecurrence> memoryEvidenceRecurrences{};
-    std::vector<WorkDestinationCandidate> destinationCandidates{};
-    std::vector<DestinationRevisionBaseline> destinationRevisionBaselines{};
-    std::string modelVersion{};
-    std::vector<Uuid> reconciliationCandidateIDs{};
-    bool deferEvidenceAcknowledgement = false;
-    std::string reconciliationPromptVersion{};
-    std::string reconciliationSchemaVersion{};
-};
 
 class BackgroundRunnerViewModel : public ReasoningSchedulerViewModel {
 public:
