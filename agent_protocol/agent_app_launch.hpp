@@ -16,6 +16,8 @@ namespace tarvik::AgentAppLaunch {
 inline constexpr double startTimeout = 15;
 // The application's executable, installed beside tarvik-mcp.
 inline constexpr std::string_view applicationName = "tarvik";
+// The helper's executable, installed beside the application: the one the application serves.
+inline constexpr std::string_view helperName = "tarvik-mcp";
 // The application's desktop entry, used when no executable lies beside the helper.
 inline constexpr std::string_view desktopEntryName = "tarvik.desktop";
 

@@ -11,12 +11,11 @@
 
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_socket_server.hpp"
-#include "foundation/child_process.hpp"
-#include "foundation/clock.hpp"
 #include "foundation/timer_service.hpp"
 #include "mcp/client_transport.hpp"
 #include "mcp/mcp_server.hpp"
 #include "mcp/tool_catalog.hpp"
+#include "support/mcp_client.hpp"
 #include "support/queue_executor.hpp"
 #include "support/temp_data_folder.hpp"
 
@@ -55,63 +54,8 @@ public:
     std::vector<std::string> lines;
 };
 
-// A scripted JSON-RPC client over tarvik-mcp's pipes.
-class Client {
-public:
-    Client(const std::filesystem::path& program, Environment environment) {
-        process_ = ChildProcess::start({.executable = program,
-                                        .environment = std::move(environment),
-                                        .input = ChildStream::pipe(),
-                                        .output = ChildStream::pipe(),
-                                        .errorOutput = ChildStream::pipe()});
-    }
-    ~Client() {
-        if (process_ && !process_->hasExited()) process_->terminate(1);
-    }
-
-    void sendLine(std::string_view line) { process_->writeInput(std::string(line) + "\n"); }
-    void send(const Json& message) { sendLine(message.dump()); }
-    Json request(int id, const std::string& method, Json params = Json::object()) {
-        send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}});
-        return next();
-    }
-    Json call(int id, const std::string& tool, std::optional<Json> arguments = {}) {
-        Json params = {{"name", tool}};
-        if (arguments) params["arguments"] = *arguments;
-        const Json response = request(id, "tools/call", params);
-        if (!response.contains("result")) ADD_FAILURE() << response.dump();
-        return response.value("result", Json());
-    }
-    // The next line tarvik-mcp writes; null when it ends without one.
-    Json next() {
-        const double deadline = SystemMonotonicClock().seconds() + 30;
-        while (buffered_.find('\n') == std::string::npos) {
-            const auto end = process_->wait(deadline, {}, [&](std::string_view chunk) {
-                buffered_ += chunk;
-                return chunk.empty() || buffered_.find('\n') != std::string::npos;
-            });
-            if (end != ChildProcess::WaitEnd::woken) break;
-            if (buffered_.find('\n') == std::string::npos) break;
-        }
-        const size_t feed = buffered_.find('\n');
-        if (feed == std::string::npos) return nullptr;
-        const Json line = Json::parse(buffered_.substr(0, feed));
-        buffered_.erase(0, feed + 1);
-        return line;
-    }
-    std::optional<ChildExit> finish() {
-        process_->closeInput();
-        process_->wait(SystemMonotonicClock().seconds() + 30);
-        return process_->exit();
-    }
-    const ChildProcess& process() const { return *process_; }
-
-private:
-    std::shared_ptr<ChildProcess> process_;
-    std::string buffered_;
-};
-
-std::string text(const Json& result) { return result["content"][0]["text"].get<std::string>(); }
+using Client = testing::McpClient;
+using testing::mcpResultText;
 
 class McpProgramTest : public ::testing::Test {
 protected:
@@ -175,12 +119,12 @@ TEST_F(McpProgramTest, SessionOverARealSocket) {
             case AgentTool::getTask: EXPECT_EQ(result, McpServer::answer(R"("a/b \"quoted\"")", false)); break;
             default: {
                 EXPECT_EQ(result["isError"], false);
-                const Json echoed = Json::parse(text(result));
+                const Json echoed = Json::parse(mcpResultText(result));
                 EXPECT_EQ(echoed["tool"], name);
                 const Json sent = tool == AgentTool::listTodo ? Json::object() : Json{{"id", "A"}};
                 EXPECT_EQ(echoed["arguments"], sent);
                 // Pretty-printed with sorted keys.
-                EXPECT_LT(text(result).find("\"a\": 2"), text(result).find("\"b\": 1"));
+                EXPECT_LT(mcpResultText(result).find("\"a\": 2"), mcpResultText(result).find("\"b\": 1"));
             }
         }
     }
@@ -217,7 +161,7 @@ TEST_F(McpProgramTest, OpensTheApplicationWhenItIsNotRunning) {
     pid_t standIn = 0;
     pidFile >> standIn;
     EXPECT_EQ(result["isError"], false) << result;
-    EXPECT_EQ(Json::parse(text(result))["arguments"], (Json{{"limit", 3}}));
+    EXPECT_EQ(Json::parse(mcpResultText(result))["arguments"], (Json{{"limit", 3}}));
     // The started application is no child of tarvik-mcp.
     EXPECT_TRUE(client.finish()->succeeded());
     ASSERT_GT(standIn, 0);

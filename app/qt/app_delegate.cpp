@@ -21,6 +21,9 @@
 #include "worklog/account_backfill.hpp"
 #include "activity/focused_window_activity_event_source.hpp"
 #include "activity/lifecycle_activity_event_source.hpp"
+#include "agent_protocol/agent_app_launch.hpp"
+#include "agent_protocol/agent_socket.hpp"
+#include "viewmodel/agent_bridge.hpp"
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
@@ -339,6 +342,10 @@ MainTask<void> AppDelegate::startUp() {
     // The tray item.
     windowController_ = std::make_unique<TrayController>(viewModelAdapter_.get(), [this] { requestQuit(); });
 
+    // The agent socket: agents reach the view model from here on; without it the application
+    // runs on without agent access.
+    startAgentSocket(dataFolder, captureRunner);
+
     // The background scheduler, which the capture loop hands over to after every poll.
     // One model pass, one watch check, and their store calls.
     reasoningWorkers_ = std::make_unique<WorkerPool>(3);
@@ -435,6 +442,27 @@ MainTask<void> AppDelegate::startUp() {
     activityMonitor_->start();
 }
 
+void AppDelegate::startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner) {
+    // Only the helper installed beside this application may call; what started it decides its rights.
+    std::error_code error;
+    const std::filesystem::path application = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Without the application's own path no helper is known, and every call is refused.
+    const std::filesystem::path helper =
+        error ? std::filesystem::path() : application.parent_path() / std::string(AgentAppLaunch::helperName);
+    auto bridge = std::make_shared<AgentBridge>(AgentBridge::Collaborators{
+        .model = viewModel_.get(),
+        .main = &main_,
+        .accounts = memoryStore_,
+        .runner = runner,
+        .identifyCaller = AgentBridge::identifyingHelper(helper),
+    });
+    try {
+        agentServer_ = AgentSocketServer::start(AgentSocket::path(dataFolder), std::move(bridge), main_, *timers_);
+    } catch (const std::exception& failure) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not open the agent socket: {}", {failure.what()});
+    }
+}
+
 void AppDelegate::startActivityRecording() {
     if (!activityEventRecorder_) return;
     activityEventRecorder_->start();
@@ -507,6 +535,9 @@ void AppDelegate::requestQuit() {
 
 void AppDelegate::stopProducers() {
     if (activityMonitor_) activityMonitor_->stop();
+    // Agents change tasks too: nothing they send arrives after the last save. The socket file goes
+    // with it, and the server's thread has ended when this returns.
+    if (agentServer_) agentServer_->stop();
     if (backgroundWindows_) backgroundWindows_->stop();
     if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();
@@ -517,6 +548,8 @@ void AppDelegate::stopProducers() {
 void AppDelegate::releaseAll() {
     stopProducers();
     windowController_.reset();
+    // It holds the bridge, which works on the view model.
+    agentServer_.reset();
     activityMonitor_.reset();
     backgroundWindows_.reset();
     scheduler_.reset();

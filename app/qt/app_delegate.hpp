@@ -15,6 +15,7 @@
 #include "activity/input_activity_event_source.hpp"
 #include "activity/screen_observation_lifecycle.hpp"
 #include "activity/workspace_notifications.hpp"
+#include "agents/agent_socket_server.hpp"
 #include "background/background_windows.hpp"
 #include "background/reasoning_scheduler.hpp"
 #include "backends/codex_rollout_retention.hpp"
@@ -64,6 +65,7 @@ private:
     void terminate(int code);
     void periodicTick();
     void startActivityRecording();
+    void startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner);
     void noteInteraction(const ActivityEvent& event);
     // Stops what records: the capture loop, the event sources and the recorder.
     void stopProducers();
@@ -103,6 +105,10 @@ private:
     std::shared_ptr<InputActivityEventSource> inputSource_;
     std::shared_ptr<ActivityEventRecorder> activityEventRecorder_;
     RecordedEventSubscription interactionWatch_;
+
+    // The agent socket. Its handler is the agent bridge, which answers on the main thread; one
+    // thread of the server serves every connection. Absent when the socket could not be opened.
+    std::unique_ptr<AgentSocketServer> agentServer_;
 
     bool eventLoopRunning_ = false;
     bool quitting_ = false;

@@ -11,10 +11,15 @@
 #include <functional>
 #include <thread>
 
+#include "agent_protocol/agent_app_launch.hpp"
+#include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_caller.hpp"
 #include "lifecycle/data_folder_lock.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
+#include "support/mcp_client.hpp"
+#include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
 
@@ -27,6 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* knownWindow = "Tarvik GTK test window";
 constexpr const char* pausedWindow = "Tarvik window opened while paused";
+constexpr const char* agentTask = "Send the Orion budget";
 
 // Waits for a condition that another process brings about; false when it does not within
 // `seconds`.
@@ -82,13 +88,29 @@ protected:
         fs::create_directories(dataFolder);
     }
 
-    // A state as after setup: screen reading consented and an assistant that has worked.
+    // A state as after setup: screen reading consented and an assistant that has worked. This
+    // test program, as the agent application that starts tarvik-mcp, may read tasks, and one
+    // task the person typed is open.
     void writeSetUpState() {
         TarvikState state;
         state.preferences.screenAwarenessConsented = true;
         state.preferences.assistantHasWorked = true;
         state.preferences.onboardingCompletedVersion = 4;
+        const std::optional<AgentCaller::App> agent = AgentCaller::app(::getpid(), ProcfsProcessTable());
+        ASSERT_TRUE(agent);
+        state.preferences.agentConnections = std::vector<AgentConnection>{
+            {.identity = agent->identity, .displayName = "Test agent", .noAccess = false, .addedAt = Date{1'700'000'000}}};
+        state.pendingThreads.push_back(
+            testing::sampleTypedTask(agentTask, Date{static_cast<double>(std::time(nullptr))}));
         LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    // What an agent application gives tarvik-mcp: the data folder and a home.
+    Environment agentEnvironment() const {
+        return {{"HOME", (temp / "agent-home").string()},
+                {"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                {"PATH", "/usr/bin:/bin"}};
     }
 
     std::map<std::string, std::string> environment() const {
@@ -165,15 +187,67 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     ASSERT_TRUE(tray->click(*item, resume->id));
     EXPECT_TRUE(eventually([&] { return observationsOf(database, pausedWindow, "Orion milestone") > 0; }, 30));
 
+    // An agent application starts the tarvik-mcp installed beside the application; its tools
+    // reach the running application through the socket.
+    const fs::path socket = AgentSocket::path(dataFolder);
+    EXPECT_TRUE(fs::is_socket(socket));
+    {
+        testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName),
+                                 agentEnvironment());
+        EXPECT_EQ(agent.request(1, "initialize", {{"protocolVersion", "2025-03-26"}})["result"]["serverInfo"]["name"], "tarvik");
+        const testing::McpClient::Json tools = agent.request(2, "tools/list")["result"]["tools"];
+        EXPECT_TRUE(std::any_of(tools.begin(), tools.end(), [](const auto& tool) { return tool["name"] == "list_tasks"; }));
+        const testing::McpClient::Json listed = agent.call(3, "list_tasks");
+        EXPECT_EQ(listed["isError"], false) << listed;
+        EXPECT_NE(testing::mcpResultText(listed).find(agentTask), std::string::npos) << listed;
+        EXPECT_TRUE(agent.finish()->succeeded());
+    }
+    // Another copy of tarvik-mcp is not this application's helper: it is refused.
+    {
+        testing::McpClient stranger(TARVIK_MCP, agentEnvironment());
+        EXPECT_EQ(stranger.call(1, "list_tasks")["isError"], true);
+        EXPECT_TRUE(stranger.finish()->succeeded());
+    }
+
     // SIGTERM is an ordinary quit: prompt, clean and leaving the folder free.
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
-    EXPECT_FALSE(LocalStateStore(dataFolder / "state.json").load().preferences.observationPausedUntil);
+    const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
+    EXPECT_FALSE(saved.preferences.observationPausedUntil);
+    ASSERT_EQ(saved.agentActivity.size(), 1u) << "the agent's read was logged, the stranger's refusal not";
+    EXPECT_EQ(saved.agentActivity[0].tool, AgentTool::listTasks);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket))) << "the socket file went with the application";
     std::error_code error;
     EXPECT_TRUE(!fs::exists(dataFolder / "memory.sqlite-wal") || fs::file_size(dataFolder / "memory.sqlite-wal", error) == 0)
         << "the database was closed and checkpointed";
     DataFolderLock::Outcome lock = DataFolderLock::acquire(dataFolder, 1);
     EXPECT_TRUE(std::holds_alternative<std::unique_ptr<DataFolderLock>>(lock)) << "the lock ended with the process";
+}
+
+TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    writeSetUpState();
+    // A folder where the socket belongs: binding fails, and the folder is not the application's to remove.
+    const fs::path socket = AgentSocket::path(dataFolder);
+    fs::create_directory(socket);
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    std::string output;
+    EXPECT_TRUE(eventually(
+        [&] {
+            output += TestDesktop::readAvailable(app);
+            return output.find("Tarvik could not open the agent socket: system(bind, ") != std::string::npos;
+        },
+        30))
+        << output;
+    // Start-up went on past the socket: the event recorder notes the session's start.
+    EXPECT_TRUE(eventually([&] { return count(dataFolder / "memory.sqlite", "SELECT count(*) FROM activity_events") > 0; }, 20))
+        << output;
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << output;
+    output += TestDesktop::readAvailable(app);
+    const std::string line = "could not open the agent socket";
+    EXPECT_EQ(output.find(line), output.rfind(line)) << "one try, one line";
+    EXPECT_TRUE(fs::is_directory(socket));
 }
 
 // Every text and button name below an element, in tree order.
