@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThread>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "foundation/clock.hpp"
 #include "foundation/http.hpp"
 #include "foundation/log.hpp"
+#include "lifecycle/login_item_reminder_policy.hpp"
 #include "memory/history_retention.hpp"
 #include "model/assistant_source.hpp"
 #include "worklog/account_backfill.hpp"
@@ -31,9 +33,11 @@
 #include "platform/linux/linux_workspace_notifications.hpp"
 #include "platform/linux/secret_service_store.hpp"
 #include "platform/linux/system_work_destination_opener.hpp"
+#include "platform/linux/xdg_autostart_login_item.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
 #include "qt_settings_store.hpp"
 #include "start_failure_dialog.hpp"
+#include "startup_hooks.hpp"
 
 namespace tarvik {
 
@@ -66,6 +70,12 @@ std::optional<std::filesystem::path> cacheHome(const Environment& environment) {
     return std::nullopt;
 }
 
+// Open at login: the person's autostart entry, which starts this program.
+std::shared_ptr<XdgAutostartLoginItem> systemLoginItemManager() {
+    return std::make_shared<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::Options{.program = QCoreApplication::applicationFilePath().toStdString()});
+}
+
 void removeObsoleteRecallFolders(const std::filesystem::path& dataFolder) {
     for (const char* name : {"models", "semantic-index"}) {
         std::error_code error;
@@ -90,6 +100,9 @@ bool AppDelegate::launch() {
     // Earlier builds may have left an HTTP cache in the person's cache folder; nothing is cached now.
     if (const std::optional<std::filesystem::path> caches = cacheHome(environment_))
         UncachedNetwork::removeHTTPCache(*caches / std::string(ownIdentifier));
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+    launchedAtLogin_ = systemLoginItemManager()->startedAtLogin(arguments);
     if (!takeDataFolderLock()) return false;
     // Start-up runs on the event loop, like every later main-thread step.
     QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
@@ -329,8 +342,31 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.anthropicKeyStore =
         std::make_shared<AnthropicKeyStore>(BrainFactories::anthropicKeyStore(dataDirectorySetting, keyring));
     collaborators.keyStatusSession = UncachedNetwork::session();
+    collaborators.loginItemManager = systemLoginItemManager();
+    // Text captured again after a history clear or a reset is not dropped as already seen.
+    collaborators.resetObservationDedupForClearedRange = [observer = observer_](Date from, Date through) {
+        observer->clearStoredObservations(from, through);
+    };
+    collaborators.readOpenWindows =
+        StartupHooks::openWindowsReader(observer_, std::make_shared<SystemWallClock>(), quitStop_.get_token());
+    collaborators.appVersion = version.empty() ? std::nullopt : std::optional(version);
+    collaborators.appBuild = build;
+    collaborators.usageLedger = usageLedger_;
+    // Analytics are not started in this application: a reset has no client to reset, and a
+    // contact answer carries no install id.
+    collaborators.resetLocalStateDidDelete = [] {};
+    collaborators.installID = [] { return std::optional<std::string>(); };
+    // A staged restore ends the application by the ordinary quit, once the view model's step that
+    // asked for it has returned.
+    collaborators.terminateAfterRestore = [delegate = QPointer<AppDelegate>(this)] {
+        if (delegate) QMetaObject::invokeMethod(delegate.data(), [delegate] { delegate->requestQuit(); }, Qt::QueuedConnection);
+    };
+    collaborators.deliverContact =
+        StartupHooks::contactDelivery(std::string(ContactDelivery::url), UncachedNetwork::session(), quitStop_.get_token());
     viewModel_ = std::make_shared<AppViewModel>(std::move(collaborators));
     viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_);
+    // A contact answer left pending by an earlier run is sent once now; start-up goes on.
+    viewModel_->deliverPendingContact().detach();
     viewModel_->recordLaunchAssistantResult();
     // A key source gets its brain and its health here, before anything is saved.
     if (source && AssistantSources::usesKey(*source)) {
@@ -402,7 +438,13 @@ MainTask<void> AppDelegate::startUp() {
     dependencies.timer = timers_;
     dependencies.clock = std::make_shared<SystemWallClock>();
     activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
-    activityMonitor_->setOnPeriodicTick([this] { periodicTick(); });
+    activityMonitor_->setOnPeriodicTick(StartupHooks::periodicTick(
+        [workers = upkeepWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); }, main_, viewModel_,
+        [coordinator = backupCoordinator_] {
+            coordinator->trigger();
+            return coordinator->status();
+        },
+        [pruner = sessionPruner_] { pruner->pruneIfDue(now()); }));
     *monitorLink = activityMonitor_;
     backgroundWindows_->setCaptureLoop(captureLoopOf(activityMonitor_));
 
@@ -435,9 +477,13 @@ MainTask<void> AppDelegate::startUp() {
     interactionWatch_ = activityEventRecorder_->recordedEvents([this](const ActivityEvent& event) {
         main_.post([this, event] { noteInteraction(event); });
     });
-    // Recording starts once nothing holds screen reading back; until the setup window exists
-    // that is decided once, here.
-    if (!viewModel_->screenReadingHold()) startActivityRecording();
+    // Recording starts once nothing holds screen reading back: at once, or when setup or the
+    // assistant lets go of it.
+    viewModel_->startActivityRecordingWhenConsented(StartupHooks::activityRecordingStart(
+        main_, viewModel_, activityEventRecorder_, inputSource_, quitStop_.get_token()));
+    // The login this launch belongs to, and whether that login started it, for the open-at-login
+    // reminder.
+    viewModel_->noteLaunch(LoginSession::currentID(), launchedAtLogin_);
 
     activityMonitor_->start();
 }
@@ -463,16 +509,6 @@ void AppDelegate::startAgentSocket(const std::filesystem::path& dataFolder, cons
     }
 }
 
-void AppDelegate::startActivityRecording() {
-    if (!activityEventRecorder_) return;
-    activityEventRecorder_->start();
-    if (viewModel_) {
-        viewModel_->setInputActivityStatus(inputSource_ && inputSource_->isAvailable()
-                                               ? CompanionInputActivityStatus::recording
-                                               : CompanionInputActivityStatus::permissionRequired);
-    }
-}
-
 void AppDelegate::noteInteraction(const ActivityEvent& event) {
     if (quitting_ || !activityMonitor_) return;
     if (!event.appName || event.appName->empty() || !isPhysicalInput(event.kind)) return;
@@ -482,15 +518,6 @@ void AppDelegate::noteInteraction(const ActivityEvent& event) {
                                                    Qt::CaseInsensitive) == 0)
         return;
     activityMonitor_->captureSilenceWatch().noteInteraction(*event.appName, event.timestamp);
-}
-
-void AppDelegate::periodicTick() {
-    if (!upkeepWorkers_) return;
-    upkeepWorkers_->submit([coordinator = backupCoordinator_, pruner = sessionPruner_] {
-        coordinator->trigger();
-        (void)coordinator->status();
-        pruner->pruneIfDue(now());
-    });
 }
 
 void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
@@ -534,6 +561,8 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::stopProducers() {
+    // What the start-up hooks started or wait for ends too.
+    quitStop_.request_stop();
     if (activityMonitor_) activityMonitor_->stop();
     // Agents change tasks too: nothing they send arrives after the last save. The socket file goes
     // with it, and the server's thread has ended when this returns.

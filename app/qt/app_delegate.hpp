@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "activity/activity_event_recorder.hpp"
 #include "activity/activity_monitor.hpp"
@@ -63,8 +64,6 @@ private:
                                        const std::optional<TarvikPreferences>& preferences);
     // Ends the event loop (or the launch, before it runs) with `code`.
     void terminate(int code);
-    void periodicTick();
-    void startActivityRecording();
     void startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner);
     void noteInteraction(const ActivityEvent& event);
     // Stops what records: the capture loop, the event sources and the recorder.
@@ -109,6 +108,12 @@ private:
     // The agent socket. Its handler is the agent bridge, which answers on the main thread; one
     // thread of the server serves every connection. Absent when the socket could not be opened.
     std::unique_ptr<AgentSocketServer> agentServer_;
+
+    // The start-up hooks given to the view model. The quit stops what they started or wait for:
+    // a contact answer being sent, a window read, a recording start not yet run.
+    std::stop_source quitStop_;
+    // Whether the person's autostart entry started this process.
+    bool launchedAtLogin_ = false;
 
     bool eventLoopRunning_ = false;
     bool quitting_ = false;

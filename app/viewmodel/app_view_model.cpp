@@ -100,6 +100,8 @@ AppViewModel::AppViewModel(Collaborators collaborators)
         capturePolicySnapshot_ = std::make_shared<CapturePolicySnapshot>(collaborators_.initialState.preferences);
     }
     isChatAvailable_ = collaborators_.brain != nullptr;
+    // Open at login as it is now; the reminder notes it from the launch on.
+    if (collaborators_.loginItemManager) loginItemStatus_ = collaborators_.loginItemManager->status();
 
     const TarvikPreferences& preferences = collaborators_.initialState.preferences;
     assistantSourceIsChosen_ = preferences.onboardingCompletedVersion.has_value() ||

@@ -110,6 +110,19 @@ TEST(LaunchAtLoginTest, TurningOffIsRememberedOnceAndLaunchesNoteTheirLogin) {
     EXPECT_EQ(fresh.loginItemReminderCard(), std::nullopt);
 }
 
+TEST(LaunchAtLoginTest, TheLaunchNotesALoginItemTurnedOffWhileTheApplicationWasClosed) {
+    LoginRig rig;
+    rig.initialState.loginItemReminder = {.shownCount = 1, .lastKnownEnabled = true};
+    rig.fake->current = LoginItemStatus::disabled;
+    AppViewModel& model = rig.make();
+    EXPECT_EQ(model.loginItemStatus(), LoginItemStatus::disabled);
+    model.noteLaunch("s1", false);
+    const LoginItemReminderState saved = rig.saved().loginItemReminder;
+    EXPECT_EQ(saved.turnedOffAt, rig.clock->now());
+    EXPECT_EQ(saved.lastKnownEnabled, false);
+    EXPECT_EQ(saved.lastLoginSessionID, "s1");
+}
+
 TEST(LaunchAtLoginTest, TheCardShowsForAFilledListAtMostThreeTimesAndLeavesTheNextDay) {
     for (const int rows : {4, 5}) {
         LoginRig rig;

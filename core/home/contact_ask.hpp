@@ -47,6 +47,9 @@ std::optional<ContactAskVariant> variant(bool needsOnboarding, const std::option
 
 namespace ContactDelivery {
 
+// The contact endpoint of the product's web service.
+inline constexpr std::string_view url = "https://tarvik.app/api/app-contact";
+
 enum class Outcome { delivered, refused, retryLater };
 
 // 200 delivered, 400 refused, anything else retryLater.

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -83,6 +84,10 @@ std::filesystem::path XdgAutostartLoginItem::entryPath() const {
 
 std::string XdgAutostartLoginItem::execLine() const {
     return quotedArgument(options_.program.string()) + " " + options_.loginArgument;
+}
+
+bool XdgAutostartLoginItem::startedAtLogin(const std::vector<std::string>& arguments) const {
+    return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), options_.loginArgument) != arguments.end();
 }
 
 std::optional<std::filesystem::path> XdgAutostartLoginItem::systemEntry() const {

@@ -41,6 +41,8 @@ public:
     std::filesystem::path entryPath() const;
     // The Exec line's value: the quoted program and the login argument.
     std::string execLine() const;
+    // Whether a process with these arguments (the program first) was started by the entry.
+    bool startedAtLogin(const std::vector<std::string>& arguments) const;
 
 private:
     std::optional<std::filesystem::path> systemEntry() const;

@@ -55,6 +55,10 @@ TEST(XdgAutostartLoginItemTest, TurningOnWritesTheEntryAndOffRemovesIt) {
     item.setEnabled(true);
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
     EXPECT_EQ(execArguments(f.entry()), (std::vector<std::string>{f.program.string(), "--autostart"}));
+    // The process the entry starts knows it was started at login; one started by hand does not.
+    EXPECT_TRUE(item.startedAtLogin(execArguments(f.entry())));
+    EXPECT_FALSE(item.startedAtLogin({f.program.string()}));
+    EXPECT_FALSE(item.startedAtLogin({"--autostart"}));
     item.setEnabled(true);
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
 

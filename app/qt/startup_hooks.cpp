@@ -1,0 +1,50 @@
+#include "startup_hooks.hpp"
+
+namespace tarvik::StartupHooks {
+
+std::function<ContactDelivery::Outcome(const ContactSubmission&)> contactDelivery(std::string endpoint,
+                                                                                 std::shared_ptr<HttpSession> session,
+                                                                                 std::stop_token quit) {
+    return [endpoint = std::move(endpoint), session = std::move(session), quit](const ContactSubmission& submission) {
+        return ContactDelivery::send(submission, endpoint, *session, quit);
+    };
+}
+
+std::function<std::vector<BackgroundWindowSnapshot>(const ObservationCapturePolicy&)> openWindowsReader(
+    std::shared_ptr<BackgroundObservationProviding> observer, std::shared_ptr<WallClock> clock, std::stop_token quit) {
+    return [observer = std::move(observer), clock = std::move(clock), quit](const ObservationCapturePolicy& policy) {
+        return observer->backgroundObservations(policy, clock->now(), quit).windows;
+    };
+}
+
+std::function<void()> activityRecordingStart(MainExecutor& main, std::weak_ptr<AppViewModel> model,
+                                             std::shared_ptr<ActivityEventRecorder> recorder,
+                                             std::shared_ptr<InputActivityEventSource> input, std::stop_token quit) {
+    return [&main, model = std::move(model), recorder = std::move(recorder), input = std::move(input), quit] {
+        main.post([model, recorder, input, quit] {
+            if (quit.stop_requested()) return;
+            recorder->start();
+            if (const std::shared_ptr<AppViewModel> owner = model.lock()) {
+                owner->setInputActivityStatus(input->inputActivityStatus());
+            }
+        });
+    };
+}
+
+std::function<void()> periodicTick(BlockingWorkRunner upkeep, MainExecutor& main, std::weak_ptr<AppViewModel> model,
+                                   std::function<CompanionSubsystemStatus()> backUp,
+                                   std::function<void()> pruneSessions) {
+    return [upkeep = std::move(upkeep), &main, model = std::move(model), backUp = std::move(backUp),
+            pruneSessions = std::move(pruneSessions)] {
+        upkeep([&main, model, backUp, pruneSessions] {
+            const CompanionSubsystemStatus status = backUp();
+            // Not awaited: the quit joins this job while the main thread waits for it.
+            main.post([model, status] {
+                if (const std::shared_ptr<AppViewModel> owner = model.lock()) owner->setAutomaticBackupStatus(status);
+            });
+            pruneSessions();
+        });
+    };
+}
+
+}  // namespace tarvik::StartupHooks
