@@ -117,7 +117,8 @@ protected:
         return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
-                {"TARVIK_CODEX_PATH", "/nonexistent"}};
+                {"TARVIK_CODEX_PATH", "/nonexistent"},
+                {"XDG_SESSION_ID", "7"}};
     }
 
     TestDesktop::Program openWindow(TestDesktop& desktop, const char* title) {
@@ -216,6 +217,9 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     EXPECT_FALSE(saved.preferences.observationPausedUntil);
     ASSERT_EQ(saved.agentActivity.size(), 1u) << "the agent's read was logged, the stranger's refusal not";
     EXPECT_EQ(saved.agentActivity[0].tool, AgentTool::listTasks);
+    // The launch noted the login it belongs to, for the open-at-login reminder.
+    ASSERT_TRUE(saved.loginItemReminder.lastLoginSessionID);
+    EXPECT_TRUE(saved.loginItemReminder.lastLoginSessionID->ends_with("-7")) << *saved.loginItemReminder.lastLoginSessionID;
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket))) << "the socket file went with the application";
     std::error_code error;
     EXPECT_TRUE(!fs::exists(dataFolder / "memory.sqlite-wal") || fs::file_size(dataFolder / "memory.sqlite-wal", error) == 0)
