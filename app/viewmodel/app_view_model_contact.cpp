@@ -41,7 +41,9 @@ MainTask<void> AppViewModel::deliverPendingContact() {
     if (!ask || !ask->pending || !collaborators_.deliverContact) co_return;
     const ContactSubmission submission = *ask->pending;
     const ContactSubmission* sending = &submission;
-    const auto* deliver = &collaborators_.deliverContact;
+    // The job calls this task's own copy: a quit may end the view model while a send is on its way.
+    const std::function<ContactDelivery::Outcome(const ContactSubmission&)> delivery = collaborators_.deliverContact;
+    const auto* deliver = &delivery;
     const std::weak_ptr<bool> alive = alive_;
     ContactDelivery::Outcome outcome = ContactDelivery::Outcome::retryLater;
     try {

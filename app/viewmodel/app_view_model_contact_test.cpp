@@ -98,5 +98,17 @@ TEST(ContactRequestTest, ALateDeliveryOfAnOlderAnswerLeavesTheNewerOnePending) {
     EXPECT_EQ(rig.saved().preferences.contactAsk->pending->name, "Ada L.");
 }
 
+TEST(ContactRequestTest, ASendOnItsWayWhenTheViewModelEndsFinishesWithoutIt) {
+    ContactRig rig;
+    rig.initialState.preferences.contactAsk = ContactAskState{.sent = true, .pending = contactSubmission(form, {}, "1.4", ContactAskVariant::update)};
+    AppViewModel& model = rig.make();
+    model.deliverPendingContact().detach();
+    // The quit ends the view model while the send waits for its worker.
+    rig.model.reset();
+    rig.executor.drain();
+    EXPECT_EQ(rig.delivered.size(), 1u);
+    EXPECT_TRUE(rig.saved().preferences.contactAsk->pending) << "nothing is saved after the end";
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -187,7 +187,9 @@ MainTask<void> AppViewModel::runReset(std::string token, std::optional<std::stri
         co_await runBlocking(collaborators_.runner, main_, [memory] { memory->deleteAllMemory(); });
         if (alive.expired()) co_return;
         if (collaborators_.resetObservationDedupForClearedRange) {
-            const auto* reset = &collaborators_.resetObservationDedupForClearedRange;
+            // The job calls this task's own copy, which outlives the view model.
+            const std::function<void(Date, Date)> dedupReset = collaborators_.resetObservationDedupForClearedRange;
+            const auto* reset = &dedupReset;
             co_await runBlocking(collaborators_.runner, main_, [reset] {
                 (*reset)(Date{-std::numeric_limits<double>::max()}, Date{std::numeric_limits<double>::max()});
             });

@@ -93,7 +93,9 @@ MainTask<HistoryClearResult> AppViewModel::performHistoryClear(HistoryClearPrevi
     applyDeletedObservationSources(preview.citedObservationIDsToRemove,
                                    {preview.sourcelessThreadIDs, preview.sourcelessThreadTitles});
     if (collaborators_.resetObservationDedupForClearedRange) {
-        const auto* reset = &collaborators_.resetObservationDedupForClearedRange;
+        // The job calls this task's own copy, which outlives the view model.
+        const std::function<void(Date, Date)> dedupReset = collaborators_.resetObservationDedupForClearedRange;
+        const auto* reset = &dedupReset;
         co_await runBlocking(collaborators_.runner, main_, [reset, start, through] { (*reset)(start, through); });
         if (alive.expired()) co_return result;
     }

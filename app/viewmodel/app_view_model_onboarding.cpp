@@ -119,7 +119,10 @@ MainTask<AppViewModel::FirstResultAttempt> AppViewModel::attemptFirstResult() {
 
     const ObservationCapturePolicy policy = observationCapturePolicy(collaborators_.currentTime());
     const ObservationCapturePolicy* reading = &policy;
-    const auto* read = &collaborators_.readOpenWindows;
+    // The job calls this task's own copy of the reader, which outlives the view model.
+    const std::function<std::vector<BackgroundWindowSnapshot>(const ObservationCapturePolicy&)> reader =
+        collaborators_.readOpenWindows;
+    const auto* read = &reader;
     std::shared_ptr<MonotonicClock> clockOwner = collaborators_.monotonicClock;
     const MonotonicClock* clock = clockOwner.get();
     const double readStart = clock->seconds();
