@@ -9,7 +9,6 @@
 
 #include <chrono>
 
-#include "background/work_log_runners.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
@@ -388,44 +387,23 @@ MainTask<void> AppDelegate::startUp() {
     const BlockingWorkRunner reasoningRunner = [workers = reasoningWorkers_.get()](std::function<void()> job) {
         workers->submit(std::move(job));
     };
-    backgroundHost_ = std::make_shared<AppViewModelBackground>(
-        viewModel_,
-        [model = std::weak_ptr(viewModel_)] {
-            const std::shared_ptr<AppViewModel> owner = model.lock();
-            return owner ? owner->brain() : nullptr;
-        },
-        main_, memoryStore_);
-    backgroundHost_->installCaptureLoopHooks();
-    backgroundViewModel_ = std::make_shared<BackgroundViewModel>(viewModel_, backgroundHost_);
-    WorkLogRunnerDependencies runnerDependencies;
-    runnerDependencies.viewModel = backgroundViewModel_;
-    runnerDependencies.store = memoryStore_;
-    runnerDependencies.clock = std::make_shared<SystemWallClock>();
-    runnerDependencies.main = &main_;
-    runnerDependencies.runBlocking = reasoningRunner;
-    runnerDependencies.timeZone = calendar::currentTimeZone();
-    ReasoningSchedulerDependencies schedulerDependencies;
-    schedulerDependencies.viewModel = backgroundViewModel_;
-    schedulerDependencies.store = std::make_shared<MemoryReasoningSchedulerStore>(memoryStore_);
-    schedulerDependencies.runners = std::make_shared<WorkLogRunners>(std::move(runnerDependencies));
-    schedulerDependencies.clock = std::make_shared<SystemWallClock>();
-    schedulerDependencies.main = &main_;
-    schedulerDependencies.runBlocking = reasoningRunner;
-    schedulerDependencies.calendar = AccountCalendar::current();
-    schedulerDependencies.memory = memoryStore_;
-    schedulerDependencies.accountBackfill = std::make_shared<AccountBackfill>();
-    scheduler_ = ReasoningScheduler::make(std::move(schedulerDependencies));
-    // The other applications' windows are swept after each poll, beside the scheduler.
+    // The other applications' windows are swept after each poll, in front of the scheduler.
     const auto captureStore = std::make_shared<MemoryCaptureLoopStore>(memoryStore_);
-    BackgroundWindowsDependencies windowsDependencies;
-    windowsDependencies.viewModel = backgroundHost_;
-    windowsDependencies.observer = observer_;
-    windowsDependencies.memoryStore = captureStore;
-    windowsDependencies.scheduler = scheduler_;
-    windowsDependencies.clock = std::make_shared<SystemWallClock>();
-    windowsDependencies.main = &main_;
-    windowsDependencies.runBlocking = reasoningRunner;
-    backgroundWindows_ = BackgroundWindows::make(std::move(windowsDependencies));
+    BackgroundWorkDependencies backgroundDependencies;
+    backgroundDependencies.viewModel = viewModel_;
+    backgroundDependencies.memoryStore = memoryStore_;
+    backgroundDependencies.captureStore = captureStore;
+    backgroundDependencies.observer = observer_;
+    backgroundDependencies.clock = std::make_shared<SystemWallClock>();
+    backgroundDependencies.main = &main_;
+    backgroundDependencies.runBlocking = reasoningRunner;
+    backgroundDependencies.calendar = AccountCalendar::current();
+    backgroundDependencies.timeZone = calendar::currentTimeZone();
+    BackgroundWork background = BackgroundWork::make(std::move(backgroundDependencies));
+    backgroundHost_ = std::move(background.host);
+    backgroundViewModel_ = std::move(background.viewModel);
+    scheduler_ = std::move(background.scheduler);
+    backgroundWindows_ = std::move(background.windows);
 
     // The activity monitor.
     ActivityMonitorDependencies dependencies;

@@ -30,7 +30,7 @@
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "qt_main_executor.hpp"
-#include "background_view_model.hpp"
+#include "background_work.hpp"
 #include "brain_factories.hpp"
 #include "foundation/main_task.hpp"
 #include "second_copy.hpp"

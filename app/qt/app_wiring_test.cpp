@@ -12,6 +12,7 @@
 #include "backends/codex_brain_error.hpp"
 #include "support/fake_brain.hpp"
 #include "support/http_stand_in.hpp"
+#include "support/state_samples.hpp"
 #include "support/view_model_rig.hpp"
 #include "view_model_adapter.hpp"
 
@@ -95,16 +96,37 @@ TEST(BackgroundViewModelTest, TheSchedulerSeesTheViewModelsBrainAndBackOff) {
 
 TEST(BackgroundViewModelTest, OnceTheViewModelIsGoneThereIsNoBrainAndNothingToSave) {
     ViewModelRig rig;
+    rig.initialState.pendingThreads = {testing::sampleRow("Reply to Ana")};
     AppViewModel::Collaborators collaborators = rig.collaborators();
     collaborators.brain = std::make_shared<testing::FakeBrain>();
     auto model = std::make_shared<AppViewModel>(std::move(collaborators));
-    BackgroundViewModel background(model, {});
+    auto host = std::make_shared<AppViewModelBackground>(model, nullptr, rig.executor, rig.memory);
+    BackgroundViewModel background(model, host);
     EXPECT_TRUE(background.brain());
+    EXPECT_TRUE(background.evidenceDeliveryGeneration());
+    ASSERT_EQ(model->state().pendingThreads.size(), 1u);
+    const PendingThread row = model->state().pendingThreads[0];
+    const TarvikState before = rig.saved();
+    // The host keeps the view model alive; both go.
+    host.reset();
     model.reset();
+    const Date now{1'765'000'000};
     EXPECT_FALSE(background.brain());
     EXPECT_FALSE(background.evidenceRequestBoundary());
-    background.markTaskPassed(Date{1'765'000'000});
+    EXPECT_FALSE(background.evidenceDeliveryGeneration());
+    background.markTaskPassed(now);
     EXPECT_FALSE(background.state().taskPassAccountedThrough);
+    EXPECT_TRUE(background.prepareStateForReasoning(BrainRequest{}, now).pendingThreads.empty());
+    EXPECT_FALSE(background.applyDurableBackgroundResponse(DurableBackgroundResponse{.boundary = {"generation", 0}}));
+    EXPECT_EQ(background.applyRowReviewCloses({RowReview::Close{.row = row, .close = {}}}, now), 0);
+    background.consumeRowReviewBatch({row.id}, now);
+    background.applyRowWorkstreams({{row.id, "Lease"}});
+    background.applyRowAreas({{row.id, "Home"}});
+    background.replaceWorkstreamMap(WorkstreamMap{});
+    background.consumeWatchVerdicts({Uuid::random()});
+    background.reportBackgroundError(std::make_exception_ptr(std::runtime_error("late failure")));
+    background.invalidateUndoForAppliedChanges({});
+    EXPECT_EQ(rig.saved(), before) << "nothing is saved once the view model is gone";
 }
 
 TEST(BrainFactoriesTest, EachDiscoveryOutcomeGivesItsStartingHealthAndItsDiscoveryResult) {

@@ -71,4 +71,75 @@ void BackgroundViewModel::noteBackgroundReasoningSucceeded() {
     if (const std::shared_ptr<AppViewModel> model = model_.lock()) model->noteBackgroundReasoningSucceeded();
 }
 
+void BackgroundViewModel::reportBackgroundError(std::exception_ptr error) {
+    if (const std::shared_ptr<AppViewModel> model = model_.lock()) model->reportBackgroundError(std::move(error));
+}
+
+std::optional<std::string> BackgroundViewModel::evidenceDeliveryGeneration() const {
+    const std::shared_ptr<AppViewModel> model = model_.lock();
+    return model ? model->evidenceDeliveryGeneration() : std::nullopt;
+}
+
+TarvikState BackgroundViewModel::prepareStateForReasoning(const BrainRequest& request, Date now) {
+    const std::shared_ptr<AppViewModelBackground> host = host_.lock();
+    return host ? BackgroundResults::prepareStateForReasoning(*host, request, now) : state();
+}
+
+std::optional<EvidenceApplicationReceipt> BackgroundViewModel::applyDurableBackgroundResponse(
+    const DurableBackgroundResponse& answer) {
+    const std::shared_ptr<AppViewModelBackground> host = host_.lock();
+    return host ? BackgroundResults::applyDurableBackgroundResponse(*host, answer) : std::nullopt;
+}
+
+void BackgroundViewModel::consumeWatchVerdicts(const std::set<Uuid>& ids) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock()) BackgroundResults::consumeWatchVerdicts(*host, ids);
+}
+
+int64_t BackgroundViewModel::applyRowReviewCloses(const std::vector<RowReview::Close>& closes, Date now) {
+    const std::shared_ptr<AppViewModelBackground> host = host_.lock();
+    return host ? BackgroundResults::applyRowReviewCloses(*host, closes, now) : 0;
+}
+
+void BackgroundViewModel::consumeRowReviewBatch(const std::vector<Uuid>& ids, Date now) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock())
+        BackgroundResults::consumeRowReviewBatch(*host, ids, now);
+}
+
+void BackgroundViewModel::replaceWorkstreamMap(WorkstreamMap map) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock()) BackgroundResults::replaceWorkstreamMap(*host, map);
+}
+
+void BackgroundViewModel::applyRowWorkstreams(const std::map<Uuid, std::optional<std::string>>& workstreams) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock())
+        BackgroundResults::applyRowWorkstreams(*host, workstreams);
+}
+
+void BackgroundViewModel::applyRowAreas(const std::map<Uuid, std::optional<std::string>>& areas) {
+    if (const std::shared_ptr<AppViewModelBackground> host = host_.lock()) BackgroundResults::applyRowAreas(*host, areas);
+}
+
+// Only a log line: it needs neither the view model nor its host.
+void BackgroundViewModel::logProvenanceDiagnostics(const std::vector<std::string>& diagnostics) {
+    BackgroundResults::logProvenanceDiagnostics(diagnostics);
+}
+
+void BackgroundViewModel::invalidateUndoForAppliedChanges(const std::vector<AppliedChange>& changes) {
+    if (const std::shared_ptr<AppViewModel> model = model_.lock()) model->invalidateUndoForAppliedChanges(changes);
+}
+
+std::vector<BackgroundChangeDigestEntry> TaskPassWindowsLink::backgroundChangeDigest() const {
+    const std::shared_ptr<TaskPassBackgroundWindows> windows = windows_.lock();
+    return windows ? windows->backgroundChangeDigest() : std::vector<BackgroundChangeDigestEntry>{};
+}
+
+void TaskPassWindowsLink::consumeBackgroundChanges(const std::set<std::string>& entryIDs) {
+    if (const std::shared_ptr<TaskPassBackgroundWindows> windows = windows_.lock()) windows->consumeBackgroundChanges(entryIDs);
+}
+
+void TaskPassWindowsLink::applyBackgroundActions(const BrainResponse& response,
+                                                 const std::vector<BackgroundChangeDigestEntry>& sentChanges, Date now) {
+    if (const std::shared_ptr<TaskPassBackgroundWindows> windows = windows_.lock())
+        windows->applyBackgroundActions(response, sentChanges, now);
+}
+
 }  // namespace tarvik

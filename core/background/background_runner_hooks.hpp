@@ -1,8 +1,9 @@
 #pragma once
 
 // What the task pass and the two reviews need beyond the scheduler's view of the view model:
-// the hooks through which their answers land in the state, the failure report, analytics, and
-// the background windows a task pass shows and acts on. Main thread only.
+// the hooks through which their answers land in the state, the failure report and analytics.
+// The background windows a task pass shows and acts on are TaskPassBackgroundWindows. Main
+// thread only.
 
 #include <cstdint>
 #include <exception>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "background/background_change_digest_entry.hpp"
 #include "background/background_results.hpp"
+#include "background/background_windows.hpp"
 #include "background/reasoning_scheduler.hpp"
 #include "brain/brain_request.hpp"
 #include "brain/brain_response.hpp"
@@ -57,19 +58,6 @@ public:
     virtual void logProvenanceDiagnostics(const std::vector<std::string>& diagnostics) = 0;
     // Drops a pending chat undo that concerns one of the changes.
     virtual void invalidateUndoForAppliedChanges(const std::vector<AppliedChange>& changes) = 0;
-};
-
-// The background windows as a task pass sees them: the digest of their changes it shows and
-// then consumes, and the watches its answer proposes.
-class TaskPassBackgroundWindows {
-public:
-    virtual ~TaskPassBackgroundWindows() = default;
-    virtual std::vector<BackgroundChangeDigestEntry> digest() const = 0;
-    // Removes the shown entries; changes recorded since stay.
-    virtual void consumeDigest(const std::set<std::string>& entryIDs) = 0;
-    // Starts the watches the answer proposes for the changes it was shown.
-    virtual void applyBackgroundActions(const BrainResponse& response,
-                                        const std::vector<BackgroundChangeDigestEntry>& sentChanges, Date now) = 0;
 };
 
 }  // namespace tarvik

@@ -53,7 +53,7 @@ MainTask<void> BackgroundPassRunners::runTaskPass(ReasoningScheduler& scheduler,
     viewModel = viewModel_.lock();
     if (!viewModel) co_return;
     const std::vector<BackgroundChangeDigestEntry> digest =
-        backgroundWindows_ ? backgroundWindows_->digest() : std::vector<BackgroundChangeDigestEntry>{};
+        backgroundWindows_ ? backgroundWindows_->backgroundChangeDigest() : std::vector<BackgroundChangeDigestEntry>{};
     const std::vector<WatchVerdictFact> verdicts = viewModel->state().watchVerdicts;
     std::vector<DestinationRevisionBaseline> baselines;
     for (const PendingThread& row : viewModel->state().pendingThreads) {
@@ -171,7 +171,7 @@ MainTask<void> BackgroundPassRunners::runTaskPass(ReasoningScheduler& scheduler,
         backgroundWindows_->applyBackgroundActions(response, digest, now);
         std::set<std::string> shown;
         for (const BackgroundChangeDigestEntry& entry : digest) shown.insert(entry.id);
-        backgroundWindows_->consumeDigest(shown);
+        backgroundWindows_->consumeBackgroundChanges(shown);
     }
     try {
         const EvidenceApplicationReceipt* applied = &*receipt;

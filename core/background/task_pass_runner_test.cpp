@@ -21,8 +21,8 @@ public:
     std::vector<std::set<std::string>> consumed{};
     int actions = 0;
 
-    std::vector<BackgroundChangeDigestEntry> digest() const override { return entries; }
-    void consumeDigest(const std::set<std::string>& ids) override {
+    std::vector<BackgroundChangeDigestEntry> backgroundChangeDigest() const override { return entries; }
+    void consumeBackgroundChanges(const std::set<std::string>& ids) override {
         consumed.push_back(ids);
         std::erase_if(entries, [&](const BackgroundChangeDigestEntry& entry) { return ids.contains(entry.id); });
     }
