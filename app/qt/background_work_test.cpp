@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "background_work.hpp"
+#include "support/capture_rig.hpp"
 #include "support/fake_brain.hpp"
 #include "support/observation_samples.hpp"
 #include "support/row_review_samples.hpp"
@@ -27,10 +28,10 @@ std::vector<BrainPurpose> purposes(const FakeBrain& brain) {
 }
 
 // A view model over the rig's files with the scripted brain, and the background work over it
-// as start-up builds it (no other windows to sweep).
+// as start-up builds it.
 class BackgroundWorkTest : public ::testing::Test {
 protected:
-    void start(TarvikState state, Date now) {
+    void start(TarvikState state, Date now, std::shared_ptr<BackgroundObservationProviding> observer = nullptr) {
         rig.clock->set(now);
         rig.initialState = std::move(state);
         AppViewModel::Collaborators collaborators = rig.collaborators();
@@ -40,6 +41,7 @@ protected:
         dependencies.viewModel = model;
         dependencies.memoryStore = rig.memory;
         dependencies.captureStore = std::make_shared<MemoryCaptureLoopStore>(rig.memory);
+        dependencies.observer = std::move(observer);
         dependencies.clock = rig.clock;
         dependencies.monotonic = rig.clock;
         dependencies.main = &rig.executor;
@@ -67,9 +69,21 @@ TEST_F(BackgroundWorkTest, AWrittenWindowIsFollowedByATaskPassWhoseAnswerTheView
     state.accountBackfillCompletedAt = Date{nine - 86'400};
     state.accountedWindowEnd = window.lowerBound;
     state.taskPassAccountedThrough = window.lowerBound;
-    start(std::move(state), Date{nine + 700});
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    // A terminal behind the mail window, whose text the sweep records as a change.
+    testing::CaptureRig screen(false);
+    screen.frontmost->application.set(testing::CaptureRig::app(100, "Mail", "org.example.mail"));
+    screen.running->applications.set({testing::CaptureRig::app(100, "Mail", "org.example.mail"),
+                                      testing::CaptureRig::app(200, "Terminal", "org.example.terminal")});
+    screen.background->answer(200, {testing::CaptureRig::window("Shell", "$ make", "t1")});
+    start(std::move(state), Date{nine + 700}, screen.observer);
     const std::optional<std::string> generation = model->evidenceDeliveryGeneration();
     ASSERT_TRUE(generation);
+    const Date now = rig.clock->now();
+    work.windows->startBackgroundSweep(model->observationCapturePolicy(now), now, generation);
+    rig.executor.drain();
+    ASSERT_EQ(work.windows->backgroundChangeDigest().size(), 1u);
     rig.memory->storeObservations(
         {testing::sampleObservation("o1", nine + 10, "Mail", "Ana", "Ana: can you send the lease today?")}, generation,
         [] { return true; });
@@ -83,8 +97,10 @@ TEST_F(BackgroundWorkTest, AWrittenWindowIsFollowedByATaskPassWhoseAnswerTheView
     brain->answerWith(account);
     // The task pass raises the row's importance on the evidence of the account it was shown.
     std::vector<std::string> shownAccounts;
+    std::vector<BackgroundChangeDigestEntry> shownChanges;
     brain->whileAnswering([&](const BrainRequest& request) {
         if (request.purpose != BrainPurpose::threadDiscovery) return;
+        shownChanges = request.backgroundChanges;
         for (const Account& shown : request.taskAccounts) shownAccounts.push_back(shown.id);
         if (shownAccounts.empty()) return;
         BrainResponse taskPass;
@@ -104,6 +120,10 @@ TEST_F(BackgroundWorkTest, AWrittenWindowIsFollowedByATaskPassWhoseAnswerTheView
     const std::vector<Account> written = rig.memory->accounts(AccountTier::window, window.lowerBound, window.upperBound);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(shownAccounts, std::vector<std::string>{written[0].id});
+    // It was shown the other window's change, which is gone from the digest once applied.
+    ASSERT_EQ(shownChanges.size(), 1u);
+    EXPECT_EQ(shownChanges[0].windowID, "200:t1");
+    EXPECT_TRUE(work.windows->backgroundChangeDigest().empty());
     // Its answer went through the view model: applied once under the boundary and saved.
     const TarvikState& applied = model->state();
     ASSERT_EQ(applied.pendingThreads.size(), 1u);
