@@ -99,7 +99,8 @@ struct Probes final : AccessibilityPermissionProviding,
     std::optional<bool> currentLockState() override { return false; }
     FrontmostApplicationContext frontmostApplication() override { return {42, Date{100}, "Editor", "org.example.editor"}; }
     std::vector<FrontmostApplicationContext> runningApplications() override { return {}; }
-    std::vector<AccessibilityWindowContent> readContents(int32_t, const BrowserDomainCapturePolicy&, std::stop_token) override {
+    std::vector<AccessibilityWindowContent> readContents(int32_t, const BrowserDomainCapturePolicy&,
+                                                         const std::optional<std::string>&, std::stop_token) override {
         return {};
     }
 };

@@ -215,7 +215,7 @@ TEST(ContentReaders, BackgroundReadsEveryWindow) {
     tree->addTextChildren("b", 1, "second");
     NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
 
-    const auto contents = reader.readContents(7, {}, {});
+    const auto contents = reader.readContents(7, {}, std::nullopt, {});
     ASSERT_EQ(contents.size(), 2u);
     EXPECT_EQ(contents[0].text, "first 0");
     EXPECT_EQ(contents[1].windowName, "B");
@@ -224,7 +224,7 @@ TEST(ContentReaders, BackgroundReadsEveryWindow) {
 
     tree->application(7).running = false;
     try {
-        reader.readContents(7, {}, {});
+        reader.readContents(7, {}, std::nullopt, {});
         ADD_FAILURE();
     } catch (const ScreenObserverError& error) {
         EXPECT_EQ(error, ScreenObserverError::accessibilityElementInvalidated());
@@ -242,7 +242,7 @@ TEST(ContentReaders, BackgroundWindowThatClosesDuringItsReadIsRefusedUnderBlocke
         }
     });
     NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
-    const auto contents = reader.readContents(7, BrowserDomainCapturePolicy{.blockedDomains = {"other.example"}}, {});
+    const auto contents = reader.readContents(7, BrowserDomainCapturePolicy{.blockedDomains = {"other.example"}}, std::nullopt, {});
     ASSERT_EQ(contents.size(), 1u);
     EXPECT_EQ(contents[0].domainRejection, BrowserDomainRejection::Case::changedDuringRead);
 }

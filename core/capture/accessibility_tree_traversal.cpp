@@ -515,12 +515,23 @@ AccessibilityWindowContent read(int32_t processIdentifier, const AccessibilityRe
 std::vector<AccessibilityWindowContent> readBackgroundWindows(
     const std::vector<AccessibilityElement>& windows, const AccessibilityReadLimits& limits,
     AccessibilityTreeAccessing& client, const BrowserDomainCapturePolicy& domainPolicy,
-    const std::function<bool(const AccessibilityElement&)>& windowIsCurrent, std::stop_token stop) {
+    const std::function<bool(const AccessibilityElement&)>& windowIsCurrent,
+    const std::optional<std::string>& foregroundWindowIdentifier, std::stop_token stop) {
     std::vector<AccessibilityWindowContent> contents;
     for (const AccessibilityElement& window : windows) {
         if (stop.stop_requested()) continue;
         const std::string identifier = window.identifierText();
         try {
+            // The foreground capture has just read this window; its name and identifier are all
+            // the sweep uses of it. A page whose address is checked is read whole all the same.
+            if (identifier == foregroundWindowIdentifier && domainPolicy.blockedDomains.empty()) {
+                if (window.processIdentifier == client.ownProcessIdentifier()) continue;
+                AccessibilityWindowContent named = emptyContent(identifier, contextWindowName(window, client));
+                if (CapturePrivacy::isPrivateBrowsingTitle(named.windowName)) continue;
+                named.ownedByForeground = true;
+                contents.push_back(std::move(named));
+                continue;
+            }
             AccessibilityWindowContent content = readWindow(
                 window, identifier, limits, client, domainPolicy, [&] { return windowIsCurrent(window); }, stop);
             if (!text::trimmingWhiteSpaceAndNewlines(content.text).empty()) contents.push_back(std::move(content));

@@ -451,7 +451,7 @@ TEST(BackgroundWindows, FailedWindowsStayPrivateAndOwnOnesGo) {
     std::vector<AccessibilityElement> windows;
     for (const char* reference : {"a", "b", "c", "p", "e", "own"}) windows.push_back(tree->element(reference));
     const auto contents = AccessibilityTreeTraversal::readBackgroundWindows(
-        windows, {}, *client, {}, [](const AccessibilityElement&) { return true; }, {});
+        windows, {}, *client, {}, [](const AccessibilityElement&) { return true; }, std::nullopt, {});
     ASSERT_EQ(contents.size(), 3u);
     EXPECT_EQ(contents[0].text, "first 0");
     EXPECT_EQ(contents[1].windowIdentifier, tree->element("b").identifierText());
@@ -463,6 +463,41 @@ TEST(BackgroundWindows, FailedWindowsStayPrivateAndOwnOnesGo) {
     EXPECT_EQ(contents[2].readStatistics->failureSummary.count, 2);
 }
 
+TEST(BackgroundWindows, TheForegroundWindowIsNamedNotWalked) {
+    auto tree = FakeAccessibilityTree::make(1);
+    tree->addWindow(app, "a", "A").url = "https://fine.example/";
+    tree->addTextChildren("a", 1, "front");
+    tree->addWindow(app, "b", "B");
+    tree->addTextChildren("b", 1, "behind");
+    tree->addWindow(app, "p", "Private Browsing");
+    tree->addTextChildren("p", 1, "private");
+    const auto always = [](const AccessibilityElement&) { return true; };
+    const auto read = [&](const std::string& front, const BrowserDomainCapturePolicy& policy) {
+        auto client = tree->makeClient();
+        return AccessibilityTreeTraversal::readBackgroundWindows(
+            {tree->element("a"), tree->element("b"), tree->element("p")}, {}, *client, policy, always,
+            tree->element(front).identifierText(), {});
+    };
+
+    const auto contents = read("a", {});
+    ASSERT_EQ(contents.size(), 2u);
+    EXPECT_TRUE(contents[0].ownedByForeground);
+    EXPECT_EQ(contents[0].windowIdentifier, tree->element("a").identifierText());
+    EXPECT_EQ(contents[0].windowName, "A");
+    EXPECT_EQ(contents[0].text, "");
+    EXPECT_EQ(tree->count("children", "a"), 0u);
+    EXPECT_FALSE(contents[1].ownedByForeground);
+    EXPECT_EQ(contents[1].text, "behind 0");
+
+    // A private window in front is left out as when it is walked.
+    EXPECT_EQ(read("p", {}).size(), 2u);
+    // Where page addresses are checked, the front window is read like any other.
+    const auto checked = read("a", BrowserDomainCapturePolicy{.blockedDomains = {"blocked.example"}});
+    ASSERT_FALSE(checked.empty());
+    EXPECT_FALSE(checked[0].ownedByForeground);
+    EXPECT_EQ(checked[0].text, "front 0");
+}
+
 TEST(BackgroundWindows, RefusedPagesAndDisabledAccessibility) {
     auto tree = FakeAccessibilityTree::make(1);
     tree->addWindow(app, "a", "A").url = "https://blocked.example/";
@@ -472,7 +507,7 @@ TEST(BackgroundWindows, RefusedPagesAndDisabledAccessibility) {
     const auto always = [](const AccessibilityElement&) { return true; };
 
     const auto refused =
-        AccessibilityTreeTraversal::readBackgroundWindows({tree->element("a")}, {}, *client, policy, always, {});
+        AccessibilityTreeTraversal::readBackgroundWindows({tree->element("a")}, {}, *client, policy, always, std::nullopt, {});
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].domainRejection, BrowserDomainRejection::Case::blockedOrUnknown);
     EXPECT_EQ(refused[0].windowIdentifier, std::nullopt);
@@ -480,7 +515,7 @@ TEST(BackgroundWindows, RefusedPagesAndDisabledAccessibility) {
 
     tree->node("a").errors["AXTitle"] = static_cast<int>(AccessibilityErrorCode::apiDisabled);
     try {
-        AccessibilityTreeTraversal::readBackgroundWindows({tree->element("a")}, {}, *client, {}, always, {});
+        AccessibilityTreeTraversal::readBackgroundWindows({tree->element("a")}, {}, *client, {}, always, std::nullopt, {});
         ADD_FAILURE();
     } catch (const ScreenObserverError& error) {
         EXPECT_EQ(error, ScreenObserverError::accessibilityPermissionDenied());

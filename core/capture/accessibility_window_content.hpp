@@ -29,6 +29,9 @@ struct AccessibilityWindowContent {
     std::optional<AccessibilityReadStatistics> readStatistics;
     CaptureRetryResult retryResult = CaptureRetryResult::notAttempted;
     std::optional<CaptureContext> captureContext;
+    // Set for the window the foreground capture reads, in a read of all of a process's windows:
+    // it is named and identified but not walked, so it has no text.
+    bool ownedByForeground = false;
 
     bool operator==(const AccessibilityWindowContent&) const = default;
 };

@@ -98,7 +98,8 @@ private:
 // and stops the read, as does the end of the round.
 void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, TimerService& timers, double limit,
                      BackgroundAccessibilityContentReading& reader, int32_t processIdentifier,
-                     const BrowserDomainCapturePolicy& domainPolicy) {
+                     const BrowserDomainCapturePolicy& domainPolicy,
+                     const std::optional<std::string>& foregroundWindowIdentifier) {
     if (round->token().stop_requested()) return;
     std::stop_source readStop;
     const std::stop_callback roundEnded(round->token(), [readStop]() mutable { readStop.request_stop(); });
@@ -108,7 +109,7 @@ void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, Time
     });
     ReadResult result;
     try {
-        result = reader.readContents(processIdentifier, domainPolicy, readStop.get_token());
+        result = reader.readContents(processIdentifier, domainPolicy, foregroundWindowIdentifier, readStop.get_token());
     } catch (...) {
         result = outcomeOf(std::current_exception());
     }
@@ -120,7 +121,18 @@ void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, Time
 // masking, normalising and hashing, done off the observer's lock. `step` is the first step that
 // skips the window, or `ready`.
 struct PreparedWindow {
-    enum class Step { domainRejected, privateTitle, titleDropped, duplicateID, textDropped, folded, emptyText, noMetadata, ready };
+    enum class Step {
+        domainRejected,
+        privateTitle,
+        titleDropped,
+        duplicateID,
+        ownedByForeground,
+        textDropped,
+        folded,
+        emptyText,
+        noMetadata,
+        ready
+    };
     Step step = Step::ready;
     const AccessibilityWindowContent* window = nullptr;
     std::string id;
@@ -229,6 +241,16 @@ private:
         const double limit = o_.options_.backgroundApplicationTimeout;
         // Every read ends at its limit, so the pool works through its queue in this many limits.
         const size_t threads = o_.backgroundReads_.threadCount();
+        // The foreground capture's window is not walked again; which one it is, is taken now.
+        std::optional<int32_t> foregroundProcess;
+        std::optional<std::string> foregroundWindow;
+        {
+            std::lock_guard lock(o_.mutex_);
+            if (s_.latestScreenContext && s_.latestScreenContext->windowIdentifier) {
+                foregroundProcess = s_.latestScreenContext->processIdentifier;
+                foregroundWindow = s_.latestScreenContext->windowIdentifier;
+            }
+        }
         const double roundBound = static_cast<double>((count + threads - 1) / threads) * limit;
         auto round = std::make_shared<SweepRound>(count);
         const std::shared_ptr<TimerService> timers = o_.options_.timers;
@@ -238,8 +260,11 @@ private:
             const FrontmostApplicationContext& application = eligible_[read];
             o_.backgroundReads_.submit([round, read, timers, limit, reader = o_.providers_.backgroundContentReader,
                                         domainPolicy = o_.browserDomainPolicy(application, policy_),
-                                        processIdentifier = application.processIdentifier] {
-                readApplication(round, read, *timers, limit, *reader, processIdentifier, domainPolicy);
+                                        processIdentifier = application.processIdentifier,
+                                        foreground = application.processIdentifier == foregroundProcess
+                                                         ? foregroundWindow
+                                                         : std::nullopt] {
+                readApplication(round, read, *timers, limit, *reader, processIdentifier, domainPolicy, foreground);
             });
         }
         std::map<int32_t, ReadResult> results = round->wait(stop_);
@@ -279,6 +304,7 @@ private:
         item.maskedTitle = std::move(title.text);
         item.id = std::to_string(application.processIdentifier) + ":" + windowKey(window, application.appName, item.maskedTitle);
         if (!enumeratedIDs.insert(item.id).second) return Step::duplicateID;
+        if (window.ownedByForeground) return Step::ownedByForeground;
         // The foreground's window is told apart later, under the lock, where the current screen
         // is known; its text is masked here all the same.
         ObservationRedaction::Outcome body = ObservationRedaction::redact(text::trimmingWhiteSpaceAndNewlines(window.text));
@@ -359,6 +385,11 @@ private:
             default: break;
         }
         if (prepared.id == batch.foregroundWindowID) return;
+        if (prepared.step == Step::ownedByForeground) {
+            // The foreground moved on after the read named this window: its text was not read.
+            incomplete_ = true;
+            return;
+        }
         const CaptureDiagnosticIdentity windowIdentity = o_.identity(application, window.windowIdentifier);
         switch (prepared.step) {
             case Step::textDropped: return o_.enterPrivacyHold(applicationIdentity, now_, false);

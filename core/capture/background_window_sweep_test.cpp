@@ -72,6 +72,30 @@ TEST_F(BackgroundSweep, ReadsEveryEligibleWindow) {
     EXPECT_EQ(rig.observer->currentCaptureCoverage(), Coverage::complete);
 }
 
+TEST_F(BackgroundSweep, TheForegroundWindowIsNamedToItsApplicationsReadOnly) {
+    rig.capture(t0);
+    AccessibilityWindowContent named = window("m1", "Inbox", "");
+    named.ownedByForeground = true;
+    rig.background->answer(100, {named, window("m2", "Drafts", "A draft")});
+    const BackgroundObservationBatch batch = sweep();
+    EXPECT_EQ(rig.background->foregroundWindowsTold(),
+              (std::map<int32_t, std::optional<std::string>>{{100, "m1"}, {200, std::nullopt}, {300, std::nullopt}}));
+    EXPECT_TRUE(batch.enumeratedEligibleWindowIDs.contains("100:m1"));
+    EXPECT_EQ(ids(batch), (std::vector<std::string>{"100:m2", "200:n1", "300:t1"}));
+    EXPECT_EQ(rig.observer->currentCaptureCoverage(), Coverage::complete);
+
+    // The foreground moved on between the read and its processing: the window named for it was
+    // not read, so it has no snapshot and the sweep is incomplete.
+    rig.frontmost->application.set(notes);
+    rig.reader->answer(CaptureRig::window("Notes", "A note", "n1"));
+    rig.capture(t0);
+    const BackgroundObservationBatch moved = sweep();
+    EXPECT_EQ(moved.foregroundWindowID, "200:n1");
+    EXPECT_TRUE(moved.enumeratedEligibleWindowIDs.contains("100:m1"));
+    EXPECT_EQ(ids(moved), (std::vector<std::string>{"100:m2", "300:t1"}));
+    EXPECT_EQ(rig.observer->currentCaptureCoverage(), Coverage::partial);
+}
+
 TEST_F(BackgroundSweep, NothingToReadLeavesTheCoverage) {
     rig.running->applications.set({self, blocked});
     rig.capture(t0);

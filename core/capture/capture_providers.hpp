@@ -79,10 +79,12 @@ public:
 class BackgroundAccessibilityContentReading {
 public:
     virtual ~BackgroundAccessibilityContentReading() = default;
-    // The contents of the process's windows in the order the application lists them.
-    virtual std::vector<AccessibilityWindowContent> readContents(int32_t processIdentifier,
-                                                                 const BrowserDomainCapturePolicy& domainPolicy,
-                                                                 std::stop_token stop) = 0;
+    // The contents of the process's windows in the order the application lists them. The window
+    // whose identifier is `foregroundWindowIdentifier` is the foreground capture's: where no
+    // page address is checked, it comes back named but not walked (ownedByForeground).
+    virtual std::vector<AccessibilityWindowContent> readContents(
+        int32_t processIdentifier, const BrowserDomainCapturePolicy& domainPolicy,
+        const std::optional<std::string>& foregroundWindowIdentifier, std::stop_token stop) = 0;
 };
 
 // The second attempt of a foreground read failed too; `error` is that attempt's error.

@@ -94,11 +94,19 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
         for (const ObservationTextBlock& block : foreground.textBlocks) EXPECT_FALSE(contains(block.label.value_or(""), window.secret));
 
         const std::vector<AccessibilityWindowContent> background =
-            backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+            backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
         ASSERT_EQ(background.size(), 1U);
         EXPECT_EQ(background[0].text, foreground.text);
         EXPECT_EQ(background[0].windowIdentifier, foreground.windowIdentifier);
         EXPECT_EQ(background[0].links, foreground.links);
+        // The window the foreground read is named, not read again.
+        const std::vector<AccessibilityWindowContent> named = backgroundReader().readContents(
+            program.processIdentifier, BrowserDomainCapturePolicy{}, foreground.windowIdentifier, std::stop_token{});
+        ASSERT_EQ(named.size(), 1U);
+        EXPECT_TRUE(named[0].ownedByForeground);
+        EXPECT_EQ(named[0].windowIdentifier, foreground.windowIdentifier);
+        EXPECT_EQ(named[0].windowName, window.title);
+        EXPECT_EQ(named[0].text, "");
 
         // The application as the probes name it: no desktop entry here, so the window class or
         // the executable, and the process's start.
@@ -143,7 +151,7 @@ TEST_F(AtspiDesktopTest, ClosedWindowIsInvalidated) {
         EXPECT_TRUE(error.is(AccessibilityErrorCode::invalidElement)) << error.code();
     }
     try {
-        backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
         ADD_FAILURE() << "a closed application was read";
     } catch (const ScreenObserverError& error) {
         EXPECT_EQ(error.kind(), ScreenObserverError::Case::accessibilityElementInvalidated);

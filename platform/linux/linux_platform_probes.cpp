@@ -93,6 +93,26 @@ std::optional<bool> screenSaverActive() {
     return active != FALSE;
 }
 
+// The front process, as the window manager names it, else the first application on the
+// accessibility bus with an active window (with that window).
+struct FrontProcess {
+    int32_t processIdentifier = 0;
+    std::optional<AccessibilityElement> activeWindow;
+};
+
+std::optional<FrontProcess> frontProcess(AtspiTreeClient& client) {
+    if (const std::optional<int32_t> process = X11Windows::activeWindowProcess()) return FrontProcess{*process, std::nullopt};
+    for (const auto& [process, busName] : client.applications()) {
+        try {
+            if (std::optional<AccessibilityElement> window = client.activeWindow(busName, process))
+                return FrontProcess{process, std::move(window)};
+        } catch (const AccessibilityError& error) {
+            if (error.is(AccessibilityErrorCode::apiDisabled)) throw;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool LinuxAccessibilityPermission::hasAccessibilityAccess() {
@@ -113,12 +133,12 @@ bool LinuxAccessibilityPermission::requestAccessibilityAccess() {
 
 bool LinuxSecureInputDetector::isSecureInputActive() {
     try {
-        // Only the front process matters here: the window manager names it without the
-        // application's name and identity, which cost a walk of the accessibility registry.
-        std::optional<int32_t> process = X11Windows::activeWindowProcess();
-        if (!process) process = LinuxFrontmostApplicationProvider().frontmostApplication().processIdentifier;
+        // Only the front window matters here, not the application's name and identity.
         const std::shared_ptr<AtspiTreeClient> client = probeClient();
-        const std::optional<AccessibilityElement> window = client->focusedWindow(*process);
+        const std::optional<FrontProcess> front = frontProcess(*client);
+        if (!front) return false;
+        const std::optional<AccessibilityElement> window =
+            front->activeWindow ? front->activeWindow : client->focusedWindow(front->processIdentifier);
         if (!window) return false;
         const std::optional<AccessibilityElement> focused = client->focusedElement(*window);
         if (!focused) return false;
@@ -169,16 +189,8 @@ FrontmostApplicationContext LinuxFrontmostApplicationProvider::frontmostApplicat
     std::shared_ptr<AtspiTreeClient> client;
     try {
         client = probeClient();
-        // The window manager's answer holds where there is one.
-        if (const std::optional<int32_t> process = X11Windows::activeWindowProcess())
-            return linuxApplicationContext(*process, client->applicationName(*process));
-        for (const auto& [process, busName] : client->applications()) {
-            try {
-                if (client->activeWindow(busName, process)) return linuxApplicationContext(process, client->applicationName(process));
-            } catch (const AccessibilityError& error) {
-                if (error.is(AccessibilityErrorCode::apiDisabled)) throw;
-            }
-        }
+        if (const std::optional<FrontProcess> front = frontProcess(*client))
+            return linuxApplicationContext(front->processIdentifier, client->applicationName(front->processIdentifier));
     } catch (const AccessibilityError&) {
     }
     throw ScreenObserverError::frontmostApplicationUnavailable();

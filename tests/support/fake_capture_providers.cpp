@@ -60,11 +60,13 @@ void ScriptedBackgroundReader::answer(int32_t processIdentifier, std::vector<Acc
 
 std::vector<AccessibilityWindowContent> ScriptedBackgroundReader::readContents(int32_t processIdentifier,
                                                                                const BrowserDomainCapturePolicy& domainPolicy,
+                                                                               const std::optional<std::string>& foregroundWindowIdentifier,
                                                                                std::stop_token stop) {
     Read read;
     {
         std::lock_guard lock(mutex_);
         processes_.push_back(processIdentifier);
+        foregroundWindowsTold_[processIdentifier] = foregroundWindowIdentifier;
         if (const auto found = reads_.find(processIdentifier); found != reads_.end()) read = found->second;
     }
     if (!read) return {};
@@ -74,6 +76,11 @@ std::vector<AccessibilityWindowContent> ScriptedBackgroundReader::readContents(i
 std::vector<int32_t> ScriptedBackgroundReader::readProcesses() const {
     std::lock_guard lock(mutex_);
     return processes_;
+}
+
+std::map<int32_t, std::optional<std::string>> ScriptedBackgroundReader::foregroundWindowsTold() const {
+    std::lock_guard lock(mutex_);
+    return foregroundWindowsTold_;
 }
 
 }  // namespace tarvik::testing

@@ -132,13 +132,17 @@ public:
 
     std::vector<AccessibilityWindowContent> readContents(int32_t processIdentifier,
                                                          const BrowserDomainCapturePolicy& domainPolicy,
+                                                         const std::optional<std::string>& foregroundWindowIdentifier,
                                                          std::stop_token stop) override;
     std::vector<int32_t> readProcesses() const;
+    // The foreground window each read was told of, by process (the last read's).
+    std::map<int32_t, std::optional<std::string>> foregroundWindowsTold() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<int32_t, Read> reads_;
     std::vector<int32_t> processes_;
+    std::map<int32_t, std::optional<std::string>> foregroundWindowsTold_;
 };
 
 }  // namespace tarvik::testing
