@@ -19,8 +19,6 @@ namespace {
 
 constexpr int pauseEntryTag = 410;
 
-Date now() { return SystemWallClock().now(); }
-
 // The head: a round face with two eyes; a pause badge (two bars) in the lower right while a pause
 // runs, else an update dot when an update waits.
 QIcon headImage(bool showsUpdateDot, bool showsPauseBadge) {
@@ -65,13 +63,16 @@ QString capitalised(const std::string& label) {
 
 }  // namespace
 
-TrayController::TrayController(ViewModelAdapter* model, std::function<void()> quit, QObject* parent)
-    : QObject(parent), model_(model), quit_(std::move(quit)) {
+TrayController::TrayController(ViewModelAdapter* model, std::function<void()> quit, std::shared_ptr<WallClock> clock,
+                               QObject* parent)
+    : QObject(parent), model_(model), quit_(std::move(quit)), clock_(std::move(clock)) {
+    pauseExpiryTimer_.setObjectName(QStringLiteral("pauseExpiry"));
     pauseExpiryTimer_.setSingleShot(true);
     connect(&pauseExpiryTimer_, &QTimer::timeout, this, [this] { refresh(); });
     connect(model, &ViewModelAdapter::stateChanged, this, [this] { refresh(); });
     configureStatusItem();
-    followPauseEnd();
+    // A pause stored by an earlier run shows at once.
+    refresh();
 }
 
 TrayController::~TrayController() {
@@ -116,7 +117,7 @@ void TrayController::followPauseEnd() {
     followedOnce_ = true;
     followedPauseEnd_ = end;
     pauseExpiryTimer_.stop();
-    const Date current = now();
+    const Date current = clock_->now();
     if (end && *end > current) {
         const double seconds = end->secondsSince(current);
         // Timers count milliseconds in an int; a pause beyond that redraws on a later change.
@@ -127,7 +128,7 @@ void TrayController::followPauseEnd() {
 void TrayController::refresh() {
     followPauseEnd();
     if (!trayIcon_) return;
-    const Date current = now();
+    const Date current = clock_->now();
     const std::optional<Date> end = storedPauseEnd();
     const bool paused = ScreenReadingPause::activeEnd(end, current).has_value();
     trayIcon_->setIcon(headImage(false, paused));
@@ -136,7 +137,7 @@ void TrayController::refresh() {
 
 void TrayController::rebuildPauseMenu() {
     pauseMenu_->clear();
-    const Date current = now();
+    const Date current = clock_->now();
     const std::string zone = calendar::currentTimeZone();
     for (const ScreenReadingPause::MenuEntry& entry : ScreenReadingPause::menu(storedPauseEnd(), true, current, zone)) {
         switch (entry.kind) {
@@ -161,7 +162,7 @@ void TrayController::rebuildPauseMenu() {
 }
 
 void TrayController::menuWillOpen() {
-    const Date current = now();
+    const Date current = clock_->now();
     const std::string zone = calendar::currentTimeZone();
     const std::optional<Date> end = storedPauseEnd();
     pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, zone)));
@@ -176,7 +177,7 @@ void TrayController::menuWillOpen() {
 void TrayController::choose(int tag) {
     if (!model_) return;
     AppViewModel& model = model_->model();
-    const Date current = now();
+    const Date current = clock_->now();
     switch (static_cast<ScreenReadingPause::Choice>(tag)) {
         case ScreenReadingPause::Choice::oneHour:
             model.pauseObservation(ScreenReadingPause::oneHourEnd(storedPauseEnd(), current), current);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/clock.hpp"
 #include "foundation/date.hpp"
 #include "view_model_adapter.hpp"
 
@@ -24,8 +25,9 @@ class TrayController final : public QObject {
     Q_OBJECT
 public:
     // `quit` runs the application's ordinary quit. The tray follows the view model's changes
-    // and does nothing once the adapter is gone.
-    TrayController(ViewModelAdapter* model, std::function<void()> quit, QObject* parent = nullptr);
+    // and does nothing once the adapter is gone. `clock` tells when a pause has run out.
+    TrayController(ViewModelAdapter* model, std::function<void()> quit,
+                   std::shared_ptr<WallClock> clock = std::make_shared<SystemWallClock>(), QObject* parent = nullptr);
     ~TrayController() override;
 
     // Redraws the icon and the tooltip for the stored pause end.
@@ -42,12 +44,14 @@ private:
 
     QPointer<ViewModelAdapter> model_;
     std::function<void()> quit_;
+    std::shared_ptr<WallClock> clock_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;
     QAction* pauseEntry_ = nullptr;
     QAction* statusLine_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
-    QTimer pauseExpiryTimer_;
+    // Fires at the running pause's end to redraw the item.
+    QTimer pauseExpiryTimer_{this};
     std::optional<Date> followedPauseEnd_;
     bool followedOnce_ = false;
 };
