@@ -68,7 +68,13 @@ TrayController::TrayController(ViewModelAdapter* model, std::function<void()> qu
     : QObject(parent), model_(model), quit_(std::move(quit)), clock_(std::move(clock)) {
     pauseExpiryTimer_.setObjectName(QStringLiteral("pauseExpiry"));
     pauseExpiryTimer_.setSingleShot(true);
-    connect(&pauseExpiryTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    // A coarse timer rounds a long wait down by up to a second, and the timer's clock drifts
+    // from the wall clock: one that fires before the end waits out the rest.
+    pauseExpiryTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pauseExpiryTimer_, &QTimer::timeout, this, [this] {
+        refresh();
+        armPauseExpiry(storedPauseEnd());
+    });
     connect(model, &ViewModelAdapter::stateChanged, this, [this] { refresh(); });
     configureStatusItem();
     // A pause stored by an earlier run shows at once.
@@ -116,6 +122,10 @@ void TrayController::followPauseEnd() {
     if (followedOnce_ && end == followedPauseEnd_) return;
     followedOnce_ = true;
     followedPauseEnd_ = end;
+    armPauseExpiry(end);
+}
+
+void TrayController::armPauseExpiry(std::optional<Date> end) {
     pauseExpiryTimer_.stop();
     const Date current = clock_->now();
     if (end && *end > current) {

@@ -41,6 +41,8 @@ private:
     void choose(int tag);
     std::optional<Date> storedPauseEnd() const;
     void followPauseEnd();
+    // Starts the timer for a pause end still ahead; stops it otherwise.
+    void armPauseExpiry(std::optional<Date> end);
 
     QPointer<ViewModelAdapter> model_;
     std::function<void()> quit_;

@@ -28,36 +28,54 @@ bool fires(QTimer& timer, int milliseconds) {
     return fired;
 }
 
+// A view model holding a pause that ends 0.2 seconds after the tray's clock, as an earlier run
+// stored it, and the tray over it.
 class TrayControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
+    void SetUp() override {
+        ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(0.2), clock->now()));
+        tray = std::make_unique<TrayController>(&adapter, std::function<void()>(), clock);
+        icon = tray->findChild<QSystemTrayIcon*>();
+        expiry = tray->findChild<QTimer*>(QStringLiteral("pauseExpiry"), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(icon && expiry);
+    }
+
+    bool showsPause() const { return icon->toolTip().startsWith(QStringLiteral("Tarvik — Screen Reading paused until ")); }
+
     int argc = 1;
     char name[10] = "app_tests";
     char* argv[2] = {name, nullptr};
     QApplication application{argc, argv};
+    ViewModelRig rig;
+    std::shared_ptr<AppViewModel> model = std::make_shared<AppViewModel>(rig.collaborators());
+    ViewModelAdapter adapter{model};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(rig.clock->now());
+    std::unique_ptr<TrayController> tray;
+    QSystemTrayIcon* icon = nullptr;
+    QTimer* expiry = nullptr;
 };
 
 TEST_F(TrayControllerTest, AStoredPauseShowsFromTheStartAndItsEndRedrawsThePlainItem) {
-    ViewModelRig rig;
-    auto model = std::make_shared<AppViewModel>(rig.collaborators());
-    ViewModelAdapter adapter(model);
-    auto clock = std::make_shared<ManualClock>(rig.clock->now());
-    // A pause an earlier run stored.
-    ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(0.2), clock->now()));
-
-    TrayController tray(&adapter, {}, clock);
-    auto* icon = tray.findChild<QSystemTrayIcon*>();
-    auto* expiry = tray.findChild<QTimer*>(QStringLiteral("pauseExpiry"), Qt::FindDirectChildrenOnly);
-    ASSERT_TRUE(icon && expiry);
-    EXPECT_TRUE(icon->toolTip().startsWith(QStringLiteral("Tarvik — Screen Reading paused until ")))
-        << icon->toolTip().toStdString();
-
+    EXPECT_TRUE(showsPause()) << icon->toolTip().toStdString();
     clock->advance(1);
     ASSERT_TRUE(fires(*expiry, 5000));
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Tarvik"));
+}
+
+TEST_F(TrayControllerTest, APauseThatRunsOutRedrawsThePlainItemEvenWhenItsTimerFiresBeforeTheEnd) {
+    // The wall clock stands still: the timer fires while the end still lies ahead, as a timer
+    // that rounds its wake-up down, or whose clock runs ahead of the wall clock, does.
+    ASSERT_TRUE(fires(*expiry, 5000));
+    EXPECT_TRUE(showsPause());
+
+    clock->advance(1);
+    ASSERT_TRUE(fires(*expiry, 5000)) << "the early timer waited out the rest of the pause";
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Tarvik"));
+    EXPECT_FALSE(expiry->isActive());
 }
 
 }  // namespace
