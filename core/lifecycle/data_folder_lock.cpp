@@ -71,6 +71,11 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& dat
         ::close(descriptor);
         throw DataFolderLockError(DataFolderLockError::Kind::openFailed, error);
     }
+    // Someone else's file is never truncated, even where its permissions would let us.
+    if (status.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        throw DataFolderLockError(DataFolderLockError::Kind::openFailed, EPERM);
+    }
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {

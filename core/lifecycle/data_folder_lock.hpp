@@ -55,8 +55,8 @@ public:
 
     // Creates the data folder (0700) with its parents, then takes the lock without waiting.
     // Throws std::filesystem::filesystem_error when the folder cannot be made, and
-    // DataFolderLockError when the lock file cannot be opened (a link or anything but a regular
-    // file is refused, never followed or truncated), locked or written.
+    // DataFolderLockError when the lock file cannot be opened (a link, anything but a regular
+    // file, or another user's file is refused, never followed or truncated), locked or written.
     static Outcome acquire(const std::filesystem::path& dataFolder, int32_t processID);
 
     // Reads a process id: at most 32 bytes from the start, trimmed, a base-10 32-bit number

@@ -94,6 +94,21 @@ TEST(DataFolderLockTest, ALockPathThatIsALinkOrNotAFileIsRefusedUntouched) {
     fs::create_directories(temp / "Other");
     fs::create_directory(temp / "Other.lock");
     EXPECT_THROW((void)DataFolderLock::acquire(temp / "Other", 5), DataFolderLockError);
+
+    // A file that belongs to another user, which only root may make, and which root could write.
+    if (::geteuid() == 0) {
+        fs::create_directories(temp / "Shared");
+        std::ofstream(temp / "Shared.lock") << "keep me\n";
+        ASSERT_EQ(::chown((temp / "Shared.lock").c_str(), 65534, 65534), 0);
+        try {
+            (void)DataFolderLock::acquire(temp / "Shared", 5);
+            ADD_FAILURE() << "another user's file was taken";
+        } catch (const DataFolderLockError& error) {
+            EXPECT_EQ(error.kind(), DataFolderLockError::Kind::openFailed);
+            EXPECT_EQ(std::string(error.what()), DataFolderLockError::description(EPERM));
+        }
+        EXPECT_EQ(contents(temp / "Shared.lock"), "keep me\n");
+    }
 }
 
 TEST(DataFolderLockTest, AnUnwritableParentFailsToOpenWithTheSystemsMessage) {
