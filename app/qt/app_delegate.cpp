@@ -509,7 +509,8 @@ void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
 
 void AppDelegate::terminate(int code) {
     exitCode_ = code;
-    if (eventLoopRunning_) QCoreApplication::exit(code);
+    // Before the event loop runs, a dialog of the launch may run its own: that one ends too.
+    if (eventLoopRunning_ || QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(code);
 }
 
 void AppDelegate::requestQuit() {

@@ -307,5 +307,17 @@ TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing
     EXPECT_FALSE(fs::exists(dataFolder / "memory.sqlite"));
 }
 
+TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    // A folder where the lock file belongs: the lock cannot be taken, and the launch stops at its dialog.
+    fs::create_directory(temp / "Tarvik.lock");
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik$"}), 0);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(desktop->waitForExit(app, 5).has_value()) << "SIGTERM ends the launch at its dialog too";
+    EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));
+    EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
+}
+
 }  // namespace
 }  // namespace tarvik
