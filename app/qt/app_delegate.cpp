@@ -299,7 +299,8 @@ MainTask<void> AppDelegate::startUp() {
     const std::optional<std::string> dataDirectorySetting =
         environment_.contains("TARVIK_DATA_DIRECTORY") ? std::optional(environment_.at("TARVIK_DATA_DIRECTORY"))
                                                        : std::nullopt;
-    const auto keyring = std::make_shared<SecretServiceStore>();
+    // The quit ends a keyring call that waits on, say, an unlock prompt.
+    const auto keyring = std::make_shared<SecretServiceStore>(quitStop_.get_token());
     AppViewModel::Collaborators collaborators;
     collaborators.main = &main_;
     collaborators.timer = timers_.get();

@@ -1,11 +1,13 @@
 // The application as a person runs it, on a private desktop: a GTK window with known text, a
 // tray host reading the tray item's menu over D-Bus, the accessibility bus reading its dialog.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
+#include "support/bus_service.hpp"
 #include "support/mcp_client.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -317,6 +320,34 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     EXPECT_TRUE(desktop->waitForExit(app, 5).has_value()) << "SIGTERM ends the launch at its dialog too";
     EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));
     EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
+}
+
+// Takes every call made to the connection and answers none, counting them.
+GDBusMessage* swallowCalls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer calls) {
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+    ++*static_cast<std::atomic<int>*>(calls);
+    g_object_unref(message);
+    return nullptr;
+}
+
+TEST_F(AppTest, AKeyringThatNeverAnswersDoesNotHoldTheQuit) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    // A keyring that takes the calls and answers none, as one waiting on its unlock prompt does.
+    std::atomic<int> calls = 0;
+    testing::BusService keyring(desktop->sessionBusAddress(), "org.freedesktop.secrets", "<node/>",
+                                [&calls](GDBusConnection* connection, GDBusNodeInfo*) {
+                                    g_dbus_connection_add_filter(connection, swallowCalls, &calls, nullptr);
+                                });
+    writeSetUpState();
+    // A key assistant reads its key from the keyring during start-up.
+    TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+    state.preferences.assistantSourceRawValue = "key";
+    LocalStateStore(dataFolder / "state.json").save(state);
+
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    ASSERT_TRUE(eventually([&] { return calls > 0; }, 20)) << TestDesktop::readAvailable(app);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
 }
 
 }  // namespace

@@ -43,12 +43,22 @@ struct ErrorFree {
 
 }  // namespace
 
+SecretServiceStore::SecretServiceStore(std::stop_token quit) : cancellable_(g_cancellable_new()) {
+    GCancellable* cancellable = cancellable_;
+    onQuit_.emplace(std::move(quit), std::function<void()>([cancellable] { g_cancellable_cancel(cancellable); }));
+}
+
+SecretServiceStore::~SecretServiceStore() {
+    onQuit_.reset();
+    g_object_unref(cancellable_);
+}
+
 std::optional<std::string> SecretServiceStore::read(std::string_view service, std::string_view account) {
     const std::string serviceText(service);
     const std::string accountText(account);
     GError* error = nullptr;
     SecretValue* value =
-        secret_password_lookup_binary_sync(schema(), nullptr, &error, "application", applicationID, "service",
+        secret_password_lookup_binary_sync(schema(), cancellable_, &error, "application", applicationID, "service",
                                            serviceText.c_str(), "account", accountText.c_str(), nullptr);
     if (error) fail(error);
     if (!value) return std::nullopt;
@@ -70,7 +80,7 @@ void SecretServiceStore::save(std::string_view service, std::string_view account
     g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(accountText.c_str()));
     GError* error = nullptr;
     // An item stored with the same attributes replaces the one before, so there is one per key.
-    secret_password_storev_binary_sync(schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+    secret_password_storev_binary_sync(schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value, cancellable_,
                                        &error);
     g_hash_table_unref(attributes);
     secret_value_unref(value);
@@ -81,7 +91,7 @@ void SecretServiceStore::remove(std::string_view service, std::string_view accou
     const std::string serviceText(service);
     const std::string accountText(account);
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "application", applicationID, "service",
+    secret_password_clear_sync(schema(), cancellable_, &error, "application", applicationID, "service",
                                serviceText.c_str(), "account", accountText.c_str(), nullptr);
     if (error) fail(error);
 }

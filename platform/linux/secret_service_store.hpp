@@ -5,15 +5,32 @@
 // "account". Nothing is ever written anywhere else: without a Secret Service every operation
 // fails with OpenRouterKeyStoreError::keychain(notAvailable, …).
 
+#include <functional>
+#include <optional>
+#include <stop_token>
+
 #include "backends/api_key_store.hpp"
+
+struct _GCancellable;
 
 namespace tarvik {
 
 class SecretServiceStore final : public SecretStore {
 public:
+    // `quit` ends the calls in flight and fails every later one: a keyring waiting for its unlock
+    // prompt would otherwise hold the thread that asked for as long as the prompt stays up.
+    explicit SecretServiceStore(std::stop_token quit = {});
+    ~SecretServiceStore() override;
+    SecretServiceStore(const SecretServiceStore&) = delete;
+    SecretServiceStore& operator=(const SecretServiceStore&) = delete;
+
     std::optional<std::string> read(std::string_view service, std::string_view account) override;
     void save(std::string_view service, std::string_view account, std::string_view secret) override;
     void remove(std::string_view service, std::string_view account) override;
+
+private:
+    _GCancellable* cancellable_;
+    std::optional<std::stop_callback<std::function<void()>>> onQuit_;
 };
 
 }  // namespace tarvik
