@@ -550,6 +550,8 @@ void AppDelegate::stopProducers() {
     if (backgroundWindows_) backgroundWindows_->stop();
     if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();
+    // A daily backup copying a large database would hold the join of the upkeep workers.
+    if (backupCoordinator_) backupCoordinator_->cancel();
     if (activityEventRecorder_) activityEventRecorder_->stop();
     observationLifecycle_.reset();
 }

@@ -62,13 +62,14 @@ AutomaticBackupCoordinator::AutomaticBackupCoordinator(std::filesystem::path dat
           operations.convertPending = [dataDirectory, appVersion, appBuild] {
               BeforeUpdateBackup::convertPending(dataDirectory, appVersion, appBuild);
           };
-          operations.writeDaily = [dataDirectory, appVersion, appBuild, &store](Date now) {
+          operations.writeDaily = [this, dataDirectory, appVersion, appBuild, &store](Date now) {
               BackupWriter::Request request;
               request.stateURL = dataDirectory / "state.json";
               request.appVersion = appVersion;
               request.appBuild = appBuild;
               request.reason = BackupManifest::Reason::daily;
               request.createdAt = now;
+              request.stop = stop_.get_token();
               BackupWriter::write(request, store);
           };
           return operations;
@@ -130,6 +131,7 @@ bool AutomaticBackupCoordinator::refreshSchedule(Date now, bool logListingFailur
 }
 
 void AutomaticBackupCoordinator::trigger() {
+    if (stop_.stop_requested()) return;
     const Date now = operations_.clock();
     bool convert = false;
     {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     // Does whatever is due. A trigger that arrives while another runs returns at once. Blocks
     // on the caller's worker thread; never throws.
     void trigger();
+    // For the quit: a daily write in flight fails soon (logged, no backup kept, due again at the
+    // next launch) and later triggers do nothing.
+    void cancel() { stop_.request_stop(); }
 
     CompanionSubsystemStatus status() const;
     const std::filesystem::path& directory() const { return directory_; }
@@ -60,6 +64,7 @@ private:
     std::filesystem::path dataDirectory_;
     std::filesystem::path directory_;
     Operations operations_;
+    std::stop_source stop_;
 
     mutable std::mutex mutex_;
     bool isRunning_ = false;

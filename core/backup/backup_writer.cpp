@@ -139,9 +139,11 @@ void emptyCaptureIndex(SqliteConnection& connection) {
     }
 }
 
-std::vector<std::string> sanitize(const std::filesystem::path& snapshot, std::map<std::string, double>& phases) {
+std::vector<std::string> sanitize(const std::filesystem::path& snapshot, const std::stop_token& stop,
+                                  std::map<std::string, double>& phases) {
     PhaseClock clock(phases);
     SqliteConnection connection(snapshot);
+    const SqliteStopGuard stopGuard(connection, stop);
     clock.record("openSnapshot");
 
     std::vector<std::string> migrations;
@@ -209,7 +211,7 @@ BackupWriteResult writeInWorkingFolder(const Request& request, const Steps& step
     result.snapshotByteSize = fileSize(snapshot);
     clock.record("snapshot");
 
-    const std::vector<std::string> migrations = sanitize(snapshot, result.phaseSeconds);
+    const std::vector<std::string> migrations = sanitize(snapshot, request.stop, result.phaseSeconds);
 
     clock.restart();
     BackupManifest manifest;
@@ -288,7 +290,9 @@ BackupWriteResult write(const Request& request, const Steps& steps) {
 
 BackupWriteResult write(const Request& request, ObservationMemoryStoring& store) {
     Steps steps;
-    steps.snapshot = [&store](const std::filesystem::path& target) { store.snapshotForBackup(target); };
+    steps.snapshot = [&store, stop = request.stop](const std::filesystem::path& target) {
+        store.snapshotForBackup(target, stop);
+    };
     return write(request, steps);
 }
 

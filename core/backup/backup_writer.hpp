@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "backup/backup_manifest.hpp"
@@ -30,6 +31,8 @@ struct Request {
     std::optional<std::filesystem::path> backupDirectory;
     // The zone of the file name's time; the device's when empty.
     std::string timeZone;
+    // Once requested, the database copy and its clean-up fail soon, like any failed write.
+    std::stop_token stop;
 };
 
 // The replaceable steps of a write.

@@ -195,6 +195,50 @@ TEST_F(BackupWriterTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(readBytes(folder / "a file"), "");
 }
 
+// A quit asks a write in flight to stop: the database copy and its clean-up both end with a
+// failure, leave nothing, and the next write works.
+TEST_F(BackupWriterTest, AStoppedWriteFailsLeavingNothingAndTheNextOneWorks) {
+    std::stop_source beforeStart;
+    beforeStart.request_stop();
+    BackupWriter::Request stoppedFirst = request();
+    stoppedFirst.stop = beforeStart.get_token();
+    BackupWriter::Steps storeSnapshot;
+    storeSnapshot.snapshot = [this, &stoppedFirst](const std::filesystem::path& target) {
+        store.snapshotForBackup(target, stoppedFirst.stop);
+    };
+
+    // Stopped once the copy is written, while the copy is being cleaned up.
+    std::stop_source afterCopy;
+    BackupWriter::Request stoppedLater = request();
+    stoppedLater.stop = afterCopy.get_token();
+    BackupWriter::Steps stopAfterCopy;
+    stopAfterCopy.snapshot = [this, &afterCopy](const std::filesystem::path& target) {
+        store.snapshotForBackup(target);
+        afterCopy.request_stop();
+    };
+
+    const struct {
+        const char* what;
+        const BackupWriter::Request& request;
+        const BackupWriter::Steps& steps;
+    } cases[] = {
+        {"stopped during the copy", stoppedFirst, storeSnapshot},
+        {"stopped during the clean-up", stoppedLater, stopAfterCopy},
+    };
+    for (const auto& row : cases) {
+        EXPECT_TRUE(writeError(row.request, row.steps).has_value()) << row.what;
+        EXPECT_TRUE(leftovers(backups).empty()) << row.what;
+        EXPECT_TRUE(BackupCatalog::list(backups).empty()) << row.what;
+    }
+    // The store's own write path carries the stop too.
+    EXPECT_THROW(BackupWriter::write(stoppedFirst, store), BackupFileError);
+    EXPECT_TRUE(leftovers(backups).empty());
+
+    const BackupWriteResult result = BackupWriter::write(request(), store);
+    EXPECT_TRUE(std::filesystem::exists(result.fileURL));
+    EXPECT_EQ(BackupCatalog::list(backups).size(), 1U);
+}
+
 TEST_F(BackupWriterTest, AnOfflineDatabaseFileIsBackedUpWithoutTablesItLacks) {
     const std::filesystem::path other = folder / "other";
     std::filesystem::create_directory(other);

@@ -274,6 +274,26 @@ TEST_F(BackupCopies, AnExistingFileIsRefusedAndTheStoreIsUnchanged) {
     EXPECT_EQ(text, "not empty");
 }
 
+TEST_F(BackupCopies, AStoppedCopyFailsLeavingNoFileAndTheNextOneWorks) {
+    fill();
+    // Enough rows that the copy takes many steps.
+    std::vector<Observation> more;
+    for (int i = 0; i < 2000; ++i) {
+        more.push_back(sampleObservation("m" + std::to_string(i), noon + i, "Editor", "Notes", "words " + std::to_string(i)));
+    }
+    store.storeObservations(more);
+    std::stop_source stop;
+    stop.request_stop();
+    const std::filesystem::path destination = folder / "copy.sqlite";
+    EXPECT_THROW(store.snapshotForBackup(destination, stop.get_token()), SqliteError);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(countRows(store, "SELECT COUNT(*) FROM observations"), 2001);
+
+    store.snapshotForBackup(destination);
+    MemoryStore copy(destination);
+    EXPECT_EQ(countRows(copy, "SELECT COUNT(*) FROM observations"), 2001);
+}
+
 TEST_F(BackupCopies, OnlineBackupCreatesItsFolder) {
     fill();
     const std::filesystem::path destination = folder / "backups" / "nested" / "memory.sqlite";

@@ -105,8 +105,9 @@ bool createPrivateFile(const std::filesystem::path& path) {
 
 // The full-text tables of messages and facts are keyed by the implicit rowids of their base
 // tables, which a vacuum may renumber: the copy's indexes are rebuilt from its own rows.
-void reindexConversation(const std::filesystem::path& copy) {
+void reindexConversation(const std::filesystem::path& copy, const std::stop_token& stop) {
     SqliteConnection connection(copy);
+    const SqliteStopGuard stopGuard(connection, stop);
     connection.execute(
         "INSERT INTO messages_fts(messages_fts) VALUES ('rebuild');"
         "INSERT INTO memories_fts(memories_fts) VALUES ('rebuild');");
@@ -213,16 +214,19 @@ void MemoryStore::pruneHistory(Date capturedBefore, Date screensCapturedBefore) 
     });
 }
 
-void MemoryStore::snapshotForBackup(const std::filesystem::path& destination) {
+void MemoryStore::snapshotForBackup(const std::filesystem::path& destination, std::stop_token stop) {
     queue_.sync([&] {
         if (!acceptsWrites_) throw MemoryStoreError::resetInProgress();
         SqliteConnection& connection = reopenedConnection();
         const bool created = createPrivateFile(destination);
         try {
-            SqliteStatement vacuum = connection.prepare("VACUUM INTO ?");
-            vacuum.bind(1, destination.string());
-            vacuum.run();
-            reindexConversation(destination);
+            {
+                const SqliteStopGuard stopGuard(connection, stop);
+                SqliteStatement vacuum = connection.prepare("VACUUM INTO ?");
+                vacuum.bind(1, destination.string());
+                vacuum.run();
+            }
+            reindexConversation(destination, stop);
         } catch (...) {
             std::error_code ignored;
             if (created) std::filesystem::remove(destination, ignored);

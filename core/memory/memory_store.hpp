@@ -177,7 +177,7 @@ public:
     HistoryClearResult clearHistory(HistoryClearRange range, Date through) override;
     std::vector<std::string> accountIDsCleared(HistoryClearRange range, Date through) override;
     void pruneHistory(Date capturedBefore, Date screensCapturedBefore) override;
-    void snapshotForBackup(const std::filesystem::path& destination) override;
+    void snapshotForBackup(const std::filesystem::path& destination, std::stop_token stop = {}) override;
     void backupMemory(const std::filesystem::path& destination) override;
 
     // Runs `work` on the store's queue with its connection (absent after a reset) and returns

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,8 +258,9 @@ public:
     // before `capturedBefore`, in one transaction. Does nothing with no open database.
     virtual void pruneHistory(Date capturedBefore, Date screensCapturedBefore) = 0;
     // A compacted copy of the whole database at a fresh path (an existing non-empty file is
-    // refused). Throws resetInProgress during a reset; reopens the database after one.
-    virtual void snapshotForBackup(const std::filesystem::path& destination) = 0;
+    // refused). Throws resetInProgress during a reset; reopens the database after one. Once `stop`
+    // is requested the copy fails (SqliteError, interrupted) and leaves no file.
+    virtual void snapshotForBackup(const std::filesystem::path& destination, std::stop_token stop = {}) = 0;
     // The same copy through SQLite's online backup, creating the destination's folder.
     virtual void backupMemory(const std::filesystem::path& destination) = 0;
 };

@@ -186,6 +186,19 @@ int64_t SqliteConnection::lastInsertRowid() const { return sqlite3_last_insert_r
 
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
+SqliteStopGuard::SqliteStopGuard(SqliteConnection& connection, std::stop_token stop)
+    : connection_(connection), stop_(std::move(stop)) {
+    if (!stop_.stop_possible()) return;
+    // Asked every thousand virtual-machine steps: cheap next to the copy, prompt on a quit.
+    sqlite3_progress_handler(
+        connection_.handle(), 1000,
+        [](void* token) { return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop_);
+}
+
+SqliteStopGuard::~SqliteStopGuard() {
+    if (stop_.stop_possible() && connection_.isOpen()) sqlite3_progress_handler(connection_.handle(), 0, nullptr, nullptr);
+}
+
 void SqliteConnection::close() {
     if (!handle_) return;
     const int code = sqlite3_close(handle_);

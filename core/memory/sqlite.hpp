@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,20 @@ private:
     void openAt(const std::string& name, int flags);
 
     sqlite3* handle_ = nullptr;
+};
+
+// While it lives, statements on the connection fail with SQLITE_INTERRUPT soon after `stop` is
+// requested: a long copy must not hold up the quit. An empty token changes nothing.
+class SqliteStopGuard {
+public:
+    SqliteStopGuard(SqliteConnection& connection, std::stop_token stop);
+    ~SqliteStopGuard();
+    SqliteStopGuard(const SqliteStopGuard&) = delete;
+    SqliteStopGuard& operator=(const SqliteStopGuard&) = delete;
+
+private:
+    SqliteConnection& connection_;
+    std::stop_token stop_;
 };
 
 // A transaction: BEGIN IMMEDIATE for writes, BEGIN (deferred) for reads that need one
