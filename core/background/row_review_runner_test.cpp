@@ -50,17 +50,8 @@ protected:
                                           .markdown = body});
         }
         batch = RowReviewBatch{rows, {rows[0].id.text(), rows[1].id.text()}};
-        scheduler = ReasoningScheduler::make({.viewModel = viewModel,
-                                              .clock = clock,
-                                              .main = &executor,
-                                              .runBlocking = testing::runOn(executor)});
-        runners = std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{
-            .viewModel = viewModel,
-            .store = memory,
-            .clock = clock,
-            .monotonic = clock,
-            .main = &executor,
-            .runBlocking = testing::runOn(executor)});
+        scheduler = testing::testScheduler(viewModel, clock, executor);
+        runners = testing::passRunners(viewModel, memory, clock, executor);
     }
 
     void runBatch(const RowReviewBatch& given) {

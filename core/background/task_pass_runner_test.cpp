@@ -45,18 +45,8 @@ public:
         verdict.outcomeSentence = "The build finished.";
         viewModel->current.watchVerdicts = {WatchVerdictFact(verdict)};
         windows->entries = {BackgroundChangeDigestEntry{.id = "change-1", .windowID = "w1", .changedAt = Date{T0 - 60}}};
-        scheduler = ReasoningScheduler::make({.viewModel = viewModel,
-                                              .clock = clock,
-                                              .main = &executor,
-                                              .runBlocking = testing::runOn(executor)});
-        runners = std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{
-            .viewModel = viewModel,
-            .store = memory,
-            .clock = clock,
-            .monotonic = clock,
-            .main = &executor,
-            .runBlocking = testing::runOn(executor),
-            .backgroundWindows = windows});
+        scheduler = testing::testScheduler(viewModel, clock, executor);
+        runners = testing::passRunners(viewModel, memory, clock, executor, windows);
     }
 
     void runPass() {
@@ -191,9 +181,7 @@ TEST_F(TaskPassRunnerTest, StartGuardsCallNoBrain) {
         auto brain = fresh->fakeBrain;
         c.set(*fresh);
         viewModel = fresh;
-        runners = std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{
-            .viewModel = viewModel, .store = memory, .clock = clock, .monotonic = clock, .main = &executor,
-            .runBlocking = testing::runOn(executor), .backgroundWindows = windows});
+        runners = testing::passRunners(viewModel, memory, clock, executor, windows);
         runPass();
         EXPECT_TRUE(brain->asked().empty());
         EXPECT_TRUE(passes().empty());

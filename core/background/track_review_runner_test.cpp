@@ -23,12 +23,7 @@ protected:
                                               .main = &executor,
                                               .runBlocking = testing::runOn(executor),
                                               .calendar = AccountCalendar{.timeZone = "UTC", .firstWeekday = 2}});
-        runners = std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{
-            .viewModel = viewModel,
-            .store = memory,
-            .clock = clock,
-            .main = &executor,
-            .runBlocking = testing::runOn(executor)});
+        runners = testing::passRunners(viewModel, memory, clock, executor);
     }
 
     void review() {
@@ -108,9 +103,7 @@ TEST_F(TrackReviewRunnerTest, AStoredAccountOfExactlyTheSpanIsReusedAndAFailedSt
         viewModel->current.workstreamMap = WorkstreamMap{
             .areas = {{.id = "a1", .name = "Shop"}},
             .workstreams = {{.id = "e1", .title = "Shop checkout", .meaning = "Pay online.", .areaID = "a1"}}};
-        runners = std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{
-            .viewModel = viewModel, .store = memory, .clock = clock, .main = &executor,
-            .runBlocking = testing::runOn(executor)});
+        runners = testing::passRunners(viewModel, memory, clock, executor);
         storeWorkstreamAccount(c.stored.lowerBound, c.stored.upperBound);
         review();
         EXPECT_EQ(purposesAsked(), c.asked);

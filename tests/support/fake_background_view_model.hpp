@@ -11,7 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "background/background_pass_runners.hpp"
 #include "background/background_runner_hooks.hpp"
+#include "background/reasoning_scheduler.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/executor.hpp"
+#include "memory/memory_store.hpp"
+#include "support/fake_capture_loop.hpp"
 #include "support/fake_brain.hpp"
 #include "support/recording_analytics_sink.hpp"
 
@@ -126,5 +132,25 @@ public:
         return passes;
     }
 };
+
+// The runners' fixture: a scheduler and the pass runners over a fake view model, with the manual
+// clock for both clocks and every job run on the executor.
+inline std::shared_ptr<ReasoningScheduler> testScheduler(const std::shared_ptr<FakeBackgroundViewModel>& viewModel,
+                                                         const std::shared_ptr<ManualClock>& clock, ManualExecutor& executor) {
+    return ReasoningScheduler::make({.viewModel = viewModel, .clock = clock, .main = &executor, .runBlocking = runOn(executor)});
+}
+
+inline std::shared_ptr<BackgroundPassRunners> passRunners(const std::shared_ptr<FakeBackgroundViewModel>& viewModel,
+                                                          const std::shared_ptr<MemoryStore>& memory,
+                                                          const std::shared_ptr<ManualClock>& clock, ManualExecutor& executor,
+                                                          std::shared_ptr<TaskPassBackgroundWindows> windows = nullptr) {
+    return std::make_shared<BackgroundPassRunners>(BackgroundPassRunnerDependencies{.viewModel = viewModel,
+                                                                                    .store = memory,
+                                                                                    .clock = clock,
+                                                                                    .monotonic = clock,
+                                                                                    .main = &executor,
+                                                                                    .runBlocking = runOn(executor),
+                                                                                    .backgroundWindows = std::move(windows)});
+}
 
 }  // namespace tarvik::testing
