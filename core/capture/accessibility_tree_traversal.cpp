@@ -226,6 +226,10 @@ private:
     }
     void checkUnchanged(const AccessibilityElement& window, const BrowserDocumentEvidence& evidence,
                         const std::function<bool()>& windowIsCurrent);
+    // A browser window whose page is not in its tree yet: the whole walk met no web area with an
+    // address (a page still loading shows an empty one without).
+    bool pageNotBuiltYet(const AccessibilityElement& window, bool stoppedEarly);
+    static void foldAway(AccessibilityWindowContent& content);
 
     const AccessibilityReadLimits& limits_;
     AccessibilityTreeAccessing& client_;
@@ -286,6 +290,7 @@ AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, s
     }
     if (stop_.stop_requested()) throw CaptureCancelled();
     if (evidence) checkUnchanged(window, *evidence, windowIsCurrent);
+    const bool folded = pageNotBuiltYet(window, stoppedWithItemsLeft);
 
     AccessibilityWindowContent content;
     content.windowIdentifier = std::move(windowIdentifier);
@@ -315,7 +320,42 @@ AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, s
     std::sort(context.limitations.begin(), context.limitations.end(),
               [](Limitation a, Limitation b) { return limitationName(a) < limitationName(b); });
     content.captureContext = std::move(context);
+    if (folded) foldAway(content);
     return content;
+}
+
+bool WindowWalk::pageNotBuiltYet(const AccessibilityElement& window, bool stoppedEarly) {
+    if (documentURL_ || stoppedEarly || childListCut_ || collector_.usedCharacters() >= collector_.budget()) return false;
+    try {
+        return client_.showsWebPages(window);
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+        return false;
+    }
+}
+
+// The browser's own controls alone are no page: the read answers no text, so it counts as a folded
+// tree and is read again at the next poll, and its statistics show the page as a skipped subtree.
+void WindowWalk::foldAway(AccessibilityWindowContent& content) {
+    content.text.clear();
+    content.documentURL.reset();
+    content.links.clear();
+    content.linksTruncated = false;
+    content.textBlocks.clear();
+    content.textBlocksTruncated = false;
+    if (content.readStatistics) {
+        content.readStatistics->capturedCharacterCount = 0;
+        content.readStatistics->skippedSubtreeCount += 1;
+    }
+    if (content.captureContext) {
+        content.captureContext->spans.clear();
+        auto& limitations = content.captureContext->limitations;
+        if (std::find(limitations.begin(), limitations.end(), Limitation::elementReadFailed) == limitations.end()) {
+            limitations.push_back(Limitation::elementReadFailed);
+            std::sort(limitations.begin(), limitations.end(),
+                      [](Limitation a, Limitation b) { return limitationName(a) < limitationName(b); });
+        }
+    }
 }
 
 void WindowWalk::visit(size_t position) {

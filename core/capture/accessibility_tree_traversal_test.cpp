@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/accessibility_text_collector.hpp"
+#include "capture/folded_window_read.hpp"
 #include "capture/screen_observer_error.hpp"
 #include "support/fake_accessibility_tree.hpp"
 
@@ -214,6 +215,48 @@ TEST_F(WindowRead, WebAreaAddressBecomesTheDocumentAddress) {
 
     tree->node("w").document = "file:///notes.txt";
     EXPECT_EQ(read().documentURL, "file:///notes.txt");
+}
+
+TEST_F(WindowRead, ABrowserWindowWithoutItsPageYetIsFolded) {
+    // The browser's own controls are there, its page is not built yet.
+    auto& toolbar = tree->addChild("w", "bar", "AXToolbar");
+    text("bar", "back", "Back", "AXButton");
+    text("w", "address", "127.0.0.1:8080/page.html", "AXTextField");
+    const struct {
+        const char* name;
+        bool browser;
+        bool withPage;
+        const char* text;
+    } cases[] = {
+        {"browser without its page", true, false, ""},
+        {"browser with its page", true, true, "127.0.0.1:8080/page.html\nBack\nPage text"},
+        {"other application", false, false, "127.0.0.1:8080/page.html\nBack"},
+        {"browser with a page still loading", true, false, ""},
+    };
+    (void)toolbar;
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        tree->application(app).showsWebPages = entry.browser;
+        tree->node("w").children = {"bar", "address"};
+        if (entry.withPage || std::string(entry.name).ends_with("loading")) {
+            // A page that is still loading has no address yet.
+            const std::string reference = std::string("page of ") + entry.name;
+            auto& page = tree->addChild("w", reference, "AXWebArea");
+            if (entry.withPage) page.url = "http://127.0.0.1:8080/page.html";
+            if (entry.withPage) text(reference, "p", "Page text", "AXGroup");
+        }
+        const AccessibilityWindowContent content = read();
+        EXPECT_EQ(content.text, entry.text);
+        EXPECT_EQ(FoldedWindowRead::carriesContent(content.text, content.windowName, "Browser"), !std::string(entry.text).empty());
+        ASSERT_TRUE(content.readStatistics);
+        const bool folded = entry.browser && !entry.withPage;
+        EXPECT_EQ(content.readStatistics->skippedSubtreeCount, folded ? 1 : 0);
+        EXPECT_EQ(content.textBlocks.empty(), folded);
+        EXPECT_EQ(content.documentURL.has_value(), entry.withPage);
+        const std::vector<Limitation> expected =
+            folded ? std::vector<Limitation>{Limitation::elementReadFailed} : std::vector<Limitation>{};
+        EXPECT_EQ(limitations(content), expected);
+    }
 }
 
 TEST_F(WindowRead, TextBlocksStopAt256) {

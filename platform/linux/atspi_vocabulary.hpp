@@ -25,6 +25,7 @@ enum class Role : uint32_t {
     image = 27,
     label = 29,
     list = 31,
+    internalFrame = 28,
     listItem = 32,
     menu = 33,
     menuBar = 34,
@@ -48,10 +49,14 @@ enum class Role : uint32_t {
     tree = 65,
     treeTable = 66,
     window = 69,
+    header = 71,
+    footer = 72,
     paragraph = 73,
     application = 75,
     editBar = 77,
+    embedded = 78,
     entry = 79,
+    caption = 81,
     documentFrame = 82,
     heading = 83,
     section = 85,
@@ -62,7 +67,13 @@ enum class Role : uint32_t {
     documentWeb = 95,
     documentEmail = 96,
     listBox = 98,
+    blockQuote = 105,
+    definition = 108,
+    article = 109,
     staticText = 116,
+    descriptionTerm = 122,
+    descriptionValue = 123,
+    footnote = 124,
 };
 
 // AT-SPI state numbers: bit n of the two 32-bit words GetState sends.
@@ -94,6 +105,15 @@ AccessibilityElementMetadata metadata(uint32_t role, States states);
 // Whether the role's value is the text of its org.a11y.atspi.Text interface (a label's text is
 // its name instead). Never true for a password field.
 bool hasTextValue(uint32_t role);
+// Whether the role's text is a block of a page, read whole in one call: pages keep their blocks
+// short, while editable text (fields, editors, terminals) may be long and is read from its end.
+bool readsWholeText(uint32_t role);
+// Whether the role is a leaf of inline text whose words are also its parent's text (Chromium
+// lists them below paragraphs, headings and the like).
+bool isInlineText(uint32_t role);
+// The text without the object replacement characters (U+FFFC) that stand for embedded children
+// such as links, which the walk reads on their own; the spaces around one become one space.
+std::string withoutObjectReplacements(std::string_view text);
 // Whether the multi-line state decides the role (text and entry fields).
 bool dependsOnLines(uint32_t role);
 // Whether a placeholder may be there (the "placeholder-text" object attribute).

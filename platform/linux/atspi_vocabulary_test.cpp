@@ -54,6 +54,22 @@ TEST(AtspiVocabularyTest, PasswordFieldsNeverHaveATextValue) {
     EXPECT_FALSE(atspi::hasTextValue(static_cast<uint32_t>(Role::label)));
 }
 
+TEST(AtspiVocabularyTest, ObjectReplacementCharactersLeaveTheTextAsItReads) {
+    const struct {
+        const char* text;
+        const char* reads;
+    } cases[] = {
+        {"names the milestone and \uFFFC inside a paragraph.", "names the milestone and inside a paragraph."},
+        {"\uFFFC\uFFFC\uFFFC", ""},
+        {"see \uFFFC, then", "see , then"},
+        {"\uFFFC starts", " starts"},
+        {"ends \uFFFC", "ends "},
+        {"two  spaces stay", "two  spaces stay"},
+        {"caf\u00E9 \u2603", "caf\u00E9 \u2603"},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(atspi::withoutObjectReplacements(entry.text), entry.reads) << entry.text;
+}
+
 TEST(AtspiVocabularyTest, DocumentAddressPrefersDocUrl) {
     GVariant* both = g_variant_ref_sink(g_variant_new_parsed("{'URI': 'https://b.example/', 'DocURL': 'https://a.example/'}"));
     EXPECT_EQ(atspi::documentAddress(both), "https://a.example/");

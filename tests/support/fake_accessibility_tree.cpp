@@ -176,6 +176,13 @@ public:
         return found != tree_->applications_.end() && found->second.running && found->second.acceptsManualAccessibility;
     }
 
+    bool showsWebPages(const AccessibilityElement& window) override {
+        tree_->enter({"showsWebPages", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(window.processIdentifier);
+        return found != tree_->applications_.end() && found->second.showsWebPages;
+    }
+
     AccessibilityReadFailureSummary failureSummary() const override { return recorder_.summary(); }
 
 private:

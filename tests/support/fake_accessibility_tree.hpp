@@ -46,6 +46,8 @@ public:
         std::optional<std::string> focusedWindow;
         std::optional<std::string> mainWindow;
         bool acceptsManualAccessibility = true;
+        // A web browser: its windows show their pages as web areas.
+        bool showsWebPages = false;
         // "AXFocusedWindow", "AXMainWindow", "AXWindows" to an error code.
         std::map<std::string, int> errors;
     };
@@ -53,7 +55,7 @@ public:
     // One request made through a client.
     struct Call {
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
-                                // "children", "selectedChildren", "parent", "enableManualAccessibility",
+                                // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

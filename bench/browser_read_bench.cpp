@@ -1,0 +1,86 @@
+// Reads a 5,000-element page (2,500 paragraphs, each with a link) in real browsers through the
+// accessibility bus on a private desktop, with the foreground read's budgets: wall time per read
+// and calls per visited element, the two figures the reader is held to (at most 0.6 s and 4).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "capture/accessibility_tree_traversal.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "support/http_stand_in.hpp"
+#include "support/test_browser.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::TestBrowser;
+
+AccessibilityWindowContent readOnce(pid_t process, atspi::CallStatistics* statistics = nullptr) {
+    AtspiTreeClient client;
+    client.setSystemWideMessagingTimeout(3.9F);
+    client.setMessagingTimeout(process, 3.9F);
+    AccessibilityWindowContent content =
+        AccessibilityTreeTraversal::read(process, AccessibilityReadLimits{}, client, BrowserDomainCapturePolicy{}, {});
+    if (statistics) *statistics = client.statistics();
+    return content;
+}
+
+void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
+    std::string whyNot;
+    const std::unique_ptr<testing::TestDesktop> desktop = testing::TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    testing::HttpStandIn server;
+    server.answer("GET", "/large.html", {.status = 200, .body = TestBrowser::largePage(), .contentType = "text/html; charset=utf-8"});
+    const std::string origin = server.origin();
+    const std::string address = std::string("http://") + TestBrowser::pagesHost + origin.substr(origin.rfind(':')) + "/large.html";
+    const std::unique_ptr<TestBrowser> browser = TestBrowser::start(*desktop, engine, address, whyNot);
+    if (!browser) {
+        state.SkipWithError(("no browser: " + whyNot).c_str());
+        return;
+    }
+    // Until the page is read whole, as the capture's first polls would (unfolding on the way).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < end) {
+        try {
+            ready = readOnce(browser->processIdentifier()).text.find("Paragraph 0 of") != std::string::npos;
+        } catch (const std::exception&) {
+        }
+        if (!ready) {
+            AtspiTreeClient().enableManualAccessibility(browser->processIdentifier());
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+    if (!ready) {
+        state.SkipWithError("the page never showed");
+        return;
+    }
+    int64_t calls = 0;
+    int64_t visited = 0;
+    int64_t characters = 0;
+    for (auto _ : state) {
+        atspi::CallStatistics statistics;
+        const AccessibilityWindowContent content = readOnce(browser->processIdentifier(), &statistics);
+        calls += statistics.calls;
+        visited += content.readStatistics ? content.readStatistics->visitedNodeCount : 0;
+        characters += content.readStatistics ? content.readStatistics->capturedCharacterCount : 0;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["visited"] = static_cast<double>(visited) / iterations;
+    state.counters["characters"] = static_cast<double>(characters) / iterations;
+    state.counters["calls_per_visited"] = visited ? static_cast<double>(calls) / static_cast<double>(visited) : 0;
+}
+
+BENCHMARK_CAPTURE(readLargePage, firefox_esr, TestBrowser::Engine::firefox)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(readLargePage, chromium, TestBrowser::Engine::chromium)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,269 @@
+// Reads real browsers (Firefox ESR and Chromium) through the accessibility bus on a private
+// desktop, as a person uses them: pages served on loopback, several tabs, a filled password
+// field, a blocked website, a private window and a large page. A browser starts slowly, so each
+// browser is started once and goes through every case in order.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "capture/accessibility_content_readers.hpp"
+#include "capture/accessibility_tree_traversal.hpp"
+#include "capture/capture_privacy.hpp"
+#include "capture/folded_window_read.hpp"
+#include "foundation/text.hpp"
+#include "foundation/timer_service.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "support/http_stand_in.hpp"
+#include "support/test_browser.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::HttpStandIn;
+using testing::TestBrowser;
+using testing::TestDesktop;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+constexpr const char* knownPage = R"(<!doctype html><html><head><title>Small Test Page</title></head><body>
+<h1>Quarterly Orion notes</h1>
+<p>The page text names the Orion milestone and <a href="/runbook.html">the runbook link</a> inside a paragraph.</p>
+<form><label>Password <input type="password" value="hunter2-browser-secret"></label></form>
+</body></html>)";
+
+constexpr const char* backgroundPage = R"(<!doctype html><html><head><title>Second tab</title></head><body>
+<p>Background tab words about the Lyra launch.</p><a href="/lyra.html">Lyra details</a>
+</body></html>)";
+
+constexpr const char* privatePage = R"(<!doctype html><html><head><title>Quiet page</title></head><body>
+<p>Private window words about the Vela budget.</p>
+</body></html>)";
+
+// Polls until `done` holds, for as long as a slow machine may need; false when it never does.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+class BrowserReading : public ::testing::TestWithParam<TestBrowser::Engine> {
+protected:
+    void SetUp() override {
+        server.answer("GET", "/page.html", html(knownPage));
+        server.answer("GET", "/background.html", html(backgroundPage));
+        server.answer("GET", "/private.html", html(privatePage));
+        server.answer("GET", "/large.html", html(TestBrowser::largePage()));
+    }
+
+    static HttpStandIn::Answer html(std::string body) {
+        return HttpStandIn::Answer{.status = 200, .body = std::move(body), .contentType = "text/html; charset=utf-8"};
+    }
+
+    std::string address(const char* host, const char* path) const {
+        const std::string origin = server.origin();
+        return "http://" + std::string(host) + origin.substr(origin.rfind(':')) + path;
+    }
+
+    std::unique_ptr<NativeAccessibilityContentReader> reader() const {
+        // Generous: two busy cores and a browser answering a large page.
+        auto made = std::make_unique<NativeAccessibilityContentReader>(
+            30.0, AccessibilityReadLimits{}, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
+        made->setRetrySleeper([](double, std::stop_token) {});
+        return made;
+    }
+
+    // Reads the front window until its text holds `expected`, as the capture does at each poll:
+    // a read that carries no content is a folded tree, after which the browser is asked to unfold
+    // and the next poll reads again. A read that carries content never lacks the page.
+    std::optional<AccessibilityWindowContent> readUntil(const std::vector<std::string>& expected,
+                                                        const BrowserDomainCapturePolicy& policy = {}) {
+        std::optional<AccessibilityWindowContent> found;
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
+        eventually([&] {
+            AccessibilityWindowContent content;
+            try {
+                content = contentReader->readContent(browser->processIdentifier(), policy, std::stop_token{});
+            } catch (const std::exception& error) {
+                reads.push_back(std::string("failed: ") + error.what());
+                return false;
+            }
+            const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(content.text);
+            if (!FoldedWindowRead::carriesContent(trimmed, content.windowName, browser->name())) {
+                reads.push_back("folded");
+                contentReader->enableManualAccessibility(browser->processIdentifier());
+                return false;
+            }
+            // Text without a page is the browser's own controls read as if they were the page.
+            reads.push_back((content.documentURL ? "" : withoutPage) + content.text);
+            for (const std::string& part : expected) {
+                if (!contains(content.text, part)) return false;
+            }
+            found = std::move(content);
+            return true;
+        });
+        return found;
+    }
+
+    static constexpr const char* withoutPage = "WITHOUT ITS PAGE: ";
+
+    std::string readsSoFar() const {
+        std::string all;
+        for (const std::string& read : reads) all += "--- read ---\n" + read.substr(0, 2000) + "\n";
+        return all;
+    }
+
+    HttpStandIn server;
+    std::unique_ptr<TestDesktop> desktop;
+    std::unique_ptr<TestBrowser> browser;
+    std::vector<std::string> reads;
+};
+
+TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
+    std::string whyNot;
+    desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) GTEST_SKIP() << "no desktop for this test: " << whyNot;
+    // The browser's first page is the large one, so the first read after its start is of it.
+    browser = TestBrowser::start(*desktop, GetParam(), address(TestBrowser::pagesHost, "/large.html"), whyNot);
+    if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+    SCOPED_TRACE(browser->name());
+
+    {
+        SCOPED_TRACE("a 5,000-element page, from the first read after the start");
+        // The page from its top, and far enough down that the character budget ends the read: a
+        // page still loading shows in pieces.
+        const std::optional<AccessibilityWindowContent> large =
+            readUntil({"Paragraph 0 of the large page", "Paragraph 700 of the large page"});
+        ASSERT_TRUE(large) << readsSoFar();
+        // Every read before the page was either folded or of the page: never the browser's
+        // controls alone as if they were the page.
+        for (const std::string& read : reads) EXPECT_FALSE(read.starts_with(withoutPage)) << readsSoFar();
+        EXPECT_EQ(large->documentURL, address(TestBrowser::pagesHost, "/large.html"));
+        ASSERT_TRUE(large->readStatistics);
+        EXPECT_LE(large->readStatistics->visitedNodeCount, 5000);
+        EXPECT_LE(large->readStatistics->capturedCharacterCount, 50000);
+        EXPECT_TRUE(large->readStatistics->reachedCharacterLimit);
+        EXPECT_EQ(large->readStatistics->failureSummary.count, 0)
+            << large->readStatistics->failureSummary.attribute.value_or("") << " "
+            << large->readStatistics->failureSummary.code.value_or(0);
+        EXPECT_FALSE(contains(large->text, "\uFFFC"));
+        EXPECT_EQ(occurrences(large->text, "Paragraph 7 of the large page"), 1U) << large->text.substr(0, 3000);
+    }
+
+    ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, "/background.html")));
+    ASSERT_TRUE(readUntil({"Background tab words"})) << readsSoFar();
+    ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, "/page.html")));
+
+    {
+        SCOPED_TRACE("the front tab: its text, address and link, nothing of the tabs behind it");
+        const std::optional<AccessibilityWindowContent> page = readUntil({"Orion milestone"});
+        ASSERT_TRUE(page) << readsSoFar();
+        EXPECT_TRUE(contains(page->text, "Quarterly Orion notes")) << page->text;
+        // The link inside the paragraph reads on its own, and the paragraph reads as the page does.
+        EXPECT_TRUE(contains(page->text, "The page text names the Orion milestone and inside a paragraph.")) << page->text;
+        EXPECT_EQ(occurrences(page->text, "names the Orion milestone"), 1U) << page->text;
+        EXPECT_TRUE(contains(page->text, "the runbook link")) << page->text;
+        EXPECT_FALSE(contains(page->text, "\uFFFC")) << page->text;
+        EXPECT_EQ(page->documentURL, address(TestBrowser::pagesHost, "/page.html"));
+        const auto link = std::find_if(page->links.begin(), page->links.end(), [&](const ObservationLink& candidate) {
+            return candidate.url == address(TestBrowser::pagesHost, "/runbook.html");
+        });
+        ASSERT_NE(link, page->links.end()) << page->text;
+        EXPECT_EQ(link->label, "the runbook link");
+        for (const char* behind : {"Background tab words", "Lyra", "Paragraph 0", "item 0"}) {
+            EXPECT_FALSE(contains(page->text, behind)) << behind << "\n" << page->text;
+        }
+        for (const ObservationLink& each : page->links) EXPECT_FALSE(contains(each.url, "lyra")) << each.url;
+
+        SCOPED_TRACE("a filled password field");
+        EXPECT_FALSE(contains(page->text, "hunter2-browser-secret")) << page->text;
+        for (const ObservationTextBlock& block : page->textBlocks) {
+            EXPECT_FALSE(contains(block.label.value_or(""), "hunter2")) << block.localID;
+        }
+    }
+
+    {
+        SCOPED_TRACE("blocked websites: the front tab's address alone decides");
+        const BrowserDomainCapturePolicy policy{.blockedDomains = {TestBrowser::blockedHost}};
+        const std::optional<AccessibilityWindowContent> allowed = readUntil({"Orion milestone"}, policy);
+        ASSERT_TRUE(allowed) << readsSoFar();
+        EXPECT_EQ(allowed->documentURL, address(TestBrowser::pagesHost, "/page.html"));
+
+        ASSERT_TRUE(browser->openTab(address(TestBrowser::blockedHost, "/page.html")));
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
+        std::vector<std::string> kept;
+        // Until the blocked page is in front, the allowed one is read; from then on, every read is
+        // refused before any text is kept.
+        const bool refused = eventually([&] {
+            try {
+                kept.push_back(contentReader->readContent(browser->processIdentifier(), policy, std::stop_token{}).text);
+                return false;
+            } catch (const BrowserDomainRejection& rejection) {
+                return rejection.kind() == BrowserDomainRejection::Case::blockedOrUnknown;
+            } catch (const std::exception&) {
+                return false;
+            }
+        });
+        EXPECT_TRUE(refused);
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_THROW(contentReader->readContent(browser->processIdentifier(), policy, std::stop_token{}),
+                         BrowserDomainRejection);
+        }
+        // Without the block, the same page is read.
+        ASSERT_TRUE(readUntil({"Orion milestone"})) << readsSoFar();
+    }
+
+    {
+        SCOPED_TRACE("a private window: recognised by its accessible name, nothing of it read");
+        ASSERT_TRUE(browser->openPrivateWindow(address(TestBrowser::pagesHost, "/private.html")));
+        std::optional<AccessibilityElement> privateWindow;
+        AtspiTreeClient client;
+        ASSERT_TRUE(eventually([&] {
+            AtspiTreeClient lookup;
+            try {
+                for (const AccessibilityElement& window : lookup.windows(browser->processIdentifier())) {
+                    if (CapturePrivacy::isPrivateBrowsingTitle(lookup.windowName(window))) privateWindow = window;
+                }
+            } catch (const std::exception&) {
+            }
+            return privateWindow.has_value();
+        }));
+        const AccessibilityWindowContent content = AccessibilityTreeTraversal::readWindow(
+            *privateWindow, privateWindow->identifierText(), AccessibilityReadLimits{}, client, BrowserDomainCapturePolicy{},
+            [] { return true; }, std::stop_token{});
+        EXPECT_TRUE(CapturePrivacy::isPrivateBrowsingTitle(content.windowName)) << content.windowName;
+        EXPECT_EQ(content.text, "");
+        EXPECT_FALSE(content.readStatistics);
+
+        // The sweep of every window of the browser keeps nothing of it either.
+        const std::vector<AccessibilityWindowContent> all =
+            NativeBackgroundAccessibilityContentReader(AccessibilityReadLimits{}, 5.0F, AtspiTreeClient::factory())
+                .readContents(browser->processIdentifier(), BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
+        EXPECT_FALSE(all.empty());
+        for (const AccessibilityWindowContent& window : all) {
+            EXPECT_FALSE(contains(window.text, "Vela")) << window.windowName << "\n" << window.text;
+            EXPECT_FALSE(CapturePrivacy::isPrivateBrowsingTitle(window.windowName)) << window.windowName;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserReading,
+                         ::testing::Values(TestBrowser::Engine::firefox, TestBrowser::Engine::chromium),
+                         [](const ::testing::TestParamInfo<TestBrowser::Engine>& info) {
+                             return info.param == TestBrowser::Engine::firefox ? "FirefoxEsr" : "Chromium";
+                         });
+
+}  // namespace
+}  // namespace tarvik
