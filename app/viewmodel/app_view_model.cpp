@@ -471,11 +471,10 @@ void AppViewModel::setUnreadDividerAnchorID(std::optional<Uuid> id) {
     publish(ViewModelField::unreadDividerAnchorID);
 }
 
-std::vector<TranscriptItem> AppViewModel::transcriptItems() const {
-    assertOnMain();
-    const std::string& zone = collaborators_.timeZone;
-    return TranscriptLayout::items(state_.conversation, unreadDividerAnchorID_, collaborators_.currentTime(),
-                                   zone.empty() ? calendar::currentTimeZone() : zone);
+Date AppViewModel::currentTime() const { return collaborators_.currentTime(); }
+
+std::string AppViewModel::timeZone() const {
+    return collaborators_.timeZone.empty() ? calendar::currentTimeZone() : collaborators_.timeZone;
 }
 
 MainTask<void> AppViewModel::refreshFirstRunNote() {

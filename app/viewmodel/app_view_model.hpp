@@ -56,10 +56,8 @@
 #include "viewmodel/codex_health_state.hpp"
 #include "viewmodel/history_clear_preview.hpp"
 #include "viewmodel/memory_write_queue.hpp"
-#include "viewmodel/settings_health_rows.hpp"
 #include "viewmodel/settings_tab.hpp"
 #include "viewmodel/state_save_queue.hpp"
-#include "viewmodel/transcript_layout.hpp"
 #include "viewmodel/view_model_signal.hpp"
 
 namespace tarvik {
@@ -275,8 +273,6 @@ public:
     void setChatVisible(bool visible);
     const std::optional<Uuid>& unreadDividerAnchorID() const { return unreadDividerAnchorID_; }
     void setUnreadDividerAnchorID(std::optional<Uuid> id);
-    // The chat column's items over the conversation, laid out anew on every read.
-    std::vector<TranscriptItem> transcriptItems() const;
     // Publishes whether the home page's guide may say the first note has been written.
     MainTask<void> refreshFirstRunNote();
     bool firstRunNoteWritten() const { return firstRunNoteWritten_; }
@@ -296,6 +292,12 @@ public:
     bool undoTodoChange(const TodoListReversal& reversal);
     // The reversal of stopping the row, or nothing when nothing changed or the save failed.
     std::optional<RowActionReversal> stopTrackingThread(const Uuid& id, Date now);
+    // Closes the row as done by the person; on a save the pet celebrates. The reversal, or
+    // nothing when nothing changed or the save failed.
+    std::optional<RowActionReversal> markThreadDone(const Uuid& id, Date now);
+    // Puts an open row on the To-do list or takes it off, as a button does. The change's
+    // reversal, or nothing when nothing changed or the save failed.
+    std::optional<TodoListReversal> setTodoMembership(const Uuid& id, bool listed, Date now);
     // The person's names for an area and for a workstream of the map; true without a save when
     // the name is the current one. A workstream's name must differ from those the sidebar shows
     // for the other workstreams that an open track carries.
@@ -462,8 +464,11 @@ public:
     std::optional<std::string> chatStatusMessage() const;
     bool isChatGPTRouteReady() const;
     bool hasScreenAwarenessConsent() const;
-    // The Health tab's four rows, from what is published now.
-    std::vector<SettingsHealthRow> healthRows() const;
+    // The assistant the person chose, ChatGPT when none is stored or the stored one is unknown.
+    AssistantSource savedSource() const;
+    // The clock and time zone the windows lay dates out with (the system's when none was given).
+    Date currentTime() const;
+    std::string timeZone() const;
 
     // Agent connections, their rights and the agent activity log. A caller's hello or call and a
     // logged call are saved when they change the state, and stay in memory when the save fails;
@@ -669,7 +674,6 @@ private:
 
     // Assistant source, keys, health and screen reading.
     void installOperations();
-    AssistantSource savedSource() const;
     AssistantModel savedModel() const;
     void setBrain(std::shared_ptr<BrainServing> brain);
     void setLastReadKeyStatus(std::optional<OpenRouterKeyStatus> status);

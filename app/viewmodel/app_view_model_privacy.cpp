@@ -165,18 +165,4 @@ bool AppViewModel::hasScreenAwarenessConsent() const {
     return state_.preferences.onboardingCompletedVersion.has_value() || state_.preferences.screenAwarenessConsented;
 }
 
-std::vector<SettingsHealthRow> AppViewModel::healthRows() const {
-    assertOnMain();
-    // No ChatGPT desktop application is made for Linux, so none is ever found installed.
-    return SettingsHealthRows::rows({.codexHealth = codexHealth_,
-                                     .assistantSource = savedSource(),
-                                     .chatGPTApplicationURL = std::nullopt,
-                                     .hasScreenAwarenessConsent = hasScreenAwarenessConsent(),
-                                     .assistantHasWorked = state_.preferences.assistantHasWorked,
-                                     .observationStatus = observationStatus_,
-                                     .hotKeyErrorMessage = hotKeyErrorMessage_,
-                                     .inputActivityStatus = inputActivityStatus_},
-                                    collaborators_.currentTime(), collaborators_.timeZone);
-}
-
 }  // namespace tarvik

@@ -70,6 +70,22 @@ std::optional<RowActionReversal> AppViewModel::stopTrackingThread(const Uuid& id
     return RowActionManager{}.reversal(id, remembered, state_);
 }
 
+std::optional<RowActionReversal> AppViewModel::markThreadDone(const Uuid& id, Date now) {
+    assertOnMain();
+    const TarvikState remembered = state_;
+    if (!editRows(RowActionManager{}.markDone({id}, state_, now), std::nullopt)) return std::nullopt;
+    celebrate();
+    return RowActionManager{}.reversal(id, remembered, state_);
+}
+
+std::optional<TodoListReversal> AppViewModel::setTodoMembership(const Uuid& id, bool listed, Date now) {
+    assertOnMain();
+    TarvikState changed = state_;
+    std::optional<TodoListReversal> reversal = TodoList::setMembership(id, listed, changed, now);
+    if (!reversal || !editRows(std::move(changed), AnalyticsTodoChange::button)) return std::nullopt;
+    return reversal;
+}
+
 bool AppViewModel::renameArea(const std::string& id, const std::string& name) {
     assertOnMain();
     const std::optional<WorkstreamMap> renamed = state_.workstreamMap.renamingArea(id, name);

@@ -715,30 +715,6 @@ TEST(AppViewModelChatLinesTest, AppendOnceAndTheChatColumn) {
     EXPECT_FALSE(model.unreadDividerAnchorID());
 }
 
-TEST(AppViewModelChatLinesTest, TheTranscriptFollowsTheConversationAndTheUnreadAnchor) {
-    ViewModelRig rig;
-    rig.initialState = editableState({});
-    const Date now = rig.clock->now();
-    const ChatMessage asked{.id = Uuid::random(), .role = MessageRole::user, .text = "Hi", .createdAt = now};
-    const ChatMessage answered{
-        .id = Uuid::random(), .role = MessageRole::companion, .text = "Hello", .createdAt = now.addingSeconds(1)};
-    AppViewModel::Collaborators c = rig.collaborators();
-    c.initialMessages = {asked, answered};
-    AppViewModel& model = rig.make(std::move(c));
-
-    std::vector<std::string> ids;
-    for (const TranscriptItem& item : model.transcriptItems()) ids.push_back(item.id());
-    const std::string today = "day-" + calendar::format(now, "yyyy-MM-dd", "UTC");
-    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), answered.id.text()}));
-
-    model.setUnreadDividerAnchorID(answered.id);
-    ids.clear();
-    for (const TranscriptItem& item : model.transcriptItems()) ids.push_back(item.id());
-    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), "unread-divider", answered.id.text()}));
-    model.setChatVisible(false);
-    EXPECT_EQ(model.transcriptItems().size(), 3u);
-}
-
 TEST(AppViewModelChatLinesTest, CelebrationsEndFourSecondsAfterTheFirst) {
     ViewModelRig rig;
     AppViewModel& model = rig.make();

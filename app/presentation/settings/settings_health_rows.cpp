@@ -1,4 +1,4 @@
-#include "viewmodel/settings_health_rows.hpp"
+#include "presentation/settings/settings_health_rows.hpp"
 
 #include <cmath>
 #include <memory>
@@ -179,6 +179,19 @@ bool SettingsHealthRows::needsAttention(const std::vector<SettingsHealthRow>& ro
         if (row.state == SettingsHealthState::needsAttention) return true;
     }
     return false;
+}
+
+std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& model) {
+    // No ChatGPT desktop application is made for Linux, so none is ever found installed.
+    return rows({.codexHealth = model.codexHealth(),
+                 .assistantSource = model.savedSource(),
+                 .chatGPTApplicationURL = std::nullopt,
+                 .hasScreenAwarenessConsent = model.hasScreenAwarenessConsent(),
+                 .assistantHasWorked = model.state().preferences.assistantHasWorked,
+                 .observationStatus = model.observationStatus(),
+                 .hotKeyErrorMessage = model.hotKeyErrorMessage(),
+                 .inputActivityStatus = model.inputActivityStatus()},
+                model.currentTime(), model.timeZone());
 }
 
 }  // namespace tarvik

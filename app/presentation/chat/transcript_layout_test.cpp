@@ -1,8 +1,10 @@
-#include "viewmodel/transcript_layout.hpp"
+#include "presentation/chat/transcript_layout.hpp"
 
 #include <gtest/gtest.h>
 
 #include "foundation/calendar.hpp"
+#include "support/view_model_rig.hpp"
+#include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
 namespace {
@@ -106,6 +108,29 @@ TEST(TranscriptLayoutTest, DayLabelsAndIDs) {
     EXPECT_EQ(items[0].id(), "day-2025-03-07");
     EXPECT_EQ(items[1].id(), "unread-divider");
     EXPECT_EQ(items[2].id(), only.id.text());
+}
+
+TEST(TranscriptLayoutTest, TheTranscriptFollowsTheConversationAndTheUnreadAnchor) {
+    testing::ViewModelRig rig;
+    const Date now = rig.clock->now();
+    const ChatMessage asked{.id = Uuid::random(), .role = MessageRole::user, .text = "Hi", .createdAt = now};
+    const ChatMessage answered{
+        .id = Uuid::random(), .role = MessageRole::companion, .text = "Hello", .createdAt = now.addingSeconds(1)};
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.initialMessages = {asked, answered};
+    AppViewModel& model = rig.make(std::move(c));
+
+    std::vector<std::string> ids;
+    for (const TranscriptItem& item : TranscriptLayout::items(model)) ids.push_back(item.id());
+    const std::string today = "day-" + calendar::format(now, "yyyy-MM-dd", "UTC");
+    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), answered.id.text()}));
+
+    model.setUnreadDividerAnchorID(answered.id);
+    ids.clear();
+    for (const TranscriptItem& item : TranscriptLayout::items(model)) ids.push_back(item.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{today, asked.id.text(), "unread-divider", answered.id.text()}));
+    model.setChatVisible(false);
+    EXPECT_EQ(TranscriptLayout::items(model).size(), 3u);
 }
 
 }  // namespace

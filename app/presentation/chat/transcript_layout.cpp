@@ -1,8 +1,9 @@
-#include "viewmodel/transcript_layout.hpp"
+#include "presentation/chat/transcript_layout.hpp"
 
 #include <cstdio>
 
 #include "foundation/calendar.hpp"
+#include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
 
@@ -58,6 +59,10 @@ std::string dayLabel(Date date, Date now, const std::string& timeZone, const std
     if (calendar::isSameDay(date, calendar::addingDays(now, -1, timeZone), timeZone)) return "Yesterday";
     const bool sameYear = calendar::fields(date, timeZone).year == calendar::fields(now, timeZone).year;
     return calendar::formatSkeleton(date, sameYear ? u"MMMd" : u"yMMMd", timeZone, locale);
+}
+
+std::vector<TranscriptItem> items(const AppViewModel& model) {
+    return items(model.state().conversation, model.unreadDividerAnchorID(), model.currentTime(), model.timeZone());
 }
 
 }  // namespace TranscriptLayout

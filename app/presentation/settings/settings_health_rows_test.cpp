@@ -1,4 +1,4 @@
-#include "viewmodel/settings_health_rows.hpp"
+#include "presentation/settings/settings_health_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ TEST(SettingsHealthRowsTest, TheViewModelFillsTheInputFromWhatItPublishes) {
     rig.initialState.preferences.assistantSourceRawValue = "something else";
     rig.initialState.preferences.onboardingCompletedVersion = 2;
     AppViewModel& model = rig.make();
-    const std::vector<SettingsHealthRow> rows = model.healthRows();
+    const std::vector<SettingsHealthRow> rows = SettingsHealthRows::rows(model);
     EXPECT_EQ(rows[0].sentence, "Checking Codex\u2026");  // an unknown source is ChatGPT
     EXPECT_EQ(rows[1].sentence, "Tarvik reads nothing until you sign in to ChatGPT.");  // consent from setup
 }

@@ -14,6 +14,8 @@
 
 namespace tarvik {
 
+class AppViewModel;
+
 struct TranscriptMessageRow {
     ChatMessage message{};
     bool isFirstInRun = false;
@@ -55,6 +57,10 @@ std::vector<TranscriptItem> items(const std::vector<ChatMessage>& messages, cons
 // "Today", "Yesterday", else the abbreviated month and the day, with the year when it is not
 // the year of `now`.
 std::string dayLabel(Date date, Date now, const std::string& timeZone, const std::string& locale = {});
+
+// The chat column's items over the view model's conversation and unread anchor, laid out anew
+// on every call. Main thread only.
+std::vector<TranscriptItem> items(const AppViewModel& model);
 
 }  // namespace TranscriptLayout
 }  // namespace tarvik

@@ -1,4 +1,4 @@
-#include "viewmodel/settings_tab.hpp"
+#include "presentation/settings/settings_tab_json.hpp"
 
 #include <optional>
 

@@ -16,6 +16,8 @@
 
 namespace tarvik {
 
+class AppViewModel;
+
 struct SettingsHealthInput {
     CodexHealthState codexHealth{};
     AssistantSource assistantSource = AssistantSource::chatGPT;
@@ -83,6 +85,9 @@ inline constexpr std::string_view helpOrigin = "https://tarvik.app";
 // words the last read and a pause in `timeZone` (the person's when empty).
 std::vector<SettingsHealthRow> rows(const SettingsHealthInput& input, Date now, const std::string& timeZone = {});
 bool needsAttention(const std::vector<SettingsHealthRow>& rows);
+
+// The rows of what the view model publishes now. Main thread only.
+std::vector<SettingsHealthRow> rows(const AppViewModel& model);
 
 }  // namespace SettingsHealthRows
 

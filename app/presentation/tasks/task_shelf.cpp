@@ -1,0 +1,355 @@
+#include "presentation/tasks/task_shelf.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/todo_list.hpp"
+#include "presentation/tasks/dates.hpp"
+
+namespace tarvik {
+
+std::string TaskTrack::id() const {
+    if (const auto* track = std::get_if<Kind::Track>(&kind.value)) return "track-" + track->id.text();
+    if (const auto* area = std::get_if<Kind::AreaOther>(&kind.value)) return "area-" + area->areaID;
+    return "loose";
+}
+
+std::vector<RowRef> TaskTrack::items(TaskItemState state) const {
+    const bool settled = state == TaskItemState::logged || state == TaskItemState::stopped;
+    std::vector<RowRef> out;
+    for (const RowRef& row : settled ? settledItems : openItems) {
+        if (TasksPresentation::itemState(*row) == state) out.push_back(row);
+    }
+    return out;
+}
+
+std::optional<Date> TaskArea::lastSeenAt() const {
+    std::optional<Date> latest;
+    const auto note = [&latest](const TaskTrack& track) {
+        for (const RowRef& row : track.openItems) {
+            if (!latest || row->lastObservedAt > *latest) latest = row->lastObservedAt;
+        }
+    };
+    for (const TaskTrack& track : tracks) note(track);
+    if (other) note(*other);
+    return latest;
+}
+
+std::vector<const TaskTrack*> TaskShelf::allTracks() const {
+    std::vector<const TaskTrack*> out;
+    for (const TaskArea& area : areas) {
+        for (const TaskTrack& track : area.tracks) out.push_back(&track);
+        if (area.other) out.push_back(&*area.other);
+    }
+    for (const TaskTrack& track : tracks) out.push_back(&track);
+    if (loose) out.push_back(&*loose);
+    return out;
+}
+
+const TaskTrack* TaskShelf::track(std::string_view id) const {
+    for (const TaskTrack* track : allTracks()) {
+        if (track->id() == id) return track;
+    }
+    return nullptr;
+}
+
+const TaskTrack* TaskShelf::track(const Uuid& rowID) const {
+    const auto holds = [&rowID](const std::vector<RowRef>& rows) {
+        return std::any_of(rows.begin(), rows.end(), [&rowID](const RowRef& row) { return row->id == rowID; });
+    };
+    for (const TaskTrack* track : allTracks()) {
+        if (holds(track->openItems) || holds(track->settledItems)) return track;
+    }
+    return nullptr;
+}
+
+std::vector<TaskPair> TaskShelf::items(TaskItemState state) const {
+    std::vector<TaskPair> out;
+    for (const TaskTrack* track : allTracks()) {
+        for (const RowRef& row : track->openItems) {
+            if (TasksPresentation::itemState(*row) == state) out.push_back({*track, row});
+        }
+    }
+    return out;
+}
+
+namespace TasksPresentation {
+namespace {
+
+// The latest `lastObservedAt` of the open items; none without open items.
+std::optional<Date> lastSeen(const TaskTrack& track) {
+    std::optional<Date> latest;
+    for (const RowRef& row : track.openItems) {
+        if (!latest || row->lastObservedAt > *latest) latest = row->lastObservedAt;
+    }
+    return latest;
+}
+
+bool openItemPrecedes(const RowRef& a, const RowRef& b) {
+    const TaskItemState stateA = itemState(*a);
+    const TaskItemState stateB = itemState(*b);
+    if (stateA != stateB) return stateA < stateB;
+    if (a->lastObservedAt != b->lastObservedAt) return a->lastObservedAt > b->lastObservedAt;
+    return a->id < b->id;
+}
+
+TaskTrack shelfTrack(TaskTrack::Kind kind, std::string title, std::string situation, const std::vector<RowRef>& members,
+                     std::vector<RowRef> openMembers, Date startedAt, TaskTrackTint tint) {
+    TaskTrack track{.kind = std::move(kind),
+                    .title = std::move(title),
+                    .situation = std::move(situation),
+                    .openItems = std::move(openMembers),
+                    .startedAt = startedAt,
+                    .tint = tint};
+    std::sort(track.openItems.begin(), track.openItems.end(), openItemPrecedes);
+    for (const RowRef& row : members) {
+        if (!row->isOpen()) track.settledItems.push_back(row);
+    }
+    std::stable_sort(track.settledItems.begin(), track.settledItems.end(),
+                     [](const RowRef& a, const RowRef& b) { return a->lastObservedAt > b->lastObservedAt; });
+    return track;
+}
+
+// Tracks with a later last sighting first, then those with more open items, then by title.
+void sortByRecency(std::vector<TaskTrack>& tracks) {
+    struct Keyed {
+        std::optional<Date> lastSeen;
+        TaskTrack track;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(tracks.size());
+    for (TaskTrack& track : tracks) {
+        const std::optional<Date> seen = lastSeen(track);
+        keyed.push_back({seen, std::move(track)});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.lastSeen && b.lastSeen && *a.lastSeen != *b.lastSeen) return *a.lastSeen > *b.lastSeen;
+        if (a.lastSeen.has_value() != b.lastSeen.has_value()) return a.lastSeen.has_value();
+        if (a.track.openItems.size() != b.track.openItems.size()) {
+            return a.track.openItems.size() > b.track.openItems.size();
+        }
+        return localizedCaseInsensitiveCompare(a.track.title, b.track.title) < 0;
+    });
+    tracks.clear();
+    for (Keyed& entry : keyed) tracks.push_back(std::move(entry.track));
+}
+
+Date earliestDetection(const std::vector<RowRef>& rows, Date fallback) {
+    if (rows.empty()) return fallback;
+    Date earliest = rows.front()->detectedAt;
+    for (const RowRef& row : rows) earliest = std::min(earliest, row->detectedAt);
+    return earliest;
+}
+
+// The state's rows as the list shows them: a row on the To-do list reads as current work.
+std::vector<RowRef> workingRows(const TarvikState& state) {
+    std::unordered_set<Uuid> listed;
+    listed.reserve(state.todoEntries.size());
+    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+    std::vector<RowRef> rows;
+    rows.reserve(state.pendingThreads.size());
+    for (const PendingThread& row : state.pendingThreads) {
+        if (row.workPresentation && listed.contains(row.id)) {
+            const std::optional<WorkPlacement> placement = TodoList::effectivePlacement(row, state);
+            if (placement && *placement != row.workPresentation->placement) {
+                PendingThread placed = row;
+                placed.workPresentation->placement = *placement;
+                rows.push_back(RowRef::owning(std::move(placed)));
+                continue;
+            }
+        }
+        rows.push_back(RowRef::borrowing(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool isVisibleOpenRow(const PendingThread& row) {
+    return row.isOpen() && (row.workPresentation || row.isTypedTask());
+}
+
+TaskItemState itemState(const PendingThread& row) {
+    if (row.status == ThreadStatus::resolved) return TaskItemState::logged;
+    if (row.status == ThreadStatus::expired) return TaskItemState::stopped;
+    if (row.workPresentation) {
+        if (row.workPresentation->state == WorkState::waiting) return TaskItemState::waiting;
+        return row.workPresentation->placement == WorkPlacement::later ? TaskItemState::later
+                                                                        : TaskItemState::inMotion;
+    }
+    return row.isTypedTask() ? TaskItemState::inMotion : TaskItemState::later;
+}
+
+TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone) {
+    const WorkstreamMap& map = state.workstreamMap;
+    const std::vector<RowRef> rows = workingRows(state);
+    std::unordered_set<std::string> areaIDs;
+    for (const WorkstreamMap::Area& area : map.areas) areaIDs.insert(area.id);
+    std::unordered_map<Uuid, const RowRef*> rowsByID;
+    rowsByID.reserve(rows.size());
+    std::unordered_set<Uuid> visibleIDs;
+    bool filed = false;
+    for (const RowRef& row : rows) {
+        rowsByID.try_emplace(row->id, &row);
+        if (!isVisibleOpenRow(*row)) continue;
+        visibleIDs.insert(row->id);
+        if (row->areaID && areaIDs.contains(*row->areaID)) filed = true;
+    }
+
+    // Each open stored track, and the area its workstream lies in when grouping is on.
+    std::unordered_set<Uuid> claimed;
+    std::vector<TaskTrack> workstreamTracks;
+    std::vector<std::optional<std::string>> trackAreas;
+    for (const Track& stored : state.tracks) {
+        if (stored.status != TrackStatus::open) continue;
+        std::vector<RowRef> members;
+        std::vector<RowRef> openMembers;
+        for (const Uuid& id : stored.memberThreadIDs) {
+            claimed.insert(id);
+            const auto found = rowsByID.find(id);
+            if (found == rowsByID.end()) continue;
+            members.push_back(*found->second);
+            if (visibleIDs.contains(id)) openMembers.push_back(*found->second);
+        }
+        TaskTrack track = shelfTrack(TaskTrack::Kind{TaskTrack::Kind::Track{stored.id}}, map.displayTitle(stored),
+                                     stored.situation, members, std::move(openMembers), stored.createdAt,
+                                     TaskTrackTint::track(stored.color));
+        std::optional<std::string> areaID;
+        if (stored.workstreamID) {
+            const WorkstreamMap::Workstream* workstream = map.workstream(*stored.workstreamID);
+            if (workstream) track.workstreamID = workstream->id;
+            if (filed) {
+                if (const WorkstreamMap::Area* area = map.areaOfWorkstream(*stored.workstreamID)) {
+                    areaID = area->id;
+                    if (workstream) track.shortName = workstream->userName ? workstream->userName : workstream->shortName;
+                }
+            }
+        }
+        workstreamTracks.push_back(std::move(track));
+        trackAreas.push_back(std::move(areaID));
+    }
+
+    std::vector<RowRef> unclaimed;
+    for (const RowRef& row : rows) {
+        if (isVisibleOpenRow(*row) && !claimed.contains(row->id)) unclaimed.push_back(row);
+    }
+
+    TaskShelf shelf;
+    std::vector<RowRef> looseRows;
+    for (const RowRef& row : unclaimed) {
+        if (!filed || !row->areaID || !areaIDs.contains(*row->areaID)) looseRows.push_back(row);
+    }
+    if (!looseRows.empty()) {
+        shelf.loose = shelfTrack(TaskTrack::Kind{TaskTrack::Kind::Loose{}}, "Loose items",
+                                 "Open work Tarvik has not grouped into a track yet.", looseRows, looseRows,
+                                 earliestDetection(looseRows, now), TaskTrackTint::neutral());
+    }
+
+    std::unordered_set<std::string> shownAreas;
+    if (filed) {
+        struct KeptArea {
+            Date lastSeen;
+            TaskArea area;
+        };
+        std::vector<KeptArea> kept;
+        for (const WorkstreamMap::Area& mapArea : map.areas) {
+            TaskArea area{.id = mapArea.id, .name = mapArea.name};
+            for (size_t i = 0; i < workstreamTracks.size(); ++i) {
+                if (trackAreas[i] == mapArea.id) area.tracks.push_back(workstreamTracks[i]);
+            }
+            std::vector<RowRef> areaRows;
+            for (const RowRef& row : unclaimed) {
+                if (row->areaID == mapArea.id) areaRows.push_back(row);
+            }
+            if (!areaRows.empty()) {
+                area.other = shelfTrack(TaskTrack::Kind{TaskTrack::Kind::AreaOther{mapArea.id}}, "Other in " + mapArea.name,
+                                        "Open work in " + mapArea.name + " that is in no track.", areaRows, areaRows,
+                                        earliestDetection(areaRows, now), TaskTrackTint::neutral());
+            }
+            sortByRecency(area.tracks);
+            const std::optional<Date> seen = area.lastSeenAt();
+            if (!seen) continue;
+            shownAreas.insert(area.id);
+            kept.push_back({*seen, std::move(area)});
+        }
+        std::stable_sort(kept.begin(), kept.end(), [](const KeptArea& a, const KeptArea& b) {
+            if (a.lastSeen != b.lastSeen) return a.lastSeen > b.lastSeen;
+            return localizedCaseInsensitiveCompare(a.area.name, b.area.name) < 0;
+        });
+        for (KeptArea& entry : kept) shelf.areas.push_back(std::move(entry.area));
+    }
+
+    for (size_t i = 0; i < workstreamTracks.size(); ++i) {
+        if (trackAreas[i] && shownAreas.contains(*trackAreas[i])) continue;
+        // Outside an area a track shows its full title.
+        workstreamTracks[i].shortName.reset();
+        shelf.tracks.push_back(std::move(workstreamTracks[i]));
+    }
+    sortByRecency(shelf.tracks);
+    shelf.logbook = WorkItemPresentation::historyGroups(state, timeZone);
+    return shelf;
+}
+
+TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf) {
+    if (const TaskTrack* found = shelf.track(row.id)) return *found;
+    for (const Track& stored : state.tracks) {
+        if (std::find(stored.memberThreadIDs.begin(), stored.memberThreadIDs.end(), row.id) ==
+            stored.memberThreadIDs.end()) {
+            continue;
+        }
+        return TaskTrack{.kind = TaskTrack::Kind{TaskTrack::Kind::Track{stored.id}},
+                         .title = state.workstreamMap.displayTitle(stored),
+                         .situation = stored.situation,
+                         .settledItems = {RowRef::borrowing(row)},
+                         .startedAt = stored.createdAt,
+                         .tint = TaskTrackTint::track(stored.color)};
+    }
+    return TaskTrack{.kind = TaskTrack::Kind{TaskTrack::Kind::Loose{}},
+                     .title = "Loose items",
+                     .openItems = {RowRef::borrowing(row)},
+                     .startedAt = row.detectedAt,
+                     .tint = TaskTrackTint::neutral()};
+}
+
+std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf) {
+    std::unordered_map<Uuid, const PendingThread*> rowsByID;
+    rowsByID.reserve(state.pendingThreads.size());
+    for (const PendingThread& row : state.pendingThreads) rowsByID.try_emplace(row.id, &row);
+    std::vector<TaskPair> pairs;
+    for (const TodoEntry& entry : state.todoEntries) {
+        const auto found = rowsByID.find(entry.threadID);
+        if (found == rowsByID.end() || !found->second->isOpen()) continue;
+        const PendingThread& row = *found->second;
+        pairs.push_back({rowTrack(row, state, shelf), RowRef::borrowing(row)});
+    }
+    return pairs;
+}
+
+std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now) {
+    std::unordered_set<Uuid> listed;
+    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+    const Date cutoff = now.addingSeconds(-recentsWindow);
+    struct Found {
+        const TaskTrack* track;
+        RowRef row;
+    };
+    std::vector<Found> found;
+    for (const TaskTrack* track : shelf.allTracks()) {
+        for (const RowRef& row : track->openItems) {
+            if (!listed.contains(row->id) && row->lastObservedAt >= cutoff) found.push_back({track, row});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.row->lastObservedAt != b.row->lastObservedAt) return a.row->lastObservedAt > b.row->lastObservedAt;
+        return a.row->id < b.row->id;
+    });
+    if (found.size() > recentsLimit) found.resize(recentsLimit);
+    std::vector<TaskPair> pairs;
+    pairs.reserve(found.size());
+    for (const Found& entry : found) pairs.push_back({*entry.track, entry.row});
+    return pairs;
+}
+
+}  // namespace TasksPresentation
+}  // namespace tarvik

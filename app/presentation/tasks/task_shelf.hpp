@@ -1,0 +1,143 @@
+#pragma once
+
+// The task list as the task window shows it: areas, the tracks inside and outside them, an
+// area's rows in no track, the loose rows and the logbook. Never stored; rebuilt from the state
+// on every redraw.
+//
+// Rows are borrowed from the state the shelf was built from (RowRef): that state must outlive
+// the shelf, its tracks and every pair taken from it, and stay unchanged meanwhile.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "model/tarvik_state.hpp"
+#include "presentation/tasks/row_ref.hpp"
+#include "presentation/tasks/work_item_presentation.hpp"
+
+namespace tarvik {
+
+enum class TaskItemState { inMotion, waiting, later, logged, stopped };
+TARVIK_ENUM_NAMES(TaskItemState, {TaskItemState::inMotion, "inMotion"}, {TaskItemState::waiting, "waiting"},
+                  {TaskItemState::later, "later"}, {TaskItemState::logged, "logged"},
+                  {TaskItemState::stopped, "stopped"});
+
+// The colour of a track's dot: a stored track's own colour, or neutral (grey).
+struct TaskTrackTint {
+    std::optional<TrackColor> color{};
+    static TaskTrackTint track(TrackColor color) { return {color}; }
+    static TaskTrackTint neutral() { return {}; }
+    bool isNeutral() const { return !color; }
+    bool operator==(const TaskTrackTint&) const = default;
+};
+
+struct TaskTrack {
+    struct Kind {
+        // A stored workstream track.
+        struct Track {
+            Uuid id{};
+            bool operator==(const Track&) const = default;
+        };
+        // The rows of one area that sit in no open track.
+        struct AreaOther {
+            std::string areaID{};
+            bool operator==(const AreaOther&) const = default;
+        };
+        // Rows in no open track and no shown area.
+        struct Loose {
+            bool operator==(const Loose&) const = default;
+        };
+        std::variant<Track, AreaOther, Loose> value{Loose{}};
+        bool isTrack() const { return std::holds_alternative<Track>(value); }
+        bool operator==(const Kind&) const = default;
+    };
+
+    Kind kind{};
+    std::string title{};
+    // Set only on tracks shown inside an area.
+    std::optional<std::string> shortName{};
+    // Present only when the workstream is on the map.
+    std::optional<std::string> workstreamID{};
+    std::string situation{};
+    std::vector<RowRef> openItems{};
+    std::vector<RowRef> settledItems{};
+    Date startedAt{};
+    TaskTrackTint tint{};
+
+    // "track-" and the upper-case UUID, "area-" and the area id, or "loose". The key of a track
+    // page.
+    std::string id() const;
+    // The open items (inMotion, waiting, later) or settled items (logged, stopped) in that state.
+    std::vector<RowRef> items(TaskItemState state) const;
+    bool operator==(const TaskTrack&) const = default;
+};
+
+struct TaskArea {
+    std::string id{};
+    std::string name{};
+    std::vector<TaskTrack> tracks{};
+    std::optional<TaskTrack> other{};
+
+    // The latest `lastObservedAt` among the open items of its tracks; none without open items.
+    std::optional<Date> lastSeenAt() const;
+    bool operator==(const TaskArea&) const = default;
+};
+
+// A row and the track it is listed under.
+struct TaskPair {
+    TaskTrack track{};
+    RowRef thread{};
+    bool operator==(const TaskPair&) const = default;
+};
+
+struct TaskShelf {
+    std::vector<TaskTrack> tracks{};
+    std::vector<TaskArea> areas{};
+    std::optional<TaskTrack> loose{};
+    std::vector<WorkHistoryGroup> logbook{};
+
+    // The sidebar's order: each area's tracks then its other track, the top-level tracks, loose.
+    std::vector<const TaskTrack*> allTracks() const;
+    // The first track of allTracks with the id; null when none. Points into this shelf.
+    const TaskTrack* track(std::string_view id) const;
+    // The first track of allTracks holding the row among its open, else its settled items.
+    const TaskTrack* track(const Uuid& rowID) const;
+    // Each open item in `state`, paired with its track, in allTracks order. Never any closed row.
+    std::vector<TaskPair> items(TaskItemState state) const;
+    bool operator==(const TaskShelf&) const = default;
+};
+
+namespace TasksPresentation {
+
+// A row is open work on the list when it has a presentation or is a typed task.
+bool isVisibleOpenRow(const PendingThread& row);
+
+// logged/stopped for closed rows; for open rows with a presentation waiting, else later by
+// placement, else inMotion; without one, inMotion for a typed task, else later.
+TaskItemState itemState(const PendingThread& row);
+
+// The shelf of `state`; `now` only dates an empty area-other or loose track. The logbook's days
+// are those of `timeZone` (the system's when empty).
+TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone = {});
+
+// The track a row is drawn with: the shelf's first track holding it; else a copy of the first
+// stored track listing it, with the row as its only settled item; else a loose track with the
+// row as its only open item. `shelf` must be built from `state`.
+TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf);
+
+// The person's To-do list as rows (as stored) with their tracks; missing and closed rows left out.
+std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf);
+
+// A row seen this long before now is still recent.
+inline constexpr double recentsWindow = 259'200;
+inline constexpr size_t recentsLimit = 10;
+
+// Open items of the shelf seen in the last three days and not on the To-do list, latest first,
+// equal times by id, at most ten. A row two tracks list comes once per track.
+std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now);
+
+}  // namespace TasksPresentation
+}  // namespace tarvik

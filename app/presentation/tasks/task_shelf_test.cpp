@@ -1,0 +1,325 @@
+#include "presentation/tasks/task_shelf.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+
+#include "presentation/tasks/task_list_fixture.hpp"
+
+namespace tarvik {
+namespace {
+
+using namespace testing;
+
+TEST(TaskItemStateTest, FollowsStatusPresentationAndPlacement) {
+    const auto withPresentation = [](WorkState state, WorkPlacement placement) {
+        return foundRow(1, "row", 0, state, placement);
+    };
+    PendingThread bare = foundRow(1, "bare");
+    bare.workPresentation.reset();
+    const std::pair<PendingThread, TaskItemState> cases[] = {
+        {closedRow(1, "done", ThreadStatus::resolved), TaskItemState::logged},
+        {closedRow(1, "stopped", ThreadStatus::expired), TaskItemState::stopped},
+        {withPresentation(WorkState::waiting, WorkPlacement::later), TaskItemState::waiting},
+        {withPresentation(WorkState::later, WorkPlacement::current), TaskItemState::inMotion},
+        {withPresentation(WorkState::ready, WorkPlacement::later), TaskItemState::later},
+        {withPresentation(WorkState::active, WorkPlacement::current), TaskItemState::inMotion},
+        {bare, TaskItemState::later},
+        {typedRow(1, "typed"), TaskItemState::inMotion},
+    };
+    for (const auto& [row, expected] : cases) {
+        EXPECT_EQ(TasksPresentation::itemState(row), expected) << row.title;
+    }
+    EXPECT_EQ(enumFromRaw<TaskItemState>("logged"), TaskItemState::logged);
+    EXPECT_EQ(enumFromRaw<TaskItemState>("done"), std::nullopt);
+}
+
+// Areas "a1" Work and "a2" Home, with workstreams "e1" (Work, named by the person), "e2" (Work,
+// short name only) and "e3" (Home).
+WorkstreamMap twoAreaMap() {
+    WorkstreamMap map;
+    map.areas = {{.id = "a1", .name = "Work"}, {.id = "a2", .name = "Home"}};
+    map.workstreams = {
+        {.id = "e1", .title = "Release work", .shortName = "Release", .userName = "Shipping", .areaID = "a1"},
+        {.id = "e2", .title = "Hiring work", .shortName = "Hiring", .areaID = "a1"},
+        {.id = "e3", .title = "Flat move", .areaID = "a2"},
+    };
+    return map;
+}
+
+struct ShelfCase {
+    const char* name;
+    std::function<TarvikState()> state;
+    std::string shelf;
+};
+
+TEST(TaskShelfTest, GroupsAndOrdersRowsTracksAndAreas) {
+    const ShelfCase cases[] = {
+        {"no filed row: every track is top-level without a short name",
+         [] {
+             TarvikState state;
+             state.workstreamMap = twoAreaMap();
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 1)};
+             state.tracks = {storedTrack(1, "T1", {&state.pendingThreads[0]}),
+                             storedTrack(2, "T2", {&state.pendingThreads[1]})};
+             state.tracks[0].workstreamID = "e1";
+             return state;
+         },
+         "T2[r2] Shipping[r1]"},
+        {"one filed row groups every track of a shown area, with the person's or the short name",
+         [] {
+             TarvikState state;
+             state.workstreamMap = twoAreaMap();
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 1), foundRow(3, "r3", 9)};
+             state.pendingThreads[2].areaID = "a1";
+             state.tracks = {storedTrack(1, "T1", {&state.pendingThreads[0]}),
+                             storedTrack(2, "T2", {&state.pendingThreads[1]})};
+             state.tracks[0].workstreamID = "e1";
+             state.tracks[1].workstreamID = "e2";
+             return state;
+         },
+         "{Work: T2~Hiring[r2] Shipping~Shipping[r1] Other in Work[r3]}"},
+        {"an area whose tracks hold only closed rows is dropped and its tracks return without short names",
+         [] {
+             TarvikState state;
+             state.workstreamMap = twoAreaMap();
+             state.pendingThreads = {closedRow(1, "done", ThreadStatus::resolved), foundRow(2, "r2", 1)};
+             state.pendingThreads[1].areaID = "a1";
+             state.tracks = {storedTrack(1, "Move", {&state.pendingThreads[0]})};
+             state.tracks[0].workstreamID = "e3";
+             return state;
+         },
+         "{Work: Other in Work[r2]} Move[|done]"},
+        {"a track without open rows sorts after tracks with open rows, whatever its title",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "r1", 600)};
+             state.tracks = {storedTrack(1, "Aardvark", {}), storedTrack(2, "Zebra", {&state.pendingThreads[0]})};
+             return state;
+         },
+         "Zebra[r1] Aardvark[]"},
+        {"equal sightings and counts order tracks by title ignoring case",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 5)};
+             state.tracks = {storedTrack(1, "Beta", {&state.pendingThreads[0]}),
+                             storedTrack(2, "alpha", {&state.pendingThreads[1]})};
+             return state;
+         },
+         "alpha[r2] Beta[r1]"},
+        {"equal sightings order by the number of open rows first",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 5), foundRow(3, "r3", 9)};
+             state.tracks = {storedTrack(1, "A", {&state.pendingThreads[0]}),
+                             storedTrack(2, "B", {&state.pendingThreads[1], &state.pendingThreads[2]})};
+             return state;
+         },
+         "B[r2,r3] A[r1]"},
+        {"areas seen at the same time whose names differ only in case keep the map's order",
+         [] {
+             TarvikState state;
+             state.workstreamMap.areas = {{.id = "a1", .name = "work"}, {.id = "a2", .name = "Work"}};
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 5)};
+             state.pendingThreads[0].areaID = "a1";
+             state.pendingThreads[1].areaID = "a2";
+             return state;
+         },
+         "{work: Other in work[r1]} {Work: Other in Work[r2]}"},
+        {"areas: the latest sighting first",
+         [] {
+             TarvikState state;
+             state.workstreamMap = twoAreaMap();
+             state.pendingThreads = {foundRow(1, "r1", 50), foundRow(2, "r2", 5)};
+             state.pendingThreads[0].areaID = "a1";
+             state.pendingThreads[1].areaID = "a2";
+             return state;
+         },
+         "{Home: Other in Home[r2]} {Work: Other in Work[r1]}"},
+        {"a row listed only by a completed track is loose; a row with an unknown area is loose",
+         [] {
+             TarvikState state;
+             state.workstreamMap = twoAreaMap();
+             state.pendingThreads = {foundRow(1, "r1", 5), foundRow(2, "r2", 1), foundRow(3, "r3", 2)};
+             state.pendingThreads[1].areaID = "a9";
+             state.pendingThreads[2].areaID = "a2";
+             state.tracks = {storedTrack(1, "Old", {&state.pendingThreads[0]})};
+             state.tracks[0].status = TrackStatus::completed;
+             return state;
+         },
+         "{Home: Other in Home[r3]} Loose items[r2,r1]"},
+        {"an open row without presentation that is not typed shows nowhere, yet counts as claimed",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "hidden"), typedRow(2, "typed", 3)};
+             state.pendingThreads[0].workPresentation.reset();
+             state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0]})};
+             return state;
+         },
+         "T[] Loose items[typed]"},
+        {"two open tracks listing one row both show it",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "shared", 1), foundRow(2, "other", 2)};
+             state.tracks = {storedTrack(1, "A", {&state.pendingThreads[0]}),
+                             storedTrack(2, "B", {&state.pendingThreads[0], &state.pendingThreads[1]})};
+             return state;
+         },
+         "B[shared,other] A[shared]"},
+        {"open items: in motion, waiting, later, then latest first, then id",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "later", 1, WorkState::ready, WorkPlacement::later),
+                                     foundRow(2, "waiting", 1, WorkState::waiting),
+                                     foundRow(3, "old", 9), foundRow(5, "tieB", 3), foundRow(4, "tieA", 3)};
+             std::vector<const PendingThread*> all;
+             for (const PendingThread& row : state.pendingThreads) all.push_back(&row);
+             state.tracks = {storedTrack(1, "T", all)};
+             return state;
+         },
+         "T[tieA,tieB,old,waiting,later]"},
+        {"settled rows latest first; a missing member is skipped",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {closedRow(1, "c1", ThreadStatus::resolved, 9),
+                                     closedRow(2, "c2", ThreadStatus::expired, 1)};
+             state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0], &state.pendingThreads[1]})};
+             state.tracks[0].memberThreadIDs.push_back(fixedID(1, 99));
+             return state;
+         },
+         "T[|c2,c1]"},
+        {"a duplicate row id: the first row in stored order counts",
+         [] {
+             TarvikState state;
+             state.pendingThreads = {foundRow(1, "first"), foundRow(1, "second")};
+             state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0]})};
+             return state;
+         },
+         "T[first]"},
+    };
+    for (const ShelfCase& test : cases) {
+        const TarvikState state = test.state();
+        EXPECT_EQ(described(TasksPresentation::shelf(state, Date{base}, "UTC")), test.shelf) << test.name;
+    }
+}
+
+TEST(TaskShelfTest, ARowOnTheTodoListReadsAsCurrentWorkUnlessWaiting) {
+    TarvikState state;
+    state.pendingThreads = {foundRow(1, "later", 1, WorkState::ready, WorkPlacement::later),
+                            foundRow(2, "waiting", 2, WorkState::waiting, WorkPlacement::later)};
+    state.todoEntries = {{.threadID = fixedID(1, 1)}, {.threadID = fixedID(1, 2)}};
+    const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+    ASSERT_TRUE(shelf.loose);
+    EXPECT_EQ(described(*shelf.loose), "Loose items[later,waiting]");
+    EXPECT_EQ(TasksPresentation::itemState(*shelf.loose->openItems[0]), TaskItemState::inMotion);
+    EXPECT_EQ(TasksPresentation::itemState(*shelf.loose->openItems[1]), TaskItemState::waiting);
+    // The state itself keeps the row's own placement.
+    EXPECT_EQ(state.pendingThreads[0].workPresentation->placement, WorkPlacement::later);
+    EXPECT_TRUE(shelf.items(TaskItemState::later).empty());
+}
+
+TEST(TaskShelfTest, TracksAreFoundByIdAndByRow) {
+    TarvikState state;
+    state.workstreamMap = twoAreaMap();
+    state.pendingThreads = {foundRow(1, "shared", 1), foundRow(2, "filed", 2, WorkState::waiting),
+                            closedRow(3, "done", ThreadStatus::resolved), foundRow(4, "loose", 3)};
+    state.pendingThreads[1].areaID = "a1";
+    state.tracks = {storedTrack(1, "A", {&state.pendingThreads[0], &state.pendingThreads[2]}),
+                    storedTrack(2, "B", {&state.pendingThreads[0]})};
+    const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+
+    std::vector<std::string> ids;
+    for (const TaskTrack* track : shelf.allTracks()) ids.push_back(track->id());
+    const std::string a = "track-" + fixedID(2, 1).text();
+    const std::string b = "track-" + fixedID(2, 2).text();
+    EXPECT_EQ(ids, (std::vector<std::string>{"area-a1", a, b, "loose"}));
+
+    EXPECT_EQ(shelf.track(a)->title, "A");
+    EXPECT_EQ(shelf.track("loose")->title, "Loose items");
+    std::string lower = a;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(shelf.track(lower), nullptr);
+    EXPECT_EQ(shelf.track("area-a2"), nullptr);
+
+    // A's sighting of the shared row is the later one in sidebar order.
+    EXPECT_EQ(shelf.track(fixedID(1, 1))->title, "A");
+    EXPECT_EQ(shelf.track(fixedID(1, 3))->title, "A");
+    EXPECT_EQ(shelf.track(fixedID(1, 9)), nullptr);
+
+    EXPECT_EQ(described(shelf.items(TaskItemState::waiting)), (std::vector<std::string>{"filed@Other in Work"}));
+    EXPECT_TRUE(shelf.items(TaskItemState::logged).empty());
+    EXPECT_EQ(shelf.track(a)->items(TaskItemState::logged)[0]->title, "done");
+    EXPECT_EQ(shelf.areas[0].lastSeenAt(), Date{base - 120});
+
+    const TaskShelf empty = TasksPresentation::shelf(TarvikState{}, Date{base}, "UTC");
+    EXPECT_TRUE(empty.allTracks().empty());
+    EXPECT_EQ(empty.track("loose"), nullptr);
+    EXPECT_TRUE(empty.logbook.empty());
+}
+
+TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
+    TarvikState state;
+    state.pendingThreads = {foundRow(1, "open", 1), closedRow(2, "done", ThreadStatus::resolved),
+                            foundRow(3, "hidden", 1), foundRow(4, "later", 1)};
+    state.pendingThreads[2].workPresentation.reset();
+    state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0], &state.pendingThreads[2]})};
+    state.todoEntries = {{.threadID = fixedID(1, 2)}, {.threadID = fixedID(1, 9)}, {.threadID = fixedID(1, 3)},
+                         {.threadID = fixedID(1, 1)}, {.threadID = fixedID(1, 4)}};
+    const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+    const std::vector<TaskPair> pairs = TasksPresentation::todoPairs(state, shelf);
+    EXPECT_EQ(described(pairs), (std::vector<std::string>{"hidden@T", "open@T", "later@Loose items"}));
+    // The row shown nowhere gets its stored track with itself as the only settled item.
+    EXPECT_TRUE(pairs[0].track.openItems.empty());
+    ASSERT_EQ(pairs[0].track.settledItems.size(), 1u);
+    EXPECT_EQ(pairs[0].track.settledItems[0]->title, "hidden");
+}
+
+TEST(TaskPairsTest, RowTrackOfClosedRows) {
+    TarvikState state;
+    state.workstreamMap.workstreams = {{.id = "e1", .title = "Moving", .userName = "New flat", .areaID = "a1"}};
+    state.pendingThreads = {closedRow(1, "packed", ThreadStatus::resolved), closedRow(2, "alone", ThreadStatus::expired)};
+    state.tracks = {storedTrack(1, "Move", {&state.pendingThreads[0]}, TrackColor::mint)};
+    state.tracks[0].status = TrackStatus::completed;
+    state.tracks[0].workstreamID = "e1";
+    const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+
+    const TaskTrack ofCompleted = TasksPresentation::rowTrack(state.pendingThreads[0], state, shelf);
+    EXPECT_TRUE(ofCompleted.kind.isTrack());
+    EXPECT_EQ(described(ofCompleted), "New flat[|packed]");
+    EXPECT_EQ(ofCompleted.tint, TaskTrackTint::track(TrackColor::mint));
+    EXPECT_EQ(ofCompleted.workstreamID, std::nullopt);
+
+    const TaskTrack loose = TasksPresentation::rowTrack(state.pendingThreads[1], state, shelf);
+    EXPECT_EQ(loose.id(), "loose");
+    EXPECT_EQ(described(loose), "Loose items[alone]");
+    EXPECT_EQ(loose.situation, "");
+    EXPECT_EQ(loose.startedAt, state.pendingThreads[1].detectedAt);
+    EXPECT_TRUE(loose.tint.isNeutral());
+}
+
+TEST(TaskPairsTest, RecentsAreTheLastThreeDaysOffTheTodoList) {
+    TarvikState state;
+    for (uint8_t i = 0; i < 12; ++i) state.pendingThreads.push_back(foundRow(i + 1, "r" + std::to_string(i + 1), i));
+    state.pendingThreads.push_back(foundRow(20, "edge", 4320));
+    state.pendingThreads.push_back(foundRow(21, "past", 4320 + 1.0 / 60));
+    state.pendingThreads.push_back(closedRow(22, "closed", ThreadStatus::resolved));
+    state.todoEntries = {{.threadID = fixedID(1, 1)}};
+    const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+    EXPECT_EQ(described(TasksPresentation::homeRecentPairs(state, shelf, Date{base})),
+              (std::vector<std::string>{"r2@Loose items", "r3@Loose items", "r4@Loose items", "r5@Loose items",
+                                        "r6@Loose items", "r7@Loose items", "r8@Loose items", "r9@Loose items",
+                                        "r10@Loose items", "r11@Loose items"}));
+
+    TarvikState few;
+    few.pendingThreads = {foundRow(1, "edge", 4320), foundRow(2, "past", 4320 + 1.0 / 60), foundRow(3, "shared", 1),
+                          foundRow(5, "tieB", 2), foundRow(4, "tieA", 2)};
+    few.tracks = {storedTrack(1, "A", {&few.pendingThreads[2]}), storedTrack(2, "B", {&few.pendingThreads[2]})};
+    const TaskShelf fewShelf = TasksPresentation::shelf(few, Date{base}, "UTC");
+    EXPECT_EQ(described(TasksPresentation::homeRecentPairs(few, fewShelf, Date{base})),
+              (std::vector<std::string>{"shared@A", "shared@B", "tieA@Loose items", "tieB@Loose items",
+                                        "edge@Loose items"}));
+}
+
+}  // namespace
+}  // namespace tarvik
