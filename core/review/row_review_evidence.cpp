@@ -154,7 +154,9 @@ std::set<std::string> RowReviewEvidence::subjectTerms(const PendingThread& row) 
     for (const std::string& word : words(text::lowercased(joined))) {
         if (!searchFillerWords().contains(word)) terms.insert(word);
     }
-    for (const std::string_view source : {std::string_view(joined), std::string_view(rowJSON(row))}) {
+    // The row's JSON is held by name: a view of the temporary would outlive it.
+    const std::string json = rowJSON(row);
+    for (const std::string_view source : {std::string_view(joined), std::string_view(json)}) {
         for (const std::string& identifier : matches(identifierPattern(), source, 0)) {
             terms.insert(text::lowercased(identifier));
         }
