@@ -17,9 +17,9 @@ Date systemNow() {
     return Date{std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()};
 }
 
-void logBackupFailure(const std::exception& failure) {
-    log(appSubsystem, "Backup", LogLevel::error, "Tarvik automatic backup failed; error type: {}",
-        {errorTypeName(failure)});
+void logBackupFailure(const std::exception& failure, const std::filesystem::path& dataFolder) {
+    log(appSubsystem, "Backup", LogLevel::error, "Tarvik automatic backup failed ({}): {}",
+        {errorTypeName(failure), loggedFailureSentence(failure, dataFolder)});
 }
 
 // The listing's time before which nothing is older than the distant past.
@@ -40,7 +40,11 @@ AutomaticBackupCoordinator::AutomaticBackupCoordinator(std::filesystem::path dat
       operations_(std::move(operations)) {
     if (!operations_.listBackups) operations_.listBackups = BackupCatalog::list;
     if (!operations_.clock) operations_.clock = systemNow;
-    if (!operations_.logFailure) operations_.logFailure = logBackupFailure;
+    if (!operations_.logFailure) {
+        operations_.logFailure = [folder = dataDirectory_](const std::exception& failure) {
+            logBackupFailure(failure, folder);
+        };
+    }
     if (!operations_.pruneDaily) {
         operations_.pruneDaily = [](const std::filesystem::path& folder) {
             BackupCatalog::prune(folder, BackupManifest::Reason::daily);
@@ -80,11 +84,17 @@ CompanionSubsystemStatus AutomaticBackupCoordinator::status() const {
     return status_;
 }
 
-bool AutomaticBackupCoordinator::shouldSkip(Date now) {
-    if (isRunning_) return true;
-    if (pendingRetryAt_ && now < *pendingRetryAt_) return true;
-    if (dailyRetryAt_ && now < *dailyRetryAt_) return true;
-    return pendingChecked_ && !pendingRetryAt_ && nextDailyDue_ && now <= *nextDailyDue_;
+bool AutomaticBackupCoordinator::conversionDue(Date now) const {
+    return !pendingChecked_ || (pendingRetryAt_ && now >= *pendingRetryAt_);
+}
+
+bool AutomaticBackupCoordinator::dailyMayBeDue(Date now) const {
+    if (dailyRetryAt_ && now < *dailyRetryAt_) return false;
+    return !nextDailyDue_ || now > *nextDailyDue_;
+}
+
+bool AutomaticBackupCoordinator::shouldSkip(Date now) const {
+    return isRunning_ || (!conversionDue(now) && !dailyMayBeDue(now));
 }
 
 void AutomaticBackupCoordinator::noteFailure(Date now) {
@@ -138,7 +148,7 @@ void AutomaticBackupCoordinator::trigger() {
         std::lock_guard lock(mutex_);
         if (shouldSkip(now)) return;
         isRunning_ = true;
-        convert = !pendingChecked_ || pendingRetryAt_.has_value();
+        convert = conversionDue(now);
     }
     struct Running {
         AutomaticBackupCoordinator& owner;
@@ -149,25 +159,31 @@ void AutomaticBackupCoordinator::trigger() {
     } running{*this};
 
     if (convert) {
+        // A clone that cannot be converted is retried now and then, but reported only once and
+        // never holds back the daily archive.
         try {
             operations_.convertPending();
+            std::lock_guard lock(mutex_);
+            // A conversion after a failed one may have added an archive: list again.
+            if (pendingRetryAt_) nextDailyDue_.reset();
+            pendingChecked_ = true;
+            pendingRetryAt_.reset();
         } catch (const std::exception& failure) {
+            bool report = false;
             {
                 std::lock_guard lock(mutex_);
                 pendingRetryAt_ = operations_.clock().addingSeconds(conversionRetrySeconds);
+                report = !conversionFailureReported_;
+                conversionFailureReported_ = true;
             }
-            operations_.logFailure(failure);
-            refreshSchedule(now, false);
-            noteFailure(now);
-            return;
+            if (report) operations_.logFailure(failure);
         }
-        std::lock_guard lock(mutex_);
-        // A conversion after a failed one may have added an archive: list again.
-        if (pendingRetryAt_) nextDailyDue_.reset();
-        pendingChecked_ = true;
-        pendingRetryAt_.reset();
     }
 
+    {
+        std::lock_guard lock(mutex_);
+        if (!dailyMayBeDue(now)) return;
+    }
     if (!refreshSchedule(now, true)) return;
 
     bool due = false;

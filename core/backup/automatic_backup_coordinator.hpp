@@ -1,9 +1,10 @@
 #pragma once
 
 // The backups nobody asks for. Each trigger does what is due and returns quickly otherwise:
-// once per launch it converts a pending before-update clone into an archive, it writes a daily
-// archive when the newest one is more than a day old and prunes the daily ones to three, and
-// it reports automatic backups unavailable once they have been failing for two days.
+// once per launch it converts a pending before-update clone into an archive (a failed
+// conversion is retried each minute, reported once, and holds back nothing else), it writes a
+// daily archive when the newest one is more than a day old and prunes the daily ones to three,
+// and it reports automatic backups unavailable once they have been failing for two days.
 
 #include <filesystem>
 #include <functional>
@@ -55,7 +56,10 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
 
 private:
-    bool shouldSkip(Date now);
+    // These three are asked under the mutex.
+    bool conversionDue(Date now) const;
+    bool dailyMayBeDue(Date now) const;
+    bool shouldSkip(Date now) const;
     void noteFailure(Date now);
     // Lists the folder unless the schedule is known; false when the listing failed, which is
     // logged and judged by the failure rule when asked.
@@ -71,6 +75,7 @@ private:
     std::optional<Date> nextDailyDue_;
     bool pendingChecked_ = false;
     std::optional<Date> pendingRetryAt_;
+    bool conversionFailureReported_ = false;
     std::optional<Date> newestAutomatic_;
     // A daily write that keeps failing (a full disk) waits longer each time.
     int dailyFailures_ = 0;

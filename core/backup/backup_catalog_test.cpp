@@ -214,20 +214,32 @@ TEST_F(CoordinatorTest, WhatTheFolderHoldsDecidesWhenTheDailyArchiveIsDue) {
     }
 }
 
-TEST_F(CoordinatorTest, AFailedConversionWaitsAMinuteAndBlocksTheDailyArchive) {
+TEST_F(CoordinatorTest, AFailedConversionIsReportedOnceRetriedEachMinuteAndHoldsBackNoDailyArchive) {
     conversionFails = true;
     auto subject = coordinator();
     subject.trigger();
-    EXPECT_EQ(dailyWrites, 0);
+    EXPECT_EQ(dailyWrites, 1);
     EXPECT_EQ(failuresLogged, 1);
+    EXPECT_EQ(subject.status(), CompanionSubsystemStatus::ready);
     now = now.addingSeconds(59);
     subject.trigger();
     EXPECT_EQ(conversions, 1);
-    conversionFails = false;
     now = now.addingSeconds(2);
     subject.trigger();
     EXPECT_EQ(conversions, 2);
+    EXPECT_EQ(failuresLogged, 1);
+    conversionFails = false;
+    now = now.addingSeconds(61);
+    subject.trigger();
+    EXPECT_EQ(conversions, 3);
+    // Converted at last: no more attempts, and the next daily archive is due a day after the first.
+    now = now.addingSeconds(61);
+    subject.trigger();
+    EXPECT_EQ(conversions, 3);
     EXPECT_EQ(dailyWrites, 1);
+    now = now.addingSeconds(86400);
+    subject.trigger();
+    EXPECT_EQ(dailyWrites, 2);
 }
 
 TEST_F(CoordinatorTest, FailingDailyWritesTurnUnavailableAfterTwoDaysAndBackOff) {

@@ -106,15 +106,17 @@ std::optional<BeforeUpdateBackup::Levels> liveLevels(const std::filesystem::path
     }
 }
 
+// The clone's creation time; nothing when its metadata is missing or does not parse, which no
+// later launch can mend. Any other failure to read it (a passing EIO or EMFILE) throws, and the
+// clone stays for the next try.
 std::optional<Date> cloneCreatedAt(const std::filesystem::path& clone) {
-    try {
-        const Json metadata = parseJson(readFile(clone / metadataFile));
-        const auto createdAt = metadata.find("createdAt");
-        if (!metadata.is_object() || createdAt == metadata.end() || !createdAt->is_number()) return std::nullopt;
-        return Date::fromSecondsSince2001(createdAt->get<double>());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const std::optional<std::string> bytes = readFileIfExists(clone / metadataFile);
+    if (!bytes) return std::nullopt;
+    const Json metadata = Json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    if (metadata.is_discarded() || !metadata.is_object()) return std::nullopt;
+    const auto createdAt = metadata.find("createdAt");
+    if (createdAt == metadata.end() || !createdAt->is_number()) return std::nullopt;
+    return Date::fromSecondsSince2001(createdAt->get<double>());
 }
 
 // Whether the archive is this clone's own conversion, left by a conversion that could not
@@ -282,6 +284,12 @@ bool prepare(const std::filesystem::path& dataFolder, const std::optional<std::s
         }
     }
     if (found->stateVersion == TarvikState::currentVersion && foundSet == knownSet && !buildChanged) return false;
+    // Only data an earlier build used is worth a copy: one that recorded its build or made the
+    // database's schema. A first start killed early leaves neither, and a copy of that could
+    // never be converted.
+    if (found->databaseMigrations.empty() && !BackupLocation::itemExists(dataFolder / BuildRecord::fileName)) {
+        return false;
+    }
 
     const std::filesystem::path partial = backups / (".before-update-partial-" + Uuid::random().text());
     try {
@@ -324,7 +332,7 @@ std::optional<BackupWriteResult> convertPending(const std::filesystem::path& dat
 
     const std::optional<Date> createdAt = cloneCreatedAt(pending);
     if (!createdAt) {
-        // A clone whose metadata cannot be read can never be converted; kept, it would block
+        // A clone whose metadata is missing or damaged can never be converted; kept, it would block
         // every later clone and fail every automatic backup. It holds raw screen text, so it
         // goes rather than lying around.
         log(appSubsystem, "Backup", LogLevel::error, "Discarded a before-update copy whose metadata is unreadable");

@@ -8,6 +8,7 @@
 #include "backup/backup_reader.hpp"
 #include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
+#include "foundation/files.hpp"
 #include "memory/memory_schema.hpp"
 #include "memory/memory_store.hpp"
 #include "support/temp_data_folder.hpp"
@@ -65,6 +66,18 @@ TEST_F(BeforeUpdateTest, WhenTheDataIsDueForAClone) {
         {"same build recorded", [](const std::filesystem::path& d) { writeBytes(d / "last-successful-build", "8"); }, "8", false},
         {"another build recorded", [](const std::filesystem::path& d) { writeBytes(d / "last-successful-build", "7"); }, "8", true},
         {"no build recorded", [](const std::filesystem::path&) {}, "8", true},
+        // A first start killed before it made the schema or recorded its build.
+        {"an empty database and no build recorded", [](const std::filesystem::path& d) {
+             writeBytes(d / "memory.sqlite", "");
+         }, "8", false},
+        {"a database without tables and no build recorded", [](const std::filesystem::path& d) {
+             std::filesystem::remove(d / "memory.sqlite");
+             SqliteConnection(d / "memory.sqlite").execute("PRAGMA journal_mode = WAL");
+         }, "8", false},
+        {"an empty database of a recorded build", [](const std::filesystem::path& d) {
+             writeBytes(d / "memory.sqlite", "");
+             writeBytes(d / "last-successful-build", "7");
+         }, "8", true},
         {"no running build", [](const std::filesystem::path&) {}, std::nullopt, false},
         {"an older state", [](const std::filesystem::path& d) {
              writeBytes(d / "last-successful-build", "8");
@@ -175,12 +188,37 @@ TEST_F(BeforeUpdateTest, AnotherArchiveOfTheSameMinuteMovesToTheNextName) {
     EXPECT_FALSE(std::filesystem::exists(pending));
 }
 
-TEST_F(BeforeUpdateTest, ACloneWithUnreadableMetadataIsDiscardedNotKeptForEver) {
+TEST_F(BeforeUpdateTest, OnlyMissingOrDamagedMetadataDiscardsTheClone) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> damage;
+        bool discarded;
+    } cases[] = {
+        {"damaged", [](const std::filesystem::path& m) { writeBytes(m, "damaged"); }, true},
+        {"missing", [](const std::filesystem::path& m) { std::filesystem::remove(m); }, true},
+        {"no creation time", [](const std::filesystem::path& m) { writeBytes(m, R"({"createdAt":"soon"})"); }, true},
+        // A read that fails for another reason (here EISDIR, as EIO or EMFILE would) may pass.
+        {"unreadable for now", [](const std::filesystem::path& m) {
+             std::filesystem::remove(m);
+             std::filesystem::create_directory(m);
+         }, false},
+    };
+    for (const auto& row : cases) {
+        std::filesystem::remove_all(backups);
+        ASSERT_TRUE(prepare()) << row.what;
+        row.damage(pending / "metadata.json");
+        if (row.discarded) {
+            EXPECT_FALSE(BeforeUpdateBackup::convertPending(data, "1.0", "8").has_value()) << row.what;
+        } else {
+            EXPECT_THROW(BeforeUpdateBackup::convertPending(data, "1.0", "8"), FileError) << row.what;
+        }
+        EXPECT_EQ(std::filesystem::exists(pending), !row.discarded) << row.what;
+    }
+    // The next launch of a new build can make a clone again once a damaged one is gone.
+    std::filesystem::remove_all(backups);
     ASSERT_TRUE(prepare());
     writeBytes(pending / "metadata.json", "damaged");
-    EXPECT_FALSE(BeforeUpdateBackup::convertPending(data, "1.0", "8").has_value());
-    EXPECT_FALSE(std::filesystem::exists(pending));
-    // The next launch of a new build can make a clone again.
+    (void)BeforeUpdateBackup::convertPending(data, "1.0", "8");
     EXPECT_TRUE(prepare("9"));
 }
 
