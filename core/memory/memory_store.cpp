@@ -186,7 +186,21 @@ MemoryStore::MemoryStore(std::filesystem::path databaseURL, const StartupLoads& 
 
 MemoryStore::~MemoryStore() {
     // The connection belongs to the queue's thread; close it there before the queue stops.
-    queue_.sync([this] { connection_.reset(); });
+    queue_.sync([this] {
+        if (!connection_) return;
+        // Closing checkpoints the log only when no other connection is open (a backup's, a
+        // reader's); truncating it here leaves no log behind either way.
+        try {
+            if (!connection_->checkpointTruncating()) {
+                log(storageSubsystem, category, LogLevel::error,
+                    "Memory store could not checkpoint its write-ahead log on close: another connection is using it");
+            }
+        } catch (const SqliteError& error) {
+            log(storageSubsystem, category, LogLevel::error,
+                "Memory store could not checkpoint its write-ahead log on close: {}", {error.extendedCode()});
+        }
+        connection_.reset();
+    });
 }
 
 MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL, const MemoryFileManager& fileManager,

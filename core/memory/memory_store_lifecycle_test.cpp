@@ -7,6 +7,7 @@
 #include "foundation/files.hpp"
 #include "memory/memory_store.hpp"
 #include "memory/memory_store_error.hpp"
+#include "support/log_lines.hpp"
 #include "support/observation_samples.hpp"
 #include "support/temp_data_folder.hpp"
 
@@ -191,6 +192,37 @@ TEST(MemoryStoreLifecycle, ResetRemovesTheFilesUntilTheNextWrite) {
         EXPECT_EQ(MemoryStore::migrator().appliedIdentifiers(*connection).size(),
                   MemoryStore::migrationIdentifiers().size());
     });
+}
+
+TEST(MemoryStoreLifecycle, ClosingTruncatesTheWriteAheadLogOrSaysWhyNot) {
+    // Another connection on the file keeps SQLite's own close from checkpointing: an idle one
+    // lets the store's checkpoint finish, a reader in a transaction does not.
+    for (const bool readerInTransaction : {false, true}) {
+        TempDataFolder folder;
+        const auto path = folder / "memory.sqlite";
+        const auto log = std::filesystem::path(path.string() + "-wal");
+        testing::CategoryLogLines lines("memory-store");
+        auto store = std::make_unique<MemoryStore>(path);
+        SqliteConnection other(path);
+        store->storeObservations({capture("a")});
+        std::optional<SqliteTransaction> reading;
+        if (readerInTransaction) {
+            reading.emplace(other, SqliteTransaction::Kind::read);
+            other.prepare("SELECT count(*) FROM observations").step();
+        }
+        store->storeObservations({capture("b")});
+        ASSERT_GT(std::filesystem::file_size(log), 0u);
+        store.reset();
+        const auto logged = lines.take();
+        if (readerInTransaction) {
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].message,
+                      "Memory store could not checkpoint its write-ahead log on close: another connection is using it");
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(log), 0u);
+            EXPECT_TRUE(logged.empty());
+        }
+    }
 }
 
 TEST(MemoryStoreLifecycle, GenerationActivationAndReplacement) {

@@ -199,6 +199,13 @@ SqliteStopGuard::~SqliteStopGuard() {
     if (stop_.stop_possible() && connection_.isOpen()) sqlite3_progress_handler(connection_.handle(), 0, nullptr, nullptr);
 }
 
+bool SqliteConnection::checkpointTruncating() {
+    const int code = sqlite3_wal_checkpoint_v2(handle_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return false;
+    if (code != SQLITE_OK) fail(code, "checkpoint");
+    return true;
+}
+
 void SqliteConnection::close() {
     if (!handle_) return;
     const int code = sqlite3_close(handle_);

@@ -124,6 +124,11 @@ public:
     // an untrusted schema).
     void distrustSchema();
 
+    // Copies the write-ahead log into the database and truncates it to nothing. False when a
+    // reader or writer on another connection kept it from completing; throws SqliteError for
+    // other failures.
+    bool checkpointTruncating();
+
     // Closes the connection; throws SqliteError (and stays open) when SQLite refuses.
     void close();
     bool isOpen() const { return handle_ != nullptr; }
