@@ -121,6 +121,22 @@ TEST(BackupFileErrors, SentencesCarryTheirPayload) {
                  "The Tarvik backup has an invalid entry: archive entry.");
     EXPECT_STREQ(BackupFileError::databaseCheckFailed("a; b").what(), "The backup database check failed: a; b.");
     EXPECT_NE(BackupFileError::fileMismatch("state.json"), BackupFileError::fileMismatch("memory.sqlite"));
+
+    // The log shows a failure's sentence without the folder the data lives in.
+    const std::filesystem::path data = "/home/ana/.local/share/Tarvik";
+    const struct {
+        const char* text;
+        const char* logged;
+    } logged[] = {
+        {"Could not open the file for /home/ana/.local/share/Tarvik/state.json: No such file or directory",
+         "Could not open the file for …/Tarvik/state.json: No such file or directory."},
+        {"Could not list /home/ana/.local/share/Tarvik Backups/x and /home/ana/.local/share/Tarvik/y.",
+         "Could not list …/Tarvik Backups/x and …/Tarvik/y."},
+        {"No path in /home/ana/.local/shared here", "No path in /home/ana/.local/shared here."},
+    };
+    for (const auto& row : logged) {
+        EXPECT_EQ(loggedFailureSentence(BackupSystemError(EIO, row.text), data), row.logged) << row.text;
+    }
 }
 
 TEST(BackupFileRecord, CountsAndHashesTheBytesRead) {

@@ -88,6 +88,19 @@ std::string errorTypeName(const std::exception& failure) {
     return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
 }
 
+std::string loggedFailureSentence(const std::exception& failure, const std::filesystem::path& dataFolder) {
+    std::string sentence = sentenceEndingInPeriod(failure.what());
+    std::string holder = dataFolder.lexically_normal().parent_path().string();
+    while (holder.size() > 1 && holder.back() == '/') holder.pop_back();
+    if (holder.size() <= 1) return sentence;
+    holder.push_back('/');
+    constexpr std::string_view shown = "…/";
+    for (size_t at = sentence.find(holder); at != std::string::npos; at = sentence.find(holder, at + shown.size())) {
+        sentence.replace(at, holder.size(), shown);
+    }
+    return sentence;
+}
+
 BackupFileError BackupFileError::invalidEntry(std::string text) {
     const std::string sentence = "The Tarvik backup has an invalid entry: " + text + ".";
     return BackupFileError(Kind::invalidEntry, std::move(text), sentence);

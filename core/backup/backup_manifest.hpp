@@ -112,6 +112,10 @@ std::string sentenceEndingInPeriod(std::string text);
 // person's files.
 std::string errorTypeName(const std::exception& failure);
 
+// The failure's sentence for the log, with the folder that holds the data folder written as
+// "…": the log names the files involved but not where the person keeps them.
+std::string loggedFailureSentence(const std::exception& failure, const std::filesystem::path& dataFolder);
+
 struct BackupWriteResult {
     std::filesystem::path fileURL;
     BackupManifest manifest;
