@@ -48,6 +48,7 @@ BackgroundWork BackgroundWork::make(BackgroundWorkDependencies dependencies) {
     schedulerDependencies.main = dependencies.main;
     schedulerDependencies.runBlocking = dependencies.runBlocking;
     schedulerDependencies.calendar = dependencies.calendar;
+    schedulerDependencies.followedTimeZone = dependencies.timeZone;
     schedulerDependencies.memory = dependencies.memoryStore;
     schedulerDependencies.accountBackfill = std::make_shared<AccountBackfill>();
     work.scheduler = ReasoningScheduler::make(std::move(schedulerDependencies));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/calendar.hpp"
 #include "activity/capture_loop_hooks.hpp"
 #include "background/background_windows.hpp"
 #include "background/reasoning_scheduler.hpp"
@@ -34,8 +35,8 @@ struct BackgroundWorkDependencies {
     // Where model passes, watch checks and their store calls run.
     BlockingWorkRunner runBlocking{};
     AccountCalendar calendar{};
-    // The Olson name accounts show times in.
-    std::string timeZone = "UTC";
+    // Where accounts and the scheduler read the current time zone, at each use.
+    calendar::TimeZoneSource timeZone{};
 };
 
 struct BackgroundWork {

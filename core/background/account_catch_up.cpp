@@ -54,15 +54,18 @@ MainTask<void> ReasoningScheduler::runAccountBackfill(std::weak_ptr<ReasoningSch
     ReasoningScheduler* scheduler = self.get();
     MainExecutor* main = self->main_;
     AccountBackfill* backfill = self->accountBackfill_.get();
+    // The run keeps the calendar of its start; the scheduler may follow the zone meanwhile.
+    self->followTimeZone();
+    const AccountScheduler calendar = self->accountScheduler_;
     const AccountBackfill::Run run{
         .store = *self->memory_,
         .brain = *brain,
         .state = state,
         // The catch-up sees time advance poll by poll.
         .now = [scheduler] { return scheduler->polledClock(); },
-        .scheduler = self->accountScheduler_,
+        .scheduler = calendar,
         .concurrency = AccountBackfill::concurrentWrites,
-        .timeZone = self->accountScheduler_.calendar().timeZone,
+        .timeZone = calendar.calendar().timeZone,
         .progress =
             [main, weak](const AccountBackfill::Progress& progress) {
                 main->post([weak, progress] {

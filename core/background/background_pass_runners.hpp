@@ -14,6 +14,7 @@
 
 #include "background/background_runner_hooks.hpp"
 #include "background/reasoning_scheduler.hpp"
+#include "foundation/calendar.hpp"
 #include "memory/memory_storing.hpp"
 #include "workstreams/workstream_account.hpp"
 
@@ -31,8 +32,8 @@ struct BackgroundPassRunnerDependencies {
     BlockingWorkRunner runBlocking{};
     // None shows a task pass no window changes and starts no watches.
     std::shared_ptr<TaskPassBackgroundWindows> backgroundWindows{};
-    // The Olson name workstream accounts show times in.
-    std::string timeZone = "UTC";
+    // Where workstream accounts read the zone they show times in, at each account.
+    calendar::TimeZoneSource timeZone{};
 };
 
 class BackgroundPassRunners final : public BackgroundReasoningRunners {
@@ -91,7 +92,7 @@ private:
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
     std::shared_ptr<TaskPassBackgroundWindows> backgroundWindows_;
-    std::string timeZone_;
+    calendar::TimeZoneSource timeZone_;
 };
 
 }  // namespace tarvik

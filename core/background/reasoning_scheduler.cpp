@@ -46,6 +46,7 @@ ReasoningScheduler::ReasoningScheduler(ReasoningSchedulerDependencies dependenci
       main_(dependencies.main),
       runBlocking_(std::move(dependencies.runBlocking)),
       accountScheduler_(std::move(dependencies.calendar), windowDuration, writeGrace),
+      followedTimeZone_(std::move(dependencies.followedTimeZone)),
       memory_(std::move(dependencies.memory)),
       accountBackfill_(std::move(dependencies.accountBackfill)),
       polledClock_(clock_->now()) {}
@@ -216,8 +217,18 @@ void ReasoningScheduler::stop() {
 
 // The poll's steps ---------------------------------------------------------------------------
 
+void ReasoningScheduler::followTimeZone() {
+    if (!followedTimeZone_) return;
+    AccountCalendar calendar = accountScheduler_.calendar();
+    std::string zone = followedTimeZone_->current();
+    if (zone == calendar.timeZone) return;
+    calendar.timeZone = std::move(zone);
+    accountScheduler_ = AccountScheduler(std::move(calendar), windowDuration, writeGrace);
+}
+
 MainTask<void> ReasoningScheduler::handOver(Date now, bool capturing) {
     setPolledClock(now);
+    followTimeZone();
     scheduleAccountBackfill(capturing);
     co_await scheduleAccountWriting(now, capturing);
     co_await recoverAppliedReceiptIfNeeded();
@@ -240,10 +251,10 @@ MainTask<void> ReasoningScheduler::scheduleAccountWriting(Date now, bool isCaptu
     const Date from = *cursor;
     std::optional<AccountScheduler::Decision> decision;
     try {
-        const AccountScheduler* scheduler = &accountScheduler_;
+        const AccountScheduler scheduler = accountScheduler_;
         ReasoningSchedulerStoring* store = store_.get();
         decision = co_await blocking([scheduler, store, now, from] {
-            return scheduler->decide(now, from, [store](const ClosedDateRange& range) {
+            return scheduler.decide(now, from, [store](const ClosedDateRange& range) {
                 return store->observationCount(range.lowerBound, range.upperBound);
             });
         });
@@ -273,10 +284,10 @@ MainTask<void> ReasoningScheduler::scheduleAccountRollup(Date now) {
         const AccountTier child = *AccountRollup::childTier(tier);
         std::optional<AccountScheduler::Decision> decision;
         try {
-            const AccountScheduler* scheduler = &accountScheduler_;
+            const AccountScheduler scheduler = accountScheduler_;
             ReasoningSchedulerStoring* store = store_.get();
             decision = co_await blocking([scheduler, store, tier, child, now, from] {
-                return scheduler->decide(tier, now, from, [store, child](const ClosedDateRange& range) {
+                return scheduler.decide(tier, now, from, [store, child](const ClosedDateRange& range) {
                     return store->accountCount(child, range.lowerBound, range.upperBound);
                 });
             });

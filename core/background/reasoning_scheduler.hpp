@@ -22,6 +22,7 @@
 #include "analytics/analytics_event.hpp"
 #include "brain/brain_serving.hpp"
 #include "capture/capture_policy.hpp"
+#include "foundation/calendar.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/date_range.hpp"
 #include "foundation/executor.hpp"
@@ -165,6 +166,9 @@ struct ReasoningSchedulerDependencies {
     // Where store calls run.
     BlockingWorkRunner runBlocking{};
     AccountCalendar calendar{};
+    // When set, each scheduling decision and each catch-up run read the calendar's zone from
+    // it; without it the calendar's zone stays.
+    std::optional<calendar::TimeZoneSource> followedTimeZone{};
     // The catch-up writes through the memory store itself; without both no catch-up runs.
     std::shared_ptr<ObservationMemoryStoring> memory{};
     // Kept for the scheduler's life, so its attempt counts survive between runs.
@@ -276,6 +280,8 @@ private:
                                              std::shared_ptr<const CapturePolicySnapshot> policy,
                                              std::stop_token cancel);
     void startRowReview(ReasoningSchedulerViewModel& viewModel);
+    // Moves the account calendar to the current time zone, when one is followed.
+    void followTimeZone();
 
     std::weak_ptr<ReasoningSchedulerViewModel> viewModel_;
     std::shared_ptr<ReasoningSchedulerStoring> store_;
@@ -285,6 +291,7 @@ private:
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
     AccountScheduler accountScheduler_;
+    std::optional<calendar::TimeZoneSource> followedTimeZone_;
     std::shared_ptr<ObservationMemoryStoring> memory_;
     std::shared_ptr<AccountBackfill> accountBackfill_;
 

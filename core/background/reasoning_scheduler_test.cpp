@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 
@@ -129,6 +130,10 @@ protected:
         rowReviews = std::make_shared<FakeRowReviewQueue>();
         store = std::make_shared<FakeSchedulerStore>();
         viewModel->current.accountBackfillCompletedAt = Date{T0 - 86'400};
+        makeScheduler();
+    }
+
+    void makeScheduler(std::optional<calendar::TimeZoneSource> followedTimeZone = std::nullopt) {
         scheduler = ReasoningScheduler::make({.viewModel = viewModel,
                                               .store = store,
                                               .runners = runners,
@@ -136,7 +141,8 @@ protected:
                                               .clock = clock,
                                               .main = &executor,
                                               .runBlocking = testing::runOn(executor),
-                                              .calendar = AccountCalendar{}});
+                                              .calendar = AccountCalendar{},
+                                              .followedTimeZone = std::move(followedTimeZone)});
     }
 
     void markEverything() {
@@ -380,6 +386,24 @@ TEST_F(ReasoningSchedulerTest, AFirstPollStartsTheWorkLogAtTheWindowHoldingNow) 
     EXPECT_EQ(viewModel->current.taskPassAccountedThrough, Date{T0});
     EXPECT_FALSE(scheduler->dueAccountWindow);
     EXPECT_TRUE(runners->started.empty());
+}
+
+TEST_F(ReasoningSchedulerTest, EachPollReadsTheCurrentTimeZone) {
+    // Kathmandu's clock is 5:45 ahead of UTC, so its ten-minute windows start 5 minutes off UTC's.
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("TZ", "UTC", 1);
+    makeScheduler(calendar::TimeZoneSource::host());
+    clock->set(Date{T0 + 100});
+    poll();
+    EXPECT_EQ(viewModel->current.accountedWindowEnd, Date{T0});
+    // The person travels: the next decision uses the new zone.
+    ::setenv("TZ", "Asia/Kathmandu", 1);
+    viewModel->current.accountedWindowEnd.reset();
+    poll();
+    EXPECT_EQ(viewModel->current.accountedWindowEnd, Date{T0 - 300});
+    if (before) ::setenv("TZ", before->c_str(), 1);
+    else ::unsetenv("TZ");
 }
 
 TEST_F(ReasoningSchedulerTest, AWindowComesDueOnlyAfterItsWriteGrace) {

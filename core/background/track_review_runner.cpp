@@ -85,9 +85,10 @@ MainTask<void> BackgroundPassRunners::runTrackReview(ReasoningScheduler& schedul
         failure = nullptr;
         try {
             const Date start = span.lowerBound;
-            const AccountScheduler* calendar = &scheduler.accountScheduler();
+            // A copy: the scheduler follows the time zone between polls.
+            const AccountScheduler calendar = scheduler.accountScheduler();
             earlier = co_await blocking([store, start, calendar] {
-                return WorkstreamMapPipeline::spans(*store, start, *calendar, WorkstreamMapPipeline::backfillSpanLimit);
+                return WorkstreamMapPipeline::spans(*store, start, calendar, WorkstreamMapPipeline::backfillSpanLimit);
             });
         } catch (...) {
             failure = std::current_exception();
@@ -223,10 +224,10 @@ MainTask<std::optional<WorkstreamAccount>> BackgroundPassRunners::workstreamAcco
         const BrainStateSnapshot* given = &state;
         BrainServing* brainService = &brain;
         const std::stop_token* stop = &cancel;
-        const std::string* timeZone = &timeZone_;
+        const std::string timeZone = timeZone_.current();
         co_return co_await blocking([=] {
             return WorkstreamMapPipeline::writeWorkstreamAccount(span, *captured, *brainService, *store, *given, now,
-                                                                 *stop, *timeZone);
+                                                                 *stop, timeZone);
         });
     } catch (...) {
         failure = std::current_exception();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "background/reasoning_scheduler.hpp"
+#include "foundation/calendar.hpp"
 #include "memory/memory_storing.hpp"
 
 namespace tarvik {
@@ -25,8 +26,8 @@ struct WorkLogRunnerDependencies {
     MainExecutor* main = nullptr;
     // Where store and brain calls run.
     BlockingWorkRunner runBlocking{};
-    // The Olson name the accounts show times in.
-    std::string timeZone = "UTC";
+    // Where the accounts read the zone they show times in, at each account.
+    calendar::TimeZoneSource timeZone{};
     // Times the model calls for analytics.
     std::shared_ptr<MonotonicClock> monotonic = std::make_shared<SystemMonotonicClock>();
     // The task pass and the reviews; none leaves those items without work.
@@ -63,7 +64,7 @@ private:
     std::shared_ptr<MonotonicClock> monotonic_;
     MainExecutor* main_;
     BlockingWorkRunner runBlocking_;
-    std::string timeZone_;
+    calendar::TimeZoneSource timeZone_;
     std::shared_ptr<BackgroundReasoningRunners> others_;
 };
 

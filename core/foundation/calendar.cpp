@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "foundation/error.hpp"
@@ -101,7 +102,14 @@ int julianDay(Date date, std::string_view timeZone) {
 }  // namespace
 
 std::string currentTimeZone() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    // ICU's host detection reads the environment, /etc/localtime and the C library's zone state,
+    // and is not documented as safe to run on two threads at once: one caller at a time.
+    static std::mutex detecting;
+    std::unique_ptr<icu::TimeZone> zone;
+    {
+        std::lock_guard lock(detecting);
+        zone.reset(icu::TimeZone::detectHostTimeZone());
+    }
     icu::UnicodeString id;
     if (!zone || zone->getID(id) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) return "UTC";
     std::string out;

@@ -11,8 +11,27 @@
 
 namespace tarvik::calendar {
 
-// The system's current time-zone identifier.
+// The system's current time-zone identifier, read afresh at each call (the person may travel);
+// safe on any thread.
 std::string currentTimeZone();
+
+// Where long-running work reads "the current time zone" each time it needs one: a fixed zone
+// (tests pin one) or the host's, read afresh at every call so a person who travels is followed.
+class TimeZoneSource {
+public:
+    TimeZoneSource(std::string fixed = "UTC") : fixed_(std::move(fixed)) {}
+    TimeZoneSource(const char* fixed) : fixed_(fixed) {}
+    static TimeZoneSource host() {
+        TimeZoneSource source;
+        source.followsHost_ = true;
+        return source;
+    }
+    std::string current() const { return followsHost_ ? currentTimeZone() : fixed_; }
+
+private:
+    std::string fixed_;
+    bool followsHost_ = false;
+};
 
 // Formats with an ICU/Unicode date pattern ("yyyy-MM-dd HHmm", "EEEE", "MMM d") in the
 // en_US_POSIX locale.
