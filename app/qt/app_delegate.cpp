@@ -254,7 +254,6 @@ MainTask<void> AppDelegate::startUp() {
     backupCoordinator_ = std::make_shared<AutomaticBackupCoordinator>(dataFolder, *memoryStore_, version, build.value_or(""));
     sessionPruner_ = std::make_shared<CodexRolloutRetention>(CodexRolloutRetention::defaultSessionsDirectory(environment_),
                                                              dataFolder);
-    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
     upkeepWorkers_->submit([pruner = sessionPruner_] { pruner->pruneIfDue(now()); });
 
     // The brain.
@@ -374,6 +373,8 @@ MainTask<void> AppDelegate::startUp() {
         if (quitting_) co_return;
     }
     if (!freshSettingsNotice) viewModel_->persist();
+    // The first backup waits for the first save: a fresh data folder has no state file before it.
+    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
 
     // The tray item.
     windowController_ = std::make_unique<TrayController>(viewModelAdapter_.get(), [this] { requestQuit(); });
@@ -399,7 +400,7 @@ MainTask<void> AppDelegate::startUp() {
     backgroundDependencies.main = &main_;
     backgroundDependencies.runBlocking = reasoningRunner;
     backgroundDependencies.calendar = AccountCalendar::current();
-    backgroundDependencies.timeZone = calendar::currentTimeZone();
+    backgroundDependencies.timeZone = calendar::TimeZoneSource::host();
     BackgroundWork background = BackgroundWork::make(std::move(backgroundDependencies));
     backgroundHost_ = std::move(background.host);
     backgroundViewModel_ = std::move(background.viewModel);
@@ -537,6 +538,10 @@ void AppDelegate::requestQuit() {
     }
     if (viewModel_) viewModel_->shutdown();
     releaseAll();
+    // The workers are joined: what they finished during the quit (a keyring read the quit cut
+    // short) has posted its coroutine's resumption. Run those now, so each sees the quit and
+    // ends, rather than staying suspended past the event loop's end.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
     terminate(0);
 }
 

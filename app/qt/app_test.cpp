@@ -257,6 +257,32 @@ TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {
     EXPECT_TRUE(fs::is_directory(socket));
 }
 
+TEST_F(AppTest, AFreshDataFolderGetsItsFirstDailyBackup) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const fs::path backups = temp / "Tarvik Backups";
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    std::string output;
+    const auto dailyArchives = [&] {
+        int found = 0;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(backups, error)) {
+            if (entry.path().filename().string().ends_with(" daily.tarvikbackup")) ++found;
+        }
+        return found;
+    };
+    EXPECT_TRUE(eventually(
+        [&] {
+            output += TestDesktop::readAvailable(app);
+            return dailyArchives() == 1;
+        },
+        60))
+        << output;
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << output;
+    output += TestDesktop::readAvailable(app);
+    EXPECT_EQ(output.find("automatic backup failed"), std::string::npos) << output;
+}
+
 // Every text and button name below an element, in tree order.
 void collect(AtspiTreeClient& client, const AccessibilityElement& element, std::vector<std::string>& texts,
              std::vector<std::string>& buttons, int depth) {
