@@ -12,6 +12,9 @@ function(tarvik_area_tests area)
   set(properties LABELS ${area})
   if(TARVIK_SANITIZE STREQUAL "thread")
     list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  elseif(TARVIK_SANITIZE)
+    # Programs the tests start (the application, tarvik-mcp) inherit these too.
+    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ${properties}
@@ -25,6 +28,8 @@ function(tarvik_fuzz_target name source)
     return()
   endif()
   add_executable(${name} ${source})
+  # Header-only helpers of the tests (a fake session, a queue executor) serve the targets too.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
 endfunction()

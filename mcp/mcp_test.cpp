@@ -44,6 +44,12 @@ public:
         return AgentMessages::resultLine({{"tool", tool}, {"arguments", request->arguments}, {"b", 1}, {"a", 2}});
     }
 
+    // The lines so far, read under the lock they are appended under.
+    std::vector<std::string> received() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+
     bool waitForLines(size_t count) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [&] { return lines.size() >= count; });
@@ -94,7 +100,7 @@ TEST_F(McpProgramTest, SessionOverARealSocket) {
     client.send({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
     // The hello reaches the application on its own.
     ASSERT_TRUE(application->waitForLines(1));
-    EXPECT_EQ(application->lines.front(), AgentMessages::helloLine);
+    EXPECT_EQ(application->received().front(), AgentMessages::helloLine);
 
     const Json listed = client.request(2, "tools/list", {{"cursor", "ignored"}});
     EXPECT_EQ(listed["result"]["tools"], ToolCatalog::tools());
@@ -128,11 +134,11 @@ TEST_F(McpProgramTest, SessionOverARealSocket) {
             }
         }
     }
-    EXPECT_EQ(application->lines.size(), 15u);
-    EXPECT_EQ(Json::parse(application->lines[1]), Json::parse(R"({"tool":"list_todo","arguments":{}})"));
+    EXPECT_EQ(application->received().size(), 15u);
+    EXPECT_EQ(Json::parse(application->received()[1]), Json::parse(R"({"tool":"list_todo","arguments":{}})"));
 
     EXPECT_EQ(client.call(40, "drop_table"), McpServer::answer("Tarvik has no tool named drop_table.", true));
-    EXPECT_EQ(application->lines.size(), 15u);
+    EXPECT_EQ(application->received().size(), 15u);
 
     // Malformed and unknown requests get JSON-RPC errors; the session goes on.
     client.sendLine("{not json");

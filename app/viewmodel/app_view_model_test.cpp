@@ -965,7 +965,20 @@ TEST(ViewModelAnalyticsTest, PagesAssistantAndSetupSteps) {
                                    .step = AnalyticsOnboardingStep::chatGPT}));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 TEST(AppViewModelThreadTest, UseOffTheMainThreadAborts) {
+    if (underThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer cannot follow a death test's fork of a threaded process";
     ViewModelRig rig;
     AppViewModel& model = rig.make();
     EXPECT_DEATH(std::thread([&] { model.persist(); }).join(), "off the main thread");

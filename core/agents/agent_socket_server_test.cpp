@@ -117,8 +117,17 @@ TEST_F(AgentSocketServerTest, SocketFileLifecycle) {
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    // A socket left behind (the server is not stopped, only forgotten) is replaced.
-    server.release();
+    // A socket left behind by a process that ended without removing it is replaced.
+    server->stop();
+    {
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+    }
+    ASSERT_TRUE(std::filesystem::is_socket(std::filesystem::symlink_status(path)));
     server = start();
     Client client(path);
     EXPECT_EQ(exchange(client, "{}\n"), "reply:{}");

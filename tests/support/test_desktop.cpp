@@ -10,10 +10,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace tarvik::testing {
 
@@ -264,9 +267,9 @@ TestDesktop::~TestDesktop() {
         const Child child = children_.back();
         children_.pop_back();
         stop(child.processIdentifier, child.name == "Xvfb" ? SIGTERM : SIGKILL);
-        if (child.output >= 0) close(child.output);
+        closeOutput(child.output, child.drain);
     }
-    for (const int output : finishedOutputs_) close(output);
+    for (const auto& [output, drain] : finishedOutputs_) closeOutput(output, drain);
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
 }
@@ -332,7 +335,7 @@ pid_t TestDesktop::spawn(const std::vector<std::string>& arguments, const std::m
         else execve(path->c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    children_.push_back(Child{child, arguments.at(0), output});
+    children_.push_back(Child{child, arguments.at(0), output, nullptr});
     return child;
 }
 
@@ -375,6 +378,72 @@ void TestDesktop::setProcessEnvironment() {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", sessionBusAddress_.c_str(), 1);
 }
 
+// Reads a pipe on a thread of its own until it ends or is stopped, keeping what it read for
+// readAvailable and copying it to standard error.
+class TestDesktop::OutputDrain {
+public:
+    explicit OutputDrain(int descriptor) : descriptor_(descriptor), thread_([this] { run(); }) {}
+    ~OutputDrain() { stop(); }
+    OutputDrain(const OutputDrain&) = delete;
+    OutputDrain& operator=(const OutputDrain&) = delete;
+
+    void stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::string take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(unread_, {});
+    }
+    // Waits, within the start limit, for a line of its own; false when the pipe ends first.
+    bool waitForLine(const std::string& line) {
+        std::unique_lock lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startLimitMilliseconds);
+        for (;;) {
+            size_t start = 0;
+            for (size_t end; (end = unread_.find('\n', start)) != std::string::npos; start = end + 1) {
+                if (std::string_view(unread_).substr(start, end - start) == line) {
+                    unread_.erase(0, end + 1);
+                    return true;
+                }
+            }
+            unread_.erase(0, start);
+            if (ended_ || !changed_.wait_until(lock, deadline, [&] { return ended_ || unread_.find('\n') != std::string::npos; }))
+                return false;
+        }
+    }
+
+private:
+    void run() {
+        char buffer[4096];
+        while (!stopping_) {
+            pollfd entry{.fd = descriptor_, .events = POLLIN, .revents = 0};
+            const int ready = poll(&entry, 1, 100);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
+            if (ready == 0) continue;
+            const ssize_t count = read(descriptor_, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            (void)!write(STDERR_FILENO, buffer, static_cast<size_t>(count));
+            std::lock_guard lock(mutex_);
+            unread_.append(buffer, static_cast<size_t>(count));
+            changed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    const int descriptor_;
+    std::atomic<bool> stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string unread_;
+    bool ended_ = false;
+    std::thread thread_;
+};
+
 TestDesktop::Program TestDesktop::launch(const std::vector<std::string>& arguments,
                                          const std::map<std::string, std::string>& environment) {
     return launch(arguments, environment, false);
@@ -401,10 +470,23 @@ TestDesktop::Program TestDesktop::launch(const std::vector<std::string>& argumen
         throw;
     }
     close(outputPipe[1]);
-    return Program{child, arguments.at(0), outputPipe[0]};
+    Program program{child, arguments.at(0), outputPipe[0], nullptr};
+    if (withErrors) {
+        program.drain = std::make_shared<OutputDrain>(outputPipe[0]);
+        for (Child& known : children_) {
+            if (known.processIdentifier == child) known.drain = program.drain;
+        }
+    }
+    return program;
+}
+
+void TestDesktop::closeOutput(int output, const std::shared_ptr<OutputDrain>& drain) {
+    if (drain) drain->stop();
+    if (output >= 0) close(output);
 }
 
 bool TestDesktop::waitForLine(const Program& program, const std::string& line) {
+    if (program.drain) return program.drain->waitForLine(line);
     for (;;) {
         const std::optional<std::string> read = readLine(program.output);
         if (!read) return false;
@@ -416,9 +498,10 @@ void TestDesktop::kill(const Program& program) {
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->processIdentifier != program.processIdentifier) continue;
         const int output = it->output;
+        const std::shared_ptr<OutputDrain> drain = it->drain;
         children_.erase(it);
         stop(program.processIdentifier, SIGKILL);
-        if (output >= 0) close(output);
+        closeOutput(output, drain);
         return;
     }
 }
@@ -598,14 +681,15 @@ std::optional<int> TestDesktop::waitForExit(const Program& program, double secon
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->processIdentifier != program.processIdentifier) continue;
         // The pipe stays open for the test to read what is left; it closes with the desktop.
+        finishedOutputs_.emplace_back(program.output, it->drain);
         children_.erase(it);
-        finishedOutputs_.push_back(program.output);
         break;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string TestDesktop::readAvailable(const Program& program) {
+    if (program.drain) return program.drain->take();
     std::string text;
     for (;;) {
         pollfd entry{.fd = program.output, .events = POLLIN, .revents = 0};

@@ -34,12 +34,17 @@ public:
         bool keyring = false;
     };
 
+    class OutputDrain;
+
     // A program started in the desktop.
     struct Program {
         pid_t processIdentifier = 0;
         std::string name;
         // The read end of the program's standard output.
         int output = -1;
+        // For a program started with its errors: reads the pipe as it fills, so a program that
+        // writes much (a sanitizer's report) never blocks on it, and copies it to the test's log.
+        std::shared_ptr<OutputDrain> drain;
     };
 
     // Starts the desktop. Answers null, with the reason in `whyNot`, only when a peer cannot start
@@ -69,13 +74,14 @@ public:
     // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
     // run).
     int run(const std::vector<std::string>& arguments);
-    // Starts a program like launch, with its standard error going to the same pipe as its output.
+    // Starts a program like launch, with its standard error going to the same pipe as its output,
+    // which is read from then on and copied to this process's standard error.
     Program launchWithErrors(const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& environment = {});
     // Waits up to `seconds` for a launched program to end and reaps it: its exit status, or -1
     // when a signal ended it; none when it still runs.
     std::optional<int> waitForExit(const Program& program, double seconds);
-    // Reads whatever the program has written so far, without waiting.
+    // Whatever the program has written since the last call, without waiting.
     static std::string readAvailable(const Program& program);
 
     // A stand-in for the desktop panel's tray host: it owns org.kde.StatusNotifierWatcher on the
@@ -135,7 +141,10 @@ private:
         pid_t processIdentifier;
         std::string name;
         int output;
+        std::shared_ptr<OutputDrain> drain;
     };
+    // Stops the drain reading a pipe, if any, then closes the pipe.
+    static void closeOutput(int output, const std::shared_ptr<OutputDrain>& drain);
     // Descriptors a child gets: standard input, standard output, and descriptor 3 (-1: none).
     struct Descriptors {
         int input = -1;
@@ -159,7 +168,7 @@ private:
     std::string accessibilityBusAddress_;
     std::vector<Child> children_;
     // Output pipes of programs that ended, closed with the desktop.
-    std::vector<int> finishedOutputs_;
+    std::vector<std::pair<int, std::shared_ptr<OutputDrain>>> finishedOutputs_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };
 
