@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include <gtest/gtest.h>
