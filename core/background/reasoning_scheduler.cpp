@@ -251,10 +251,12 @@ MainTask<void> ReasoningScheduler::scheduleAccountWriting(Date now, bool isCaptu
     const Date from = *cursor;
     std::optional<AccountScheduler::Decision> decision;
     try {
-        const AccountScheduler scheduler = accountScheduler_;
+        // A copy held by the frame: the calendar may follow the time zone before the work ends.
+        const AccountScheduler calendar = accountScheduler_;
+        const AccountScheduler* scheduler = &calendar;
         ReasoningSchedulerStoring* store = store_.get();
         decision = co_await blocking([scheduler, store, now, from] {
-            return scheduler.decide(now, from, [store](const ClosedDateRange& range) {
+            return scheduler->decide(now, from, [store](const ClosedDateRange& range) {
                 return store->observationCount(range.lowerBound, range.upperBound);
             });
         });
@@ -284,10 +286,11 @@ MainTask<void> ReasoningScheduler::scheduleAccountRollup(Date now) {
         const AccountTier child = *AccountRollup::childTier(tier);
         std::optional<AccountScheduler::Decision> decision;
         try {
-            const AccountScheduler scheduler = accountScheduler_;
+            const AccountScheduler calendar = accountScheduler_;
+            const AccountScheduler* scheduler = &calendar;
             ReasoningSchedulerStoring* store = store_.get();
             decision = co_await blocking([scheduler, store, tier, child, now, from] {
-                return scheduler.decide(tier, now, from, [store, child](const ClosedDateRange& range) {
+                return scheduler->decide(tier, now, from, [store, child](const ClosedDateRange& range) {
                     return store->accountCount(child, range.lowerBound, range.upperBound);
                 });
             });

@@ -86,9 +86,10 @@ MainTask<void> BackgroundPassRunners::runTrackReview(ReasoningScheduler& schedul
         try {
             const Date start = span.lowerBound;
             // A copy: the scheduler follows the time zone between polls.
-            const AccountScheduler calendar = scheduler.accountScheduler();
+            const AccountScheduler held = scheduler.accountScheduler();
+            const AccountScheduler* calendar = &held;
             earlier = co_await blocking([store, start, calendar] {
-                return WorkstreamMapPipeline::spans(*store, start, calendar, WorkstreamMapPipeline::backfillSpanLimit);
+                return WorkstreamMapPipeline::spans(*store, start, *calendar, WorkstreamMapPipeline::backfillSpanLimit);
             });
         } catch (...) {
             failure = std::current_exception();
@@ -224,10 +225,11 @@ MainTask<std::optional<WorkstreamAccount>> BackgroundPassRunners::workstreamAcco
         const BrainStateSnapshot* given = &state;
         BrainServing* brainService = &brain;
         const std::stop_token* stop = &cancel;
-        const std::string timeZone = timeZone_.current();
+        const std::string zone = timeZone_.current();
+        const std::string* timeZone = &zone;
         co_return co_await blocking([=] {
             return WorkstreamMapPipeline::writeWorkstreamAccount(span, *captured, *brainService, *store, *given, now,
-                                                                 *stop, timeZone);
+                                                                 *stop, *timeZone);
         });
     } catch (...) {
         failure = std::current_exception();

@@ -64,12 +64,13 @@ MainTask<void> WorkLogRunners::writeAccount(ReasoningScheduler& scheduler, Close
         const std::vector<Observation>* before = &earlier;
         BrainServing* brainService = brain.get();
         const BrainStateSnapshot* snapshot = &state;
-        const std::string timeZone = timeZone_.current();
+        const std::string zone = timeZone_.current();
+        const std::string* timeZone = &zone;
         const std::stop_token* stop = &cancel;
         const double startedAt = monotonic_->seconds();
         try {
             written = co_await blocking([=] {
-                return AccountWriter::write(window, *loaded, *before, *brainService, *store, *snapshot, now, timeZone,
+                return AccountWriter::write(window, *loaded, *before, *brainService, *store, *snapshot, now, *timeZone,
                                             *stop);
             });
         } catch (...) {
@@ -159,10 +160,11 @@ MainTask<void> WorkLogRunners::writeAccountRollup(ReasoningScheduler& scheduler,
         const std::vector<Account>* given = &children;
         BrainServing* brainService = brain.get();
         const BrainStateSnapshot* snapshot = &state;
-        const std::string timeZone = timeZone_.current();
+        const std::string zone = timeZone_.current();
+        const std::string* timeZone = &zone;
         const std::stop_token* stop = &cancel;
         written = co_await blocking([=] {
-            return AccountWriter::write(tier, span, *given, *brainService, *store, *snapshot, now, timeZone, *stop);
+            return AccountWriter::write(tier, span, *given, *brainService, *store, *snapshot, now, *timeZone, *stop);
         });
     } catch (...) {
         failure = std::current_exception();

@@ -85,7 +85,8 @@ CompanionSubsystemStatus AutomaticBackupCoordinator::status() const {
 }
 
 bool AutomaticBackupCoordinator::conversionDue(Date now) const {
-    return !pendingChecked_ || (pendingRetryAt_ && now >= *pendingRetryAt_);
+    if (pendingRetryAt_) return now >= *pendingRetryAt_;
+    return !pendingChecked_;
 }
 
 bool AutomaticBackupCoordinator::dailyMayBeDue(Date now) const {

@@ -205,6 +205,8 @@ TEST(MemoryStoreLifecycle, ClosingTruncatesTheWriteAheadLogOrSaysWhyNot) {
         auto store = std::make_unique<MemoryStore>(path);
         SqliteConnection other(path);
         store->storeObservations({capture("a")});
+        // A connection that has read holds the file open in write-ahead mode.
+        other.prepare("SELECT count(*) FROM observations").step();
         std::optional<SqliteTransaction> reading;
         if (readerInTransaction) {
             reading.emplace(other, SqliteTransaction::Kind::read);
@@ -219,7 +221,7 @@ TEST(MemoryStoreLifecycle, ClosingTruncatesTheWriteAheadLogOrSaysWhyNot) {
             EXPECT_EQ(logged[0].message,
                       "Memory store could not checkpoint its write-ahead log on close: another connection is using it");
         } else {
-            EXPECT_EQ(std::filesystem::file_size(log), 0u);
+            EXPECT_EQ(std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0u, 0u);
             EXPECT_TRUE(logged.empty());
         }
     }
