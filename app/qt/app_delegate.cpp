@@ -18,6 +18,7 @@
 #include "foundation/log.hpp"
 #include "lifecycle/login_item_reminder_policy.hpp"
 #include "memory/history_retention.hpp"
+#include "memory/semantic_recall_service.hpp"
 #include "model/assistant_source.hpp"
 #include "worklog/account_backfill.hpp"
 #include "activity/focused_window_activity_event_source.hpp"
@@ -265,6 +266,8 @@ MainTask<void> AppDelegate::startUp() {
     brainSettings.environment = environment_;
     brainSettings.temporaryRoot = std::filesystem::temp_directory_path();
     brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
+    // Every brain looks into the stored history through the one recall service over the store.
+    brainSettings.recall = std::make_shared<SemanticRecallService>(memoryStore_);
     brains_ = std::make_shared<BrainFactories>(std::move(brainSettings));
     std::shared_ptr<BrainServing> brain;
     if (const std::optional<CodexInstallation>& installation = discovery.installation()) {
@@ -360,6 +363,8 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.terminateAfterRestore = [delegate = QPointer<AppDelegate>(this)] {
         if (delegate) QMetaObject::invokeMethod(delegate.data(), [delegate] { delegate->requestQuit(); }, Qt::QueuedConnection);
     };
+    chatWorkers_ = std::make_unique<WorkerPool>(1);
+    collaborators.chatRunner = [workers = chatWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); };
     collaborators.deliverContact =
         StartupHooks::contactDelivery(std::string(ContactDelivery::url), UncachedNetwork::session(), quitStop_.get_token());
     viewModel_ = std::make_shared<AppViewModel>(std::move(collaborators));
@@ -426,6 +431,7 @@ MainTask<void> AppDelegate::startUp() {
         },
         [pruner = sessionPruner_] { pruner->pruneIfDue(now()); }));
     *monitorLink = activityMonitor_;
+    StartupHooks::installChatHooks(*viewModel_, activityMonitor_, backgroundWindows_, backgroundViewModel_);
     backgroundWindows_->setCaptureLoop(captureLoopOf(activityMonitor_));
 
     // System notifications reach the screen observer and ask for a poll where they matter.
@@ -580,6 +586,7 @@ void AppDelegate::releaseAll() {
     // Work in flight ends (reads at their own time limits) before what it reads goes away.
     captureWorkers_.reset();
     reasoningWorkers_.reset();
+    chatWorkers_.reset();
     upkeepWorkers_.reset();
     observer_.reset();
     backupCoordinator_.reset();

@@ -80,6 +80,8 @@ private:
     std::unique_ptr<WorkerPool> reasoningWorkers_;
     // Backups and pruning, at low priority, never awaited.
     std::unique_ptr<WorkerPool> upkeepWorkers_;
+    // The chat's model calls, one at a time.
+    std::unique_ptr<WorkerPool> chatWorkers_;
 
     std::unique_ptr<DataFolderLock> dataFolderLock_;
     std::unique_ptr<SecondCopyListener> secondCopy_;

@@ -47,4 +47,32 @@ std::function<void()> periodicTick(BlockingWorkRunner upkeep, MainExecutor& main
     };
 }
 
+namespace {
+
+// The monitor is held for the read only.
+MainTask<std::optional<ScreenRuntimeState>> screenRuntimeOf(std::weak_ptr<ActivityMonitor> monitor) {
+    const std::shared_ptr<ActivityMonitor> running = monitor.lock();
+    if (!running) co_return std::nullopt;
+    co_return co_await running->screenRuntimeState();
+}
+
+}  // namespace
+
+void installChatHooks(AppViewModel& model, std::weak_ptr<ActivityMonitor> monitor,
+                      std::weak_ptr<BackgroundWindows> windows, std::weak_ptr<BackgroundViewModel> background) {
+    model.runtimeStateForChat = [monitor] { return screenRuntimeOf(monitor); };
+    model.stopBackgroundWatch = [windows](const Uuid& id) -> std::optional<BackgroundTaskWatch> {
+        const std::shared_ptr<BackgroundWindows> running = windows.lock();
+        return running ? running->stopBackgroundWatch(id) : std::nullopt;
+    };
+    model.restoreBackgroundWatch = [windows](const BackgroundTaskWatch& watch) {
+        const std::shared_ptr<BackgroundWindows> running = windows.lock();
+        return running && running->restoreBackgroundWatch(watch);
+    };
+    model.accountBackfillProgress = [background]() -> std::optional<AccountBackfillProgress> {
+        const std::shared_ptr<BackgroundViewModel> running = background.lock();
+        return running ? running->accountBackfillProgress() : std::nullopt;
+    };
+}
+
 }  // namespace tarvik::StartupHooks

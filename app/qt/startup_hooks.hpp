@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "activity/activity_event_recorder.hpp"
+#include "activity/activity_monitor.hpp"
+#include "background/background_windows.hpp"
 #include "activity/input_activity_event_source.hpp"
 #include "capture/background_observation_batch.hpp"
 #include "capture/capture_policy.hpp"
@@ -21,6 +23,7 @@
 #include "foundation/http.hpp"
 #include "home/contact_ask.hpp"
 #include "viewmodel/app_view_model.hpp"
+#include "background_view_model.hpp"
 
 namespace tarvik::StartupHooks {
 
@@ -49,5 +52,11 @@ std::function<void()> activityRecordingStart(MainExecutor& main, std::weak_ptr<A
 std::function<void()> periodicTick(BlockingWorkRunner upkeep, MainExecutor& main, std::weak_ptr<AppViewModel> model,
                                    std::function<CompanionSubsystemStatus()> backUp,
                                    std::function<void()> pruneSessions);
+
+// The chat's hooks: the capture loop's screen runtime state, the background watches' stop and
+// restart, and the account catch-up's progress. Each holds its object weakly and, once it is
+// gone, answers none, stops or restarts nothing.
+void installChatHooks(AppViewModel& model, std::weak_ptr<ActivityMonitor> monitor,
+                      std::weak_ptr<BackgroundWindows> windows, std::weak_ptr<BackgroundViewModel> background);
 
 }  // namespace tarvik::StartupHooks

@@ -247,6 +247,18 @@ bool AppViewModel::persist() {
     return lastLocalStateSaveSucceeded_;
 }
 
+void AppViewModel::persistWithoutWaiting() {
+    assertOnMain();
+    if (isResettingData_) return;
+    prepareSave();
+    queueStateWrite();
+    writes_->retryHeld();
+    enqueueMemoryWrite({std::string(memoriesWrite), [memories = state_.memories](TarvikMemoryStoring& store) {
+                            store.replaceMemories(memories);
+                        }});
+    refreshPersistenceError();
+}
+
 bool AppViewModel::saveEdit(TarvikState remembered, bool clearsTodoChange) {
     if (isResettingData_) {
         putStateBack(std::move(remembered), clearsTodoChange);
@@ -403,6 +415,15 @@ MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
 
 void AppViewModel::shutdown() {
     assertOnMain();
+    // The request's message is stored already; no reply, note or save follows the quit.
+    thinkingRequestID_.reset();
+    if (thinkingStop_) thinkingStop_->request_stop();
+    thinkingStop_.reset();
+    messageSearchRequestID_.reset();
+    if (messageSearchStop_) messageSearchStop_->request_stop();
+    messageSearchStop_.reset();
+    if (undoExpiryStop_) undoExpiryStop_->request_stop();
+    undoExpiryStop_.reset();
     if (brain_) brain_->shutdown();
 }
 
@@ -429,6 +450,8 @@ void AppViewModel::appendMessage(ChatMessage message) {
 
 void AppViewModel::clearUndo() {
     assertOnMain();
+    if (undoExpiryStop_) undoExpiryStop_->request_stop();
+    undoExpiryStop_.reset();
     if (!activeUndo_) return;
     activeUndo_.reset();
     publish(ViewModelField::activeUndo);

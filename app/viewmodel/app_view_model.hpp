@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "activity/capture_loop_hooks.hpp"
+#include "activity/screen_runtime_state.hpp"
 #include "agents/agent_access.hpp"
 #include "agents/agent_activity_entry.hpp"
 #include "analytics/analytics_event.hpp"
@@ -32,7 +33,9 @@
 #include "backends/api_key_store.hpp"
 #include "backends/codex_usage_ledger.hpp"
 #include "backup/backup_catalog.hpp"
+#include "background/background_task_watch.hpp"
 #include "brain/brain_serving.hpp"
+#include "brain/runtime_snapshot.hpp"
 #include "capture/blocked_domain.hpp"
 #include "capture/capture_policy.hpp"
 #include "foundation/clock.hpp"
@@ -41,6 +44,7 @@
 #include "home/contact_ask.hpp"
 #include "lifecycle/login_item.hpp"
 #include "lifecycle/login_item_reminder_policy.hpp"
+#include "worklog/account_backfill_progress.hpp"
 #include "memory/history_retention.hpp"
 #include "memory/reconciliation_audit.hpp"
 #include "model/applied_change.hpp"
@@ -48,6 +52,8 @@
 #include "model/local_state_store.hpp"
 #include "model/observation_provenance_manager.hpp"
 #include "model/pet_mood.hpp"
+#include "model/priority_list.hpp"
+#include "model/todo_change_validator.hpp"
 #include "onboarding/first_look.hpp"
 #include "onboarding/onboarding_step.hpp"
 #include "sources/work_destination_opening.hpp"
@@ -102,6 +108,11 @@ enum class ViewModelField {
     loginItemReminderCard,
     dataBackupStatus,
     automaticBackupStatus,
+    // Earlier messages and the conversation search.
+    isLoadingEarlierMessages,
+    earlierMessagesAnchorID,
+    messageSearchResults,
+    isSearchingMessages,
 };
 
 // One change chip under a companion reply.
@@ -216,6 +227,8 @@ public:
         std::function<std::optional<std::string>()> installID{};
         // Blocking; one attempt to post a contact answer.
         std::function<ContactDelivery::Outcome(const ContactSubmission&)> deliverContact{};
+        // Runs the chat's model calls, which may take minutes; `runner` when empty.
+        BlockingWorkRunner chatRunner{};
     };
 
     // Builds the view model: the initial state at the current version with the stored chat and
@@ -253,7 +266,8 @@ public:
     // Resumes once the edits' state-file writes and then the database write queued last have
     // ended, or after `seconds`, whichever is first.
     MainTask<void> flushPendingPersistence(double seconds);
-    // Cancels nothing that saves; shuts the brain down.
+    // Cancels the chat request (its message stays stored), the search and the undo's timer, and
+    // shuts the brain down; nothing is saved after it.
     void shutdown();
 
     // Chat lines and their undo.
@@ -546,6 +560,41 @@ public:
     MainTask<void> deliverPendingContact();
     void declineContactAsk();
 
+    // The chat (app_view_model_chat*.cpp). `send` returns at once: a pending yes/no or keep/stop
+    // question is answered on the spot, anything else goes to the brain as one request with at
+    // most one quick retry, while `isThinking` holds. Nothing is sent while thinking.
+    void send(const std::string& text);
+    void cancelThinking();
+    bool canRetry(const ChatMessage& message) const;
+    void retryFailedChatRequest();
+    const std::optional<FailedChatRequest>& failedChatRequest() const { return failedChatRequest_; }
+    // The one change that can be undone, for 30 seconds after its reply.
+    bool hasUndo(const Uuid& messageID) const;
+    void undoLastChange();
+    // Replaces the priority lines and saves; false, with the old lines back, when the save fails.
+    bool setPriorities(std::vector<PriorityLine> lines);
+    void removePriority(const Uuid& id);
+    // The application's health as the chat request tells it; asks for the screen-reading
+    // permission away from the main thread.
+    MainTask<CompanionRuntimeSnapshot> runtimeSnapshot(std::optional<ScreenRuntimeState> screenRuntime, Date capturedAt);
+    // Where the state's rows and tracks came from; empty (and logged) when the database fails.
+    MainTask<std::vector<ResolvedProvenanceEntry>> resolvedProvenanceEntries();
+    // Earlier stored messages, 50 at a time, put in front of the conversation (not saved).
+    void loadEarlierMessages();
+    bool isLoadingEarlierMessages() const { return isLoadingEarlierMessages_; }
+    const std::optional<Uuid>& earlierMessagesAnchorID() const { return earlierMessagesAnchorID_; }
+    // Searches every stored message; blank text ends the search. At most 50, newest first.
+    void searchMessages(const std::string& text);
+    const std::vector<ChatMessage>& messageSearchResults() const { return messageSearchResults_; }
+    bool isSearchingMessages() const { return isSearchingMessages_; }
+
+    // Filled at start-up: the capture loop's screen runtime state, the background watches' stop
+    // and restart, and the account catch-up's progress.
+    std::function<MainTask<std::optional<ScreenRuntimeState>>()> runtimeStateForChat{};
+    std::function<std::optional<BackgroundTaskWatch>(const Uuid&)> stopBackgroundWatch{};
+    std::function<bool(const BackgroundTaskWatch&)> restoreBackgroundWatch{};
+    std::function<std::optional<AccountBackfillProgress>()> accountBackfillProgress{};
+
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }
     void setObservationStatus(ObservationStatus status) override;
@@ -615,6 +664,47 @@ private:
     // After a successful save of `saved`: activates a token that reached the disk with it, or
     // retries an activation that failed.
     void activateSavedGeneration(const std::string& token, bool newToken);
+    // persist() without waiting for the disk: the write goes to the state-file writer; a failed
+    // write shows the save-failure text and the state keeps the change.
+    void persistWithoutWaiting();
+    // The chat.
+    // One answer's applied changes and the reply chosen for them.
+    struct AnswerApplication {
+        std::vector<AppliedChange> changes;
+        std::string reply;
+    };
+    // The changes only the application carries out, counted as asked and as accepted.
+    struct PreferenceChangeApplication {
+        std::vector<AppliedChange> appliedChanges;
+        int64_t requestedCount = 0;
+        int64_t acceptedCount = 0;
+    };
+    using BackgroundWatchChangeApplication = PreferenceChangeApplication;
+    MainTask<void> runChatRequest(Uuid requestID, std::string text, ChatMessage userMessage,
+                                  std::shared_ptr<BrainServing> brain, std::stop_token stop);
+    MainTask<BrainResponse> reasonWithForegroundRetry(std::shared_ptr<BrainServing> brain, BrainRequest request,
+                                                      BrainStateSnapshot state, Date now, std::stop_token stop);
+    MainTask<void> handleChatFailure(Uuid requestID, std::exception_ptr error, std::string text);
+    void startThinking(Uuid requestID);
+    bool isCurrentRequest(const Uuid& requestID) const { return thinkingRequestID_ == requestID; }
+    void appendChatFailure(const std::exception_ptr& error, const std::string& text);
+    void finishThinking(const Uuid& requestID);
+    void finishCanceledThinkingIfNeeded(const Uuid& requestID);
+    void appendChatLine(MessageRole role, std::string text, Date at);
+    TarvikState prepareChatStateForReasoning(const BrainRequest& request, Date now);
+    bool answerPendingQuestion(const std::string& text);
+    void confirmHistoryClear(HistoryClearPreview preview, const std::string& userText);
+    AnswerApplication applyChatAnswer(const BrainResponse& response, const ChatMessage& userMessage, Date requestTime);
+    PreferenceChangeApplication applyPreferenceChanges(const std::vector<PreferenceChange>& changes);
+    TodoChangeApplication applyTodoChanges(const std::vector<TodoChange>& changes, Date now);
+    PriorityChangeApplication applyPriorityChanges(const std::vector<PriorityChange>& changes, Date now);
+    BackgroundWatchChangeApplication applyBackgroundWatchChanges(const std::vector<BackgroundWatchChange>& changes);
+    void recordAppliedChanges(const std::vector<AppliedChange>& changes, const ChatMessage& reply);
+    void registerUndoCandidates(const std::vector<AppliedChange>& changes, const Uuid& messageID);
+    void activateUndo(const AppliedChange& change, const Uuid& messageID);
+    void dropUndoTouching(const AppliedChange& change);
+    static AppliedChange restoredChange(const UndoPayload& payload);
+    std::string chatTimeZone() const;
     // Agent connections.
     void saveAgentConnectionsIfChanged(const std::optional<std::vector<AgentConnection>>& before);
     void updateAgentConnection(std::string_view identity, const std::function<void(AgentConnection&)>& edit);
@@ -669,6 +759,18 @@ private:
     int64_t performedHistoryClearCount_ = 0;
     std::optional<PendingSourcelessThreadChoice> pendingSourcelessThreadChoice_;
     bool firstRunNoteWritten_ = false;
+    // The chat request being worked on: its id and what cancels it.
+    std::optional<Uuid> thinkingRequestID_;
+    std::optional<std::stop_source> thinkingStop_;
+    std::optional<FailedChatRequest> failedChatRequest_;
+    // Ends the active undo's 30-second wait.
+    std::optional<std::stop_source> undoExpiryStop_;
+    bool isLoadingEarlierMessages_ = false;
+    std::optional<Uuid> earlierMessagesAnchorID_;
+    std::vector<ChatMessage> messageSearchResults_;
+    bool isSearchingMessages_ = false;
+    std::optional<Uuid> messageSearchRequestID_;
+    std::optional<std::stop_source> messageSearchStop_;
     std::shared_ptr<CapturePolicySnapshot> capturePolicySnapshot_;
     std::unique_ptr<MemoryWriteQueue> writes_;
 

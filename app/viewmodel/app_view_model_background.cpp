@@ -10,15 +10,6 @@ void AppViewModel::noteLocalStateSave(bool succeeded) {
     refreshPersistenceError();
 }
 
-void AppViewModel::invalidateUndoForAppliedChanges(const std::vector<AppliedChange>& changes) {
-    assertOnMain();
-    for (const AppliedChange& change : changes) {
-        if (activeUndo_ && activeUndo_->change.entity == change.entity && activeUndo_->change.entityID == change.entityID) {
-            clearUndo();
-        }
-    }
-}
-
 AppViewModelBackground::AppViewModelBackground(std::shared_ptr<AppViewModel> model,
                                                std::function<std::shared_ptr<BrainServing>()> currentBrain,
                                                MainExecutor& main, std::shared_ptr<TarvikMemoryStoring> store)

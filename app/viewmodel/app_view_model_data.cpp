@@ -128,6 +128,11 @@ void AppViewModel::resetAllData() {
     assertOnMain();
     if (isResettingData_) return;
     if (brain_) brain_->cancelCurrent();
+    // A chat request in flight ends without a word; its answer would land on the fresh data.
+    thinkingRequestID_.reset();
+    if (thinkingStop_) thinkingStop_->request_stop();
+    thinkingStop_.reset();
+    clearUndo();
     if (isThinking_) {
         isThinking_ = false;
         publish(ViewModelField::isThinking);
