@@ -382,8 +382,9 @@ MainTask<std::vector<ResolvedProvenanceEntry>> AppViewModel::resolvedProvenanceE
     }
     if (alive.expired()) co_return std::vector<ResolvedProvenanceEntry>{};
     if (failure) {
+        const std::exception* thrown = thrownAs<std::exception>(failure);
         log(appSubsystem, logCategory, LogLevel::notice, "Could not resolve observation provenance for chat: {}",
-            {thrownTypeName(failure)});
+            {thrown ? std::string(thrown->what()) : thrownTypeName(failure)});
         co_return std::vector<ResolvedProvenanceEntry>{};
     }
     co_return ObservationProvenanceManager{}.resolvedEntries(state_, observations);
