@@ -291,15 +291,22 @@ TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone) {
     return shelf;
 }
 
-TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf) {
-    if (const TaskTrack* found = shelf.track(row.id)) return *found;
+RowTracks::RowTracks(const TarvikState& state, const TaskShelf& shelf) : state_(state) {
+    for (const TaskTrack* track : shelf.allTracks()) {
+        for (const RowRef& row : track->openItems) onShelf_.try_emplace(row->id, track);
+        for (const RowRef& row : track->settledItems) onShelf_.try_emplace(row->id, track);
+    }
     for (const Track& stored : state.tracks) {
-        if (std::find(stored.memberThreadIDs.begin(), stored.memberThreadIDs.end(), row.id) ==
-            stored.memberThreadIDs.end()) {
-            continue;
-        }
+        for (const Uuid& id : stored.memberThreadIDs) stored_.try_emplace(id, &stored);
+    }
+}
+
+TaskTrack RowTracks::operator()(const PendingThread& row) const {
+    if (const auto found = onShelf_.find(row.id); found != onShelf_.end()) return *found->second;
+    if (const auto found = stored_.find(row.id); found != stored_.end()) {
+        const Track& stored = *found->second;
         return TaskTrack{.kind = TaskTrack::Kind{TaskTrack::Kind::Track{stored.id}},
-                         .title = state.workstreamMap.displayTitle(stored),
+                         .title = state_.workstreamMap.displayTitle(stored),
                          .situation = stored.situation,
                          .settledItems = {RowRef::borrowing(row)},
                          .startedAt = stored.createdAt,
@@ -312,16 +319,21 @@ TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const Tas
                      .tint = TaskTrackTint::neutral()};
 }
 
+TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf) {
+    return RowTracks(state, shelf)(row);
+}
+
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf) {
     std::unordered_map<Uuid, const PendingThread*> rowsByID;
     rowsByID.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) rowsByID.try_emplace(row.id, &row);
+    const RowTracks tracks(state, shelf);
     std::vector<TaskPair> pairs;
     for (const TodoEntry& entry : state.todoEntries) {
         const auto found = rowsByID.find(entry.threadID);
         if (found == rowsByID.end() || !found->second->isOpen()) continue;
         const PendingThread& row = *found->second;
-        pairs.push_back({rowTrack(row, state, shelf), RowRef::borrowing(row)});
+        pairs.push_back({tracks(row), RowRef::borrowing(row)});
     }
     return pairs;
 }

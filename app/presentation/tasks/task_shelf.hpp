@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -127,6 +128,20 @@ TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone = 
 // stored track listing it, with the row as its only settled item; else a loose track with the
 // row as its only open item. `shelf` must be built from `state`.
 TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf);
+
+// rowTrack for many rows of one state and shelf, each found without walking the shelf again.
+// Both must outlive it.
+class RowTracks {
+public:
+    RowTracks(const TarvikState& state, const TaskShelf& shelf);
+    TaskTrack operator()(const PendingThread& row) const;
+
+private:
+    const TarvikState& state_;
+    // The first shelf track holding each row, and the first stored track listing it.
+    std::unordered_map<Uuid, const TaskTrack*> onShelf_;
+    std::unordered_map<Uuid, const Track*> stored_;
+};
 
 // The person's To-do list as rows (as stored) with their tracks; missing and closed rows left out.
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf);

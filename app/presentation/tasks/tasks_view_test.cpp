@@ -1,0 +1,295 @@
+#include "presentation/tasks/tasks_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "presentation/tasks/sample_tasks.hpp"
+#include "presentation/tasks/task_list_fixture.hpp"
+#include "support/recording_analytics_sink.hpp"
+#include "support/view_model_rig.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+namespace {
+
+using namespace testing;
+
+class FakeClipboard : public Clipboard {
+public:
+    bool writeText(const std::string& text) override {
+        if (refuses) return false;
+        written.push_back(text);
+        return true;
+    }
+    bool refuses = false;
+    std::vector<std::string> written;
+};
+
+// A view model over rows 1 (listed, in track 1), 2 (waiting, in track 1), 3 (typed, loose) and
+// a resolved row 4 of track 1.
+struct TasksViewFixture {
+    ViewModelRig rig;
+    FakeClipboard clipboard;
+    std::shared_ptr<RecordingAnalyticsSink> analytics = std::make_shared<RecordingAnalyticsSink>();
+    AppViewModel* model = nullptr;
+    std::unique_ptr<TasksView> view;
+
+    explicit TasksViewFixture(TasksSelection selection = TasksSelection::home(),
+                              std::function<void(TarvikState&)> change = {}) {
+        rig.clock->set(Date{base});
+        TarvikState& state = rig.initialState;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.pendingThreads = {foundRow(1, "listed", 1), foundRow(2, "waiting", 2, WorkState::waiting),
+                                typedRow(3, "typed", 3), closedRow(4, "done", ThreadStatus::resolved)};
+        state.tracks = {storedTrack(1, "Launch", {&state.pendingThreads[0], &state.pendingThreads[1],
+                                                  &state.pendingThreads[3]})};
+        state.todoEntries = {{.threadID = fixedID(1, 1), .addedAt = Date{base}}};
+        if (change) change(state);
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.analytics = analytics;
+        // A ready assistant would count as having worked at once.
+        if (!state.preferences.assistantHasWorked) c.initialCodexHealth = CodexHealthState::KeyMissing{};
+        model = &rig.make(std::move(c));
+        view = std::make_unique<TasksView>(*model, clipboard, std::move(selection), Date{base});
+    }
+
+    const PendingThread& row(uint8_t n) const {
+        for (const PendingThread& candidate : model->state().pendingThreads) {
+            if (candidate.id == fixedID(1, n)) return candidate;
+        }
+        throw std::runtime_error("no row");
+    }
+    TaskTrack track() { return *view->shelf().track("track-" + fixedID(2, 1).text()); }
+    std::string trackID() const { return "track-" + fixedID(2, 1).text(); }
+
+    size_t surfaceEvents(AnalyticsSurface surface) const {
+        size_t count = 0;
+        for (const AnalyticsEvent& event : analytics->events) {
+            if (const auto* used = std::get_if<AnalyticsEvent::SurfaceUsed>(&event.payload)) count += used->surface == surface;
+        }
+        return count;
+    }
+};
+
+std::vector<std::string> titles(const std::vector<RowMenuItem>& menu) {
+    std::vector<std::string> out;
+    for (const RowMenuItem& item : menu) {
+        out.push_back(item.action == RowMenuItem::Action::divider ? "-" : item.title + (item.destructive ? "!" : ""));
+    }
+    return out;
+}
+
+TEST(TasksViewTest, RowMenusOfEachKindOfRow) {
+    TasksViewFixture f;
+    const TaskTrack track = f.track();
+    const std::vector<std::string> listed{"Copy", "-", "Show Launch", "-", "Remove from To-do list", "-", "Mark Done",
+                                          "Stop Tracking!"};
+    const std::vector<std::string> waiting{"Copy", "-", "Show Launch", "-", "Add to To-do list", "-", "Mark Done",
+                                           "Stop Tracking!"};
+    const std::vector<std::string> typed{"Copy", "Rename", "-", "Add to To-do list", "-", "Mark Done", "Stop Tracking!"};
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), track)), listed);
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), track)), waiting);
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(3), std::nullopt)), typed);
+    EXPECT_EQ(titles(f.view->settledRowMenu(track)), (std::vector<std::string>{"Copy", "-", "Show Launch"}));
+    EXPECT_EQ(titles(f.view->settledRowMenu(std::nullopt)), (std::vector<std::string>{"Copy", "-"}));
+    EXPECT_EQ(titles(f.view->sampleRowMenu()), (std::vector<std::string>{"Copy"}));
+
+    // On the track's own page its rows offer no way to it.
+    f.view->select(TasksSelection::track(f.trackID()));
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), track)),
+              (std::vector<std::string>{"Copy", "-", "Add to To-do list", "-", "Mark Done", "Stop Tracking!"}));
+    // Once taken off the list the row offers to put it on again.
+    f.view->toggleTodo(f.row(1));
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), track))[2], "Add to To-do list");
+}
+
+TEST(TasksViewTest, RowInputs) {
+    TasksViewFixture f;
+    const TaskTrack track = f.track();
+    const TaskRowInputs real = f.view->realRow(RowRef::borrowing(f.row(1)), track, true);
+    EXPECT_TRUE(real.isOnTodoList);
+    EXPECT_TRUE(real.showsTrack);
+    EXPECT_FALSE(real.isSample);
+    EXPECT_EQ(real.openCapability, std::nullopt);
+    EXPECT_EQ(real.renameRequest, 0);
+    f.view->requestRename(fixedID(1, 3));
+    f.view->requestRename(fixedID(1, 3));
+    EXPECT_EQ(f.view->realRow(RowRef::borrowing(f.row(3)), track, false).renameRequest, 2);
+    const TaskRowInputs sample = f.view->sampleRow(RowRef::borrowing(f.row(1)), track);
+    EXPECT_TRUE(sample.isSample);
+    EXPECT_FALSE(sample.isOnTodoList);
+    EXPECT_FALSE(sample.showsTrack);
+
+    f.view->setEditing(fixedID(1, 1), true);
+    EXPECT_FALSE(f.view->canDrag(fixedID(1, 1)));
+    EXPECT_TRUE(f.view->canDrag(fixedID(1, 2)));
+    f.view->setEditing(fixedID(1, 1), false);
+    EXPECT_TRUE(f.view->canDrag(fixedID(1, 1)));
+    f.view->select(TasksSelection::waiting());
+    EXPECT_FALSE(f.view->canDrag(fixedID(1, 1)));
+}
+
+TEST(TasksViewTest, CopyMarksTheLatestCopyOnly) {
+    TasksViewFixture f;
+    const std::optional<Uuid> first = f.view->copyRow(f.row(1));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(f.clipboard.written.back(), "listed\n\nSummary of listed.");
+    EXPECT_EQ(f.view->copiedRowID(), fixedID(1, 1));
+    const std::optional<Uuid> second = f.view->copyRow(f.row(1));
+    // The first copy's clearing comes while the second still owns the mark.
+    f.view->clearCopyMark(*first);
+    EXPECT_EQ(f.view->copiedRowID(), fixedID(1, 1));
+    f.view->clearCopyMark(*second);
+    EXPECT_EQ(f.view->copiedRowID(), std::nullopt);
+    EXPECT_EQ(f.surfaceEvents(AnalyticsSurface::rowCopied), 2u);
+
+    f.clipboard.refuses = true;
+    EXPECT_EQ(f.view->copyRow(f.row(2)), std::nullopt);
+    EXPECT_EQ(f.view->copiedRowID(), std::nullopt);
+    EXPECT_EQ(f.surfaceEvents(AnalyticsSurface::rowCopied), 2u);
+
+    f.clipboard.refuses = false;
+    EXPECT_EQ(f.view->copyHoveredRow(), std::nullopt);
+    f.view->setHovered(fixedID(1, 9), true);
+    EXPECT_EQ(f.view->copyHoveredRow(), std::nullopt);
+    f.view->setHovered(fixedID(1, 2), true);
+    ASSERT_TRUE(f.view->copyHoveredRow());
+    EXPECT_EQ(f.view->copiedRowID(), fixedID(1, 2));
+}
+
+TEST(TasksViewTest, HoverFollowsTheLastRowEntered) {
+    TasksViewFixture f;
+    f.view->setHovered(fixedID(1, 1), true);
+    f.view->setHovered(fixedID(1, 2), true);
+    f.view->setHovered(fixedID(1, 1), false);
+    EXPECT_EQ(f.view->hoveredRowID(), fixedID(1, 2));
+    f.view->setHovered(fixedID(1, 2), false);
+    EXPECT_EQ(f.view->hoveredRowID(), std::nullopt);
+}
+
+TEST(TasksViewTest, TakingARowOffTheTodoListLeavesItInPlaceOnHomeOnly) {
+    TasksViewFixture f;
+    f.view->toggleTodo(f.row(1));
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    const ClosedRow& removed = f.view->closedRows()[0];
+    EXPECT_EQ(removed.sentence(), (ClosedRow::Sentence{"Removed ", "listed", ""}));
+    EXPECT_EQ(removed.section, "todo");
+    EXPECT_EQ(removed.index, 0u);
+    EXPECT_TRUE(f.model->state().todoEntries.empty());
+    // Putting it on again, from any page, takes the closed row away.
+    f.view->toggleTodo(f.row(1));
+    EXPECT_TRUE(f.view->closedRows().empty());
+    EXPECT_EQ(f.model->state().todoEntries.size(), 1u);
+
+    f.view->select(TasksSelection::track(f.trackID()));
+    f.view->toggleTodo(f.row(1));
+    EXPECT_TRUE(f.model->state().todoEntries.empty());
+    EXPECT_TRUE(f.view->closedRows().empty());
+}
+
+TEST(TasksViewTest, ClosingARowLeavesItInPlaceUntilUndone) {
+    TasksViewFixture f(TasksSelection::waiting());
+    f.view->stopTracking(f.row(2));
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    EXPECT_EQ(f.view->closedRows()[0].section, "waiting");
+    EXPECT_EQ(f.view->closedRows()[0].index, 0u);
+    EXPECT_EQ(f.row(2).status, ThreadStatus::expired);
+    EXPECT_NE(f.model->mood(), PetMood::celebrating);
+    // The Waiting page keeps the closed row where the row stood.
+    const TaskPage page = TaskPages::crossTrackPage(f.view->shelf(), TaskItemState::waiting, f.view->closedRows());
+    ASSERT_EQ(page.sections[0].entries.size(), 1u);
+    EXPECT_TRUE(page.sections[0].entries[0].closed());
+
+    f.view->undo(fixedID(1, 2));
+    EXPECT_TRUE(f.view->closedRows().empty());
+    EXPECT_EQ(f.row(2).status, ThreadStatus::pending);
+
+    f.view->markDone(f.row(2));
+    EXPECT_EQ(f.model->mood(), PetMood::celebrating);
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    // The row changed since: the undo is refused and the closed row says so.
+    TarvikState changed = f.model->state();
+    changed.pendingThreads[1].title = "renamed elsewhere";
+    f.model->setState(changed);
+    f.view->undo(fixedID(1, 2));
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    EXPECT_TRUE(f.view->closedRows()[0].undoRefused);
+    EXPECT_EQ(f.view->closedRows()[0].actionTitle(), std::nullopt);
+}
+
+TEST(TasksViewTest, AFailedSaveLeavesTheRowOpenWithoutAClosedRow) {
+    TasksViewFixture f;
+    f.rig.failingSaves = 2;
+    f.view->markDone(f.row(1));
+    EXPECT_EQ(f.row(1).status, ThreadStatus::pending);
+    EXPECT_TRUE(f.view->closedRows().empty());
+    EXPECT_NE(f.model->mood(), PetMood::celebrating);
+}
+
+TEST(TasksViewTest, ClosesElsewhereAreCollectedOnlyWhileHomeShows) {
+    TasksViewFixture f;
+    TarvikState before = f.model->state();
+    TarvikState after = before;
+    after.pendingThreads[0].close(ThreadStatus::resolved, RowCloseSource::tarvik);
+    after.todoEntries.clear();
+    after.closedTodoEntries = {{.threadID = fixedID(1, 1), .closedAt = Date{base}}};
+
+    f.view->select(TasksSelection::waiting());
+    f.view->stateChanged(before, after);
+    EXPECT_TRUE(f.view->closedRows().empty());
+    f.view->select(TasksSelection::home());
+    EXPECT_TRUE(f.view->closedRows().empty());
+
+    f.view->stateChanged(before, after);
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    EXPECT_EQ(f.view->closedRows()[0].closerSentence(), "Tarvik marked listed done");
+    // The same change seen again adds nothing.
+    f.view->stateChanged(before, after);
+    EXPECT_EQ(f.view->closedRows().size(), 1u);
+    // Leaving home forgets it.
+    f.view->select(TasksSelection::logbook());
+    EXPECT_TRUE(f.view->closedRows().empty());
+}
+
+TEST(TasksViewTest, APageWhoseTrackVanishesFallsBackToHome) {
+    TasksViewFixture f(TasksSelection::track("track-gone"));
+    f.view->trackIDsChanged({"loose"});
+    EXPECT_TRUE(f.view->selection().isHome());
+    f.view->select(TasksSelection::track("loose"));
+    f.view->trackIDsChanged({"loose"});
+    EXPECT_EQ(f.view->selection(), TasksSelection::track("loose"));
+}
+
+TEST(TasksViewTest, TheExampleListIsShownBeforeAnAssistantOnAKeyHasWorked) {
+    TasksViewFixture f(TasksSelection::logbook(), [](TarvikState& state) {
+        state.preferences.assistantHasWorked = false;
+        state.preferences.onboardingCompletedVersion = 4;
+        state.preferences.assistantSourceRawValue = "key";
+    });
+    ASSERT_TRUE(f.view->samplesShown());
+    EXPECT_EQ(f.view->shownState().pendingThreads.size(), 5u);
+    EXPECT_FALSE(f.view->requestAddTask());
+    EXPECT_EQ(f.view->selection(), TasksSelection::logbook());
+    EXPECT_EQ(f.view->addFocusRequest(), 0);
+    // Copying an example row works like any other.
+    f.view->setHovered(SampleTasks::sampleID(3), true);
+    EXPECT_TRUE(f.view->copyHoveredRow());
+    EXPECT_EQ(f.clipboard.written.back().substr(0, 37), "Fix notarization failure on build 214");
+    // Closes collected elsewhere are not looked for over the example list.
+    f.view->select(TasksSelection::home());
+    TarvikState after = f.model->state();
+    after.pendingThreads[0].close(ThreadStatus::resolved, RowCloseSource::tarvik);
+    after.closedTodoEntries = {{.threadID = fixedID(1, 1)}};
+    f.view->stateChanged(f.model->state(), after);
+    EXPECT_TRUE(f.view->closedRows().empty());
+}
+
+TEST(TasksViewTest, AddTaskOpensHome) {
+    TasksViewFixture f(TasksSelection::waiting());
+    EXPECT_TRUE(f.view->requestAddTask());
+    EXPECT_TRUE(f.view->selection().isHome());
+    EXPECT_EQ(f.view->addFocusRequest(), 1);
+}
+
+}  // namespace
+}  // namespace tarvik
