@@ -265,6 +265,7 @@ MainTask<void> AppDelegate::startUp() {
     brainSettings.usageLedger = usageLedger_;
     brainSettings.environment = environment_;
     brainSettings.temporaryRoot = std::filesystem::temp_directory_path();
+    brainSettings.codexHome = dataFolder / "Codex";
     brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
     // Every brain looks into the stored history through the one recall service over the store.
     brainSettings.recall = std::make_shared<SemanticRecallService>(memoryStore_);

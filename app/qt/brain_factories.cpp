@@ -60,6 +60,7 @@ CodexBrain::Settings BrainFactories::brainSettings(bool withRecall) const {
         settings.usageObserver = [ledger](const CodexUsageRecord& record) { ledger->record(record); };
     }
     settings.temporaryRoot = settings_.temporaryRoot;
+    settings.codexHome = settings_.codexHome;
     settings.keepsRollouts = settings_.keepsRollouts;
     settings.environment = settings_.environment;
     return settings;

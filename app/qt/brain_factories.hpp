@@ -32,6 +32,8 @@ public:
         Environment environment{};
         // Where the Codex calls' work folders go.
         std::filesystem::path temporaryRoot{};
+        // Tarvik's own Codex home, sharing only the sign-in with the person's.
+        std::filesystem::path codexHome{};
         bool keepsRollouts = false;
         std::shared_ptr<HttpSession> session{};
         // Answers the chat's look into history; none leaves the brains without it.

@@ -611,7 +611,7 @@ public:
     void demoteDisplacedWork(const std::set<int64_t>& activityBuckets, Date now) override;
     void retryCodexDiscoveryIfDue(Date now, const std::function<Date()>& currentTime) override;
     bool hasAccessibilityAccess() override;
-    void reconcileStoredObservationProvenance() override;
+    void reconcileStoredObservationProvenance(std::stop_token stop) override;
 
     // Background results (app_view_model_background.cpp): a background answer saved directly
     // records whether its save worked, as persist() does; the upkeep clock; the chat undo a
@@ -631,7 +631,7 @@ public:
     std::function<void(Date, const std::function<Date()>&)> onCodexDiscoveryRetry{};
     std::function<std::optional<Date>(Date)> onDisplacedWorkWindowStart{};
     std::function<void(const std::set<int64_t>&, Date)> onDemoteDisplacedWork{};
-    std::function<void()> onReconcileStoredObservationProvenance{};
+    std::function<void(std::stop_token)> onReconcileStoredObservationProvenance{};
 
 private:
     void assertOnMain() const;

@@ -175,8 +175,8 @@ bool AppViewModel::hasAccessibilityAccess() {
     return collaborators_.hasAccessibilityAccess && collaborators_.hasAccessibilityAccess();
 }
 
-void AppViewModel::reconcileStoredObservationProvenance() {
-    if (onReconcileStoredObservationProvenance) onReconcileStoredObservationProvenance();
+void AppViewModel::reconcileStoredObservationProvenance(std::stop_token stop) {
+    if (onReconcileStoredObservationProvenance) onReconcileStoredObservationProvenance(std::move(stop));
 }
 
 }  // namespace tarvik

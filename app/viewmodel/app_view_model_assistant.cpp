@@ -39,9 +39,10 @@ struct BrainDiscoveryRun {
 namespace {
 
 constexpr std::array<double, 6> retryDelays{30, 60, 120, 240, 480, 900};
-constexpr std::string_view notInstalledLine = "Codex isn't installed. Install ChatGPT to use Tarvik.";
-constexpr std::string_view signedOutLine = "Codex is signed out. Open ChatGPT and sign in.";
-constexpr std::string_view outdatedLine = "Codex is too old for Tarvik. Update ChatGPT or Codex.";
+constexpr std::string_view notInstalledLine =
+    "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.";
+constexpr std::string_view signedOutLine = "Codex is signed out. Run codex login and sign in.";
+constexpr std::string_view outdatedLine = "Codex is too old for Tarvik. Update it with npm install -g @openai/codex.";
 constexpr std::string_view keyMissingLine = "No key added.";
 constexpr std::string_view keyRejectedLine = "The key does not work.";
 constexpr std::string_view noCreditLine = "The key has no credit left. Tarvik has stopped thinking.";

@@ -298,7 +298,7 @@ TEST(AssistantHealthTest, DiscoveryResultsAreAppliedByTheirRules) {
     EXPECT_EQ(rig.analytics->events.size(), events);
     model.applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false);
     EXPECT_EQ(rig.analytics->events.size(), events + 1);
-    EXPECT_EQ(model.statusMessage(), "Codex is signed out. Open ChatGPT and sign in.");
+    EXPECT_EQ(model.statusMessage(), "Codex is signed out. Run codex login and sign in.");
 
     // Back-off kept: one to five failures show ready, six or more leave the health alone.
     for (int i = 0; i < 5; ++i) model.noteBackgroundReasoningFailed(rig.clock->now(), std::nullopt);
@@ -352,7 +352,7 @@ TEST(AssistantHealthTest, WithoutAnyKeyOrBrainTheAssistantWaitsForThePerson) {
     rig.codexResult = BrainDiscoveryResult::NotInstalled{};
     AppViewModel& model = rig.make();
     finish(rig.executor, model.recheckCodex());
-    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install ChatGPT to use Tarvik.");
+    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.");
     EXPECT_EQ(model.nextCodexDiscoveryRetryAt(), std::nullopt);
     EXPECT_FALSE(model.isChatGPTRouteReady());
 }

@@ -41,17 +41,20 @@ void AppViewModelBackground::installCaptureLoopHooks() {
     model_->onDemoteDisplacedWork = [weak](const std::set<int64_t>& buckets, Date now) {
         if (const auto self = weak.lock()) BackgroundResults::demoteDisplacedWork(*self, buckets, now);
     };
-    model_->onReconcileStoredObservationProvenance = [weak] {
+    model_->onReconcileStoredObservationProvenance = [weak](std::stop_token stop) {
         const auto self = weak.lock();
         if (!self || !self->store_) return;
         TarvikMemoryStoring* store = self->store_.get();
-        BackgroundResults::reconcileStoredObservationProvenance(self->main_, *self, [store](const std::set<std::string>& ids) {
-            std::set<std::string> held;
-            for (const Observation& observation : store->observationsWithIDs({ids.begin(), ids.end()})) {
-                held.insert(observation.id);
-            }
-            return held;
-        });
+        BackgroundResults::reconcileStoredObservationProvenance(
+            self->main_, *self,
+            [store](const std::set<std::string>& ids) {
+                std::set<std::string> held;
+                for (const Observation& observation : store->observationsWithIDs({ids.begin(), ids.end()})) {
+                    held.insert(observation.id);
+                }
+                return held;
+            },
+            std::move(stop));
     };
 }
 

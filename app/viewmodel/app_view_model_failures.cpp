@@ -227,10 +227,10 @@ void AppViewModel::showBackgroundError(const std::exception_ptr& error) {
         if (codex->kind() == CodexBrainError::Case::executableNotFound) {
             setBrain(nullptr);
             if (codexHealth_.is<CodexHealthState::SignedOut>()) {
-                setStatusMessage("Codex is signed out. Open ChatGPT and sign in.");
+                setStatusMessage(*actionableCodexMessage(CodexHealthState::SignedOut{}));
             } else {
                 setCodexHealth(CodexHealthState::NotInstalled{});
-                setStatusMessage("Codex isn't installed. Install ChatGPT to use Tarvik.");
+                setStatusMessage(*actionableCodexMessage(CodexHealthState::NotInstalled{}));
             }
         } else if (codex->kind() != CodexBrainError::Case::canceled) {
             logCodexFailure(*codex, false);

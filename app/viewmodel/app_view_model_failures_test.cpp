@@ -176,12 +176,12 @@ TEST(RuntimeFailureTest, BackgroundErrorsReachThePerson) {
     model.reportBackgroundError(std::make_exception_ptr(CodexBrainError::executableNotFound()));
     EXPECT_FALSE(model.isChatAvailable());
     EXPECT_EQ(model.codexHealth(), CodexHealthState{CodexHealthState::SignedOut{}});
-    EXPECT_EQ(model.statusMessage(), "Codex is signed out. Open ChatGPT and sign in.");
+    EXPECT_EQ(model.statusMessage(), "Codex is signed out. Run codex login and sign in.");
 
     model.setCodexHealth(CodexHealthState::Recovering{});
     model.reportBackgroundError(std::make_exception_ptr(CodexBrainError::executableNotFound()));
     EXPECT_EQ(model.codexHealth(), CodexHealthState{CodexHealthState::NotInstalled{}});
-    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install ChatGPT to use Tarvik.");
+    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.");
 
     model.reportBackgroundError(std::make_exception_ptr(FileError("The disk is full.")));
     EXPECT_EQ(model.statusMessage(), "The disk is full.");

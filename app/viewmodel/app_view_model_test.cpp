@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -247,6 +248,58 @@ TEST(AppViewModelEditWritesTest, AFailedWriteFollowedByAnotherEditWaitsForTheNex
             EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
         }
         EXPECT_TRUE(held.jobs.empty());
+    }
+}
+
+// The same edits through the view model's own serial queue, as the application writes them.
+TEST(AppViewModelEditWritesTest, OnTheRealQueueAFailedWritePutsBackOnlyWhatNoLaterWriteCarries) {
+    // Drains the main thread until `done` holds; false when it never does.
+    const auto settle = [](ViewModelRig& rig, const std::function<bool()>& done) {
+        for (int round = 0; round < 400 && !done(); ++round) rig.executor.drainWaiting(0.05);
+        return done();
+    };
+    // No runner given: the view model writes through its own serial queue.
+    const auto onItsOwnQueue = [](ViewModelRig& rig) -> AppViewModel& {
+        rig.initialState = editableState({sampleTypedTask("Typed task")});
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.stateFileRunner = {};
+        return rig.make(std::move(c));
+    };
+    {
+        SCOPED_TRACE("one edit, its write fails");
+        ViewModelRig rig;
+        AppViewModel& model = onItsOwnQueue(rig);
+        const TarvikState before = model.state();
+        const Uuid id = before.pendingThreads[0].id;
+        rig.failingSaves = 2;
+        ASSERT_TRUE(model.renameTypedTask(id, "Not on disk"));
+        EXPECT_EQ(model.state().pendingThreads[0].title, "Not on disk") << "shown at once";
+        ASSERT_TRUE(settle(rig, [&] { return model.persistenceErrorMessage().has_value(); }));
+        EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+        EXPECT_EQ(model.state().pendingThreads, before.pendingThreads) << "put back";
+        EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads);
+    }
+    for (const bool retryWorks : {true, false}) {
+        SCOPED_TRACE(retryWorks ? "two edits, the first write fails and the next works"
+                                : "two edits, every write fails");
+        ViewModelRig rig;
+        AppViewModel& model = onItsOwnQueue(rig);
+        const TarvikState before = model.state();
+        const Uuid id = before.pendingThreads[0].id;
+        rig.failingSaves = retryWorks ? 2 : 1'000;
+        ASSERT_TRUE(model.renameTypedTask(id, "First"));
+        ASSERT_TRUE(model.editTypedDescription(id, "Bring the receipt"));
+        const TarvikState edited = model.state();
+        if (retryWorks) {
+            ASSERT_TRUE(settle(rig, [&] { return model.lastSavedState().pendingThreads == edited.pendingThreads; }));
+            EXPECT_EQ(model.state().pendingThreads, edited.pendingThreads) << "both edits kept";
+            EXPECT_EQ(rig.saved().pendingThreads, edited.pendingThreads);
+            EXPECT_FALSE(model.persistenceErrorMessage());
+        } else {
+            ASSERT_TRUE(settle(rig, [&] { return model.state().pendingThreads == before.pendingThreads; }));
+            EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+            EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads);
+        }
     }
 }
 
@@ -657,7 +710,7 @@ TEST(AppViewModelConstructionTest, TheInitialStateAndStatus) {
     };
     const Case cases[] = {
         {"signed out without a brain", CodexHealthState::SignedOut{}, false, 99,
-         "Codex is signed out. Open ChatGPT and sign in.", false, false},
+         "Codex is signed out. Run codex login and sign in.", false, false},
         {"recovering", CodexHealthState::Recovering{}, false, 100, std::nullopt, true, false},
         {"ready", CodexHealthState::Ready{}, false, 0, std::nullopt, false, true},
     };

@@ -25,11 +25,11 @@ std::optional<std::string> AppViewModel::actionableCodexMessage(const CodexHealt
             if constexpr (std::is_same_v<S, CodexHealthState::UsageLimited>) return usageLimitedMessage(state.resetsAt);
             else if constexpr (std::is_same_v<S, CodexHealthState::ModelUnavailable>) return state.problem.line();
             else if constexpr (std::is_same_v<S, CodexHealthState::NotInstalled>)
-                return "Codex isn't installed. Install ChatGPT to use Tarvik.";
+                return "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.";
             else if constexpr (std::is_same_v<S, CodexHealthState::SignedOut>)
-                return "Codex is signed out. Open ChatGPT and sign in.";
+                return "Codex is signed out. Run codex login and sign in.";
             else if constexpr (std::is_same_v<S, CodexHealthState::CodexOutdated>)
-                return "Codex is too old for Tarvik. Update ChatGPT or Codex.";
+                return "Codex is too old for Tarvik. Update it with npm install -g @openai/codex.";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyMissing>) return "No key added.";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyRejected>) return "The key does not work.";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyNoCredit>)

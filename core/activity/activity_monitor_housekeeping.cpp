@@ -53,7 +53,9 @@ MainTask<void> ActivityMonitor::pruneHistoryIfNeeded(int64_t retentionDays, std:
     }
     if (const std::shared_ptr<CaptureLoopViewModel> viewModel = viewModel_.lock()) {
         try {
-            co_await blocking([viewModel = viewModel.get()] { viewModel->reconcileStoredObservationProvenance(); });
+            co_await blocking([viewModel = viewModel.get(), stop = run_.get_token()] {
+                viewModel->reconcileStoredObservationProvenance(stop);
+            });
         } catch (...) {
             log(appSubsystem, category, LogLevel::error, "Reconciling row provenance failed: {}", {errorTypeName(std::current_exception())});
         }

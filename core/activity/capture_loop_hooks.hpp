@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,8 @@ public:
     // Blocking: whether the accessibility permission is granted.
     virtual bool hasAccessibilityAccess() = 0;
     // Blocking: drops row provenance whose captures no longer exist, saving when it changed.
-    virtual void reconcileStoredObservationProvenance() = 0;
+    // Returns at once when `stop` is requested, without waiting for the main thread.
+    virtual void reconcileStoredObservationProvenance(std::stop_token stop) = 0;
 };
 
 // The memory-database operations of a poll. Every member blocks and is called away from the

@@ -257,6 +257,7 @@ Json CodexBrain::run(const ModelCall& call) const {
                                                              .requestTimeout = call.requestTimeout,
                                                              .terminationGrace = settings_.terminationGrace,
                                                              .environment = settings_.environment,
+                                                             .codexHome = settings_.codexHome,
                                                              .clock = settings_.clock});
     }
     if (!sendsThroughMessages(transport_)) {

@@ -85,6 +85,8 @@ public:
         std::filesystem::path temporaryRoot{};
         bool keepsRollouts = false;
         Environment environment{};
+        // Tarvik's own Codex home (see CodexExecCall::codexHome); empty: one per call.
+        std::filesystem::path codexHome{};
         std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();
         // The zone prompts write their dates in; the machine's when empty.
         std::string timeZone{};

@@ -1,11 +1,14 @@
 #include "backends/codex_exec_runner.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "backends/codex_rollout_retention.hpp"
 #include "backends/codex_usage_parser.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/files.hpp"
@@ -36,6 +39,47 @@ std::string readText(const std::filesystem::path& path) {
     return text::isValidUtf8(bytes) ? bytes : std::string();
 }
 
+// A TOML basic string, so any path reads back as itself.
+std::string tomlString(std::string_view value) {
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// Points `link` at `target`, replacing whatever is there in one step; a link already right is left.
+void linkAtomically(const std::filesystem::path& link, const std::filesystem::path& target) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, error)) &&
+        std::filesystem::read_symlink(link, error) == target && !error) {
+        return;
+    }
+    const std::filesystem::path temporary =
+        link.parent_path() / ("." + link.filename().string() + "." + Uuid::random().text());
+    if (::symlink(target.c_str(), temporary.c_str()) != 0) {
+        throw FileError("Could not link " + temporary.string() + ": " + std::strerror(errno));
+    }
+    if (::rename(temporary.c_str(), link.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("Could not link " + link.string() + ": " + std::strerror(code));
+    }
+}
+
+// The files of the person's Codex sign-in: the credentials and the locks that keep two
+// refreshes of them from crossing.
+constexpr std::string_view signInFiles[] = {"auth.json", "auth.json.lock", "auth.lock"};
+
 }  // namespace
 
 const std::vector<std::string>& toolsOffArguments() {
@@ -54,8 +98,53 @@ const std::vector<std::string>& toolsOffArguments() {
     return arguments;
 }
 
+const std::string& modelCatalog() {
+    static const std::string catalog = [] {
+        Json levels = Json::array();
+        for (const char* effort : {"low", "medium", "high"}) {
+            levels.push_back({{"effort", effort}, {"description", effort}});
+        }
+        const Json entry = {
+            {"slug", std::string(model)},
+            {"display_name", std::string(model)},
+            {"default_reasoning_level", "medium"},
+            {"supported_reasoning_levels", levels},
+            {"shell_type", "disabled"},
+            {"visibility", "list"},
+            {"supported_in_api", true},
+            {"priority", 0},
+            {"support_verbosity", true},
+            {"default_verbosity", "low"},
+            {"truncation_policy", {{"mode", "tokens"}, {"limit", 10000}}},
+            {"context_window", 272000},
+            {"input_modalities", Json::array({"text"})},
+            {"experimental_supported_tools", Json::array()},
+            {"base_instructions", ""},
+        };
+        return dumpJson(Json{{"models", Json::array({entry})}});
+    }();
+    return catalog;
+}
+
+std::vector<std::string> lockDownArguments(const std::filesystem::path& modelCatalogFile) {
+    return {"--config", "model_catalog_json=" + tomlString(std::filesystem::absolute(modelCatalogFile).string()),
+            "--config", "tools.experimental_request_user_input.enabled=false",
+            "--config", "project_doc_max_bytes=0",
+            "--config", "project_root_markers=[]"};
+}
+
+void prepareCodexHome(const std::filesystem::path& home, const std::filesystem::path& personHome, bool keepsRollouts) {
+    createPrivateDirectories(home);
+    for (const std::string_view name : signInFiles) linkAtomically(home / name, personHome / name);
+    if (keepsRollouts) {
+        createPrivateDirectories(personHome / "sessions");
+        linkAtomically(home / "sessions", personHome / "sessions");
+    }
+}
+
 std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasoningEffort,
-                                   const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile) {
+                                   const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile,
+                                   const std::filesystem::path& modelCatalogFile) {
     std::vector<std::string> list = {"exec"};
     if (!keepsRollouts) list.emplace_back("--ephemeral");
     list.insert(list.end(), {"--ignore-user-config", "--disable", "memories", "--disable", "plugins", "--disable", "apps"});
@@ -65,8 +154,10 @@ std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasonin
                              "--config", "skills.include_instructions=false",
                              "--config", "include_permissions_instructions=false",
                              "--config", "include_environment_context=false",
-                             "--config", "include_collaboration_mode_instructions=false",
-                             "--sandbox", "read-only",
+                             "--config", "include_collaboration_mode_instructions=false"});
+    const std::vector<std::string> lockDown = lockDownArguments(modelCatalogFile);
+    list.insert(list.end(), lockDown.begin(), lockDown.end());
+    list.insert(list.end(), {"--sandbox", "read-only",
                              "--skip-git-repo-check",
                              "--color", "never",
                              "--json",
@@ -95,8 +186,12 @@ std::string failureDetails(std::string_view errorOutput, std::string_view output
     std::string details = text::trimmingWhiteSpaceAndNewlines(joined);
     if (details.empty()) return "No diagnostic output";
     // Only a text with more bytes than the limit can have more characters than it.
-    if (details.size() > maximumDetailCharacters && text::graphemeCount(details) > maximumDetailCharacters) {
-        return text::prefixGraphemes(details, maximumDetailCharacters) + "\n… diagnostic output truncated";
+    if (details.size() > maximumDetailCharacters) {
+        const size_t characters = text::graphemeCount(details);
+        if (characters > maximumDetailCharacters) {
+            return "… diagnostic output truncated\n" +
+                   text::suffixGraphemes(details, maximumDetailCharacters);
+        }
     }
     return details;
 }
@@ -112,15 +207,21 @@ Json runForDocument(const CodexExecCall& call) {
         throw FileError("Could not create the folder " + emptyFolder.string() + ": " + std::strerror(errno));
     }
     writeFileAtomically(folder / "response-schema.json", call.schema);
+    writeFileAtomically(folder / "model-catalog.json", modelCatalog());
     writeFileAtomically(folder / "prompt.txt", call.prompt);
+    const std::filesystem::path home = call.codexHome.empty() ? folder / "codex-home" : call.codexHome;
+    prepareCodexHome(home, CodexRolloutRetention::defaultSessionsDirectory(call.environment).parent_path(),
+                     call.keepsRollouts);
+    Environment environment = call.installation.processEnvironment(call.environment);
+    environment["CODEX_HOME"] = std::filesystem::absolute(home).string();
     writePrivateFile(folder / "stdout.txt", "");
     writePrivateFile(folder / "stderr.txt", "");
 
     const ChildProcessOptions options{
         .executable = call.installation.executableURL,
         .arguments = arguments(call.keepsRollouts, call.reasoningEffort, folder / "response-schema.json",
-                               folder / "response.json"),
-        .environment = call.installation.processEnvironment(call.environment),
+                               folder / "response.json", folder / "model-catalog.json"),
+        .environment = std::move(environment),
         .workingDirectory = emptyFolder,
         .input = ChildStream::file(folder / "prompt.txt"),
         .output = ChildStream::file(folder / "stdout.txt"),
@@ -154,7 +255,8 @@ Json runForDocument(const CodexExecCall& call) {
     std::optional<std::string> answer;
     try {
         answer = readFileIfExists(folder / "response.json");
-        if (!answer) throw CodexBrainError::missingResponse();
+        // The tool makes the file when it starts, so an empty one holds no answer.
+        if (!answer || answer->empty()) throw CodexBrainError::missingResponse();
         return parseJson(*answer);
     } catch (const DecodingError& error) {
         throw CodexBrainError::invalidResponse(error.what());

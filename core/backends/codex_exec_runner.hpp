@@ -43,8 +43,13 @@ struct CodexExecCall {
     Uuid requestID;
     double requestTimeout = 300;
     double terminationGrace = 2;
-    // The environment the child inherits (with Codex's PATH).
+    // The environment the child inherits (with Codex's PATH and CODEX_HOME set to the run's home).
+    // Its CODEX_HOME, else HOME's ".codex", is the person's own Codex home.
     Environment environment;
+    // Tarvik's own Codex home, which shares only the sign-in with the person's: the tool then
+    // reads none of the person's instructions, configuration, skills, hooks or memories. Empty:
+    // a home inside the work folder, removed with it.
+    std::filesystem::path codexHome{};
     std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();
 };
 
@@ -59,15 +64,31 @@ inline constexpr size_t maximumDetailCharacters = 8192;
 // "--disable" and each tool the run must not have, then the web-search setting.
 const std::vector<std::string>& toolsOffArguments();
 
+// The settings that leave the model nothing but the prompt: the model described by
+// `modelCatalogFile` (no tools, no instructions of the tool's own), no question tool and no
+// project instruction files.
+std::vector<std::string> lockDownArguments(const std::filesystem::path& modelCatalogFile);
+
 // The full argument list of `codex exec`, in order.
 std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasoningEffort,
-                                   const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile);
+                                   const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile,
+                                   const std::filesystem::path& modelCatalogFile);
+
+// The model catalog the tool reads in place of its own: the one model, with no tools, no
+// sub-agents and empty instructions.
+const std::string& modelCatalog();
+
+// Makes `home` (0700) Tarvik's Codex home: its sign-in files are links to those of
+// `personHome`, so a refreshed sign-in reaches both. With `keepsRollouts` its "sessions" links
+// to the person's, where kept session files have always gone. Throws FileError.
+void prepareCodexHome(const std::filesystem::path& home, const std::filesystem::path& personHome, bool keepsRollouts);
 
 // Where work folders go: $XDG_RUNTIME_DIR (private to the user, in memory) when it names a
 // folder, else the data folder; never a shared temporary folder, since prompts hold screen text.
 std::filesystem::path defaultTemporaryRoot(const Environment& environment, const std::filesystem::path& dataFolder);
 
-// The diagnostic details of a failed run from its standard error and output texts.
+// The diagnostic details of a failed run from its standard error and output texts; past the
+// limit the end is kept, where the tool says why the turn failed.
 std::string failureDetails(std::string_view errorOutput, std::string_view output);
 
 // Runs the call and returns the answer document. Throws CodexBrainError (promptTooLarge, canceled,

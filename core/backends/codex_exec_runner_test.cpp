@@ -90,8 +90,9 @@ TEST_F(ExecRunnerTest, AnswersAndReportsUsage) {
 }
 
 TEST_F(ExecRunnerTest, ArgumentList) {
-    const std::vector<std::string> ephemeral = CodexExecRunner::arguments(false, "medium", "/w/s.json", "/w/r.json");
-    ASSERT_EQ(ephemeral.size(), 62u);
+    const std::vector<std::string> ephemeral =
+        CodexExecRunner::arguments(false, "medium", "/w/s.json", "/w/r.json", "/w/m.json");
+    ASSERT_EQ(ephemeral.size(), 70u);
     EXPECT_EQ(ephemeral[1], "--ephemeral");
     EXPECT_EQ(std::vector(ephemeral.begin() + 2, ephemeral.begin() + 9),
               (std::vector<std::string>{"--ignore-user-config", "--disable", "memories", "--disable", "plugins",
@@ -101,17 +102,61 @@ TEST_F(ExecRunnerTest, ArgumentList) {
     EXPECT_EQ(CodexExecRunner::toolsOffArguments()[29], R"(web_search="disabled")");
     EXPECT_EQ(std::vector(ephemeral.begin() + 39, ephemeral.begin() + 43),
               (std::vector<std::string>{"--model", "gpt-6-luna", "--config", R"(model_reasoning_effort="medium")"}));
+    EXPECT_EQ(std::vector(ephemeral.begin() + 51, ephemeral.begin() + 59),
+              (std::vector<std::string>{"--config", R"(model_catalog_json="/w/m.json")", "--config",
+                                        "tools.experimental_request_user_input.enabled=false", "--config",
+                                        "project_doc_max_bytes=0", "--config", "project_root_markers=[]"}));
     const std::vector<std::string> tail(ephemeral.end() - 5, ephemeral.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"--output-schema", "/w/s.json", "--output-last-message", "/w/r.json", "-"}));
 
-    const std::vector<std::string> keeping = CodexExecRunner::arguments(true, "low", "/w/s.json", "/w/r.json");
-    EXPECT_EQ(keeping.size(), 61u);
+    const std::vector<std::string> keeping = CodexExecRunner::arguments(true, "low", "/w/s.json", "/w/r.json", "/w/m.json");
+    EXPECT_EQ(keeping.size(), 69u);
     EXPECT_EQ(std::count(keeping.begin(), keeping.end(), "--ephemeral"), 0);
+
+    // A path that TOML would read otherwise still names the catalog.
+    EXPECT_EQ(CodexExecRunner::lockDownArguments("/w/a \"b\\c\n.json")[1],
+              R"(model_catalog_json="/w/a \"b\\c\u000A.json")");
 
     behave({{"answer", {{"reply", "x"}}}});
     call.keepsRollouts = true;
     CodexExecRunner::runForDocument(call);
-    EXPECT_EQ(codex.lastExec()["arguments"].size(), 61u);
+    EXPECT_EQ(codex.lastExec()["arguments"].size(), 69u);
+}
+
+TEST_F(ExecRunnerTest, TheToolGetsAHomeOfItsOwnSharingOnlyTheSignIn) {
+    const std::filesystem::path person = folder / "person-codex";
+    createPrivateDirectories(person);
+    writePrivateFile(person / "auth.json", "{}");
+    writePrivateFile(person / "AGENTS.md", "the person's own instructions");
+    call.environment["CODEX_HOME"] = person.string();
+    behave({{"answer", {{"reply", "x"}}}});
+
+    // Without a home of Tarvik's, the run makes one in its work folder and removes it.
+    CodexExecRunner::runForDocument(call);
+    const std::filesystem::path used = codex.lastExec()["codexHome"].get<std::string>();
+    EXPECT_EQ(used.filename(), "codex-home");
+    EXPECT_THAT(used.parent_path().filename().string(), StartsWith("Tarvik-Codex-"));
+    EXPECT_TRUE(rootIsEmpty());
+
+    const std::filesystem::path own = folder / "data" / "Codex";
+    call.codexHome = own;
+    call.keepsRollouts = true;
+    CodexExecRunner::runForDocument(call);
+    EXPECT_EQ(codex.lastExec()["codexHome"], own.string());
+    for (const char* name : {"auth.json", "auth.json.lock", "auth.lock", "sessions"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(own / name)) << name;
+        EXPECT_EQ(std::filesystem::read_symlink(own / name), person / name) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(person / "sessions")) << "kept session files go where they always went";
+    EXPECT_FALSE(std::filesystem::exists(own / "AGENTS.md"));
+    EXPECT_EQ(std::filesystem::status(own).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+    // A link the person's home moved away from is pointed at it again.
+    const std::filesystem::path moved = folder / "moved-codex";
+    createPrivateDirectories(moved);
+    call.environment["CODEX_HOME"] = moved.string();
+    CodexExecRunner::runForDocument(call);
+    EXPECT_EQ(std::filesystem::read_symlink(own / "auth.json"), moved / "auth.json");
 }
 
 TEST_F(ExecRunnerTest, PromptSizeIsCheckedBeforeAnything) {
@@ -136,6 +181,8 @@ TEST_F(ExecRunnerTest, FailuresMapToTheirErrors) {
         {"non-zero exit", {{"mode", "fail"}, {"exitCode", 3}, {"stderr", "boom\n"}}, CodexBrainError::Case::commandFailed,
          CodexFailureRemedy::rediscover},
         {"no answer file", {{"mode", "noAnswer"}}, CodexBrainError::Case::missingResponse, CodexFailureRemedy::quietRetry},
+        {"empty answer file", {{"mode", "emptyAnswer"}}, CodexBrainError::Case::missingResponse,
+         CodexFailureRemedy::quietRetry},
         {"answer not JSON", {{"mode", "notJson"}}, CodexBrainError::Case::invalidResponse, CodexFailureRemedy::quietRetry},
         {"hangs past the time limit", {{"mode", "hang"}}, CodexBrainError::Case::timedOut, CodexFailureRemedy::quietRetry,
          0.3},
@@ -213,8 +260,12 @@ TEST(CodexExecRunner, FailureDetails) {
         {" \n", "\n", "No diagnostic output"},
         {"boom\n", "done\n", "boom\n\ndone"},
         {"", "  only output ", "only output"},
-        {std::string(10000, 'e'), "", std::string(8192, 'e') + "\n… diagnostic output truncated"},
+        {"warning\n" + std::string(10000, 'e'), "", "… diagnostic output truncated\n" + std::string(8192, 'e')},
         {std::string(8192, 'e'), "", std::string(8192, 'e')},
+        // The reason a turn failed comes last, after the warnings.
+        {std::string(9000, 'w'), R"({"type":"turn.failed","error":{"message":"quota"}})",
+         "… diagnostic output truncated\n" + std::string(8192 - 51, 'w') + "\n" +
+             R"({"type":"turn.failed","error":{"message":"quota"}})"},
     };
     for (const Case& c : cases) EXPECT_EQ(CodexExecRunner::failureDetails(c.errorOutput, c.output), c.details);
 }

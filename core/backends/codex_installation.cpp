@@ -11,6 +11,7 @@
 
 #include "backends/codex_account_check.hpp"
 #include "foundation/child_process.hpp"
+#include "foundation/log.hpp"
 #include "foundation/text.hpp"
 
 namespace tarvik {
@@ -30,6 +31,44 @@ std::vector<std::filesystem::path> usualFolders(const Environment& environment) 
     }
     folders.emplace_back("/usr/local/bin");
     folders.emplace_back("/usr/bin");
+    return folders;
+}
+
+// An absolute folder from `variable`, else `fallback` under the home folder; none when neither is absolute.
+std::optional<std::filesystem::path> folderFrom(const Environment& environment, std::string_view variable,
+                                                std::string_view fallback) {
+    if (const std::string value = environmentValue(environment, variable); !value.empty() && value.front() == '/') {
+        return std::filesystem::path(value);
+    }
+    if (const std::string home = environmentValue(environment, "HOME"); !home.empty() && home.front() == '/') {
+        return std::filesystem::path(home) / fallback;
+    }
+    return std::nullopt;
+}
+
+// Where Node version managers put global commands, which a desktop session's PATH often lacks:
+// every Node version of nvm (newest first), Volta's shims and pnpm's global folder.
+std::vector<std::filesystem::path> nodeManagerFolders(const Environment& environment) {
+    std::vector<std::filesystem::path> folders;
+    if (const std::optional<std::filesystem::path> nvm = folderFrom(environment, "NVM_DIR", ".nvm")) {
+        std::vector<std::filesystem::path> versions;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(*nvm / "versions" / "node", error), end; !error && entry != end;
+             entry.increment(error)) {
+            versions.push_back(entry->path() / "bin");
+        }
+        std::sort(versions.begin(), versions.end(), [](const auto& a, const auto& b) {
+            return CodexInstallation::isOlder(CodexInstallation::versionComponents(b.parent_path().filename().string()),
+                                              CodexInstallation::versionComponents(a.parent_path().filename().string()));
+        });
+        folders.insert(folders.end(), versions.begin(), versions.end());
+    }
+    if (const std::optional<std::filesystem::path> volta = folderFrom(environment, "VOLTA_HOME", ".volta")) {
+        folders.push_back(*volta / "bin");
+    }
+    if (const std::optional<std::filesystem::path> pnpm = folderFrom(environment, "PNPM_HOME", ".local/share/pnpm")) {
+        folders.push_back(*pnpm);
+    }
     return folders;
 }
 
@@ -103,14 +142,58 @@ std::vector<Candidate> candidates(const Environment& environment,
 // The sign-in of one installation: ready, usage-limited, signed out, or not known (absent).
 enum class SignIn { ready, usageLimited, signedOut, transient };
 
+// The first line the tool wrote that is not one of its warnings, trimmed.
+std::string firstLine(std::string_view output) {
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = text::trimmingWhiteSpaceAndNewlines(output.substr(start, end - start));
+        if (!line.empty() && !line.starts_with("WARNING:")) return line;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs `codex login status` keeping both outputs: only "Not logged in" means signed out; any
+// other failure (a configuration that does not parse, say) leaves the sign-in unknown.
+SignIn loginStatus(const CodexInstallation& installation, const Environment& environment, double timeout,
+                   std::optional<std::string>& problem) {
+    const ChildProcessOptions options{
+        .executable = installation.executableURL,
+        .arguments = {"login", "status"},
+        .environment = installation.processEnvironment(environment),
+        .output = ChildStream::pipe(probeOutputLimit),
+        .errorOutput = ChildStream::pipe(probeOutputLimit),
+    };
+    ChildRunResult result;
+    try {
+        result = runChildProcess(options, "", timeout, probeGrace);
+    } catch (const Error&) {
+        return SignIn::transient;
+    }
+    if (result.end != ChildRunResult::End::exited) return SignIn::transient;
+    if (result.exit.succeeded()) return SignIn::ready;
+    const std::string output = result.errorOutput + "\n" + result.output;
+    for (size_t start = 0; start < output.size();) {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        if (text::trimmingWhiteSpaceAndNewlines(output.substr(start, end - start)).starts_with("Not logged in")) {
+            return SignIn::signedOut;
+        }
+        start = end + 1;
+    }
+    problem = firstLine(output);
+    if (problem->empty()) problem = "codex login status exited with status " + std::to_string(result.exit.status);
+    log(appSubsystem, "codex", LogLevel::error, "Codex could not tell whether it is signed in: {}", {*problem});
+    return SignIn::transient;
+}
+
 SignIn checkSignIn(const CodexInstallation& installation, const Environment& environment,
-                   double authenticationTimeout, double accountTimeout, std::optional<Date>& resetsAt) {
-    const auto status =
-        CodexInstallation::runProcess(installation.executableURL, {"login", "status"}, authenticationTimeout, false,
-                                      environment);
-    const auto* finished = std::get_if<CodexInstallation::Finished>(&status);
-    if (!finished) return SignIn::transient;
-    if (finished->status != 0) return SignIn::signedOut;
+                   double authenticationTimeout, double accountTimeout, std::optional<Date>& resetsAt,
+                   std::optional<std::string>& problem) {
+    if (const SignIn status = loginStatus(installation, environment, authenticationTimeout, problem);
+        status != SignIn::ready) {
+        return status;
+    }
     const CodexAccountStanding standing =
         CodexAccountCheck::standing(installation.executableURL, accountTimeout, environment);
     switch (standing.kind) {
@@ -136,6 +219,7 @@ const std::vector<int64_t>& CodexInstallation::minimumVersion() {
 std::vector<std::filesystem::path> CodexInstallation::defaultCandidatePaths(const Environment& environment) {
     std::vector<std::filesystem::path> folders = searchFolders(environment);
     for (std::filesystem::path& folder : usualFolders(environment)) folders.push_back(std::move(folder));
+    for (std::filesystem::path& folder : nodeManagerFolders(environment)) folders.push_back(std::move(folder));
     if (std::optional<std::filesystem::path> npmBin = npmGlobalBin(folders, environment)) folders.push_back(*npmBin);
 
     std::vector<std::filesystem::path> paths;
@@ -162,14 +246,15 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     const Environment& environment, const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
     double authenticationTimeout, double accountTimeout) {
     std::optional<Date> resetsAt;
+    std::optional<std::string> problem;
     if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
         if (!isExecutableFile(configured)) return CodexDiscoveryOutcome::notInstalled();
         const CodexInstallation installation{configured};
-        switch (checkSignIn(installation, environment, authenticationTimeout, accountTimeout, resetsAt)) {
+        switch (checkSignIn(installation, environment, authenticationTimeout, accountTimeout, resetsAt, problem)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: return CodexDiscoveryOutcome::signedOut();
-            case SignIn::transient: return CodexDiscoveryOutcome::transientFailure();
+            case SignIn::transient: return CodexDiscoveryOutcome::transientFailure(problem);
         }
     }
 
@@ -181,15 +266,20 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     for (const Candidate& candidate : found) {
         if (!candidate.version.empty() && isOlder(candidate.version, minimumVersion())) continue;
         anyRecentEnough = true;
-        switch (checkSignIn(candidate.installation, environment, authenticationTimeout, accountTimeout, resetsAt)) {
+        std::optional<std::string> candidateProblem;
+        switch (checkSignIn(candidate.installation, environment, authenticationTimeout, accountTimeout, resetsAt,
+                            candidateProblem)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: anySignedOut = true; break;
-            case SignIn::transient: anyTransient = true; break;
+            case SignIn::transient:
+                anyTransient = true;
+                if (!problem) problem = candidateProblem;
+                break;
         }
     }
     if (!anyRecentEnough) return CodexDiscoveryOutcome::outdated();
-    if (anyTransient) return CodexDiscoveryOutcome::transientFailure();
+    if (anyTransient) return CodexDiscoveryOutcome::transientFailure(problem);
     if (anySignedOut) return CodexDiscoveryOutcome::signedOut();
     return CodexDiscoveryOutcome::notInstalled();
 }

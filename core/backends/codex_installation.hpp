@@ -40,8 +40,11 @@ struct CodexInstallation {
     using ProcessResult = std::variant<Finished, TimedOut, NotStarted>;
 
     // The places looked at when TARVIK_CODEX_PATH is not set, in order: each absolute folder of
-    // PATH, ~/.local/bin, /usr/local/bin, /usr/bin, then npm's global bin folder (`npm prefix -g`
-    // plus "bin", when npm is found in those folders); each with "codex" appended, repeats dropped.
+    // PATH, ~/.local/bin, /usr/local/bin, /usr/bin, the bin folder of each Node version of nvm
+    // ($NVM_DIR, else ~/.nvm; newest first), Volta's bin ($VOLTA_HOME, else ~/.volta), pnpm's
+    // global folder ($PNPM_HOME, else ~/.local/share/pnpm), then npm's global bin folder
+    // (`npm prefix -g` plus "bin", when npm is found in those folders); each with "codex"
+    // appended, repeats dropped.
     static std::vector<std::filesystem::path> defaultCandidatePaths(const Environment& environment);
 
     // The executable to use without any check: TARVIK_CODEX_PATH when set and not empty (absent
@@ -63,7 +66,9 @@ struct CodexInstallation {
 
     // Finds an executable that is signed in and within its limits: TARVIK_CODEX_PATH alone when
     // set (no version check), else every candidate newest first. `authenticationTimeout` bounds
-    // `codex login status`, `accountTimeout` the app-server check. Never throws.
+    // `codex login status`, `accountTimeout` the app-server check. Only a `login status` that says
+    // "Not logged in" counts as signed out; its other failures are transient and carry the
+    // tool's first line. Never throws.
     static CodexDiscoveryOutcome discoverReady(const Environment& environment,
                                                const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
                                                double authenticationTimeout, double accountTimeout);
@@ -94,6 +99,9 @@ struct CodexDiscoveryOutcome {
     Case kind = Case::notInstalled;
     std::optional<CodexInstallation> readyInstallation{};
     std::optional<Date> resetsAt{};
+    // For a transient failure: the tool's own first line when `login status` failed for another
+    // reason than being signed out (a configuration that does not parse, say).
+    std::optional<std::string> problem{};
 
     static CodexDiscoveryOutcome ready(CodexInstallation installation) { return {Case::ready, std::move(installation)}; }
     static CodexDiscoveryOutcome usageLimited(std::optional<Date> resetsAt) {
@@ -102,7 +110,9 @@ struct CodexDiscoveryOutcome {
     static CodexDiscoveryOutcome notInstalled() { return {Case::notInstalled}; }
     static CodexDiscoveryOutcome signedOut() { return {Case::signedOut}; }
     static CodexDiscoveryOutcome outdated() { return {Case::outdated}; }
-    static CodexDiscoveryOutcome transientFailure() { return {Case::transientFailure}; }
+    static CodexDiscoveryOutcome transientFailure(std::optional<std::string> problem = {}) {
+        return {Case::transientFailure, std::nullopt, std::nullopt, std::move(problem)};
+    }
 
     // The installation of a `ready` outcome.
     const std::optional<CodexInstallation>& installation() const { return readyInstallation; }

@@ -56,10 +56,25 @@ TEST(CodexInstallation, ChildEnvironmentPutsTheToolsFoldersFirst) {
 TEST(CodexInstallation, DefaultPlacesSearchPathThenTheUsualFolders) {
     const std::vector<std::filesystem::path> paths =
         CodexInstallation::defaultCandidatePaths({{"PATH", "/a:relative::/b/:/a"}, {"HOME", "/home/ann"}});
-    ASSERT_GE(paths.size(), 5u);
-    EXPECT_THAT(std::vector(paths.begin(), paths.begin() + 5),
-                ElementsAre("/a/codex", "/b/codex", "/home/ann/.local/bin/codex", "/usr/local/bin/codex", "/usr/bin/codex"));
-    EXPECT_LE(paths.size(), 6u) << "at most npm's global folder follows";
+    ASSERT_GE(paths.size(), 7u);
+    EXPECT_THAT(std::vector(paths.begin(), paths.begin() + 7),
+                ElementsAre("/a/codex", "/b/codex", "/home/ann/.local/bin/codex", "/usr/local/bin/codex",
+                            "/usr/bin/codex", "/home/ann/.volta/bin/codex", "/home/ann/.local/share/pnpm/codex"));
+    EXPECT_LE(paths.size(), 8u) << "at most npm's global folder follows";
+}
+
+TEST(CodexInstallation, NodeVersionManagersFolders) {
+    testing::TempDataFolder folder;
+    const std::filesystem::path nvm = folder / "nvm";
+    for (const char* version : {"v18.20.1", "v20.11.0", "v9.0.0"}) {
+        std::filesystem::create_directories(nvm / "versions" / "node" / version / "bin");
+    }
+    const std::vector<std::filesystem::path> paths = CodexInstallation::defaultCandidatePaths(
+        {{"HOME", "/home/ann"}, {"NVM_DIR", nvm.string()}, {"VOLTA_HOME", "/opt/volta"}, {"PNPM_HOME", "/opt/pnpm"}});
+    ASSERT_GE(paths.size(), 8u);
+    EXPECT_THAT(std::vector(paths.begin() + 3, paths.begin() + 8),
+                ElementsAre(nvm / "versions/node/v20.11.0/bin/codex", nvm / "versions/node/v18.20.1/bin/codex",
+                            nvm / "versions/node/v9.0.0/bin/codex", "/opt/volta/bin/codex", "/opt/pnpm/codex"));
 }
 
 class DiscoveryTest : public ::testing::Test {
@@ -150,6 +165,31 @@ TEST_F(DiscoveryTest, TheConfiguredPathAloneDecidesWithoutAVersionCheck) {
 
     environment[std::string(CodexInstallation::pathVariable)] = "";
     EXPECT_EQ(discoverReady(), Outcome::ready({fakes[1]->executable()})) << "empty counts as unset";
+}
+
+TEST_F(DiscoveryTest, FoundWhereNvmPutsGlobalCommands) {
+    const testing::FakeCodex& managed = *fakes.emplace_back(
+        std::make_unique<testing::FakeCodex>(folder / ".nvm" / "versions" / "node" / "v22.1.0" / "bin"));
+    managed.behave(ready("99.0.0"));
+    EXPECT_EQ(CodexInstallation::discover(environment)->executableURL, managed.executable()) << "no PATH, no variable";
+}
+
+TEST_F(DiscoveryTest, OnlyNotLoggedInMeansSignedOut) {
+    Json broken = ready("0.157.0");
+    broken["login"] = "brokenConfig";
+    Json signedOut = ready("0.157.0");
+    signedOut["login"] = "signedOut";
+    const std::string line = "Error loading configuration: config.toml:1:7: invalid array";
+
+    install("broken", broken);
+    EXPECT_EQ(discoverReady(), Outcome::transientFailure(line));
+    install("out", signedOut);
+    EXPECT_EQ(discoverReady(), Outcome::transientFailure(line)) << "an unknown sign-in outranks a signed-out one";
+
+    environment[std::string(CodexInstallation::pathVariable)] = fakes[0]->executable().string();
+    EXPECT_EQ(discoverReady(), Outcome::transientFailure(line));
+    environment[std::string(CodexInstallation::pathVariable)] = fakes[1]->executable().string();
+    EXPECT_EQ(discoverReady(), Outcome::signedOut());
 }
 
 TEST_F(DiscoveryTest, FoundThroughSearchPath) {

@@ -86,7 +86,7 @@ std::optional<std::string> firstContent(const Json& envelope) {
 
 std::string modelsURL(std::string_view origin) { return std::string(origin) + "/api/v1/models"; }
 
-void throwFailure(int status, std::optional<double> retryAfter, std::string_view details) {
+void throwFailure(int64_t status, std::optional<double> retryAfter, std::string_view details) {
     if (status == 200) return;
     if (status == 401) throw OpenRouterError::keyRejected();
     if (status == 402) throw OpenRouterError::noCredit();
@@ -174,11 +174,15 @@ Json runForDocument(const Call& call) {
     if (const Json* failure = optionalObject(envelope, "error", "")) {
         const auto code = failure->find("code");
         if (code != failure->end() && !code->is_null()) {
-            if (!code->is_number_integer()) invalid("error.code: expected an integer");
+            // A code past 64 bits is no integer this envelope can hold.
+            if (!code->is_number_integer() ||
+                (code->is_number_unsigned() && code->get<uint64_t>() > uint64_t(INT64_MAX))) {
+                invalid("error.code: expected an integer");
+            }
             failureCode = code->get<int64_t>();
         }
     }
-    if (failureCode) throwFailure(static_cast<int>(*failureCode), std::nullopt, {});
+    if (failureCode) throwFailure(*failureCode, std::nullopt, {});
     if (usage && call.usageObserver) {
         call.usageObserver(CodexUsageRecord{call.clock->now(), call.kind, std::string(modelID), *usage});
     }

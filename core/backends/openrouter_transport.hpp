@@ -88,7 +88,7 @@ Json runForDocument(const Call& call);
 // Returns for 200; otherwise throws: 401 keyRejected, 402 noCredit, 429 and 500-599
 // serviceUnreachable with the wait, and any other status CodexBrainError::invalidResponse("HTTP
 // status <status>[ <details>]").
-void throwFailure(int status, std::optional<double> retryAfter, std::string_view details);
+void throwFailure(int64_t status, std::optional<double> retryAfter, std::string_view details);
 
 // After a 404 for the model: modelBlocked when OpenRouter's model list still offers it,
 // modelRemoved when it does not, serviceUnreachable when the list cannot be read. Throws only

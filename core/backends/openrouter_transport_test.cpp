@@ -110,6 +110,12 @@ TEST_F(OpenRouterTransportTest, AnswersThatFail) {
         {"error code in a 200", {.body = R"({"error":{"code":402}})"}, "OpenRouter has no credit left.", std::nullopt, 0},
         {"error code as text", {.body = R"({"error":{"code":"402"}})"}, prefix + "error.code: expected an integer",
          std::nullopt, 0},
+        // 2^32 + 200 and 2^64 + 200 would read as 200 if narrowed.
+        {"error code past 32 bits", {.body = R"({"error":{"code":4294967496}})"}, prefix + "HTTP status 4294967496",
+         std::nullopt, 0},
+        {"error code past 64 bits", {.body = R"({"error":{"code":18446744073709551816}})"}, "", std::nullopt, 0},
+        {"error code just past the signed range", {.body = R"({"error":{"code":9223372036854775808}})"},
+         prefix + "error.code: expected an integer", std::nullopt, 0},
         {"no choices", {.body = R"({"choices":[]})"}, prefix + "missing message content", std::nullopt, 0},
         {"null content", {.body = R"({"choices":[{"message":{"content":null}}]})"}, prefix + "missing message content",
          std::nullopt, 0},

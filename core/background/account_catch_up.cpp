@@ -27,7 +27,7 @@ void ReasoningScheduler::setPolledClock(Date now) {
 
 void ReasoningScheduler::scheduleAccountBackfill(bool isCapturing) {
     const std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
-    if (!viewModel || !isCapturing || accountBackfillTask_ || viewModel->state().accountBackfillCompletedAt ||
+    if (stopped_ || !viewModel || !isCapturing || accountBackfillTask_ || viewModel->state().accountBackfillCompletedAt ||
         !viewModel->brain() || viewModel->isThinking() || !memory_ || !accountBackfill_)
         return;
     // The run works on the state as it is now; later changes do not reach it.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "foundation/log.hpp"
+#include "foundation/stoppable_invoke.hpp"
 #include "memory/memory_index.hpp"
 #include "model/account.hpp"
 #include "model/observation_provenance_manager.hpp"
@@ -321,11 +322,14 @@ std::vector<Uuid> demoteDisplacedWork(BackgroundResultsHost& host, const std::se
 }
 
 void reconcileStoredObservationProvenance(MainExecutor& main, BackgroundResultsHost& host,
-                                          const std::function<std::set<std::string>(const std::set<std::string>&)>& storedSourceIDs) {
-    const std::vector<std::string> cited =
-        main.invoke([&host] { return ObservationProvenanceManager{}.allSourceObservationIDs(host.state()); });
-    if (cited.empty()) return;
-    const std::set<std::string> asked(cited.begin(), cited.end());
+                                          const std::function<std::set<std::string>(const std::set<std::string>&)>& storedSourceIDs,
+                                          std::stop_token stop) {
+    // Each wait on the main thread ends at once when the quit begins: the main thread may be
+    // joining this very worker.
+    const std::optional<std::vector<std::string>> cited = invokeUnlessStopped(
+        main, [&host] { return ObservationProvenanceManager{}.allSourceObservationIDs(host.state()); }, stop);
+    if (!cited || cited->empty()) return;
+    const std::set<std::string> asked(cited->begin(), cited->end());
     std::set<std::string> held;
     try {
         held = storedSourceIDs(asked);
@@ -343,10 +347,14 @@ void reconcileStoredObservationProvenance(MainExecutor& main, BackgroundResultsH
         if (!held.count(id)) missing.insert(id);
     }
     if (missing.empty()) return;
-    main.invoke([&host, &missing] {
-        host.setState(ObservationProvenanceManager{}.removingSources(missing, host.state()));
-        host.persist();
-    });
+    invokeUnlessStopped(
+        main,
+        [&host, &missing] {
+            host.setState(ObservationProvenanceManager{}.removingSources(missing, host.state()));
+            host.persist();
+            return true;
+        },
+        stop);
 }
 
 }  // namespace tarvik::BackgroundResults

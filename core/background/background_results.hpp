@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -133,9 +134,11 @@ std::vector<Uuid> demoteDisplacedWork(BackgroundResultsHost& host, const std::se
 // Blocking, away from the main thread: removes the state's citations of captures the database
 // no longer holds (`storedSourceIDs` answers which of the given ids it holds), applied on the
 // main thread to the state current after the read, and saves. A failed read is logged and
-// changes nothing.
+// changes nothing. Once `stop` is requested (the quit begins; on the main thread) a wait for the
+// main thread ends at once and nothing more happens.
 void reconcileStoredObservationProvenance(MainExecutor& main, BackgroundResultsHost& host,
-                                          const std::function<std::set<std::string>(const std::set<std::string>&)>& storedSourceIDs);
+                                          const std::function<std::set<std::string>(const std::set<std::string>&)>& storedSourceIDs,
+                                          std::stop_token stop = {});
 
 }  // namespace BackgroundResults
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "support/row_review_samples.hpp"
 #include "support/state_samples.hpp"
@@ -302,6 +305,43 @@ TEST(BackgroundResults, ProvenanceOfRemovedCapturesIsDropped) {
         throw std::runtime_error("database busy");
     });
     EXPECT_EQ(host.persisted, 1);
+}
+
+// The main thread may be joining the worker that waits for it: the quit ends the wait.
+TEST(BackgroundResults, TheQuitEndsAProvenanceWaitForTheMainThread) {
+    enum class StopAt { firstWait, beforeTheSave };
+    for (const StopAt stopAt : {StopAt::firstWait, StopAt::beforeTheSave}) {
+        ManualExecutor main;
+        FakeResultsHost host;
+        PendingThread row = sampleRow("Row");
+        row.sourceObservationIDs = {"kept", "gone"};
+        host.current = sampleState({row});
+        std::stop_source quit;
+        std::promise<void> returned;
+        std::thread worker([&] {
+            BackgroundResults::reconcileStoredObservationProvenance(
+                main, host,
+                [&](const std::set<std::string>&) {
+                    if (stopAt == StopAt::beforeTheSave) quit.request_stop();
+                    return std::set<std::string>{"kept"};
+                },
+                quit.get_token());
+            returned.set_value();
+        });
+        if (stopAt == StopAt::firstWait) {
+            while (main.pending() == 0) std::this_thread::yield();
+            quit.request_stop();
+        } else {
+            main.drainWaiting();
+        }
+        const bool ended = returned.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (!ended) main.drainWaiting();
+        worker.join();
+        main.drain();
+        EXPECT_EQ(host.current.pendingThreads[0].sourceObservationIDs, (std::vector<std::string>{"kept", "gone"}));
+        EXPECT_EQ(host.persisted, 0);
+    }
 }
 
 }  // namespace

@@ -105,6 +105,7 @@ std::optional<ReasoningScheduler::Item> ReasoningScheduler::runningItem() const 
 }
 
 void ReasoningScheduler::startNextReasoningTask() {
+    if (stopped_) return;
     const std::shared_ptr<ReasoningSchedulerViewModel> viewModel = viewModel_.lock();
     if (viewModel) {
         const std::optional<Date> retryAt = viewModel->backgroundReasoningRetryAt();
@@ -175,6 +176,11 @@ MainTask<void> ReasoningScheduler::runItem(std::weak_ptr<ReasoningScheduler> wea
                                            std::stop_token cancel, ItemBody body) {
     const std::shared_ptr<ReasoningScheduler> self = weak.lock();
     if (!self) co_return;
+    // Stopped between its start and this turn: the item never begins.
+    if (cancel.stop_requested()) {
+        self->endItem(id);
+        co_return;
+    }
     try {
         MainTask<void> run = body(*self, cancel);
         co_await run;
@@ -208,6 +214,7 @@ void ReasoningScheduler::endItem(uint64_t id) {
 }
 
 void ReasoningScheduler::stop() {
+    stopped_ = true;
     if (reasoningTask_) reasoningTask_->cancel.request_stop();
     reasoningTask_.reset();
     if (accountBackfillTask_) accountBackfillTask_->cancel.request_stop();

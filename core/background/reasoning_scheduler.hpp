@@ -296,6 +296,8 @@ private:
     std::shared_ptr<AccountBackfill> accountBackfill_;
 
     std::optional<RunningItem> reasoningTask_{};
+    // Set for good by stop(): nothing starts any more, so the quit's last save starts no model call.
+    bool stopped_ = false;
     uint64_t lastItemID_ = 0;
     bool isWritingAccount_ = false;
     bool isRunningTaskPass_ = false;

@@ -302,6 +302,30 @@ TEST_F(ReasoningSchedulerTest, StopCancelsTheRunningItemAndForgetsTheDueTaskPass
     EXPECT_TRUE(scheduler->isWritingAccount()) << "running flags keep their values until the item ends";
 }
 
+TEST_F(ReasoningSchedulerTest, NothingStartsOnceStopped) {
+    // The running item ends after the stop: the next due one does not start.
+    markEverything();
+    runners->onRun = [](ReasoningScheduler& self, const std::string&) { self.stop(); };
+    scheduler->startNextReasoningTask();
+    executor.drain();
+    EXPECT_EQ(runners->started, std::vector<std::string>{"account " + ReasoningScheduler::windowItemKey(window(T0 - 1200))});
+    EXPECT_FALSE(scheduler->isReasoning());
+
+    // Nor does a poll that comes in afterwards, nor an item started just before the stop.
+    runners->onRun = nullptr;
+    poll();
+    EXPECT_EQ(runners->started.size(), 1u);
+    EXPECT_EQ(rowReviews->started, 0);
+
+    SetUp();
+    scheduler->dueTrackReviewAccount = account("h1");
+    scheduler->startNextReasoningTask();
+    scheduler->stop();
+    executor.drain();
+    EXPECT_TRUE(runners->started.empty());
+    EXPECT_FALSE(scheduler->isReasoning());
+}
+
 TEST_F(ReasoningSchedulerTest, AnItemWhoseSchedulerIsGoneDoesNothing) {
     scheduler->dueAccountWindow = window(T0 - 1200);
     scheduler->startNextReasoningTask();

@@ -117,8 +117,8 @@ constexpr std::string_view beforeAccessibilitySettings =
     "\n"
     "Health shows the rows \u201CAssistant\u201D, \u201CScreen Reading\u201D, \u201CKeyboard shortcut\u201D and "
     "\u201CInput monitoring\u201D, with buttons only when they are relevant: \u201CCheck again\u201D, "
-    "\u201CDownload ChatGPT\u201D, \u201COpen ChatGPT\u201D, and for missing access Settings > Health > \u201CScreen "
-    "Reading\u201D > \u201COpen System Settings\u201D, which opens ";
+    "\u201CInstall Codex\u201D, \u201CUpdate Codex\u201D, \u201CCodex help\u201D, and for missing access Settings > "
+    "Health > \u201CScreen Reading\u201D > \u201COpen System Settings\u201D, which opens ";
 
 constexpr std::string_view afterAccessibilitySettings =
     ". During a "

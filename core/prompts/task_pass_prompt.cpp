@@ -3,6 +3,7 @@
 #include "model/priority_list.hpp"
 #include "prompts/brain_prompt_builder.hpp"
 #include "prompts/untrusted_evidence_fence.hpp"
+#include "taskpass/row_detail_shortlist.hpp"
 
 namespace tarvik {
 namespace {
@@ -121,43 +122,24 @@ constexpr std::string_view titlesAndSummaries =
     "writer\", \"harness\"); hashes and exact names stay in the background and the anchors. Never whose move it "
     "is.\n";
 
-constexpr std::string_view stateLineAndBackground =
-    "STATE LINE AND BACKGROUND\n"
-    "- A row has two texts with separate jobs. They never repeat each other, and both concern only this row's "
-    "work, leaving out other work visible in the same stretch.\n"
-    "- The state line (the summary) gives the current standing and the single fact that fixes it: status first "
-    "(what the latest accounts show as settled and as still open, who it waits on), never just the last thing "
-    "opened or searched. One sentence, two at most, no more than 160 characters (about 25 words). Active voice, "
-    "with \"you\" for the person and a name or role for others. Name an actor or act only when the accounts show "
-    "it; otherwise say what was seen without an actor, and never claim the person did something unseen. Write the "
-    "open part as a fact rather than a condition clause (\"remains open\", \"is still pending\", \"is in "
-    "progress\"). No advice, next step, whose move, elapsed time or time words (\"ago\", \"today\", \"yesterday\", "
-    "clock times). Never repeat the title. Rewrite it from the latest accounts each time the row is written.\n"
-    "  Examples: \"Ana approved the layout; the payment step is still open.\" \"Your refund request is waiting on "
-    "the airline's reply.\" \"The migration ran on staging; production remains open.\"\n"
-    "- The background says what the work is and what was asked or planned: project or subject, purpose, "
-    "constraints and the names that place it (people, products, files, pull request numbers). At most 400 "
-    "characters in two or three sentences; no status sentence; never beginning with the title's words. Write it "
-    "only when the row has no stored background or the accounts contradict it; otherwise return null and Tarvik "
-    "keeps the stored one.\n"
-    "  Example: \"Moves the shop's checkout to the new payment provider. Ana owns the design; the work lives in "
-    "the shop-web repository, PR 214.\"\n"
-    "In the answer the state line is presentation.summary and the background presentation.background; a row's "
+// Follows the row field rules: how the two texts land in the answer, then titles and state lines
+// side by side. The state lines name the open part as a fact, as the rules ask.
+constexpr std::string_view answerFieldsAndExamples =
+    "\nIn the answer the state line is presentation.summary and the background presentation.background; a row's "
     "priorSummary and priorBackground show what it says now.\n"
     "Title and summary examples, before and after:\n"
     "- \"Review PR 214\" / \"PR is open.\" -> \"Checkout redesign, PR 214\" / \"Ana approved the layout; the "
-    "payment step is still open.\"\n"
-    "- \"Decide on the venue\" -> \"Team offsite venue\" / \"Two venues are shortlisted; the choice is still "
-    "open.\"\n"
+    "payment step is not reviewed.\"\n"
+    "- \"Decide on the venue\" -> \"Team offsite venue\" / \"Two venues are shortlisted; no pick yet.\"\n"
     "- \"Still waiting for refund\" -> \"Airline refund\" / \"Your refund request is waiting on the airline's "
     "reply.\"\n"
     "- \"Fix tests and update docs\" -> \"Billing service release\" / \"Two failing tests block the release.\"\n"
-    "- \"Implement step 3 of plan\" -> \"Search indexing, import step\" / \"The import runs locally; the staging "
-    "run is still pending.\"\n"
-    "- \"Harness task pass cleanup\" -> \"Build scripts cleanup\" / \"Old build scripts are removed; the CI update "
-    "is in progress.\"\n"
-    "- \"Reply to Ben about the contract\" -> \"Contract with Ben\" / \"Ben asked which start date you prefer; your "
-    "answer remains open.\"";
+    "- \"Implement step 3 of plan\" -> \"Search indexing, import step\" / \"The import runs locally; no staging "
+    "run yet.\"\n"
+    "- \"Harness task pass cleanup\" -> \"Build scripts cleanup\" / \"Old build scripts are removed; the CI "
+    "configuration is not updated.\"\n"
+    "- \"Reply to Ben about the contract\" -> \"Contract with Ben\" / \"Ben asked which start date you prefer; "
+    "no answer sent.\"";
 
 constexpr std::string_view howToWork =
     "\n\nHOW TO WORK\n"
@@ -258,7 +240,8 @@ std::string BrainPromptBuilder::discoveryPrompt(const BrainRequest& request, con
     out += taskPassPrioritySection(state);
     out += whatGoodLooksLike;
     out += titlesAndSummaries;
-    out += stateLineAndBackground;
+    out += RowFieldRules::text;
+    out += answerFieldsAndExamples;
     out += howToWork;
     appendHeading(out, "CURRENT TIME");
     dates_.appendDateFormat(out, now);

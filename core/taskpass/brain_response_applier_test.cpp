@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "support/state_samples.hpp"
 #include "taskpass/answer_steps.hpp"
@@ -631,11 +632,20 @@ TEST_F(DetectionTest, IdentifierAnchorsFoldIntoTheRowCarryingThem) {
     state.pendingThreads[0].anchors = {WorkAnchor{"#123", "ticket", "o1"}};
     DetectedThread folded = detection("Ticket work");
     folded.anchors = std::vector<ProposedAnchor>{{"#123", "ticket", "o1"}, {"src/app/main", "file", "o1"}};
+    context.observations["o3"] = observation("o3", "Ticket #123 reviewed");
+    folded.interpretation = WorkInterpretation{"Ticket", "author", "review", {}, {"o3"}};
     BrainResponse response;
     response.detectedThreads = {folded};
     BrainResponseApplication result = apply(response, taskPassCall());
     EXPECT_EQ(result.state.pendingThreads.size(), 2u);
     EXPECT_EQ(result.state.pendingThreads[0].anchors.size(), 2u);
+    // The fold keeps every cited account: the detection's own, then its interpretation's.
+    const std::vector<std::string>& provenance = result.state.pendingThreads[0].sourceObservationIDs;
+    const auto cited = [&](const std::string& id) {
+        return std::find(provenance.begin(), provenance.end(), id) != provenance.end();
+    };
+    EXPECT_TRUE(cited("a1"));
+    EXPECT_TRUE(cited("o3"));
     EXPECT_EQ(result.state.pendingThreads[0].lastObservedAt, Date{1'700'050'600});
 
     context.observations["o2"] = observation("o2", "#124");

@@ -95,8 +95,10 @@ private:
 
     void fold(const DetectedThread& detection, PendingThread& row, const std::vector<WorkAnchor>& anchors,
               const std::optional<Date>& evidenceTime, const std::string& diagnosticContext) {
+        // The interpretation's supporting accounts are cited too, after the detection's own.
         const std::vector<std::string> accepted = AnswerChecks::validatedSourceObservationIDs(
-            detection.sourceObservationIDs, context_, diagnosticContext, ledger_);
+            AnswerChecks::citedIDs(detection.sourceObservationIDs, detection.interpretation, std::nullopt), context_,
+            diagnosticContext, ledger_);
         if (row.isTypedTask()) {
             const std::optional<WorkPresentation> presentation = validator_.validated(detection.presentation, now_);
             const std::optional<WorkDestination> destination = AnswerChecks::selectedDestination(

@@ -175,7 +175,7 @@ public:
         log_->add("hasAccess");
         return accessGranted;
     }
-    void reconcileStoredObservationProvenance() override { log_->add("reconcileProvenance"); }
+    void reconcileStoredObservationProvenance(std::stop_token) override { log_->add("reconcileProvenance"); }
 
 private:
     std::shared_ptr<StepLog> log_;

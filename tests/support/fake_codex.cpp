@@ -2,14 +2,15 @@
 // application relies on. It is started through a link or copy named "codex" and reads its
 // behaviour from the JSON file beside it named like itself plus ".json" (absent: a signed-in,
 // recent tool that answers "{}"). Each `exec` leaves what it received in "<name>.exec.json"
-// (arguments, working folder, prompt, PATH, the modes of the work folder and schema file, the schema).
+// (arguments, working folder, prompt, PATH, CODEX_HOME, the modes of the work folder and schema
+// file, the schema).
 //
 // Behaviour keys (all optional):
 //   "version": the --version text, "versionExit": a failing status in its place
-//           "login": "signedIn" | "signedOut" | "hang"
+//           "login": "signedIn" | "signedOut" | "brokenConfig" | "hang"
 //   "appServer": {"rateLimits": <result or null>, "account": <result or null>,
 //                 "errorReply": bool, "silent": bool, "notifications": bool, "exitAfterRateLimits": bool}
-//   "exec": {"mode": "answer" | "hang" | "ignoreTerm" | "fail" | "flood" | "notJson" | "noAnswer",
+//   "exec": {"mode": "answer" | "hang" | "ignoreTerm" | "fail" | "flood" | "notJson" | "noAnswer" | "emptyAnswer",
 //            "answer": <JSON>, "usage": [<usage object>...], "exitCode": int, "stderr": text}
 
 #include <signal.h>
@@ -59,6 +60,11 @@ int login(const Json& behaviour) {
         std::cerr << "Not logged in\n";
         return 1;
     }
+    if (state == "brokenConfig") {
+        std::cerr << "WARNING: proceeding, even though we could not create PATH aliases\n"
+                  << "Error loading configuration: config.toml:1:7: invalid array\nexpected `]`\n";
+        return 1;
+    }
     say("Logged in using ChatGPT");
     return 0;
 }
@@ -102,6 +108,7 @@ int exec(const Json& behaviour, const std::vector<std::string>& arguments, const
     const std::string mode = call.value("mode", "answer");
     std::string prompt((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     const char* path = std::getenv("PATH");
+    const char* home = std::getenv("CODEX_HOME");
     const auto modeOf = [](const std::filesystem::path& file) {
         std::error_code error;
         return static_cast<int>(std::filesystem::status(file, error).permissions());
@@ -111,6 +118,7 @@ int exec(const Json& behaviour, const std::vector<std::string>& arguments, const
                                                {"cwd", std::filesystem::current_path().string()},
                                                {"prompt", prompt},
                                                {"path", path ? path : ""},
+                                               {"codexHome", home ? home : ""},
                                                {"workFolderMode", modeOf("..")},
                                                {"schemaMode", modeOf(schemaPath)},
                                                {"schema", readJsonFile(schemaPath)}}
@@ -132,6 +140,7 @@ int exec(const Json& behaviour, const std::vector<std::string>& arguments, const
     if (call.contains("stderr")) std::cerr << call["stderr"].get<std::string>();
     if (mode == "fail") return call.value("exitCode", 1);
     const std::string responsePath = argumentAfter(arguments, "--output-last-message");
+    if (mode == "emptyAnswer") std::ofstream{responsePath};
     if (mode == "notJson") std::ofstream(responsePath) << "this is not JSON";
     if (mode == "answer" || mode == "flood") std::ofstream(responsePath) << call.value("answer", Json::object()).dump();
     return 0;

@@ -4,6 +4,7 @@
 // the test's ManualExecutor as its main thread and as the runner of its database work, a manual
 // clock and timer, and saves that can be made to fail.
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,8 +73,8 @@ public:
     ManualExecutor executor;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{1'765'000'000});
     ManualLoopTimer timer{clock};
-    // Saves that fail next, each failing attempt using one.
-    int failingSaves = 0;
+    // Saves that fail next, each failing attempt using one; writes on a worker thread read it too.
+    std::atomic<int> failingSaves = 0;
     std::shared_ptr<LocalStateStore> store;
     std::shared_ptr<MemoryStore> memory;
     std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();

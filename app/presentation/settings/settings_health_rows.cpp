@@ -13,11 +13,13 @@ namespace tarvik {
 namespace {
 
 using Action = SettingsHealthAction;
-constexpr std::string_view chatGPTDownloadURL = "https://chatgpt.com/download/";
+// Linux has no ChatGPT application: the Codex command-line tool's own page says how to install,
+// update and sign in to it.
+constexpr std::string_view codexToolURL = "https://www.npmjs.com/package/@openai/codex";
 
 SettingsHealthButton button(std::string title, SettingsHealthAction::OpenLink link) { return {std::move(title), {link}}; }
 SettingsHealthButton checkAgain() { return {"Check again", {Action::RecheckCodex{}}}; }
-SettingsHealthButton downloadChatGPT() { return button("Download ChatGPT", {std::string(chatGPTDownloadURL)}); }
+SettingsHealthButton codexPage(std::string title) { return button(std::move(title), {std::string(codexToolURL)}); }
 
 std::string helpPage(std::string_view page) {
     return std::string(SettingsHealthRows::helpOrigin) + "/help/" + std::string(page);
@@ -65,15 +67,15 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
         } else if (const auto* limited = std::get_if<CodexHealthState::UsageLimited>(&health.value)) {
             attention(AppViewModel::usageLimitedMessage(limited->resetsAt, timeZone), {checkAgain()});
         } else if (health.is<CodexHealthState::NotInstalled>()) {
-            attention("Codex isn't installed. Install ChatGPT to use Tarvik.", {downloadChatGPT()});
+            attention(*AppViewModel::actionableCodexMessage(health), {codexPage("Install Codex")});
         } else if (health.is<CodexHealthState::SignedOut>()) {
             SettingsHealthButton first = input.chatGPTApplicationURL
                                              ? SettingsHealthButton{"Open ChatGPT",
                                                                     {Action::OpenApplication{*input.chatGPTApplicationURL}}}
-                                             : downloadChatGPT();
-            attention("Codex is signed out. Open ChatGPT and sign in.", {first, checkAgain()});
+                                             : codexPage("Codex help");
+            attention(*AppViewModel::actionableCodexMessage(health), {first, checkAgain()});
         } else if (health.is<CodexHealthState::CodexOutdated>()) {
-            attention("Codex is too old for Tarvik. Update ChatGPT or Codex.", {downloadChatGPT(), checkAgain()});
+            attention(*AppViewModel::actionableCodexMessage(health), {codexPage("Update Codex"), checkAgain()});
         } else {
             row.state = SettingsHealthState::waiting;
             row.sentence = "Checking Codex\u2026";
