@@ -52,9 +52,12 @@ MainTask<void> ActivityMonitor::pruneHistoryIfNeeded(int64_t retentionDays, std:
         co_return;
     }
     if (const std::shared_ptr<CaptureLoopViewModel> viewModel = viewModel_.lock()) {
+        // The quit's stop ends the reconciliation's waits for the main thread. The lambda holds
+        // only pointers: a captured token would be destroyed twice by this compiler's co_await.
+        const std::stop_token stop = run_.get_token();
         try {
-            co_await blocking([viewModel = viewModel.get(), stop = run_.get_token()] {
-                viewModel->reconcileStoredObservationProvenance(stop);
+            co_await blocking([viewModel = viewModel.get(), stop = &stop] {
+                viewModel->reconcileStoredObservationProvenance(*stop);
             });
         } catch (...) {
             log(appSubsystem, category, LogLevel::error, "Reconciling row provenance failed: {}", {errorTypeName(std::current_exception())});
