@@ -1,7 +1,8 @@
 // Stands in for the application in tarvik-mcp's tests and benchmarks: it serves the agent socket
 // of the data folder its environment names, answering a hello with {"result":"hello"} and a tool
 // call with {"result":{"tool":…,"arguments":…}}. It writes its process id to "stand-in.pid" in
-// the data folder and ends on SIGTERM, or after a minute without a connection.
+// the data folder and ends on SIGTERM, or after a minute without a connection. Like the
+// application's toolkit, it ends at once with status 1 when it has no display to show on.
 
 #include <poll.h>
 #include <signal.h>
@@ -47,6 +48,10 @@ void serve(int connection) {
 
 int main() {
     const tarvik::Environment environment = tarvik::currentEnvironment();
+    if (tarvik::environmentValue(environment, "DISPLAY").empty() &&
+        tarvik::environmentValue(environment, "WAYLAND_DISPLAY").empty()) {
+        return 1;
+    }
     const std::filesystem::path data = tarvik::AgentSocket::dataDirectory(environment);
     std::filesystem::create_directories(data);
     const std::string path = tarvik::AgentSocket::path(data).string();

@@ -1,12 +1,22 @@
 #include "mcp/client_transport.hpp"
 
-#include <nlohmann/json.hpp>
-
 namespace tarvik::ClientTransport {
 
+nlohmann::json parse(std::string_view message, bool& tooDeep) {
+    tooDeep = false;
+    nlohmann::json::parser_callback_t bound = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth <= maximumDepth) return true;
+        tooDeep = true;
+        return false;
+    };
+    return nlohmann::json::parse(message.begin(), message.end(), bound, false);
+}
+
 std::string withoutExperimentalCapabilities(std::string_view message) {
-    nlohmann::json parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::string(message);
+    bool tooDeep = false;
+    nlohmann::json parsed = parse(message, tooDeep);
+    // A message too deep to read whole is the server's to refuse, as sent.
+    if (tooDeep || parsed.is_discarded() || !parsed.is_object()) return std::string(message);
     const auto method = parsed.find("method");
     if (method == parsed.end() || *method != "initialize") return std::string(message);
     const auto params = parsed.find("params");

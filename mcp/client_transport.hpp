@@ -7,7 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvik::ClientTransport {
+
+// Messages nest far less than this; deeper members are never walked.
+inline constexpr int maximumDepth = 64;
+
+// A client's message, parsed in linear time and without recursion. Members nested deeper than
+// `maximumDepth` are left out, so the envelope and its id survive, and `tooDeep` is set.
+// Discarded when the text is no JSON.
+nlohmann::json parse(std::string_view message, bool& tooDeep);
 
 std::string withoutExperimentalCapabilities(std::string_view message);
 

@@ -2,6 +2,7 @@
 // output carries protocol messages only; diagnostics go to standard error.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "agent_protocol/agent_socket.hpp"
 #include "mcp/mcp_server.hpp"
+#include "mcp/session_environment.hpp"
 
 int main() {
     using namespace tarvik;
@@ -29,10 +31,11 @@ int main() {
     const std::filesystem::path helper = std::filesystem::read_symlink("/proc/self/exe", error);
     std::optional<AgentAppLaunch::Command> open;
     if (!error) open = AgentAppLaunch::openCommand(helper, environment);
-    // The application inherits this environment, TARVIK_DATA_DIRECTORY included.
-    std::vector<std::string> inherited;
-    for (const auto& [name, value] : environment) inherited.push_back(name + "=" + value);
-    TarvikOpener opener(std::move(open), std::move(inherited), connection);
+    // The application starts in the person's graphical session, whatever this environment
+    // holds, and with this helper's data folder.
+    TarvikOpener opener(
+        std::move(open), [environment] { return SessionEnvironment::forApplication(environment, ::getuid()); },
+        connection);
 
     McpServer server(connection, opener, TARVIK_VERSION);
     server.run(0, 1);

@@ -28,6 +28,9 @@ Json resultResponse(const Json& id, Json result) { return {{"jsonrpc", "2.0"}, {
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const std::string notRunning = "Tarvik is not running. Open Tarvik and try again.";
+const std::string couldNotStart = "Tarvik could not start. Open Tarvik and try again.";
+// The application's own answer to a line over its limit.
+const std::string tooLong = "The request is too long.";
 const std::string stoppedAnswering = "Tarvik stopped answering. Open Tarvik and try again.";
 const std::string unreadable = "Tarvik sent an answer this helper cannot read.";
 
@@ -42,17 +45,19 @@ const std::string& McpServer::instructions() {
 }
 
 const std::vector<std::string>& McpServer::protocolVersions() {
-    static const std::vector<std::string> versions = {"2025-06-18", "2025-03-26", "2024-11-05"};
+    static const std::vector<std::string> versions = {"2025-06-18", "2024-11-05"};
     return versions;
 }
 
 McpServer::McpServer(AppConnection connection, TarvikOpener& opener, std::string version)
     : connection_(std::move(connection)), opener_(opener), version_(std::move(version)) {
-    worker_ = std::jthread([this](std::stop_token stop) { work(stop); });
+    for (size_t index = 0; index < concurrentCalls; ++index) {
+        workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+    }
 }
 
 McpServer::~McpServer() {
-    worker_.request_stop();
+    for (std::jthread& worker : workers_) worker.request_stop();
     jobsChanged_.notify_all();
 }
 
@@ -102,13 +107,14 @@ Json McpServer::resultOfReply(std::string_view reply) {
     return answer(decoded->result.dump(2, ' ', false, Json::error_handler_t::replace), false);
 }
 
-Json McpServer::callTool(std::string_view toolName, const Json& arguments) {
-    const std::optional<AgentTool> tool = AgentTools::named(toolName);
-    if (!tool) return answer("Tarvik has no tool named " + std::string(toolName) + ".", true);
-    const std::string body = AgentMessages::requestLine(*tool, arguments);
+Json McpServer::exchange(const std::string& body) {
     AppConnection::Result result = connection_.exchange(body);
     if (result == AppConnection::Result(AppConnection::Failure::notRunning)) {
-        if (opener_.openAndWait()) result = connection_.exchange(body);
+        switch (opener_.openAndWait()) {
+            case TarvikOpener::Outcome::answers: result = connection_.exchange(body); break;
+            case TarvikOpener::Outcome::notRunning: break;
+            case TarvikOpener::Outcome::couldNotStart: return answer(couldNotStart, true);
+        }
     }
     if (const auto* failure = std::get_if<AppConnection::Failure>(&result)) {
         return answer(*failure == AppConnection::Failure::notRunning ? notRunning : stoppedAnswering, true);
@@ -116,12 +122,30 @@ Json McpServer::callTool(std::string_view toolName, const Json& arguments) {
     return resultOfReply(std::get<std::string>(result));
 }
 
+Json McpServer::callTool(std::string_view toolName, const Json& arguments) {
+    const std::optional<AgentTool> tool = AgentTools::named(toolName);
+    if (!tool) return answer("Tarvik has no tool named " + std::string(toolName) + ".", true);
+    const std::string body = AgentMessages::requestLine(*tool, arguments);
+    // The application refuses such a line, mid-write; the same answer comes sooner from here.
+    if (body.size() > AgentMessages::maximumLineBytes) return answer(tooLong, true);
+    return exchange(body);
+}
+
 std::optional<Json> McpServer::handle(std::string_view message) {
-    const Json parsed = Json::parse(message, nullptr, false);
+    bool tooDeep = false;
+    const Json parsed = ClientTransport::parse(message, tooDeep);
     if (parsed.is_discarded()) return errorResponse(nullptr, parseError, "Parse error");
+    // Batches are refused: no protocol version this server speaks has them.
     if (!parsed.is_object()) return errorResponse(nullptr, invalidRequest, "Invalid Request");
     const auto method = parsed.find("method");
     const auto id = parsed.find("id");
+    if (tooDeep) {
+        // The id is read: a request deeper than the bound still gets its answer.
+        if (id == parsed.end()) return std::nullopt;
+        const bool answerable = id->is_string() || id->is_number_integer();
+        return errorResponse(answerable ? *id : Json(nullptr), invalidRequest,
+                             "Invalid Request: nested deeper than 64 levels");
+    }
     // A response from the client: this server asks nothing, so there is nothing to match.
     if (method == parsed.end() && id != parsed.end()) return std::nullopt;
     const bool validID = id != parsed.end() && (id->is_string() || id->is_number_integer());
@@ -205,7 +229,9 @@ bool McpServer::run(int input, int output) {
         inputEnded_ = true;
     }
     jobsChanged_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    for (std::jthread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
     std::lock_guard lock(outputMutex_);
     return !outputFailed_;
 }

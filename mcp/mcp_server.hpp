@@ -3,8 +3,8 @@
 // tarvik-mcp's Model Context Protocol server: JSON-RPC 2.0, one message per line on standard
 // input and output. It answers initialize, ping and tools/list itself and forwards each tool
 // call to the application as one request line, opening the application when nothing answers.
-// Tool calls and hellos run in order on one worker thread, so the reader keeps answering (ping,
-// tools/list) while a call waits for the application.
+// Tool calls and hellos run on a few worker threads, a handful at once, each answered when it
+// finishes; the reader keeps answering (ping, tools/list) while calls wait for the application.
 
 #include <condition_variable>
 #include <deque>
@@ -28,20 +28,23 @@ public:
     static constexpr std::string_view name = "tarvik";
     static constexpr std::string_view title = "Tarvik";
     static const std::string& instructions();
-    // Protocol versions this server speaks, newest first.
+    // Protocol versions this server serves in full, newest first. Versions that require
+    // JSON-RPC batches are not among them.
     static const std::vector<std::string>& protocolVersions();
     // The longest message read from the client; a longer line is answered as a parse error.
     static constexpr size_t maximumMessageBytes = 8 * 1024 * 1024;
     // How long a hello may take; it never holds up the calls after it for long.
     static constexpr double helloDeadline = 5;
+    // How many tool calls and hellos run at once; later ones wait for a worker.
+    static constexpr size_t concurrentCalls = 4;
 
     McpServer(AppConnection connection, TarvikOpener& opener, std::string version);
     ~McpServer();
     McpServer(const McpServer&) = delete;
     McpServer& operator=(const McpServer&) = delete;
 
-    // Serves until `input` ends, then waits for the call running, if any. False when writing to
-    // `output` failed.
+    // Serves until `input` ends, then waits for the calls running and waiting. False when
+    // writing to `output` failed.
     bool run(int input, int output);
 
     // One message from the client (after the transport's filter); what to answer now, if
@@ -60,6 +63,9 @@ private:
     void post(std::function<void()> job);
     void work(std::stop_token stop);
     void send(const nlohmann::json& message);
+    // The application's answer to one request line, opening the application when nothing
+    // answers; an error result when it cannot be had.
+    nlohmann::json exchange(const std::string& body);
 
     AppConnection connection_;
     TarvikOpener& opener_;
@@ -73,7 +79,7 @@ private:
     std::condition_variable_any jobsChanged_;
     std::deque<std::function<void()>> jobs_;
     bool inputEnded_ = false;
-    std::jthread worker_;
+    std::vector<std::jthread> workers_;
 };
 
 }  // namespace tarvik

@@ -1,11 +1,17 @@
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +20,13 @@
 #include "foundation/timer_service.hpp"
 #include "mcp/client_transport.hpp"
 #include "mcp/mcp_server.hpp"
+#include "mcp/session_environment.hpp"
 #include "mcp/tool_catalog.hpp"
 #include "support/mcp_client.hpp"
 #include "support/queue_executor.hpp"
 #include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+#include "support/user_manager_stand_in.hpp"
 
 namespace tarvik {
 namespace {
@@ -66,10 +75,25 @@ using testing::mcpResultText;
 class McpProgramTest : public ::testing::Test {
 protected:
     Environment environment() const {
+        // No user manager answers in this runtime folder.
         return {{"HOME", temp.path().string()},
                 {"TARVIK_DATA_DIRECTORY", data.string()},
                 {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
                 {"PATH", "/usr/bin:/bin"}};
+    }
+    // An installation: tarvik-mcp with `application` beside it as the application.
+    std::filesystem::path install(const std::filesystem::path& application) {
+        const std::filesystem::path bin = temp / "bin";
+        std::filesystem::create_directories(bin);
+        std::filesystem::copy_file(TARVIK_MCP, bin / "tarvik-mcp");
+        std::filesystem::copy_file(application, bin / "tarvik");
+        return bin / "tarvik-mcp";
+    }
+    pid_t standInProcess() const {
+        pid_t process = 0;
+        std::ifstream(data / "stand-in.pid") >> process;
+        return process;
     }
     void serve() {
         server = AgentSocketServer::start(AgentSocket::path(data), application, mainThread, timers);
@@ -88,11 +112,11 @@ TEST_F(McpProgramTest, SessionOverARealSocket) {
     Client client(TARVIK_MCP, environment());
     const Json initialized = client.request(
         1, "initialize",
-        {{"protocolVersion", "2025-03-26"},
+        {{"protocolVersion", "2025-06-18"},
          {"capabilities", {{"experimental", {{"x", 1}}}, {"roots", Json::object()}}},
          {"clientInfo", {{"name", "scripted"}, {"version", "1"}}}});
     EXPECT_EQ(initialized["id"], 1);
-    EXPECT_EQ(initialized["result"]["protocolVersion"], "2025-03-26");
+    EXPECT_EQ(initialized["result"]["protocolVersion"], "2025-06-18");
     EXPECT_EQ(initialized["result"]["serverInfo"]["name"], "tarvik");
     EXPECT_EQ(initialized["result"]["serverInfo"]["title"], "Tarvik");
     EXPECT_EQ(initialized["result"]["capabilities"], Json::parse(R"({"tools":{"listChanged":false}})"));
@@ -156,21 +180,20 @@ TEST_F(McpProgramTest, SessionOverARealSocket) {
 }
 
 TEST_F(McpProgramTest, OpensTheApplicationWhenItIsNotRunning) {
-    // An installation: tarvik-mcp with the application (the stand-in) beside it.
-    const std::filesystem::path bin = temp / "bin";
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(TARVIK_MCP, bin / "tarvik-mcp");
-    std::filesystem::copy_file(TARVIK_APP_STAND_IN, bin / "tarvik");
-    Client client(bin / "tarvik-mcp", environment());
+    Environment withDisplay = environment();
+    withDisplay["DISPLAY"] = ":99";
+    Client client(install(TARVIK_APP_STAND_IN), withDisplay);
     const Json result = client.call(1, "list_tasks", Json{{"limit", 3}});
-    std::ifstream pidFile(data / "stand-in.pid");
-    pid_t standIn = 0;
-    pidFile >> standIn;
+    const pid_t standIn = standInProcess();
     EXPECT_EQ(result["isError"], false) << result;
     EXPECT_EQ(Json::parse(mcpResultText(result))["arguments"], (Json{{"limit", 3}}));
-    // The started application is no child of tarvik-mcp.
-    EXPECT_TRUE(client.finish()->succeeded());
     ASSERT_GT(standIn, 0);
+    // The started application is no child of tarvik-mcp, and outlives it.
+    std::string stat;
+    std::getline(std::ifstream("/proc/" + std::to_string(standIn) + "/stat"), stat);
+    EXPECT_NE(stat.substr(stat.rfind(')') + 4).find(std::to_string(client.process().pid()) + " "), 0u);
+    EXPECT_TRUE(client.finish()->succeeded());
+    EXPECT_EQ(::kill(standIn, 0), 0);
     ::kill(standIn, SIGTERM);
 }
 
@@ -225,19 +248,341 @@ TEST(AppConnection, ExchangesAndTheirFailures) {
     EXPECT_EQ(AppConnection(tooLong).exchange("{}"), AppConnection::Result(AppConnection::Failure::notRunning));
 }
 
-TEST(TarvikOpener, AFailedStartIsTriedAgainNextTime) {
+TEST(TarvikOpener, OneFailedStartAndItGivesUp) {
+    using Outcome = TarvikOpener::Outcome;
+    struct Case {
+        const char* name;
+        // The command, given the folder where it may leave a mark of each attempt.
+        std::function<std::optional<AgentAppLaunch::Command>(const std::filesystem::path&)> command;
+        Outcome first;
+        size_t attempts;
+    };
+    const Case cases[] = {
+        // A launcher that hands over and exits, leaving a mark but no socket: the time-out.
+        {"no socket in time",
+         [](const std::filesystem::path& folder) {
+             return AgentAppLaunch::Command{"/usr/bin/mktemp", {"-p", folder.string(), "attemptXXXX"}, true};
+         },
+         Outcome::notRunning, 1},
+        // An application that ends at once is seen when it ends, long before the time-out.
+        {"ends at once",
+         [](const std::filesystem::path& folder) {
+             return AgentAppLaunch::Command{"/usr/bin/mktemp", {"-p", folder.string(), "attemptXXXX"}};
+         },
+         Outcome::couldNotStart, 1},
+        {"cannot be run", [](const std::filesystem::path& folder) { return AgentAppLaunch::Command{folder / "missing"}; },
+         Outcome::couldNotStart, 0},
+        {"nothing to open", [](const std::filesystem::path&) { return std::nullopt; }, Outcome::notRunning, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataFolder temp;
+        const AppConnection connection(temp / "never.sock");
+        const double timeout = c.first == Outcome::couldNotStart ? 20 : 0.3;
+        TarvikOpener opener(c.command(temp.path()), [] { return Environment{}; }, connection, timeout);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(opener.openAndWait(), c.first);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        // Later calls fail at once, without another attempt.
+        EXPECT_EQ(opener.openAndWait(), Outcome::notRunning);
+        size_t attempts = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+            attempts += entry.path().filename().string().starts_with("attempt");
+        EXPECT_EQ(attempts, c.attempts);
+    }
+}
+
+TEST(SessionEnvironment, TheSessionOverTheHelperWithTheHelpersDataFolder) {
+    struct Case {
+        const char* name;
+        Environment helper;
+        std::vector<std::string> session;
+        Environment expected;
+    };
+    const Case cases[] = {
+        {"the session's display and bus; the helper's data folder",
+         {{"HOME", "/h"}, {"PATH", "/bin"}, {"TARVIK_DATA_DIRECTORY", "/d"}},
+         {"DISPLAY=:5", "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1/bus", "TARVIK_DATA_DIRECTORY=/elsewhere",
+          "PATH=/usr/bin:/bin"},
+         {{"HOME", "/h"},
+          {"PATH", "/usr/bin:/bin"},
+          {"TARVIK_DATA_DIRECTORY", "/d"},
+          {"DISPLAY", ":5"},
+          {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1/bus"}}},
+        {"a session data folder the helper does not use",
+         {{"HOME", "/h"}},
+         {"TARVIK_DATA_DIRECTORY=/elsewhere", "WAYLAND_DISPLAY=wayland-0", "not an entry", "=nameless"},
+         {{"HOME", "/h"}, {"WAYLAND_DISPLAY", "wayland-0"}}},
+        {"a session that would move the default folder",
+         {{"HOME", "/h"}},
+         {"XDG_DATA_HOME=/x", "DISPLAY=:0"},
+         {{"HOME", "/h"}, {"XDG_DATA_HOME", "/x"}, {"DISPLAY", ":0"}, {"TARVIK_DATA_DIRECTORY", "/h/.local/share/Tarvik"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SessionEnvironment::merged(c.helper, c.session), c.expected) << c.name;
+
+    EXPECT_EQ(SessionEnvironment::userBusPath({{"XDG_RUNTIME_DIR", "/run/user/5"}}, 7), "/run/user/5/bus");
+    EXPECT_EQ(SessionEnvironment::userBusPath({{"XDG_RUNTIME_DIR", "relative"}}, 7), "/run/user/7/bus");
+    EXPECT_EQ(SessionEnvironment::userBusPath({}, 7), "/run/user/7/bus");
+    // No bus there: the helper's own environment.
     testing::TempDataFolder temp;
-    const AppConnection connection(temp / "never.sock");
-    // A launcher that hands over and exits, leaving a mark of each attempt, but no socket.
-    TarvikOpener opener(AgentAppLaunch::Command{"/usr/bin/mktemp", {"-p", temp.path().string(), "attemptXXXX"}, true},
-                        {}, connection, 0.3);
-    EXPECT_FALSE(opener.openAndWait());
-    EXPECT_FALSE(opener.openAndWait());
-    size_t attempts = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) attempts += entry.path().filename().string().starts_with("attempt");
-    EXPECT_EQ(attempts, 2u);
-    EXPECT_FALSE(TarvikOpener(std::nullopt, {}, connection).openAndWait());
-    EXPECT_FALSE(TarvikOpener(AgentAppLaunch::Command{temp / "missing"}, {}, connection, 0.3).openAndWait());
+    const Environment helper{{"HOME", "/h"}, {"XDG_RUNTIME_DIR", temp.path().string()}};
+    EXPECT_EQ(SessionEnvironment::forApplication(helper, ::getuid()), helper);
+}
+
+// A bare environment, as MCP clients give their servers: a home, a path and the runtime folder.
+TEST_F(McpProgramTest, ABareEnvironmentStartsTheApplicationInThePersonsSession) {
+    TARVIK_START_TEST_DESKTOP(desktop, (testing::TestDesktop::Options{.accessibility = false}));
+    const std::string runtime = (desktop->folder() / "runtime").string();
+    ASSERT_EQ(SessionEnvironment::userBusPath({{"XDG_RUNTIME_DIR", runtime}}, ::getuid()),
+              desktop->folder() / "runtime" / "bus")
+        << "the desktop's session bus is where the user manager is looked for";
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(),
+                                        {"DISPLAY=" + desktop->display(),
+                                         "DBUS_SESSION_BUS_ADDRESS=" + desktop->sessionBusAddress(),
+                                         "XDG_RUNTIME_DIR=" + runtime});
+    const Environment bare{{"HOME", temp.path().string()}, {"PATH", "/usr/bin:/bin"}, {"XDG_RUNTIME_DIR", runtime}};
+    data = temp / ".local" / "share" / "Tarvik";
+
+    Client client(install(TARVIK_APP_STAND_IN), bare);
+    const Json result = client.call(1, "list_todo");
+    const pid_t standIn = standInProcess();
+    EXPECT_EQ(result["isError"], false) << result;
+    ASSERT_GT(standIn, 0);
+    std::ifstream environ("/proc/" + std::to_string(standIn) + "/environ");
+    std::string started((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    EXPECT_NE(started.find("DISPLAY=" + desktop->display() + '\0'), std::string::npos);
+    EXPECT_NE(started.find("HOME=" + temp.path().string() + '\0'), std::string::npos);
+    EXPECT_TRUE(client.finish()->succeeded());
+    ::kill(standIn, SIGTERM);
+}
+
+TEST_F(McpProgramTest, AnApplicationThatEndsAtOnceCouldNotStart) {
+    // The stand-in without a display ends at once, as the application's toolkit does.
+    Client client(install(TARVIK_APP_STAND_IN), environment());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.call(1, "list_todo"), McpServer::answer("Tarvik could not start. Open Tarvik and try again.", true));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "its end was seen, not the time-out";
+    EXPECT_EQ(client.call(2, "list_todo"), McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    EXPECT_TRUE(client.finish()->succeeded());
+}
+
+TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
+    serve();
+    Client client(TARVIK_MCP, environment());
+    const auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char* name;
+        std::string line;
+        Json id;
+        int code;
+    };
+    const Case cases[] = {
+        {"arguments nested 80,000 levels",
+         R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"list_todo","arguments":{"a":)" +
+             nested(80'000) + "}}}",
+         7, -32600},
+        {"an initialize nested deep under its capabilities",
+         R"({"jsonrpc":"2.0","id":"deep","method":"initialize","params":{"capabilities":{"experimental":)" +
+             nested(80'000) + "}}}",
+         "deep", -32600},
+        {"a batch", R"([{"jsonrpc":"2.0","id":9,"method":"ping"}])", nullptr, -32600},
+        {"bytes that are no JSON", std::string("\xff\xfe{", 3), nullptr, -32700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.sendLine(c.line);
+        const Json reply = client.next();
+        EXPECT_EQ(reply["id"], c.id);
+        EXPECT_EQ(reply["error"]["code"], c.code);
+    }
+    // Nesting within the bound still reaches the application.
+    Json within = Json::array();
+    for (int level = 0; level < 50; ++level) within = Json::array({within});
+    EXPECT_EQ(client.call(10, "list_todo", Json{{"a", within}})["isError"], false);
+
+    // A request line over the application's limit gets its answer, and nothing is sent.
+    const size_t linesBefore = application->lines.size();
+    const Json tooLong = client.call(11, "add_task", Json{{"title", std::string(AgentMessages::maximumLineBytes, 't')}});
+    EXPECT_EQ(tooLong, McpServer::answer("The request is too long.", true));
+    EXPECT_EQ(application->lines.size(), linesBefore);
+
+    EXPECT_EQ(client.request(12, "ping")["result"], Json::object());
+    const std::optional<ChildExit> ended = client.finish();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->succeeded());
+}
+
+// The application's side: each connection served on its own; "list_done" calls are held until
+// released.
+class HeldApplication {
+public:
+    explicit HeldApplication(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0)
+            throw std::runtime_error("no socket");
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                pollfd entry{.fd = listener_, .events = POLLIN, .revents = 0};
+                if (::poll(&entry, 1, 50) == 0) {
+                    if (stopping_) return;
+                    continue;
+                }
+                const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection < 0) return;
+                std::lock_guard lock(mutex_);
+                connections_.emplace_back([this, connection] { serve(connection); });
+            }
+        });
+    }
+    ~HeldApplication() {
+        release();
+        stopping_ = true;
+        acceptor_.join();
+        for (std::thread& connection : connections_) connection.join();
+        ::close(listener_);
+    }
+    // Waits until `count` held calls have arrived in all.
+    bool waitForArrivals(size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrivals_ >= count; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    size_t arrivals() {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+
+private:
+    void serve(int connection) {
+        std::string line;
+        char byte = 0;
+        while (::read(connection, &byte, 1) == 1 && byte != '\n') line += byte;
+        const auto request = AgentMessages::decodeRequest(line);
+        const std::string tool = request && request->tool ? *request->tool : "";
+        if (tool == "list_done") {
+            std::unique_lock lock(mutex_);
+            ++arrivals_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        }
+        const std::string reply = AgentMessages::resultLine(tool) + "\n";
+        ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    int listener_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t arrivals_ = 0;
+    bool released_ = false;
+    std::vector<std::thread> connections_;
+    std::thread acceptor_;
+};
+
+TEST_F(McpProgramTest, CallsRunAHandfulAtOnceAndAnswerAsTheyFinish) {
+    HeldApplication held(AgentSocket::path(data));
+    Client client(TARVIK_MCP, environment());
+    const auto callMessage = [](int id, const char* tool) {
+        return Json{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"}, {"params", {{"name", tool}}}};
+    };
+    const Json ping = {{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}};
+    // A quick call and a ping pass a held one.
+    client.send(callMessage(1, "list_done"));
+    client.send(callMessage(2, "list_todo"));
+    client.send(ping);
+    std::set<int> answered;
+    for (int count = 0; count < 2; ++count) answered.insert(client.next()["id"].get<int>());
+    EXPECT_EQ(answered, (std::set<int>{2, 3}));
+    ASSERT_TRUE(held.waitForArrivals(1));
+
+    // No more than a handful at once: the rest wait for a worker.
+    for (int id = 4; id <= 9; ++id) client.send(callMessage(id, "list_done"));
+    client.send(ping);
+    EXPECT_EQ(client.next()["id"], 3);
+    ASSERT_TRUE(held.waitForArrivals(McpServer::concurrentCalls));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(held.arrivals(), McpServer::concurrentCalls);
+    held.release();
+    answered.clear();
+    for (int count = 0; count < 7; ++count) answered.insert(client.next()["id"].get<int>());
+    EXPECT_EQ(answered, (std::set<int>{1, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(client.finish()->succeeded());
+}
+
+// The official TypeScript SDK's client, as agent applications use it: it starts tarvik-mcp with
+// its default environment (HOME, LOGNAME, PATH, SHELL, TERM, USER) and negotiates its newest version.
+TEST_F(McpProgramTest, TheOfficialSdkClientIsServed) {
+    const Environment here = currentEnvironment();
+    const std::optional<std::filesystem::path> node = AgentAppLaunch::findInPath("node", here);
+    const std::optional<std::filesystem::path> npm = AgentAppLaunch::findInPath("npm", here);
+    if (!node || !npm) GTEST_SKIP() << "Node.js is not installed (scripts/install-deps installs it)";
+    const ChildRunResult root = runChildProcess({.executable = *npm, .arguments = {"root", "-g"}, .output = ChildStream::pipe()}, "", 60, 5);
+    std::string modules = root.output.substr(0, root.output.find('\n'));
+    if (!std::filesystem::exists(std::filesystem::path(modules) / "@modelcontextprotocol/sdk/package.json"))
+        GTEST_SKIP() << "the MCP SDK is not installed (scripts/install-deps installs it)";
+
+    data = temp / ".local" / "share" / "Tarvik";
+    serve();
+    Json deep = 1;
+    for (int level = 0; level < 70; ++level) deep = Json::array({deep});
+    const Json calls = Json::array({
+        {{"name", "list_todo"}},
+        {{"name", "drop_table"}},
+        {{"name", "list_tasks"}, {"arguments", {{"area", deep}}}},
+        {{"name", "list_tasks"}, {"arguments", {{"limit", 3}}}},
+    });
+    const ChildRunResult run = runChildProcess(
+        {.executable = *node,
+         .arguments = {TARVIK_SOURCE_DIR "/tests/support/mcp_sdk_client.cjs", TARVIK_MCP, calls.dump()},
+         .environment = Environment{{"HOME", temp.path().string()},
+                                    {"PATH", node->parent_path().string() + ":/usr/bin:/bin"},
+                                    {"NODE_PATH", modules}},
+         .output = ChildStream::pipe(),
+         .errorOutput = ChildStream::pipe()},
+        "", 60, 5);
+    ASSERT_TRUE(run.end == ChildRunResult::End::exited && run.exit.succeeded()) << run.errorOutput;
+    const Json answered = Json::parse(run.output);
+    EXPECT_EQ(answered["server"]["name"], "tarvik");
+    EXPECT_EQ(answered["tools"].size(), 14u);
+    const Json& results = answered["results"];
+    ASSERT_EQ(results.size(), 5u) << answered;
+    EXPECT_EQ(results[0]["isError"], false);
+    EXPECT_EQ(Json::parse(mcpResultText(results[0]))["tool"], "list_todo");
+    EXPECT_EQ(results[1], McpServer::answer("Tarvik has no tool named drop_table.", true));
+    EXPECT_EQ(results[2]["errorCode"], -32600) << "a call nested too deep gets a JSON-RPC error";
+    EXPECT_EQ(Json::parse(mcpResultText(results[3]))["arguments"], (Json{{"limit", 3}}));
+    EXPECT_EQ(results[4]["pinged"], true);
+}
+
+TEST(McpServer, NegotiatesOnlyTheVersionsItServesInFull) {
+    testing::TempDataFolder temp;
+    const AppConnection connection(temp / "none.sock");
+    TarvikOpener opener(std::nullopt, {}, connection);
+    McpServer server(connection, opener, "1");
+    for (const auto& [asked, answered] : std::vector<std::pair<Json, std::string>>{
+             {"2025-06-18", "2025-06-18"},
+             {"2024-11-05", "2024-11-05"},
+             // Requires batches, which this server does not take.
+             {"2025-03-26", "2025-06-18"},
+             {"2099-01-01", "2025-06-18"},
+             {7, "2025-06-18"},
+         }) {
+        const std::optional<Json> reply =
+            server.handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", asked}}}}
+                              .dump());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["result"]["protocolVersion"], answered) << asked;
+    }
 }
 
 TEST(ClientTransport, OnlyExperimentalCapabilitiesOfInitializeAreDropped) {

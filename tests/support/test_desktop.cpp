@@ -194,7 +194,9 @@ std::unique_ptr<TestDesktop> TestDesktop::start(Options options, std::string& wh
 
         int busPipe[2];
         if (pipe2(busPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        desktop->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3"},
+        // The session bus lies where a systemd user session puts it: "bus" in the runtime folder.
+        desktop->spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
+                        "--address=unix:path=" + (desktop->folder_ / "runtime" / "bus").string()},
                        desktop->environment(), Descriptors{.third = busPipe[1]});
         close(busPipe[1]);
         const std::optional<std::string> address = readLine(busPipe[0]);
@@ -226,7 +228,7 @@ std::unique_ptr<TestDesktop> TestDesktop::start(Options options, std::string& wh
                 whyNot = "the accessibility registry (at-spi2-registryd) did not start";
                 return nullptr;
             }
-            if (!switchAccessibilityOn(session.get())) {
+            if (options.accessibilitySwitchedOn && !switchAccessibilityOn(session.get())) {
                 whyNot = "the accessibility bus refused to switch accessibility on";
                 return nullptr;
             }

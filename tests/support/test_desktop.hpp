@@ -1,7 +1,8 @@
 #pragma once
 
 // A private desktop for one test: an X server (Xvfb) on a free display, a D-Bus session bus of
-// its own, the accessibility bus, and optionally a keyring on that session bus. While it lives,
+// its own ("bus" in its runtime folder, as in a systemd user session), the accessibility bus, and
+// optionally a keyring on that session bus. While it lives,
 // this process's DISPLAY, DBUS_SESSION_BUS_ADDRESS and AT_SPI_BUS_ADDRESS point at it, so code
 // under test finds it the way it finds the person's desktop. Everything it started, programs
 // launched into it included, is stopped when it goes, also when the test fails; a test that
@@ -30,6 +31,9 @@ public:
         // Starts the accessibility bus and switches accessibility on (org.a11y.Status), so every
         // toolkit builds its tree.
         bool accessibility = true;
+        // With the accessibility bus: false leaves accessibility switched off, as on a desktop
+        // where no assistive feature was ever turned on.
+        bool accessibilitySwitchedOn = true;
         // Starts gnome-keyring-daemon's Secret Service on the session bus, unlocked.
         bool keyring = false;
     };
