@@ -482,12 +482,13 @@ std::unique_ptr<AgentSocketServer> AgentSocketServer::start(const std::filesyste
         throw AgentSocketError(AgentSocketError::Kind::system, text, "socket", errno);
     }
 
-    // Created owner-only from the start, then made 0600 explicitly.
-    const mode_t previousMask = ::umask(077);
-    const int bound = ::bind(shared->listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int bindError = errno;
-    ::umask(previousMask);
-    if (bound != 0) throw AgentSocketError(AgentSocketError::Kind::system, text, "bind", bindError);
+    // The socket file takes the socket's own mode, owner-only before it exists, so the process
+    // umask (shared with every thread) is left alone; nobody can connect before listen, by which
+    // time the file is exactly 0600.
+    if (::fchmod(shared->listenFd, 0600) != 0 ||
+        ::bind(shared->listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        throw AgentSocketError(AgentSocketError::Kind::system, text, "bind", errno);
+    }
     if (::chmod(text.c_str(), 0600) != 0 || ::listen(shared->listenFd, listenBacklog) != 0) {
         const int number = errno;
         ::unlink(text.c_str());

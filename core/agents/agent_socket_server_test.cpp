@@ -137,6 +137,39 @@ TEST_F(AgentSocketServerTest, SocketFileLifecycle) {
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
 }
 
+// The process umask as another thread sees it.
+std::string umaskLine() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) return line;
+    }
+    return "";
+}
+
+TEST_F(AgentSocketServerTest, TheSocketIsOwnerOnlyWithoutTouchingTheProcessUmask) {
+    // A loose umask, which other threads creating files rely on staying as it is.
+    const mode_t previous = ::umask(0);
+    const std::string loose = umaskLine();
+    std::atomic<bool> done{false};
+    std::atomic<int> changes{0};
+    std::thread watcher([&] {
+        while (!done) {
+            if (umaskLine() != loose) ++changes;
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        auto server = start();
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        server->stop();
+    }
+    done = true;
+    watcher.join();
+    ::umask(previous);
+    EXPECT_EQ(changes, 0);
+}
+
 TEST_F(AgentSocketServerTest, PathLengthAndFolder) {
     const std::string base = (temp.path() / "").string();
     const std::filesystem::path longest = base + std::string(103 - base.size(), 's');
