@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <unistd.h>
@@ -135,8 +136,10 @@ bool AppDelegate::takeDataFolderLock() {
 }
 
 void AppDelegate::showForAnotherLaunch() {
-    log(appSubsystem, lifecycleCategory, LogLevel::notice, "Tarvik was opened again; showing its window.");
-    // The setup and task windows come later; until then there is nothing to bring forward.
+    // There is no task window to bring forward yet: say what happens instead.
+    log(appSubsystem, lifecycleCategory, LogLevel::notice,
+        QSystemTrayIcon::isSystemTrayAvailable() ? "Tarvik was opened again; it keeps running in the tray."
+                                                 : "Tarvik was opened again; it keeps running without a tray item.");
 }
 
 void AppDelegate::startApplication() {
@@ -471,6 +474,9 @@ MainTask<void> AppDelegate::startUp() {
     // The login this launch belongs to, and whether that login started it, for the open-at-login
     // reminder.
     viewModel_->noteLaunch(LoginSession::currentID(), launchedAtLogin_);
+    // With consent recorded, access is asked for at every launch, as at the moment of consent:
+    // the desktop's accessibility may have been off since (a new login, another desktop).
+    if (viewModel_->hasScreenAwarenessConsent()) viewModel_->requestAccessibilityPermission();
 
     activityMonitor_->start();
 }

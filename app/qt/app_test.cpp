@@ -25,6 +25,7 @@
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
+#include "support/user_manager_stand_in.hpp"
 
 namespace tarvik {
 namespace {
@@ -161,7 +162,7 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     EXPECT_TRUE(eventually(
         [&] {
             output += TestDesktop::readAvailable(app);
-            return output.find("Tarvik was opened again; showing its window.") != std::string::npos;
+            return output.find("Tarvik was opened again; it keeps running in the tray.") != std::string::npos;
         },
         20));
 
@@ -229,6 +230,54 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
         << "the database was closed and checkpointed";
     DataFolderLock::Outcome lock = DataFolderLock::acquire(dataFolder, 1);
     EXPECT_TRUE(std::holds_alternative<std::unique_ptr<DataFolderLock>>(lock)) << "the lock ended with the process";
+}
+
+TEST_F(AppTest, WithConsentRecordedTheFirstPollReadsOnADesktopWithAccessibilityOff) {
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.accessibilitySwitchedOn = false}));
+    writeSetUpState();
+    openWindow(*desktop, knownWindow);
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_TRUE(eventually([&] { return observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
+        << TestDesktop::readAvailable(app);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0);
+}
+
+// An agent application that gives tarvik-mcp a bare environment (no display, no session bus):
+// the application starts in the person's session, which the user manager holds.
+TEST_F(AppTest, AnAgentWithABareEnvironmentOpensTheApplication) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    writeSetUpState();
+    const std::string runtime = (desktop->folder() / "runtime").string();
+    std::vector<std::string> session = {"DISPLAY=" + desktop->display(),
+                                        "DBUS_SESSION_BUS_ADDRESS=" + desktop->sessionBusAddress(),
+                                        "XDG_RUNTIME_DIR=" + runtime};
+    for (const auto& [name, value] : environment()) {
+        if (name != "TARVIK_DATA_DIRECTORY") session.push_back(name + "=" + value);
+    }
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), session);
+    const Environment bare{{"HOME", (temp / "agent-home").string()},
+                           {"PATH", "/usr/bin:/bin"},
+                           {"XDG_RUNTIME_DIR", runtime},
+                           {"TARVIK_DATA_DIRECTORY", dataFolder.string()}};
+    testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName), bare);
+    const testing::McpClient::Json listed = agent.call(1, "list_tasks");
+    EXPECT_EQ(listed["isError"], false) << listed;
+    EXPECT_NE(testing::mcpResultText(listed).find(agentTask), std::string::npos) << listed;
+    EXPECT_TRUE(agent.finish()->succeeded());
+    // The application outlives the helper; its process id is in the lock file.
+    pid_t application = 0;
+    std::ifstream(temp / "Tarvik.lock") >> application;
+    ASSERT_GT(application, 0);
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+    // It is nobody's child here: ended means gone or a zombie.
+    EXPECT_TRUE(eventually(
+        [&] {
+            std::string stat;
+            std::getline(std::ifstream("/proc/" + std::to_string(application) + "/stat"), stat);
+            return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+        },
+        10));
 }
 
 TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {

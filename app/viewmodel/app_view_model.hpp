@@ -465,7 +465,8 @@ public:
     // Until 9:00 on the calendar day after now's, in the time zone (the person's when empty).
     void pauseObservationUntilTomorrowMorning(Date now, const std::string& timeZone = {});
     void resumeObservation();
-    // Publishes checking at once; the answer arrives later.
+    // Publishes checking at once; the answer arrives later, and a grant asks for a poll at once.
+    // Finishing setup with consent asks the same way.
     void requestAccessibilityPermission();
     // The stored host, or why the text cannot be blocked.
     std::variant<std::string, BlockedDomainRefusal> addBlockedDomain(const std::string& typed);

@@ -70,6 +70,9 @@ void AppViewModel::finishOnboarding(OnboardingReason reason, bool screenAwarenes
         firstRunSetupFinishedThisRun_ = true;
     }
     completeOnboarding();
+    // Consent is the moment to ask for access: on Linux the request switches the desktop's
+    // accessibility on, and reading starts once it is.
+    if (screenAwarenessConsented) requestAccessibilityPermission();
     if (state_.preferences.assistantHasWorked) {
         appendOnce(std::string(readingLine));
     } else if (SampleTasks::isShown(screenReadingHold(), state_.preferences)) {

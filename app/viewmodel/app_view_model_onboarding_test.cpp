@@ -33,10 +33,15 @@ struct SetupRig : AssistantRig {
         };
         c.monotonicClock = clock;
         c.hasAccessibilityAccess = [] { return true; };
+        c.requestAccessibilityAccess = [this] {
+            ++accessRequests;
+            return true;
+        };
         return ViewModelRig::make(std::move(c));
     }
     std::vector<BackgroundWindowSnapshot> windows{};
     std::exception_ptr readError{};
+    int accessRequests = 0;
 };
 
 TEST(OnboardingTest, StepsAreRememberedAndFinishingSetsUpTheFirstRun) {
@@ -60,6 +65,10 @@ TEST(OnboardingTest, StepsAreRememberedAndFinishingSetsUpTheFirstRun) {
     EXPECT_EQ(saved.firstRunGuideStartedAt, rig.clock->now());
     EXPECT_TRUE(model.firstRunSetupFinishedThisRun());
     EXPECT_EQ(recordingStarts, 1);
+    // Consent asks for access, which reading needs.
+    rig.executor.drain();
+    EXPECT_EQ(rig.accessRequests, 1);
+    EXPECT_EQ(model.observationStatus(), ObservationStatus::connected(std::nullopt));
     model.finishOnboarding(OnboardingReason::firstRun, true);
     int lines = 0;
     for (const ChatMessage& m : model.state().conversation) lines += m.text == "i'm reading your screen now. ask me about it anytime.";

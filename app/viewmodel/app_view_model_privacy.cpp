@@ -89,6 +89,10 @@ void AppViewModel::requestAccessibilityPermission() {
         }
         if (alive.expired()) co_return;
         model->updateObservationPermissionStatus(granted, model->collaborators_.currentTime());
+        // Access granted now is read now, not at the next scheduled poll.
+        if (granted && model->collaborators_.requestImmediateScreenRefresh) {
+            model->collaborators_.requestImmediateScreenRefresh();
+        }
     }(this, alive_).detach();
 }
 

@@ -160,6 +160,13 @@ TEST(ScreenReadingPermissionTest, TheStatusFollowsThePermissionAndTheRunningPaus
     EXPECT_EQ(model.observationStatus(), ObservationStatus::checking());
     rig.executor.drain();
     EXPECT_EQ(model.observationStatus(), ObservationStatus::connected(std::nullopt));
+    // Access just granted is read at once; a refusal asks for nothing.
+    EXPECT_EQ(rig.refreshes, 1);
+    rig.granting = false;
+    model.requestAccessibilityPermission();
+    rig.executor.drain();
+    EXPECT_EQ(model.observationStatus(), ObservationStatus::permissionRequired());
+    EXPECT_EQ(rig.refreshes, 1);
 }
 
 TEST(PrivacyListsTest, BlockedWebsitesAreStoredAsHostsOnce) {

@@ -38,8 +38,8 @@ TEST(ObservationStatus, ShortLabels) {
 
 TEST(ObservationStatus, OnlyAMissingPermissionDescribesAProblem) {
     EXPECT_EQ(ObservationStatus::permissionRequired().problemDescription(),
-              "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in the desktop's Settings "
-              "\u2192 Accessibility.");
+              "Tarvik needs the desktop's accessibility on to read on-screen text. Tarvik switches it on when it "
+              "starts reading; apps opened before that, such as Qt apps, need a restart.");
     EXPECT_EQ(ObservationStatus::locked().problemDescription(), std::nullopt);
     EXPECT_EQ(ObservationStatus().problemDescription(), std::nullopt);
     EXPECT_EQ(ObservationStatus(), ObservationStatus::checking());

@@ -20,8 +20,8 @@ TEST(ScreenObserverError, Descriptions) {
     EXPECT_EQ(E::accessibilityInvalidData().errorDescription(), "Accessibility data invalid");
     EXPECT_EQ(E::accessibilityTimedOut().errorDescription(), "Accessibility read timed out");
     EXPECT_EQ(E::accessibilityPermissionDenied().errorDescription(),
-              "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in the desktop's Settings "
-              "\u2192 Accessibility.");
+              "Tarvik needs the desktop's accessibility on to read on-screen text. Tarvik switches it on when it "
+              "starts reading; apps opened before that, such as Qt apps, need a restart.");
 }
 
 Observation observation(std::string id, std::optional<CaptureContext> context) {

@@ -27,10 +27,8 @@ ScreenObserverError::ScreenObserverError(Case kind, std::string message)
     : Error(describe(kind, message)), kind_(kind), message_(std::move(message)) {}
 
 std::string ScreenObserverError::permissionDeniedDescription() {
-    std::string text = "Tarvik needs Accessibility access to read on-screen text. Turn on Tarvik in ";
-    text += desktopAccessibilitySettings;
-    text += '.';
-    return text;
+    return "Tarvik needs the desktop's accessibility on to read on-screen text. Tarvik switches it on when it starts "
+           "reading; apps opened before that, such as Qt apps, need a restart.";
 }
 
 }  // namespace tarvik

@@ -9,10 +9,6 @@
 
 namespace tarvik {
 
-// Where GNOME, KDE Plasma and Xfce keep their accessibility switches. "Settings" alone would read as
-// Tarvik's own settings window, so the desktop is named. Every sentence that sends the person there uses it.
-inline constexpr std::string_view desktopAccessibilitySettings = "the desktop's Settings \u2192 Accessibility";
-
 class ScreenObserverError : public Error {
 public:
     enum class Case {
@@ -52,7 +48,9 @@ public:
     // The person-facing sentence; the same text as what().
     std::string errorDescription() const { return what(); }
 
-    // The sentence of `accessibilityPermissionDenied`, naming where the desktop grants it.
+    // The sentence of `accessibilityPermissionDenied`. Linux desktops have no per-application
+    // switch: Tarvik switches the desktop's accessibility on itself, and toolkits that looked
+    // before (Qt) see it only after a restart.
     static std::string permissionDeniedDescription();
 
     // Equal cases with equal messages.

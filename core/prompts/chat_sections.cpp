@@ -15,8 +15,8 @@ constexpr std::string_view pausedLine =
     "- Screen Reading is paused; the tray menu's paused Screen Reading submenu offers \"Resume Now\" and \"Pause "
     "Longer\"; Settings > Privacy and Settings > Health offer \"Resume\" and \"Pause Longer\" while paused";
 constexpr std::string_view permissionLine =
-    "- screen awareness needs Accessibility permission; the fix is \"Open System Settings\" on the \"Screen "
-    "Reading\" row in Settings > Health";
+    "- screen awareness needs the desktop's accessibility on; the fix is \"Turn On\" on the \"Screen Reading\" "
+    "row in Settings > Health, and apps opened before then, such as Qt apps, need a restart";
 constexpr std::string_view backupLine =
     "- automaticBackup=unavailable: no automatic backup has succeeded for over a day; Settings > General > History "
     "has \"Save a backup to\u2026\" for a copy somewhere else";

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "capture/capture_privacy.hpp"
-#include "capture/screen_observer_error.hpp"
 
 namespace tarvik::TarvikHelpReference {
 namespace {
@@ -117,8 +116,9 @@ constexpr std::string_view beforeAccessibilitySettings =
     "\n"
     "Health shows the rows \u201CAssistant\u201D, \u201CScreen Reading\u201D, \u201CKeyboard shortcut\u201D and "
     "\u201CInput monitoring\u201D, with buttons only when they are relevant: \u201CCheck again\u201D, "
-    "\u201CInstall Codex\u201D, \u201CUpdate Codex\u201D, \u201CCodex help\u201D, and for missing access Settings > "
-    "Health > \u201CScreen Reading\u201D > \u201COpen System Settings\u201D, which opens ";
+    "\u201CInstall Codex\u201D, \u201CUpdate Codex\u201D, \u201CCodex help\u201D, and for missing access Settings > Health > \u201CScreen "
+    "Reading\u201D > \u201CTurn On\u201D, which switches the desktop's accessibility on; apps opened before then, "
+    "such as Qt apps, need a restart";
 
 constexpr std::string_view afterAccessibilitySettings =
     ". During a "
@@ -202,7 +202,6 @@ std::string displayNames(const std::vector<BlockedApplication>& applications) {
 const std::string& text() {
     static const std::string built = [] {
         std::string out(beforeAccessibilitySettings);
-        out += desktopAccessibilitySettings;
         out += afterAccessibilitySettings;
         out += displayNames(CapturePrivacy::passwordManagerApplications());
         out += betweenLists;

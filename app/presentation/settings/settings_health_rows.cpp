@@ -132,9 +132,9 @@ SettingsHealthRow screenReadingRow(const SettingsHealthInput& input, Date now, c
         row.sentence = "The screen is locked, so Tarvik is not reading.";
     } else {
         row.state = SettingsHealthState::needsAttention;
-        row.sentence = "Accessibility access is off. Turn on Accessibility for Tarvik in the desktop's Settings, then "
-                       "return here.";
-        row.buttons = {{"Open Settings", {Action::OpenAccessibilitySettings{}}}};
+        row.sentence = "The desktop's accessibility is off. Tarvik switches it on when it starts reading; apps opened "
+                       "before that, such as Qt apps, need a restart.";
+        row.buttons = {{"Turn On", {Action::RequestAccessibility{}}}};
     }
     return row;
 }

@@ -51,12 +51,12 @@ struct SettingsHealthAction {
     struct RequestInputMonitoring {
         bool operator==(const RequestInputMonitoring&) const = default;
     };
-    // The desktop's accessibility settings (no link standard exists on Linux).
-    struct OpenAccessibilitySettings {
-        bool operator==(const OpenAccessibilitySettings&) const = default;
+    // Asks for screen-reading access again, which switches the desktop's accessibility on.
+    struct RequestAccessibility {
+        bool operator==(const RequestAccessibility&) const = default;
     };
     std::variant<OpenApplication, OpenLink, RecheckCodex, ResumeObservation, RequestInputMonitoring,
-                 OpenAccessibilitySettings>
+                 RequestAccessibility>
         value;
     bool operator==(const SettingsHealthAction&) const = default;
 };

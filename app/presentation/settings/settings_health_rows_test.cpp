@@ -94,7 +94,8 @@ TEST(SettingsHealthRowsTest, TheScreenReadingRowSaysWhyNothingIsRead) {
         {"locked", true, true, ObservationStatus::locked(), State::waiting,
          "The screen is locked, so Tarvik is not reading."},
         {"permission", true, true, ObservationStatus::permissionRequired(), State::needsAttention,
-         "Accessibility access is off. Turn on Accessibility for Tarvik in the desktop's Settings, then return here."},
+         "The desktop's accessibility is off. Tarvik switches it on when it starts reading; apps opened before that, such "
+         "as Qt apps, need a restart."},
     };
     for (const Case& c : cases) {
         SettingsHealthInput input = healthy();
