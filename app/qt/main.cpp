@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,6 +11,9 @@
 
 #include "app_delegate.hpp"
 #include "model/data_folder.hpp"
+
+// The views of the Tarvik module are built into the program.
+Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
 int main(int argc, char** argv) {
     // SIGTERM and SIGINT are an ordinary quit. They are blocked before any thread starts, so

@@ -1,0 +1,113 @@
+pragma Singleton
+import QtQuick
+import Tarvik
+
+// The shared look of every window: the accent and warning colours in their light and dark forms,
+// the system colours the views name, the fonts and the measures. One point is one logical pixel.
+QtObject {
+    id: style
+
+    readonly property bool dark: Appearance.dark
+    readonly property bool reducedMotion: Appearance.reducedMotion
+
+    function pick(light, darkColor) { return style.dark ? darkColor : light }
+    // A colour at a fraction of its own alpha.
+    function alpha(color, opacity) { return Qt.rgba(color.r, color.g, color.b, color.a * opacity) }
+    // An animation's duration in milliseconds, none when the desktop asks for less motion.
+    function duration(milliseconds) { return style.reducedMotion ? 0 : milliseconds }
+
+    readonly property color accentLabel: pick(Qt.rgba(0.41, 0.29, 0.77, 1), Qt.rgba(0.68, 0.60, 0.98, 1))
+    readonly property color accentSolid: pick(Qt.rgba(0.41, 0.29, 0.77, 1), Qt.rgba(0.47, 0.36, 0.85, 1))
+    readonly property color accentSurface: pick(Qt.rgba(0.41, 0.29, 0.77, 0.10), Qt.rgba(0.68, 0.60, 0.98, 0.22))
+    readonly property color accentSurfaceStroke: pick(Qt.rgba(0.41, 0.29, 0.77, 0.30), Qt.rgba(0.68, 0.60, 0.98, 0.42))
+    readonly property color warningLabel: pick(Qt.rgba(0.72, 0.42, 0.05, 1), Qt.rgba(1.00, 0.72, 0.30, 1))
+    readonly property color warningSurface: pick(Qt.rgba(0.72, 0.42, 0.05, 0.12), Qt.rgba(1.00, 0.72, 0.30, 0.16))
+    readonly property color warningNoticeSurface: pick(Qt.rgba(1.00, 0.72, 0.30, 0.60), Qt.rgba(1.00, 0.72, 0.30, 0.16))
+    readonly property color warningSurfaceStroke: pick(Qt.rgba(0.72, 0.42, 0.05, 0.32), Qt.rgba(1.00, 0.72, 0.30, 0.40))
+
+    // The label colours of the appearance, strongest first.
+    readonly property color primaryText: pick(Qt.rgba(0, 0, 0, 0.85), Qt.rgba(1, 1, 1, 0.85))
+    readonly property color secondaryText: pick(Qt.rgba(0, 0, 0, 0.50), Qt.rgba(1, 1, 1, 0.55))
+    readonly property color tertiaryText: pick(Qt.rgba(0, 0, 0, 0.26), Qt.rgba(1, 1, 1, 0.25))
+    readonly property color quaternaryText: pick(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.10))
+    readonly property color placeholderText: pick(Qt.rgba(0, 0, 0, 0.25), Qt.rgba(1, 1, 1, 0.25))
+    readonly property color separator: pick(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.10))
+    readonly property color textBackground: pick("#ffffff", "#1e1e1e")
+    readonly property color windowBackground: pick("#ececec", "#323232")
+
+    readonly property color blue: pick("#007aff", "#0a84ff")
+    readonly property color green: pick("#28cd41", "#32d74b")
+    readonly property color red: pick("#ff3b30", "#ff453a")
+    readonly property color teal: pick("#59adc4", "#6ac4dc")
+    readonly property color indigo: pick("#5856d6", "#5e5ce6")
+    readonly property color mint: pick("#00c7be", "#66d4cf")
+    readonly property color purple: pick("#af52de", "#bf5af2")
+    readonly property color gray: pick("#8e8e93", "#98989d")
+    readonly property color white: "#ffffff"
+
+    // The system colour of a track tint: a track colour by its name, grey for the neutral tint.
+    function tintColor(tint) {
+        switch (tint) {
+        case "blue": return style.blue
+        case "green": return style.green
+        case "teal": return style.teal
+        case "indigo": return style.indigo
+        case "mint": return style.mint
+        case "purple": return style.purple
+        default: return style.gray
+        }
+    }
+
+    readonly property string fontFamily: Qt.application.font.family
+    // A system font at a size in points of the design (one logical pixel each; Qt's points are
+    // 4/3 of a pixel at the standard 96 dots per inch, and take fractions where pixels do not).
+    function points(size) { return size * 0.75 }
+    function font(size, weight) {
+        return Qt.font({ family: style.fontFamily, pointSize: points(size), weight: weight === undefined ? Font.Normal : weight })
+    }
+    readonly property font bodyFont: font(13)
+
+    // Task rows.
+    readonly property color greyFill: alpha(primaryText, 0.055)
+    readonly property color greyHoverFill: alpha(primaryText, 0.085)
+    readonly property font titleFont: font(14, Font.DemiBold)
+    readonly property font summaryFont: font(12, Font.Light)
+    readonly property font breadcrumbFont: font(9.5, Font.DemiBold)
+    readonly property real rowRadius: 8
+    readonly property int hoverMilliseconds: duration(120)
+
+    // The three colours of a styled button for its role and state; roles are "primary",
+    // "secondary", "quiet", "selected" and "destructive". Focus outlines every role in the accent.
+    function buttonColors(role, pressed, hovered, focused) {
+        const additions = (hovered ? 0.045 : 0) + (pressed ? 0.08 : 0)
+        let foreground, background, border
+        switch (role) {
+        case "primary":
+            foreground = style.white
+            background = alpha(style.accentSolid, pressed ? 0.8 : 1)
+            border = alpha(style.white, pressed ? 0.32 : 0.18)
+            break
+        case "quiet":
+            foreground = hovered ? style.primaryText : alpha(style.primaryText, 0.72)
+            background = alpha(style.primaryText, 0.055 + additions)
+            border = alpha(style.primaryText, hovered ? 0.16 : 0.12)
+            break
+        case "selected":
+            foreground = style.accentLabel
+            background = alpha(style.accentLabel, 0.13 + additions)
+            border = alpha(style.accentLabel, hovered ? 0.34 : 0.24)
+            break
+        case "destructive":
+            foreground = style.red
+            background = alpha(style.red, 0.08 + additions)
+            border = alpha(style.red, hovered ? 0.34 : 0.22)
+            break
+        default:
+            foreground = style.primaryText
+            background = alpha(style.primaryText, 0.075 + additions)
+            border = alpha(style.primaryText, hovered ? 0.16 : 0.10)
+        }
+        if (focused) border = style.accentLabel
+        return { foreground: foreground, background: background, border: border }
+    }
+}

@@ -1,0 +1,18 @@
+import QtQuick
+import Tarvik
+
+// A system symbol in one colour, drawn from the desktop's symbolic icons.
+Image {
+    id: icon
+    property string symbol
+    property color color: Style.primaryText
+    property real size: 13
+
+    width: size
+    height: size
+    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
+    source: symbol === "" ? "" : "image://symbol/" + symbol + "?color=" + String(color).substring(1)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+    Accessible.ignored: true
+}

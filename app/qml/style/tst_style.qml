@@ -1,0 +1,59 @@
+import QtQuick
+import QtTest
+import Tarvik
+
+TestCase {
+    name: "SharedStyles"
+    width: 300
+    height: 200
+    when: windowShown
+
+    Component { id: pill; PillButton { text: "Undo" } }
+    Component { id: icon; IconButton { symbol: "plus" } }
+
+    function near(actual, expected, what) { fuzzyCompare(actual, expected, 0.002, what) }
+
+    function test_sizes_data() {
+        return [
+            { tag: "pill 25 is drawn 28", component: pill, props: { pillHeight: 25 }, width: -1, height: 28 },
+            { tag: "pill 40 stays 40", component: pill, props: { pillHeight: 40 }, width: -1, height: 40 },
+            { tag: "icon 26 is drawn 28", component: icon, props: { diameter: 26 }, width: 28, height: 28 },
+            { tag: "icon 36 stays 36", component: icon, props: { diameter: 36 }, width: 36, height: 36 },
+        ]
+    }
+    function test_sizes(data) {
+        const button = createTemporaryObject(data.component, this, data.props)
+        compare(button.height, data.height)
+        if (data.width >= 0) compare(button.width, data.width)
+    }
+
+    function test_disabled_fades_and_keeps_size() {
+        const button = createTemporaryObject(pill, this, { pillHeight: 25, enabled: false })
+        compare(button.opacity, 0.46)
+        compare(button.height, 28)
+    }
+
+    function test_role_colours() {
+        const secondary = Style.buttonColors("secondary", true, true, false)
+        near(secondary.background.a, Style.primaryText.a * 0.2, "hovered and pressed secondary fill")
+        const primary = Style.buttonColors("primary", true, false, false)
+        near(primary.background.a, Style.accentSolid.a * 0.8, "pressed primary fill")
+        near(primary.border.a, 0.32, "pressed primary outline")
+        const quiet = Style.buttonColors("quiet", false, false, false)
+        near(quiet.foreground.a, Style.primaryText.a * 0.72, "quiet label dimmed")
+        compare(Style.buttonColors("quiet", false, true, false).foreground, Style.primaryText)
+        for (const role of ["primary", "secondary", "quiet", "selected", "destructive"])
+            compare(Style.buttonColors(role, false, false, true).border, Style.accentLabel, role + " focused")
+    }
+
+    function test_appearance_recolours() {
+        const wasDark = Appearance.dark
+        Appearance.dark = false
+        near(Style.accentLabel.r, 0.41, "light accent")
+        near(Style.warningNoticeSurface.a, 0.60, "light notice surface")
+        Appearance.dark = true
+        near(Style.accentLabel.r, 0.68, "dark accent")
+        near(Style.warningNoticeSurface.a, 0.16, "dark notice surface")
+        Appearance.dark = wasDark
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// The "Add a task" field at the top of the To-do list. Return or leaving the field adds the
+// task; Escape empties it; at most 100 characters. A refused add keeps the text.
+Rectangle {
+    id: box
+    property int focusRequest: 0
+    // Adds a task with the text; answers whether it was added.
+    property var addHandler: function (text) { return false }
+    property bool submitting: false
+    property alias text: field.text
+
+    implicitHeight: Math.max(field.implicitHeight, hint.implicitHeight) + 16
+    radius: 7
+    color: Style.alpha(Style.primaryText, 0.025)
+    border.width: field.activeFocus ? 1.5 : 0.5
+    border.color: field.activeFocus ? Style.blue : Style.alpha(Style.primaryText, 0.12)
+
+    onFocusRequestChanged: field.forceActiveFocus()
+
+    function submit() {
+        if (submitting) return
+        if (TextLimit.isBlank(field.text)) {
+            field.text = ""
+            return
+        }
+        submitting = true
+        if (addHandler(field.text)) {
+            field.text = ""
+            field.forceActiveFocus()
+        }
+        submitting = false
+    }
+
+    MouseArea { anchors.fill: parent; onClicked: field.forceActiveFocus() }
+    SymbolIcon {
+        id: plus
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: "plus"
+        size: 13
+        color: Style.secondaryText
+    }
+    TextField {
+        id: field
+        objectName: "addTaskField"
+        anchors.left: plus.right
+        anchors.leftMargin: 8
+        anchors.right: hint.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        padding: 0
+        background: Item {}
+        font: Style.font(13)
+        color: Style.primaryText
+        placeholderText: qsTr("Add a task")
+        placeholderTextColor: Style.placeholderText
+        Accessible.name: qsTr("Add a task")
+        onTextEdited: {
+            const cut = TextLimit.clip(text, 100)
+            if (cut !== text) text = cut
+        }
+        Keys.onReturnPressed: box.submit()
+        Keys.onEnterPressed: box.submit()
+        Keys.onEscapePressed: text = ""
+        onActiveFocusChanged: if (!activeFocus) box.submit()
+    }
+    Rectangle {
+        id: hint
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        readonly property bool empty: field.text === ""
+        implicitWidth: hintText.implicitWidth + (empty ? 8 : 0)
+        implicitHeight: hintText.implicitHeight + (empty ? 2 : 0)
+        width: implicitWidth
+        height: implicitHeight
+        radius: 3
+        color: "transparent"
+        border.width: empty ? 0.5 : 0
+        border.color: Style.alpha(Style.secondaryText, 0.25)
+        Text {
+            id: hintText
+            anchors.centerIn: parent
+            text: hint.empty ? qsTr("Ctrl+N") : TextLimit.count(field.text) + "/100"
+            font.family: Style.fontFamily
+            font.pointSize: Style.points(11)
+            color: Style.secondaryText
+        }
+    }
+}

@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// One open task row: a head line (chevron, track dot, title column, trail) and, while open, the
+// open body under it. It holds view state only; every change leaves through its actions.
+Item {
+    id: row
+
+    // What the row shows.
+    property string rowId
+    property string title
+    property bool isTypedTask: false
+    property string summary
+    property bool hasSeenWork: false
+    property bool hasBackground: false
+    property string background
+    property bool hasDescription: false
+    property string descriptionText
+    property bool notSeenYet: false
+    property var evidenceFacts: []
+    property string trackTitle
+    property string trackTint: "neutral"
+    property bool trackIsWorkstream: false
+    property bool showsTrack: false
+    property bool hasOpenCapability: false
+    property string openTooltip
+    property bool isOpening: false
+    property string openError
+    property bool initiallyExpanded: false
+    property bool isOnTodoList: false
+    property bool isSample: false
+    property bool isCopied: false
+    property int renameRequest: 0
+    property string ageText
+    property string ageTooltip
+    property string sourceBundleIdentifier
+    property string sourceApp
+    property string destinationURL
+
+    // Saves a new title or description; answers whether it was taken.
+    property var renameHandler: function (text) { return false }
+    property var descriptionHandler: function (text) { return false }
+    signal editingChanged(bool editing)
+    signal toggleTodo()
+    signal done()
+    signal stop()
+    signal open()
+    signal showTrack()
+    signal expand()
+
+    // View state.
+    property bool editingTitle: false
+    property bool editingDescription: false
+    property bool todoHover: false
+    property bool isExpanded: initiallyExpanded
+    property real bodyOpacity: initiallyExpanded ? 1 : 0
+    property int toggleCount: 0
+    property bool isHovering: hover.hovered
+    property bool showsEvidence: false
+    property real revealed: initiallyExpanded ? 1 : 0
+    readonly property bool showsQuickActions: isHovering && !isExpanded && !editingTitle
+    readonly property bool isEditing: editingTitle || editingDescription
+
+    implicitWidth: 520
+    implicitHeight: head.height + (bodyShown ? divider.height + bodyClip.height : 0)
+    readonly property bool bodyShown: isExpanded || revealed > 0
+
+    onIsEditingChanged: row.editingChanged(isEditing)
+    Component.onDestruction: if (isEditing) row.editingChanged(false)
+    onRenameRequestChanged: startRenaming()
+    onShowsEvidenceChanged: showsEvidence ? evidence.open() : evidence.close()
+    Component.onCompleted: if (showsEvidence) evidence.open()
+
+    function startRenaming() {
+        if (isTypedTask && !isSample) editingTitle = true
+    }
+
+    function toggle() {
+        toggleCount += 1
+        const token = toggleCount
+        if (isExpanded) {
+            fadeIn.stop()
+            fadeOut.token = token
+            fadeOut.restart()
+        } else {
+            row.expand()
+            fadeOut.stop()
+            bodyOpacity = 0
+            isExpanded = true
+            collapseMotion.stop()
+            expandMotion.restart()
+            fadeIn.restart()
+        }
+    }
+
+    NumberAnimation {
+        id: fadeOut
+        property int token: 0
+        target: row; property: "bodyOpacity"; to: 0
+        duration: Style.duration(136)
+        easing.type: Easing.Linear
+        onFinished: {
+            if (row.toggleCount !== token) return
+            row.isExpanded = false
+            expandMotion.stop()
+            collapseMotion.restart()
+        }
+    }
+    SequentialAnimation {
+        id: fadeIn
+        PauseAnimation { duration: Style.duration(136) }
+        NumberAnimation { target: row; property: "bodyOpacity"; to: 1; duration: Style.duration(254); easing.type: Easing.OutQuad }
+    }
+    NumberAnimation {
+        id: expandMotion
+        target: row; property: "revealed"; to: 1
+        duration: Style.duration(300)
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
+    }
+    NumberAnimation {
+        id: collapseMotion
+        target: row; property: "revealed"; to: 0
+        duration: Style.duration(204)
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.4, 0, 0.2, 1.0, 1, 1]
+    }
+
+    HoverHandler { id: hover }
+
+    // The card behind the row.
+    Rectangle {
+        anchors.fill: parent
+        radius: Style.rowRadius
+        color: row.isExpanded ? Style.textBackground
+             : row.isSample ? "transparent"
+             : row.isHovering ? Style.greyHoverFill : Style.greyFill
+        border.width: row.isExpanded || row.isSample ? 1 : 0
+        border.color: row.isSample ? Style.tertiaryText : Style.separator
+        Behavior on color { ColorAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+    }
+
+    // The head: on its grey band while open.
+    Item {
+        id: head
+        width: row.width
+        height: headLayout.height + 16
+
+        Rectangle {
+            visible: row.isExpanded
+            anchors.fill: parent
+            radius: Style.rowRadius
+            color: Style.greyFill
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: Style.rowRadius; color: Style.greyFill }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: row.toggle()
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: row.title
+        Accessible.description: row.isExpanded ? "Closes the row" : "Opens the row"
+        Accessible.onPressAction: row.toggle()
+
+        TaskHeadLayout {
+            id: headLayout
+            x: 8
+            y: 8
+            width: row.width - 18
+
+            Item {
+                implicitWidth: 14
+                implicitHeight: 17
+                SymbolIcon {
+                    x: 1.5
+                    y: 0
+                    width: 11; height: 17
+                    size: 11
+                    symbol: "chevron.right"
+                    color: row.isHovering && !row.isExpanded ? Style.secondaryText : Style.tertiaryText
+                    rotation: row.isExpanded ? 90 : 0
+                    Behavior on rotation { NumberAnimation { duration: Style.duration(row.isExpanded ? 300 : 204); easing.type: Easing.OutCubic } }
+                }
+            }
+            Item {
+                implicitWidth: 15
+                implicitHeight: 17
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 8; height: 8; radius: 4
+                    color: row.isSample ? Style.quaternaryText : Style.tintColor(row.trackTint)
+                    Accessible.ignored: true
+                }
+            }
+            TaskTitleColumn { id: titleColumn; row: row }
+            Row {
+                id: headTrail
+                spacing: 8
+                Text {
+                    visible: row.isCopied
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("Copied")
+                    font: Style.summaryFont
+                    color: Style.secondaryText
+                }
+                TaskTrail {
+                    id: trail
+                    objectName: "trail"
+                    visible: !row.isSample
+                    row: row
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: divider
+        visible: row.bodyShown
+        anchors.top: head.bottom
+        width: row.width
+        height: 1
+        color: Style.separator
+        opacity: row.bodyOpacity
+    }
+
+    Item {
+        id: bodyClip
+        visible: row.bodyShown
+        anchors.top: divider.bottom
+        width: row.width
+        height: body.implicitHeight * row.revealed
+        clip: row.revealed < 1
+        TaskOpenBody {
+            id: body
+            width: parent.width
+            row: row
+            opacity: row.bodyOpacity
+        }
+    }
+
+    Popup {
+        id: evidence
+        objectName: "evidence"
+        parent: trail.whereSeenButton
+        y: parent ? parent.height + 4 : 0
+        x: parent ? parent.width / 2 - width / 2 : 0
+        padding: 0
+        margins: 8
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: row.showsEvidence = false
+        background: Rectangle {
+            radius: 8
+            color: Style.textBackground
+            border.color: Style.separator
+        }
+        contentItem: EvidencePopover {
+            row: row
+            onOpenRequested: {
+                row.showsEvidence = false
+                row.open()
+            }
+        }
+    }
+}

@@ -1,0 +1,108 @@
+import QtQuick
+import Tarvik
+
+// A row's title column: the line above the title ("Example" or the track breadcrumb), the
+// title (or its editor in the same place), and under a closed row its summary and error line.
+Item {
+    id: column
+    required property Item row
+    readonly property bool showsCrumb: !row.isSample && row.showsTrack && row.trackIsWorkstream
+    readonly property bool showsAbove: row.isSample || showsCrumb
+    readonly property bool showsSummaryBlock: !row.isExpanded && !row.isSample
+    readonly property real aboveHeight: showsAbove ? (row.isSample ? exampleLabel.implicitHeight : crumb.implicitHeight) + 2 : 0
+
+    implicitWidth: 100
+    implicitHeight: aboveHeight + title.implicitHeight
+                    + (showsSummaryBlock && summaryBlock.implicitHeight > 0 ? 2 + summaryBlock.implicitHeight : 0)
+
+    Text {
+        id: exampleLabel
+        objectName: "exampleLabel"
+        visible: column.row.isSample
+        text: qsTr("Example").toUpperCase()
+        font.family: Style.fontFamily
+        font.pointSize: Style.points(9.5)
+        font.weight: Font.DemiBold
+        font.letterSpacing: 0.6
+        color: Style.gray
+    }
+    TrackBreadcrumb {
+        id: crumb
+        visible: column.showsCrumb
+        trackTitle: column.row.trackTitle
+        tint: column.row.trackTint
+        onActivated: column.row.showTrack()
+    }
+
+    Text {
+        id: title
+        objectName: "title"
+        y: column.aboveHeight
+        width: column.width
+        text: column.row.title
+        font.family: Style.fontFamily
+        font.pointSize: Style.points(14)
+        font.weight: Font.DemiBold
+        font.letterSpacing: -0.14
+        color: column.row.isSample ? Style.gray : Style.primaryText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 16.8
+        opacity: column.row.editingTitle ? 0 : 1
+        Accessible.ignored: true
+
+        MouseArea {
+            anchors.fill: parent
+            enabled: !column.row.editingTitle
+            // A typed task tells a double click (rename) from a single click (open or close);
+            // the single click waits for the double-click time so it never fires as well.
+            readonly property bool distinguishes: column.row.isTypedTask
+            onClicked: distinguishes ? singleClick.restart() : column.row.toggle()
+            onDoubleClicked: {
+                singleClick.stop()
+                if (distinguishes && !column.row.isSample) column.row.editingTitle = true
+                else column.row.toggle()
+            }
+            Timer {
+                id: singleClick
+                interval: Qt.styleHints.mouseDoubleClickInterval
+                onTriggered: column.row.toggle()
+            }
+        }
+    }
+    Loader {
+        active: column.row.editingTitle
+        y: title.y
+        width: column.width
+        sourceComponent: TaskTitleEditor {
+            text: column.row.title
+            saveHandler: function (text) {
+                if (!column.row.renameHandler(text)) return false
+                column.row.editingTitle = false
+                return true
+            }
+            onCancel: column.row.editingTitle = false
+        }
+    }
+
+    Column {
+        id: summaryBlock
+        y: title.y + title.implicitHeight + 2
+        width: column.width
+        spacing: 3
+        visible: column.showsSummaryBlock
+        opacity: 0
+        onVisibleChanged: if (visible) summaryIn.restart()
+        Component.onCompleted: opacity = visible ? 1 : 0
+        SequentialAnimation {
+            id: summaryIn
+            PropertyAction { target: summaryBlock; property: "opacity"; value: 0 }
+            PauseAnimation { duration: Style.duration(180) }
+            NumberAnimation { target: summaryBlock; property: "opacity"; to: 1; duration: Style.duration(160); easing.type: Easing.OutQuad }
+        }
+        TaskSummaryText { width: parent.width; text: column.row.summary; visible: text !== "" }
+        TaskErrorLine { width: parent.width; text: column.row.openError }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// The in-row editor of a typed task's title: Return or leaving the field saves, Escape cancels,
+// at most 100 characters. A refused save keeps the editor with the typed text.
+Item {
+    id: editor
+    property string text
+    // Saves the text; answers whether it was taken.
+    property var saveHandler: function (text) { return false }
+    signal cancel()
+    property bool finished: false
+
+    implicitHeight: Math.max(field.implicitHeight, 16.8)
+
+    function save() {
+        if (finished) return
+        if (TextLimit.isBlank(field.text)) {
+            editor.cancel()
+            finished = true
+            return
+        }
+        finished = saveHandler(field.text)
+    }
+    function cancelEditing() {
+        if (!finished) editor.cancel()
+        finished = true
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -3
+        radius: 4
+        color: "transparent"
+        border.width: 1.5
+        border.color: Style.blue
+    }
+    MouseArea { anchors.fill: parent }
+    TextField {
+        id: field
+        objectName: "titleField"
+        anchors.left: parent.left
+        anchors.right: counter.left
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        padding: 0
+        background: Item {}
+        font: Style.titleFont
+        color: Style.primaryText
+        selectionColor: Style.accentSurfaceStroke
+        text: editor.text
+        Accessible.name: qsTr("Task title")
+        onTextEdited: {
+            const cut = TextLimit.clip(text, 100)
+            if (cut !== text) text = cut
+        }
+        Keys.onReturnPressed: editor.save()
+        Keys.onEnterPressed: editor.save()
+        Keys.onEscapePressed: editor.cancelEditing()
+        onActiveFocusChanged: if (!activeFocus) editor.save()
+        Component.onCompleted: {
+            forceActiveFocus()
+            selectAll()
+        }
+    }
+    Text {
+        id: counter
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        text: TextLimit.count(field.text) + "/100"
+        font.family: Style.fontFamily
+        font.pointSize: Style.points(11)
+        color: Style.secondaryText
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls
+import Tarvik
+
+// A 20 x 20 icon button of a row's trail: its tint at rest, its hover tint and backdrop while
+// the pointer is over it or while it is on.
+T.AbstractButton {
+    id: button
+    property color tint: Style.tertiaryText
+    property color hoverTint: Style.primaryText
+    property color hoverFill: Style.greyHoverFill
+    property bool isOn: false
+    property string symbol
+    property real symbolSize: 13
+    property string help
+    readonly property bool lit: hovered || isOn
+    readonly property color iconColor: lit ? hoverTint : tint
+
+    implicitWidth: 20
+    implicitHeight: 20
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    ToolTip.text: help
+    ToolTip.visible: help !== "" && hovered
+    ToolTip.delay: 700
+
+    background: Rectangle {
+        radius: 5
+        color: button.hoverFill
+        opacity: button.lit ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+    }
+    contentItem: Item {
+        SymbolIcon {
+            anchors.centerIn: parent
+            symbol: button.symbol
+            size: button.symbolSize
+            color: button.iconColor
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "source_icons.hpp"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "adapters_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* instance = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                                                                       : new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+void writeFavicon(const std::filesystem::path& profile, const std::string& page, const QByteArray& png) {
+    std::filesystem::create_directories(profile);
+    sqlite3* database = nullptr;
+    sqlite3_open((profile / "Favicons").c_str(), &database);
+    sqlite3_exec(database,
+                 "CREATE TABLE icon_mapping (page_url TEXT, icon_id INTEGER);"
+                 "CREATE TABLE favicon_bitmaps (icon_id INTEGER, width INTEGER, image_data BLOB);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, "INSERT INTO icon_mapping VALUES (?, 1)", -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, page.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    sqlite3_prepare_v2(database, "INSERT INTO favicon_bitmaps VALUES (1, 32, ?)", -1, &statement, nullptr);
+    sqlite3_bind_blob(statement, 1, png.constData(), static_cast<int>(png.size()), SQLITE_TRANSIENT);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+
+// The second browser's folder has the favicon; one read serves every row of the host, and a
+// host without one is not read again.
+TEST(SourceIcons, ReadsAFaviconOnceOffTheMainThread) {
+    application();
+    testing::TempDataFolder folder;
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    writeFavicon(folder.path() / "chromium" / "Default", "https://docs.example.com/page", png);
+    SourceIcons icons({folder.path() / "google-chrome", folder.path() / "chromium"}, nullptr);
+    QSignalSpy revisions(&icons, &SourceIcons::revisionChanged);
+
+    const QString host = icons.faviconHost(QStringLiteral("chromium"), QStringLiteral("https://Docs.Example.com/page"));
+    ASSERT_EQ(host, QStringLiteral("docs.example.com"));
+    EXPECT_FALSE(icons.hasFavicon(host));
+    EXPECT_FALSE(icons.hasFavicon(host));  // the read under way is shared
+    EXPECT_FALSE(icons.hasFavicon(QStringLiteral("nothing.example")));
+    icons.waitForReads();
+    EXPECT_EQ(revisions.count(), 1);
+    EXPECT_TRUE(icons.hasFavicon(host));
+    EXPECT_EQ(icons.imageFor(QStringLiteral("favicon/") + host).pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_FALSE(icons.hasFavicon(QStringLiteral("nothing.example")));
+    icons.waitForReads();
+    EXPECT_EQ(revisions.count(), 1);
+}
+
+TEST(SourceIcons, UnknownOrEmptyApplicationHasNoIcon) {
+    application();
+    SourceIcons icons({}, nullptr);
+    EXPECT_FALSE(icons.hasApplicationIcon(QString()));
+    EXPECT_FALSE(icons.hasApplicationIcon(QStringLiteral("no.such.application")));
+    EXPECT_TRUE(icons.imageFor(QStringLiteral("app/no.such.application")).isNull());
+    EXPECT_TRUE(icons.faviconHost(QStringLiteral("firefox"), QStringLiteral("https://example.com")).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,37 @@
+#include "symbol_image_provider.hpp"
+
+#include <QColor>
+#include <QIcon>
+#include <QPainter>
+#include <QUrlQuery>
+
+#include "symbolic_icons.hpp"
+
+namespace tarvik {
+
+SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const qsizetype query = id.indexOf(QLatin1Char('?'));
+    const QString symbol = query < 0 ? id : id.left(query);
+    const QUrlQuery options(query < 0 ? QString() : id.mid(query + 1));
+    const QColor color(QLatin1Char('#') + options.queryItemValue(QStringLiteral("color")));
+    const QSize side = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(16, 16);
+
+    QImage image(side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (size != nullptr) *size = side;
+    const auto name = SymbolicIcons::iconName(symbol.toStdString());
+    if (!name) return image;
+    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())));
+    if (icon.isNull()) return image;
+
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(QPoint(0, 0), side));
+    // Symbolic icons are drawn in one colour: keep their shape, take the style's colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color.isValid() ? color : QColor(Qt::black));
+    return image;
+}
+
+}  // namespace tarvik

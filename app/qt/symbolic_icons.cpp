@@ -1,0 +1,31 @@
+#include "symbolic_icons.hpp"
+
+#include <algorithm>
+
+namespace tarvik::SymbolicIcons {
+
+const std::vector<std::pair<std::string_view, std::string_view>>& table() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+        {"arrow.up.right", "send-to-symbolic"},
+        {"checkmark", "object-select-symbolic"},
+        {"checkmark.circle", "emblem-ok-symbolic"},
+        {"chevron.down", "pan-down-symbolic"},
+        {"chevron.right", "pan-end-symbolic"},
+        {"circle.slash", "action-unavailable-symbolic"},
+        {"info.circle", "help-about-symbolic"},
+        {"pencil.line", "document-edit-symbolic"},
+        {"person.fill", "avatar-default-symbolic"},
+        {"plus", "list-add-symbolic"},
+        {"xmark.circle", "window-close-symbolic"},
+    };
+    return rows;
+}
+
+std::optional<std::string_view> iconName(std::string_view symbol) {
+    const auto& rows = table();
+    const auto found = std::find_if(rows.begin(), rows.end(), [symbol](const auto& row) { return row.first == symbol; });
+    if (found == rows.end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace tarvik::SymbolicIcons

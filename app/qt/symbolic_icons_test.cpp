@@ -1,0 +1,33 @@
+#include "symbolic_icons.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace tarvik {
+namespace {
+
+// The fallback theme must carry every icon the table names, or a symbol draws as nothing.
+TEST(SymbolicIcons, EveryIconIsInTheFallbackTheme) {
+    const std::filesystem::path adwaita = "/usr/share/icons/Adwaita";
+    if (!std::filesystem::exists(adwaita)) GTEST_SKIP() << "the Adwaita icon theme is not installed";
+    for (const auto& [symbol, name] : SymbolicIcons::table()) {
+        bool found = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(adwaita)) {
+            if (entry.path().stem() == std::string(name)) {
+                found = true;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << symbol << " -> " << name;
+    }
+}
+
+TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
+    EXPECT_EQ(SymbolicIcons::iconName("chevron.right"), "pan-end-symbolic");
+    EXPECT_FALSE(SymbolicIcons::iconName("no.such.symbol"));
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,65 @@
+#include "task_head_layout.hpp"
+
+#include "task_head_geometry.hpp"
+
+namespace tarvik {
+
+TaskHeadLayout::TaskHeadLayout(QQuickItem* parent) : QQuickItem(parent) {}
+
+void TaskHeadLayout::itemChange(ItemChange change, const ItemChangeData& value) {
+    if (change == ItemChildAddedChange) watch(value.item);
+    QQuickItem::itemChange(change, value);
+}
+
+void TaskHeadLayout::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width()) polish();
+}
+
+void TaskHeadLayout::watch(QQuickItem* child) {
+    connect(child, &QQuickItem::implicitWidthChanged, this, [this] { if (!placing_) polish(); });
+    connect(child, &QQuickItem::implicitHeightChanged, this, [this] { if (!placing_) polish(); });
+    connect(child, &QQuickItem::visibleChanged, this, [this] { polish(); });
+    polish();
+}
+
+void TaskHeadLayout::updatePolish() {
+    const QList<QQuickItem*> items = childItems();
+    if (items.size() < 4) return;
+    QQuickItem* chevron = items[0];
+    QQuickItem* dot = items[1];
+    QQuickItem* title = items[2];
+    QQuickItem* trail = items[3];
+    placing_ = true;
+    TaskHeadChildren children;
+    children.chevronWidth = chevron->implicitWidth();
+    children.chevronHeight = chevron->implicitHeight();
+    children.dotWidth = dot->implicitWidth();
+    children.dotHeight = dot->implicitHeight();
+    children.trailWidth = trail->isVisible() ? trail->implicitWidth() : 0;
+    children.trailHeight = trail->isVisible() ? trail->implicitHeight() : 0;
+    children.titleHeight = [title](double width) {
+        title->setWidth(width);
+        return title->implicitHeight();
+    };
+    const TaskHeadGeometry natural = taskHeadGeometry(std::nullopt, children);
+    const TaskHeadGeometry geometry = widthValid() ? taskHeadGeometry(width(), children) : natural;
+    chevron->setPosition({0, 0});
+    chevron->setSize({children.chevronWidth, children.chevronHeight});
+    dot->setPosition({geometry.markerX, 0});
+    dot->setSize({children.dotWidth, children.dotHeight});
+    title->setPosition({geometry.titleX, 0});
+    title->setWidth(geometry.titleWidth);
+    title->setHeight(title->implicitHeight());
+    trail->setPosition({geometry.trailX, geometry.trailY});
+    trail->setSize({children.trailWidth, children.trailHeight});
+    setImplicitWidth(natural.width);
+    setImplicitHeight(geometry.height);
+    placing_ = false;
+    if (geometry.trailWraps != trailWraps_) {
+        trailWraps_ = geometry.trailWraps;
+        Q_EMIT trailWrapsChanged();
+    }
+}
+
+}  // namespace tarvik

@@ -1,0 +1,30 @@
+#pragma once
+
+// The open rows of a task list for a ListView: one role per value of TaskRowValues, updated by
+// keyed differences, so a publish that changes one row touches that row's delegate only.
+
+#include <QtQml/qqmlregistration.h>
+
+#include "keyed_list_model.hpp"
+#include "task_row_values.hpp"
+
+namespace tarvik {
+
+class TaskRowsModel : public KeyedListModel<TaskRowValues, std::string> {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    enum Role {
+        RowIdRole = Qt::UserRole + 1, TitleRole, IsTypedTaskRole, SummaryRole, HasSeenWorkRole, HasBackgroundRole,
+        BackgroundRole, HasDescriptionRole, DescriptionRole, NotSeenYetRole, EvidenceFactsRole, TrackTitleRole,
+        TrackTintRole, TrackIsWorkstreamRole, ShowsTrackRole, HasOpenCapabilityRole, OpenTooltipRole, IsOpeningRole,
+        OpenErrorRole, InitiallyExpandedRole, IsOnTodoListRole, IsSampleRole, IsCopiedRole, RenameRequestRole, AgeTextRole,
+        AgeTooltipRole, SourceBundleIdentifierRole, SourceAppRole, DestinationURLRole,
+    };
+
+    explicit TaskRowsModel(QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+}  // namespace tarvik

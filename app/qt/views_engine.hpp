@@ -1,0 +1,14 @@
+#pragma once
+
+// Makes a QML engine ready for the views of the Tarvik module: its import path, the image
+// providers the views draw symbols and source icons with, and the fallback icon theme.
+// Every engine of the process (the application's, the view tests', the picture program's) is
+// prepared here, so they all see the same module.
+
+class QQmlEngine;
+
+namespace tarvik {
+
+void prepareViewsEngine(QQmlEngine& engine);
+
+}  // namespace tarvik
