@@ -48,6 +48,9 @@ Item {
     signal open()
     signal showTrack()
     signal expand()
+    // The context menu's items (see TaskRowMenu) and the action of the one chosen.
+    property var menuItems: []
+    signal menuChosen(string action)
 
     // View state.
     property bool editingTitle: false
@@ -128,6 +131,17 @@ Item {
     }
 
     HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => row.showMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    function showMenu(x, y) { if (menuItems.length > 0) rowMenu.popup(row, x, y) }
+    TaskRowMenu {
+        id: rowMenu
+        objectName: "rowMenu"
+        items: row.menuItems
+        onChosen: action => row.menuChosen(action)
+    }
 
     // The card behind the row.
     Rectangle {

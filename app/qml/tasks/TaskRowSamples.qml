@@ -138,6 +138,37 @@ QtObject {
             }
         },
         Sample {
+            name: "context-menu"
+            minimumHeight: 300
+            view: Component {
+                TaskRow {
+                    title: "Reply to Dana about the launch checklist"
+                    isTypedTask: true
+                    trackTitle: "Launch"; trackTint: "blue"; trackIsWorkstream: true
+                    ageText: "5m"
+                    menuItems: [
+                        { text: "Copy", action: "copy" }, { text: "Rename", action: "rename" }, { divider: true },
+                        { text: "Open", action: "open", enabled: false }, { divider: true },
+                        { text: "Show Launch", action: "showTrack" }, { divider: true },
+                        { text: "Add to To-do list", action: "toggleTodo" }, { divider: true },
+                        { text: "Mark Done", action: "done" }, { text: "Stop Tracking", action: "stop", destructive: true },
+                    ]
+                    // Opened once the row is on the window.
+                    Timer { running: true; interval: 0; onTriggered: parent.showMenu(60, 30) }
+                }
+            }
+        },
+        Sample {
+            name: "settled-rows"
+            view: Component {
+                Column {
+                    spacing: 8
+                    SettledRow { width: parent.width; title: "Fix the flaky upload test"; trackTitle: "Sync"; trackIsWorkstream: true; ageText: "2d" }
+                    SettledRow { width: parent.width; title: "Call the dentist"; isDone: false; isCopied: true; ageText: "1w" }
+                }
+            }
+        },
+        Sample {
             name: "closed-rows"
             view: Component {
                 Column {

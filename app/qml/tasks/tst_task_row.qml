@@ -169,6 +169,21 @@ TestCase {
         tryCompare(popup, "visible", false)
     }
 
+    function test_right_click_shows_the_row_menu() {
+        const row = makeRow({ menuItems: [{ text: "Copy", action: "copy" }, { divider: true },
+                                          { text: "Open", action: "open", enabled: false },
+                                          { text: "Stop Tracking", action: "stop", destructive: true }] })
+        let chosen = ""
+        row.menuChosen.connect(action => chosen = action)
+        mouseClick(row, 200, 10, Qt.RightButton)
+        const menu = findChild(row, "rowMenu")
+        tryCompare(menu, "opened", true)
+        compare(menu.count, 4)
+        compare(menu.itemAt(2).enabled, false, "an item given as disabled")
+        menu.itemAt(0).triggered()
+        compare(chosen, "copy")
+    }
+
     function test_description_editor_keeps_500_characters() {
         const editor = createTemporaryObject(descriptionComponent, stage)
         const area = findChild(editor, "descriptionArea")

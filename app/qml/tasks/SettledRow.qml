@@ -1,0 +1,90 @@
+import QtQuick
+import Tarvik
+
+// One done or stopped row of a track page or the logbook: its status, title (and workstream
+// track), "Copied" after a copy, the outcome word, where it came from and its age.
+Item {
+    id: settled
+    property string title
+    property bool isDone: true
+    property string trackTitle
+    property bool trackIsWorkstream: false
+    property bool isCopied: false
+    property string ageText
+    property string sourceBundleIdentifier
+    property string sourceApp
+    property string destinationURL
+    property var menuItems: []
+    signal menuChosen(string action)
+    readonly property bool isHovering: hover.hovered
+
+    implicitWidth: 520
+    implicitHeight: Math.max(titleColumn.implicitHeight, 17)
+
+    HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
+    TaskRowMenu {
+        id: menu
+        items: settled.menuItems
+        onChosen: action => settled.menuChosen(action)
+    }
+
+    SymbolIcon {
+        id: status
+        width: 13
+        y: 2
+        symbol: settled.isDone ? "checkmark.circle" : "xmark.circle"
+        size: 10
+        color: Style.tertiaryText
+    }
+    Column {
+        id: titleColumn
+        x: status.width + 8
+        width: trailing.x - x - 8
+        Text {
+            width: parent.width
+            text: settled.title
+            font.family: Style.fontFamily
+            font.pointSize: Style.points(14)
+            font.weight: Font.DemiBold
+            font.letterSpacing: -0.14
+            color: Style.secondaryText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            visible: settled.trackIsWorkstream
+            width: parent.width
+            text: settled.trackTitle
+            font: Style.font(10.5)
+            color: Style.tertiaryText
+            elide: Text.ElideRight
+        }
+    }
+    Row {
+        id: trailing
+        x: settled.width - width
+        spacing: 8
+        Text { visible: settled.isCopied; text: qsTr("Copied"); font: Style.summaryFont; color: Style.secondaryText }
+        Text { text: settled.isDone ? qsTr("Done") : qsTr("Stopped"); font: Style.font(10.5); color: Style.tertiaryText; y: 2 }
+        SourceAppIcon {
+            bundleIdentifier: settled.sourceBundleIdentifier
+            appName: settled.sourceApp
+            destinationURL: settled.destinationURL
+            isDimmed: true
+            personWhenMissing: false
+            size: 16
+        }
+        Text {
+            width: 34
+            horizontalAlignment: Text.AlignRight
+            text: settled.ageText
+            font: Style.font(11)
+            color: Style.tertiaryText
+            y: 1
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#include "task_row_builder.hpp"
+
+#include "foundation/json.hpp"
+#include "presentation/tasks/tasks_copy.hpp"
+#include "presentation/tasks/typed_task_ui.hpp"
+#include "presentation/tasks/work_item_presentation.hpp"
+
+namespace tarvik {
+namespace {
+
+bool isBlank(const std::string& text) {
+    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+}
+
+}  // namespace
+
+TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowInputs& inputs, Date now) {
+    TaskRowValues values;
+    values.id = row.id.text();
+    values.title = row.title;
+    values.isTypedTask = row.isTypedTask();
+    values.summary = TypedTaskUI::preview(row, now);
+    values.hasSeenWork = !isBlank(row.context) || (row.workPresentation && !row.workPresentation->summary.empty());
+    values.hasBackground = row.workPresentation && row.workPresentation->background.has_value();
+    if (values.hasBackground) values.background = *row.workPresentation->background;
+    if (row.personEntry && row.personEntry->description) {
+        values.hasDescription = true;
+        values.description = *row.personEntry->description;
+    }
+    values.notSeenYet = values.isTypedTask && !row.personEntry->lastSeenAt;
+    for (const EvidenceFact& fact : WorkItemPresentation::evidenceFacts(row, now)) values.evidenceFacts.push_back({fact.label, fact.value});
+    values.trackTitle = track.title;
+    values.trackTint = track.tint.color ? std::string(rawValue(*track.tint.color)) : "neutral";
+    values.trackIsWorkstream = track.kind.isTrack();
+    values.showsTrack = inputs.showsTrack;
+    values.hasOpenCapability = inputs.openTooltip.has_value();
+    values.openTooltip = inputs.openTooltip.value_or("");
+    values.isOpening = inputs.isOpening;
+    values.openError = inputs.openError.value_or("");
+    values.initiallyExpanded = inputs.initiallyExpanded;
+    values.isOnTodoList = inputs.isOnTodoList;
+    values.isSample = inputs.isSample;
+    values.isCopied = inputs.isCopied;
+    values.renameRequest = inputs.renameRequest;
+    values.ageText = TasksCopy::relative(TypedTaskUI::date(row), now);
+    values.ageTooltip = TypedTaskUI::ageTooltip(row);
+    values.sourceBundleIdentifier = row.sourceBundleIdentifier.value_or("");
+    values.sourceApp = row.sourceApp.value_or("");
+    if (row.destination) values.destinationURL = row.destination->url;
+    return values;
+}
+
+}  // namespace tarvik

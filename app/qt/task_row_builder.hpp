@@ -1,0 +1,30 @@
+#pragma once
+
+// The values of one open row for the row view, from the row, the track it is listed under and
+// what the task window knows of it. No Qt.
+
+#include <optional>
+#include <string>
+
+#include "model/pending_thread.hpp"
+#include "presentation/tasks/task_shelf.hpp"
+#include "task_row_values.hpp"
+
+namespace tarvik {
+
+struct TaskRowInputs {
+    bool showsTrack = false;
+    // The tooltip of the row's open capability; absent when its work cannot be reopened.
+    std::optional<std::string> openTooltip;
+    bool isOpening = false;
+    std::optional<std::string> openError;
+    bool initiallyExpanded = false;
+    bool isOnTodoList = false;
+    bool isSample = false;
+    bool isCopied = false;
+    int renameRequest = 0;
+};
+
+TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowInputs& inputs, Date now);
+
+}  // namespace tarvik
