@@ -6,6 +6,7 @@
 #include "background/background_results.hpp"
 #include "foundation/log.hpp"
 #include "viewmodel/app_view_model.hpp"
+#include "worklog/account_text.hpp"
 
 namespace tarvik {
 

@@ -1,6 +1,4 @@
 #pragma once
 
-// The agent tools with their JSON form (as their wire names); the list itself is the protocol's.
-
-#include "agent_protocol/agent_tool.hpp"
-#include "foundation/json.hpp"
+// The record is kept with the other records of the state, which stand on the foundation alone.
+#include "model/agent_tool.hpp"

@@ -1,12 +1,4 @@
 #pragma once
 
-// The model family a brain call talks to.
-
-#include "foundation/json.hpp"
-
-namespace tarvik {
-
-enum class AssistantModel { luna, haiku };
-TARVIK_ENUM_NAMES(AssistantModel, {AssistantModel::luna, "luna"}, {AssistantModel::haiku, "haiku"});
-
-}  // namespace tarvik
+// The record is kept with the other records of the state, which stand on the foundation alone.
+#include "model/assistant_model.hpp"

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "brain/observation_provenance_manager.hpp"
 #include "foundation/log.hpp"
 #include "foundation/stoppable_invoke.hpp"
 #include "memory/memory_index.hpp"
 #include "model/account.hpp"
-#include "model/observation_provenance_manager.hpp"
 #include "model/state_editing.hpp"
 #include "model/state_maintenance.hpp"
 #include "taskpass/brain_response_applier.hpp"
 #include "taskpass/reconciliation_validator.hpp"
 #include "taskpass/work_staleness_policy.hpp"
+#include "worklog/account_text.hpp"
 
 namespace tarvik::BackgroundResults {
 namespace {

@@ -8,18 +8,9 @@
 
 #include "foundation/json.hpp"
 #include "memory/history_clear_range.hpp"
+#include "model/todo_change.hpp"
 
 namespace tarvik {
-
-struct TodoChange {
-    // "add" or "remove" as the schema offers; any text decodes and reaches the To-do applier.
-    std::string action;
-    // The row to add to or remove from the To-do list.
-    std::string id;
-
-    static TodoChange decode(const JsonReader& reader);
-    bool operator==(const TodoChange&) const = default;
-};
 
 struct ClearHistoryMutation {
     HistoryClearRange range = HistoryClearRange::lastTenMinutes;

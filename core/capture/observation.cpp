@@ -1,6 +1,7 @@
 #include "capture/observation.hpp"
 
 #include "foundation/text.hpp"
+#include "model/work_anchor.hpp"
 
 namespace tarvik {
 
@@ -41,6 +42,13 @@ Json CaptureContext::encode(const JsonEncoder& encoder) const {
     encoder.put(object, "spans", spans);
     encoder.put(object, "limitations", limitations);
     return object;
+}
+
+bool WorkAnchors::appears(std::string_view value, const Observation& observation) {
+    std::string searched = observation.windowName;
+    searched += ' ';
+    searched += observation.text;
+    return appearsInText(value, searched);
 }
 
 }  // namespace tarvik

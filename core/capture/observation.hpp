@@ -75,4 +75,11 @@ struct Observation {
     bool operator==(const Observation&) const = default;
 };
 
+namespace WorkAnchors {
+
+// Searches the observation's window name, one space and its captured text.
+bool appears(std::string_view value, const Observation& observation);
+
+}  // namespace WorkAnchors
+
 }  // namespace tarvik

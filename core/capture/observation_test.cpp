@@ -39,5 +39,13 @@ TEST(CaptureContext, PreservingRanges) {
     EXPECT_EQ(once.preservingRanges("a", "b").limitations.size(), 3u);
 }
 
+TEST(WorkAnchors, AppearInTheWindowNameAndTextJoinedByOneSpace) {
+    Observation observation;
+    observation.windowName = "Inbox";
+    observation.text = "Re: invoice 2231";
+    EXPECT_TRUE(WorkAnchors::appears("Inbox Re:", observation));
+    EXPECT_FALSE(WorkAnchors::appears("InboxRe:", observation));
+}
+
 }  // namespace
 }  // namespace tarvik

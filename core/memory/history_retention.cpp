@@ -7,7 +7,7 @@ namespace tarvik {
 int64_t HistoryRetentionPolicy::normalizedDays(int64_t days) const { return HistoryRetention::normalizedDays(days); }
 
 Date HistoryRetentionPolicy::cutoff(int64_t retentionDays, Date now) const {
-    return now.addingSeconds(-static_cast<double>(normalizedDays(retentionDays)) * 86'400);
+    return HistoryRetention::cutoff(retentionDays, now);
 }
 
 Date HistoryRetentionPolicy::rawScreenCutoff(int64_t retentionDays, Date now,

@@ -1,15 +1,4 @@
 #pragma once
 
-#include "foundation/json.hpp"
-
-namespace tarvik {
-
-// Where a recall hit, or a remembered fact's evidence item, comes from.
-enum class RecallSourceKind { message, memory, account };
-
-TARVIK_ENUM_NAMES(RecallSourceKind,
-                  {RecallSourceKind::message, "message"},
-                  {RecallSourceKind::memory, "memory"},
-                  {RecallSourceKind::account, "account"});
-
-}  // namespace tarvik
+// The record is kept with the other records of the state, which stand on the foundation alone.
+#include "model/recall_source_kind.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The work-log account model: the stored account, its tier and links, the account as the brain
-// proposes it, and the one operation that turns a proposal into a stored account.
+// proposes it and the refusal of a proposal. The work log turns proposals into stored accounts.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@
 
 #include "foundation/error.hpp"
 #include "foundation/json.hpp"
-#include "sources/work_destination.hpp"
+#include "model/work_destination.hpp"
 
 namespace tarvik {
 
@@ -113,8 +113,6 @@ private:
     Reason reason_;
 };
 
-struct AccountWritingRequest;
-
 namespace Accounts {
 
 inline constexpr size_t maximumTitleCharacters = 80;
@@ -122,17 +120,6 @@ inline constexpr size_t maximumStoryCharacters = 3000;
 inline constexpr size_t maximumExactThingsCharacters = 3000;
 inline constexpr size_t maximumOpenAtEndCharacters = 800;
 
-// Validates a proposal against the request's window and builds the stored account. Throws
-// AccountValidationError with the first refusal; nothing of a refused proposal is kept.
-Account account(const std::optional<ProposedAccount>& proposal, const AccountWritingRequest& request, Date writtenAt,
-                std::string id);
-
-// The trimmed body of the account's open-at-end section (its own tier's heading), or "".
-std::string openAtEnd(const Account& account);
-// That section with its "## " heading, or "" when the body is empty.
-std::string openAtEndSection(const Account& account);
-// The first line when it begins with "# " (kept), else "".
-std::string titleLine(const Account& account);
 // "Four hours account 2025-03-04 08:00–12:00", in the given time zone (the machine's by default).
 std::string recallContext(const Account& account);
 std::string recallContext(const Account& account, std::string_view timeZone);

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "background/background_task_watch.hpp"
-#include "brain/preference_change_setting.hpp"
 #include "foundation/json.hpp"
+#include "model/background_task_watch.hpp"
 #include "model/pending_thread.hpp"
+#include "model/preference_change_setting.hpp"
 #include "model/priority_line.hpp"
 #include "model/row_feedback.hpp"
 #include "model/todo_entry.hpp"

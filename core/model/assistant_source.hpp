@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "backends/assistant_model.hpp"
 #include "foundation/json.hpp"
+#include "model/assistant_model.hpp"
 
 namespace tarvik {
 

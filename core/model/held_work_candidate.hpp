@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "brain/timing_estimate_basis.hpp"
 #include "foundation/json.hpp"
+#include "model/timing_estimate_basis.hpp"
 #include "model/work_interpretation.hpp"
 #include "model/work_presentation.hpp"
 

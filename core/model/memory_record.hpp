@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/json.hpp"
-#include "memory/recall_source_kind.hpp"
+#include "model/recall_source_kind.hpp"
 
 namespace tarvik {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "background/background_task_watch.hpp"
-#include "brain/account_writing_request.hpp"
+#include "model/account.hpp"
 #include "model/applied_change.hpp"
+#include "model/background_task_watch.hpp"
 #include "model/chat_message.hpp"
 #include "model/held_work_candidate.hpp"
 #include "model/memory_record.hpp"
@@ -75,14 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exercise<WatchVerdictFact>(json, report);
     exercise<BackgroundWatchProposal>(json, report);
     exercise<AccountLink>(json, report);
-    if (auto proposal = exercise<ProposedAccount>(json, report)) {
-        const AccountWritingRequest request{AccountTier::day, AccountWindowInput{now, now, "", {"a", "b", "c"}, {}}};
-        try {
-            const Account account = Accounts::account(proposal, request, now, "id");
-            Accounts::openAtEnd(account);
-            Accounts::titleLine(account);
-        } catch (const AccountValidationError&) {
-        }
-    }
+    exercise<ProposedAccount>(json, report);
     return 0;
 }

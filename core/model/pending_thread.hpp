@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "brain/timing_estimate_basis.hpp"
 #include "foundation/json.hpp"
 #include "model/account.hpp"
+#include "model/timing_estimate_basis.hpp"
 #include "model/work_anchor.hpp"
+#include "model/work_destination.hpp"
 #include "model/work_interpretation.hpp"
 #include "model/work_presentation.hpp"
-#include "sources/work_destination.hpp"
 
 namespace tarvik {
 

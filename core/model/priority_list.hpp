@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "brain/brain_purpose.hpp"
 #include "foundation/date.hpp"
 #include "model/applied_change.hpp"
+#include "model/brain_purpose.hpp"
 #include "model/priority_change.hpp"
 #include "model/priority_line.hpp"
 

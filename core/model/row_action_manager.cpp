@@ -7,7 +7,7 @@
 #include "foundation/text.hpp"
 #include "model/row_lookup.hpp"
 #include "model/todo_list.hpp"
-#include "workstreams/track_lifecycle_manager.hpp"
+#include "model/track_lifecycle_manager.hpp"
 
 namespace tarvik {
 namespace {

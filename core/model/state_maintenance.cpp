@@ -5,11 +5,10 @@
 
 #include "foundation/calendar.hpp"
 #include "foundation/list_limits.hpp"
-#include "memory/history_retention.hpp"
+#include "model/first_run_guide.hpp"
 #include "model/priority_list.hpp"
 #include "model/todo_list.hpp"
-#include "onboarding/first_run_guide.hpp"
-#include "workstreams/track_lifecycle_manager.hpp"
+#include "model/track_lifecycle_manager.hpp"
 
 namespace tarvik {
 namespace {
@@ -57,7 +56,7 @@ TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optiona
     state.preferences.setPriorities(PriorityList::removingExpired(state.preferences.priorities(), now, timeZone));
 
     const Date oldestKept =
-        HistoryRetentionPolicy{}.cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
+        HistoryRetention::cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
     removeOldClosedRows(state, oldestKept);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);

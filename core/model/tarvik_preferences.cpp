@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-#include "capture/blocked_domain.hpp"
+#include "model/blocked_domain.hpp"
 
 namespace tarvik {
 
 int64_t HistoryRetention::normalizedDays(int64_t days) { return days == 30 || days == 60 ? days : 90; }
+
+Date HistoryRetention::cutoff(int64_t days, Date now) {
+    return now.addingSeconds(-static_cast<double>(normalizedDays(days)) * 86'400);
+}
 
 PetPosition PetPosition::decode(const JsonReader& reader) {
     return {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "agents/agent_connection.hpp"
-#include "backends/assistant_model.hpp"
 #include "foundation/json.hpp"
-#include "home/contact_ask_state.hpp"
+#include "model/agent_connection.hpp"
+#include "model/assistant_model.hpp"
 #include "model/assistant_source.hpp"
+#include "model/contact_ask_state.hpp"
 #include "model/priority_line.hpp"
 
 namespace tarvik {
@@ -28,6 +28,8 @@ namespace HistoryRetention {
 
 // 30 and 60 are kept; every other number is 90.
 int64_t normalizedDays(int64_t days);
+// `now` minus the normalised number of days.
+Date cutoff(int64_t days, Date now);
 
 }  // namespace HistoryRetention
 

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "agents/agent_activity_entry.hpp"
-#include "background/background_task_watch.hpp"
 #include "foundation/json.hpp"
-#include "lifecycle/login_item_reminder_state.hpp"
-#include "memory/evidence_delivery_state.hpp"
+#include "model/agent_activity_entry.hpp"
 #include "model/applied_change.hpp"
+#include "model/background_task_watch.hpp"
 #include "model/chat_message.hpp"
+#include "model/evidence_delivery_state.hpp"
 #include "model/held_work_candidate.hpp"
+#include "model/login_item_reminder_state.hpp"
 #include "model/memory_record.hpp"
 #include "model/pending_thread.hpp"
 #include "model/row_feedback.hpp"
+#include "model/row_review_state.hpp"
 #include "model/tarvik_preferences.hpp"
 #include "model/todo_entry.hpp"
 #include "model/track.hpp"
-#include "review/row_review_state.hpp"
-#include "workstreams/workstream_map.hpp"
+#include "model/workstream_map.hpp"
 
 namespace tarvik {
 

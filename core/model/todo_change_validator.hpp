@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "brain/answer_change_records.hpp"
-#include "brain/brain_purpose.hpp"
 #include "foundation/date.hpp"
 #include "model/applied_change.hpp"
+#include "model/brain_purpose.hpp"
 #include "model/tarvik_state.hpp"
+#include "model/todo_change.hpp"
 
 namespace tarvik {
 

@@ -92,13 +92,6 @@ bool appears(std::string_view value, const Account& account) {
     return appearsInText(value, searched);
 }
 
-bool appears(std::string_view value, const Observation& observation) {
-    std::string searched = observation.windowName;
-    searched += ' ';
-    searched += observation.text;
-    return appearsInText(value, searched);
-}
-
 std::vector<WorkAnchor> bounded(const std::vector<WorkAnchor>& anchors) { return lastBounded(unique(anchors)); }
 
 std::vector<WorkAnchor> accumulating(const std::vector<WorkAnchor>& newAnchors, const std::vector<WorkAnchor>& existing) {

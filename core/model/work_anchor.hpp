@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/observation.hpp"
 #include "foundation/json.hpp"
 #include "model/account.hpp"
 
@@ -48,9 +47,6 @@ bool appearsInText(std::string_view value, std::string_view text);
 
 // Searches the account's title, one space and its Markdown.
 bool appears(std::string_view value, const Account& account);
-
-// Searches the observation's window name, one space and its captured text.
-bool appears(std::string_view value, const Observation& observation);
 
 // Without empty values and repeated values (canonically equivalent ones included; the first
 // occurrence wins), then the last 8.

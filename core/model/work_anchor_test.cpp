@@ -45,12 +45,6 @@ TEST(WorkAnchors, AppearsComparesWithWhiteSpaceCollapsed) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(WorkAnchors::appears(c.value, account), c.appears) << c.value;
-
-    Observation observation;
-    observation.windowName = "Inbox";
-    observation.text = "Re: invoice 2231";
-    EXPECT_TRUE(WorkAnchors::appears("Inbox Re:", observation));
-    EXPECT_FALSE(WorkAnchors::appears("InboxRe:", observation));
 }
 
 std::vector<WorkAnchor> anchors(std::initializer_list<const char*> values, const char* note = "n") {

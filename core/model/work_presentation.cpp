@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "foundation/text.hpp"
-#include "prompts/elapsed_phrase.hpp"
+#include "model/elapsed_phrase.hpp"
 
 namespace tarvik {
 namespace {

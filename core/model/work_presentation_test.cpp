@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "prompts/elapsed_phrase.hpp"
+#include "model/elapsed_phrase.hpp"
 #include "support/json_decoding.hpp"
 
 namespace tarvik {

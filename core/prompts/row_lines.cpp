@@ -5,6 +5,7 @@
 #include "prompts/elapsed_phrase.hpp"
 #include "prompts/untrusted_evidence_fence.hpp"
 #include "sources/observation_source_url_validator.hpp"
+#include "worklog/account_text.hpp"
 
 namespace tarvik {
 namespace {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "model/account.hpp"
+#include "worklog/account_text.hpp"
 
 namespace tarvik {
 

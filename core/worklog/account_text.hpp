@@ -2,12 +2,19 @@
 
 // The one layout of a work-log account's text: a title line and up to three sections under
 // fixed headings, joined by blank lines. Everything that writes or reads an account's Markdown
-// goes through here.
+// goes through here, and so does turning a proposed account into a stored one.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/account.hpp"
+
+namespace tarvik {
+
+struct AccountWritingRequest;
+
+}  // namespace tarvik
 
 namespace tarvik::AccountText {
 
@@ -28,3 +35,19 @@ std::string openAtEnd(std::string_view markdown, AccountTier tier);
 std::string openAtEndSection(std::string_view markdown, AccountTier tier);
 
 }  // namespace tarvik::AccountText
+
+namespace tarvik::Accounts {
+
+// Validates a proposal against the request's window and builds the stored account. Throws
+// AccountValidationError with the first refusal; nothing of a refused proposal is kept.
+Account account(const std::optional<ProposedAccount>& proposal, const AccountWritingRequest& request, Date writtenAt,
+                std::string id);
+
+// The trimmed body of the account's open-at-end section (its own tier's heading), or "".
+std::string openAtEnd(const Account& account);
+// That section with its "## " heading, or "" when the body is empty.
+std::string openAtEndSection(const Account& account);
+// The first line when it begins with "# " (kept), else "".
+std::string titleLine(const Account& account);
+
+}  // namespace tarvik::Accounts

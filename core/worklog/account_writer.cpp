@@ -7,6 +7,7 @@
 #include "foundation/uuid.hpp"
 #include "model/tarvik_state.hpp"
 #include "worklog/account_rollup.hpp"
+#include "worklog/account_text.hpp"
 #include "worklog/account_window.hpp"
 
 namespace tarvik::AccountWriter {
