@@ -72,8 +72,17 @@ Item {
     onIsEditingChanged: row.editingChanged(isEditing)
     Component.onDestruction: if (isEditing) row.editingChanged(false)
     onRenameRequestChanged: startRenaming()
-    onShowsEvidenceChanged: showsEvidence ? evidence.open() : evidence.close()
-    Component.onCompleted: if (showsEvidence) evidence.open()
+    // The popover and the menu are made when first asked for: a list of many rows makes none.
+    property Popup evidencePopup: null
+    // The row, for the parts made later, whose own `row` would hide the id.
+    readonly property Item taskRow: row
+    onShowsEvidenceChanged: showEvidence()
+    function showEvidence() {
+        if (showsEvidence && !evidencePopup) evidencePopup = evidenceComponent.createObject(row, { parent: trail.whereSeenButton })
+        if (!evidencePopup) return
+        if (showsEvidence) evidencePopup.open()
+        else evidencePopup.close()
+    }
 
     function startRenaming() {
         if (isTypedTask && !isSample) editingTitle = true
@@ -135,12 +144,19 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: eventPoint => row.showMenu(eventPoint.position.x, eventPoint.position.y)
     }
-    function showMenu(x, y) { if (menuItems.length > 0) rowMenu.popup(row, x, y) }
-    TaskRowMenu {
-        id: rowMenu
-        objectName: "rowMenu"
-        items: row.menuItems
-        onChosen: action => row.menuChosen(action)
+    property Menu rowMenu: null
+    function showMenu(x, y) {
+        if (menuItems.length === 0) return
+        if (!rowMenu) rowMenu = menuComponent.createObject(row)
+        rowMenu.popup(row, x, y)
+    }
+    Component {
+        id: menuComponent
+        TaskRowMenu {
+            objectName: "rowMenu"
+            items: row.menuItems
+            onChosen: action => row.menuChosen(action)
+        }
     }
 
     // The card behind the row.
@@ -253,26 +269,27 @@ Item {
         }
     }
 
-    Popup {
-        id: evidence
-        objectName: "evidence"
-        parent: trail.whereSeenButton
-        y: parent ? parent.height + 4 : 0
-        x: parent ? parent.width / 2 - width / 2 : 0
-        padding: 0
-        margins: 8
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: row.showsEvidence = false
-        background: Rectangle {
-            radius: 8
-            color: Style.textBackground
-            border.color: Style.separator
-        }
-        contentItem: EvidencePopover {
-            row: row
-            onOpenRequested: {
-                row.showsEvidence = false
-                row.open()
+    Component {
+        id: evidenceComponent
+        Popup {
+            objectName: "evidence"
+            y: parent ? parent.height + 4 : 0
+            x: parent ? parent.width / 2 - width / 2 : 0
+            padding: 0
+            margins: 8
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: row.showsEvidence = false
+            background: Rectangle {
+                radius: 8
+                color: Style.textBackground
+                border.color: Style.separator
+            }
+            contentItem: EvidencePopover {
+                row: taskRow
+                onOpenRequested: {
+                    taskRow.showsEvidence = false
+                    taskRow.open()
+                }
             }
         }
     }

@@ -99,7 +99,7 @@ QtObject {
                     ]
                     hasOpenCapability: true; openTooltip: "Open in Firefox"
                     ageText: "2h"
-                    showsEvidence: true
+                    Timer { running: true; interval: 0; onTriggered: parent.showsEvidence = true }
                 }
             }
         },

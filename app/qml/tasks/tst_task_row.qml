@@ -159,7 +159,7 @@ TestCase {
         const row = makeRow({ hasOpenCapability: true, evidenceFacts: [{ label: "Seen in", value: "Firefox" }] })
         mouseClick(findChild(row, "whereSeen"))
         compare(row.showsEvidence, true)
-        const popup = findChild(row, "evidence")
+        const popup = row.evidencePopup
         tryCompare(popup, "opened", true)
         const open = findChild(popup.contentItem, "evidenceOpen")
         verify(open)
@@ -176,7 +176,7 @@ TestCase {
         let chosen = ""
         row.menuChosen.connect(action => chosen = action)
         mouseClick(row, 200, 10, Qt.RightButton)
-        const menu = findChild(row, "rowMenu")
+        const menu = row.rowMenu
         tryCompare(menu, "opened", true)
         compare(menu.count, 4)
         compare(menu.itemAt(2).enabled, false, "an item given as disabled")
