@@ -578,8 +578,9 @@ public:
     // The application's health as the chat request tells it; asks for the screen-reading
     // permission away from the main thread.
     MainTask<CompanionRuntimeSnapshot> runtimeSnapshot(std::optional<ScreenRuntimeState> screenRuntime, Date capturedAt);
-    // Where the state's rows and tracks came from; empty (and logged) when the database fails.
-    MainTask<std::vector<ResolvedProvenanceEntry>> resolvedProvenanceEntries();
+    // Where the rows and tracks of `state` came from, read and resolved away from the main thread;
+    // empty (and logged) when the database fails.
+    MainTask<std::vector<ResolvedProvenanceEntry>> resolvedProvenanceEntries(BrainStateSnapshot state);
     // Earlier stored messages, 50 at a time, put in front of the conversation (not saved).
     void loadEarlierMessages();
     bool isLoadingEarlierMessages() const { return isLoadingEarlierMessages_; }

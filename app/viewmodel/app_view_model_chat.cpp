@@ -100,8 +100,9 @@ void AppViewModel::send(const std::string& typed) {
         publish(ViewModelField::failedChatRequest);
     }
     const ChatMessage userMessage{.id = Uuid::random(), .role = MessageRole::user, .text = text, .createdAt = now};
+    // The database keeps the conversation (state.json holds none of it): the message is stored
+    // through the write appendMessage queues, with no state-file write on the main thread.
     appendMessage(userMessage);
-    persistWithoutWaiting();
 
     const Uuid requestID = Uuid::random();
     startThinking(requestID);
@@ -134,7 +135,10 @@ MainTask<void> AppViewModel::runChatRequest(Uuid requestID, std::string text, Ch
             request.runtimeSnapshot = co_await runtimeSnapshot(screenRuntime, requestTime);
             if (alive.expired()) co_return;
             request.memoryEvidenceMessageIDs = {userMessage.id};
-            request.provenanceEntries = co_await resolvedProvenanceEntries();
+            // The state the model is shown, also the one the provenance is resolved against.
+            BrainStateSnapshot prepared =
+                std::make_shared<const TarvikState>(prepareChatStateForReasoning(request, requestTime));
+            request.provenanceEntries = co_await resolvedProvenanceEntries(prepared);
             if (alive.expired()) co_return;
 
             std::shared_ptr<TarvikMemoryStoring> owner = collaborators_.memoryStore;
@@ -147,8 +151,6 @@ MainTask<void> AppViewModel::runChatRequest(Uuid requestID, std::string text, Ch
                 });
                 if (alive.expired()) co_return;
             }
-            BrainStateSnapshot prepared =
-                std::make_shared<const TarvikState>(prepareChatStateForReasoning(request, requestTime));
             const BrainResponse response =
                 co_await reasonWithForegroundRetry(brain, std::move(request), std::move(prepared), requestTime, stop);
             if (alive.expired()) co_return;
@@ -323,7 +325,10 @@ TarvikState AppViewModel::prepareChatStateForReasoning(const BrainRequest& reque
         if (read.contains(memory.id)) memory.lastAccessedAt = now;
     }
     publish(ViewModelField::state);
-    persistWithoutWaiting();
+    // The facts live in the database only; their write is all the save there is to make.
+    enqueueMemoryWrite({"memories", [memories = state_.memories](TarvikMemoryStoring& store) {
+                            store.replaceMemories(memories);
+                        }});
     return state_;
 }
 
@@ -363,22 +368,25 @@ MainTask<CompanionRuntimeSnapshot> AppViewModel::runtimeSnapshot(std::optional<S
     co_return CompanionRuntimeSnapshots::make(inputs, screenRuntime ? &*screenRuntime : nullptr);
 }
 
-MainTask<std::vector<ResolvedProvenanceEntry>> AppViewModel::resolvedProvenanceEntries() {
+MainTask<std::vector<ResolvedProvenanceEntry>> AppViewModel::resolvedProvenanceEntries(BrainStateSnapshot state) {
     assertOnMain();
     const std::weak_ptr<bool> alive = alive_;
-    const std::vector<std::string> ids = ObservationProvenanceManager{}.allSourceObservationIDs(state_);
     std::shared_ptr<TarvikMemoryStoring> owner = collaborators_.memoryStore;
     TarvikMemoryStoring* store = owner.get();
-    const std::vector<std::string>* idList = &ids;
-    std::vector<Observation> observations;
+    const TarvikState* resolved = state.get();
+    std::vector<ResolvedProvenanceEntry> entries;
     std::exception_ptr failure;
-    if (store && !ids.empty()) {
-        try {
-            observations =
-                co_await runBlocking(collaborators_.runner, main_, [store, idList] { return store->observationsWithIDs(*idList); });
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    // Reading thousands of cited captures and cutting their excerpts is the worker's: the main
+    // thread only hands the state over and takes the entries back.
+    try {
+        entries = co_await runBlocking(collaborators_.runner, main_, [store, resolved] {
+            const std::vector<std::string> ids = ObservationProvenanceManager{}.allSourceObservationIDs(*resolved);
+            std::vector<Observation> observations;
+            if (store && !ids.empty()) observations = store->observationsWithIDs(ids);
+            return ObservationProvenanceManager{}.resolvedEntries(*resolved, observations);
+        });
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (alive.expired()) co_return std::vector<ResolvedProvenanceEntry>{};
     if (failure) {
@@ -387,7 +395,7 @@ MainTask<std::vector<ResolvedProvenanceEntry>> AppViewModel::resolvedProvenanceE
             {thrown ? std::string(thrown->what()) : thrownTypeName(failure)});
         co_return std::vector<ResolvedProvenanceEntry>{};
     }
-    co_return ObservationProvenanceManager{}.resolvedEntries(state_, observations);
+    co_return entries;
 }
 
 bool AppViewModel::answerPendingQuestion(const std::string& text) {

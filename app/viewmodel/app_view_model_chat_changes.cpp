@@ -106,6 +106,7 @@ AppViewModel::PreferenceChangeApplication AppViewModel::applyPreferenceChanges(c
 }
 
 TodoChangeApplication AppViewModel::applyTodoChanges(const std::vector<TodoChange>& changes, Date now) {
+    if (changes.empty()) return {};
     TarvikState remembered = state_;
     TodoChangeApplication record = TodoChangeValidator::apply(changes, BrainPurpose::chat, state_, now);
     if (record.appliedChanges.empty()) {
