@@ -112,6 +112,9 @@ void Appearance::askPortal() {
     // drives, and its bus is the one the platform layers already use.
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;
+    // GDBus ends the process with SIGTERM when its shared session connection closes; a session
+    // bus that goes away should only stop the following, not end the application.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
     bus_ = bus;
     subscription_ = g_dbus_connection_signal_subscribe(
         bus, portalService, settingsInterface, "SettingChanged", portalPath, appearanceGroup, G_DBUS_SIGNAL_FLAGS_NONE,
