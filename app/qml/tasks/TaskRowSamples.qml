@@ -94,8 +94,8 @@ QtObject {
                     summary: "The vendor's questionnaire is half filled in."
                     evidenceFacts: [
                         { label: "Seen in", value: "Firefox" },
-                        { label: "First noticed", value: "2 hours ago" },
-                        { label: "Last checked", value: "5 minutes ago" },
+                        { label: "Noticed", value: "2 hours ago" },
+                        { label: "Checked", value: "5 minutes ago" },
                     ]
                     hasOpenCapability: true; openTooltip: "Open in Firefox"
                     ageText: "2h"
