@@ -61,6 +61,7 @@
 #include "viewmodel/brain_discovery.hpp"
 #include "viewmodel/codex_health_state.hpp"
 #include "viewmodel/history_clear_preview.hpp"
+#include "viewmodel/key_entry.hpp"
 #include "viewmodel/memory_write_queue.hpp"
 #include "viewmodel/settings_tab.hpp"
 #include "viewmodel/state_save_queue.hpp"
@@ -430,6 +431,33 @@ public:
     MainTask<std::optional<std::string>> maskedOpenRouterKey();
     MainTask<std::optional<std::string>> maskedAnthropicKey();
 
+    // Typed keys (app_view_model_key_entry.cpp). Each trims the text, refuses a text without a
+    // key's shape before any request, checks the key with its service away from the main thread,
+    // and saves it in the keyring only once the service took it, so a refused key never replaces
+    // the saved one. Keys are never logged.
+    // An OpenRouter key: refusals are recorded for analytics; a saved key rechecks the assistant.
+    MainTask<KeyEntryResult> checkAndSaveKey(std::string text);
+    // Setup's key page: saves the key, then makes its vendor the chosen source; a refusal leaves
+    // the source as it was.
+    MainTask<std::optional<KeyEntryError>> checkAndSaveSetupKey(TypedKey key);
+    // The Assistant tab and the add-key window: the key's own prefix decides its vendor; the
+    // chosen source never changes. None when saved.
+    MainTask<std::optional<KeyEntryError>> checkAndSaveSettingsKey(std::string text);
+    MainTask<std::optional<KeyEntryError>> checkAndSaveOpenRouterKey(std::string key);
+
+    // The Assistant tab (app_view_model_assistant_settings.cpp). Results about a source that is
+    // not chosen are kept only while the chosen source stays the same.
+    // Reads both saved keys, the numbers of the key in use and the standing of the other sources.
+    MainTask<void> refreshAssistantSettings();
+    // Nothing for the chosen source, or for a Claude key not known to work.
+    MainTask<void> chooseAssistantSource(AssistantSource source);
+    // False, changing nothing, when the keyring would not remove it. The source stays chosen.
+    MainTask<bool> removeSavedOpenRouterKey();
+    // Tests the model with the saved key while `testingModel` is published; nothing while a
+    // switch runs or for the stored model. A failure is kept in `modelSwitchFailure`.
+    MainTask<void> chooseOpenRouterModelInSettings(AssistantModel model);
+    AssistantModel openRouterModel() const { return savedModel(); }
+
     // Brain discovery: one runs at a time and every caller meanwhile shares its result.
     MainTask<BrainDiscoveryResult> rediscoverBrain();
     void applyCodexDiscovery(const BrainDiscoveryResult& result, bool preservesCurrentBrainOnTransientFailure);
@@ -788,6 +816,17 @@ private:
     MainTask<void> saveKey(std::shared_ptr<OpenRouterKeyStoring> store, std::string key);
     // A discovery's result, or none when the source or the generation moved meanwhile.
     MainTask<std::optional<BrainDiscoveryResult>> rediscoverForCurrentSetting();
+    // The Assistant tab's reads; each drops what it learnt when the view model is gone.
+    struct KeyRead {
+        bool failed = false;
+        std::optional<std::string> key{};
+    };
+    MainTask<KeyRead> readSavedKey(std::shared_ptr<OpenRouterKeyStoring> store);
+    MainTask<void> readSavedKeyMask();
+    MainTask<void> rereadNumbersOfTheKeyInUse();
+    MainTask<void> readUnchosenAssistantSource();
+    void editAssistantSettingsStatus(const std::function<void(AssistantSettingsStatus&)>& edit);
+    void recordKeyRefusal(AnalyticsAssistantFailure failure);
     std::shared_ptr<const BrainDiscoveryServices> assistantServices_;
     std::shared_ptr<BrainServing> brain_;
     std::optional<OpenRouterKeyStatus> lastReadKeyStatus_;

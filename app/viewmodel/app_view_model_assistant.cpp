@@ -11,23 +11,10 @@
 #include "foundation/log.hpp"
 #include "foundation/text.hpp"
 #include "viewmodel/app_view_model.hpp"
+#include "viewmodel/brain_discovery_services.hpp"
 #include "viewmodel/thrown_error.hpp"
 
 namespace tarvik {
-
-// What a discovery needs, copied once at construction so that a running discovery never
-// touches the view model.
-struct BrainDiscoveryServices {
-    std::function<BrainDiscoveryResult(std::stop_token)> makeBrain;
-    std::function<std::shared_ptr<BrainServing>(const std::string&, AssistantModel)> makeKeyBrain;
-    std::function<std::shared_ptr<BrainServing>(const std::string&)> makeAnthropicBrain;
-    std::function<std::exception_ptr(const std::string&, AssistantModel, std::stop_token)> checkOpenRouterModel;
-    std::shared_ptr<OpenRouterKeyStoring> keyStore;
-    std::shared_ptr<OpenRouterKeyStoring> anthropicKeyStore;
-    std::shared_ptr<HttpSession> keyStatusSession;
-    std::string anthropicOrigin;
-    std::string openRouterOrigin;
-};
 
 // The one running discovery; every caller meanwhile waits for its result.
 struct BrainDiscoveryRun {
@@ -550,10 +537,13 @@ MainTask<bool> AppViewModel::removeSavedAnthropicKey() {
         removed = false;
     }
     if (!removed || alive.expired()) co_return false;
-    setAssistantSettingsStatus(AssistantSettingsStatus{.hasReadAnthropicKey = true,
-                                                       .maskedAnthropicKey = std::nullopt,
-                                                       .unchosenAnthropicKeyStatus = std::nullopt,
-                                                       .removedAnthropicKeyInUse = wasInUse});
+    // Only the Claude key's fields: what is known of the OpenRouter key stays.
+    AssistantSettingsStatus settings = assistantSettingsStatus_;
+    settings.hasReadAnthropicKey = true;
+    settings.maskedAnthropicKey.reset();
+    settings.unchosenAnthropicKeyStatus.reset();
+    settings.removedAnthropicKeyInUse = wasInUse;
+    setAssistantSettingsStatus(std::move(settings));
     co_return true;
 }
 

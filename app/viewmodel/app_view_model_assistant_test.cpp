@@ -191,7 +191,7 @@ TEST(AssistantKeysTest, CheckingATypedAnthropicKeyStoresItOnlyWhenItWorks) {
         if (c.expected == Kind::saved) {
             EXPECT_EQ(result.maskedKey, "sk-ant-api••••••••••••••••abcd");
             EXPECT_EQ(model.assistantSettingsStatus(),
-                      (AssistantSettingsStatus{true, result.maskedKey, AnthropicKeyStatus::works, false}));
+                      (AssistantSettingsStatus{.hasReadAnthropicKey = true, .maskedAnthropicKey = result.maskedKey, .unchosenAnthropicKeyStatus = AnthropicKeyStatus::works}));
         }
     }
 }
@@ -208,7 +208,7 @@ TEST(AssistantKeysTest, RemovingTheKeyInUseGoesBackToChatGPT) {
 
     EXPECT_EQ(rig.saved().preferences.assistantSourceRawValue, "chatgpt");
     EXPECT_EQ(model.brain(), rig.codexBrain);
-    EXPECT_EQ(model.assistantSettingsStatus(), (AssistantSettingsStatus{true, std::nullopt, std::nullopt, true}));
+    EXPECT_EQ(model.assistantSettingsStatus(), (AssistantSettingsStatus{.hasReadAnthropicKey = true, .removedAnthropicKeyInUse = true}));
     EXPECT_EQ(finish(rig.executor, model.maskedAnthropicKey()), std::nullopt);
     EXPECT_EQ(finish(rig.executor, model.maskedOpenRouterKey()).has_value(), true);
 

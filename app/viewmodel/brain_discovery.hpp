@@ -82,6 +82,7 @@ struct AnthropicKeyEntryResult {
     bool operator==(const AnthropicKeyEntryResult&) const = default;
 };
 
+// Why a typed key was not taken; each case has one sentence (KeyEntry::line).
 enum class KeyEntryError { notAKey, rejected, noCredit, unreachable, notSaved };
 
 // Why the OpenRouter model was not switched.
@@ -95,17 +96,30 @@ struct OpenRouterModelSwitchFailure {
         bool operator==(const Key&) const = default;
     };
     std::variant<Problem, Key> value;
+    // "This key cannot use Claude Haiku 5.5. Tarvik still uses GPT-6 Luna.", and the like.
+    std::string line() const;
     bool operator==(const OpenRouterModelSwitchFailure&) const = default;
 };
 
-// What the Assistant tab reads back after the view model's Anthropic key operations.
+// What the view model has learnt about the saved keys and the sources that are not chosen, for
+// the Assistant tab. Every flag false and every optional absent at start.
 struct AssistantSettingsStatus {
+    // The OpenRouter key store has been read at least once.
+    bool hasReadKey = false;
+    std::optional<std::string> maskedKey{};
+    // The last check of the OpenRouter key while another source is chosen.
+    std::optional<OpenRouterKeyStatus> unchosenKeyStatus{};
+    // The last ChatGPT standing while another source is chosen.
+    std::optional<CodexHealthState> unchosenChatGPTHealth{};
     bool hasReadAnthropicKey = false;
     std::optional<std::string> maskedAnthropicKey{};
     // The standing of a saved Anthropic key while another source is chosen.
     std::optional<AnthropicKeyStatus> unchosenAnthropicKeyStatus{};
     // The removed key was the one in use, so the assistant went back to ChatGPT.
     bool removedAnthropicKeyInUse = false;
+    // A switch to this OpenRouter model is being tested.
+    std::optional<AssistantModel> testingModel{};
+    std::optional<OpenRouterModelSwitchFailure> modelSwitchFailure{};
     bool operator==(const AssistantSettingsStatus&) const = default;
 };
 
