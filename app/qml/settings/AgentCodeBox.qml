@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// A command or configuration snippet in a fixed-width font, selectable and wrapped, with a
+// button that copies it. The check mark shows for two seconds after each copy.
+Rectangle {
+    id: box
+    property string text
+    property bool copied: false
+    signal didCopy(string text)
+
+    function copy() {
+        clipboardWriter.text = box.text
+        clipboardWriter.selectAll()
+        clipboardWriter.copy()
+        box.copied = true
+        // Each copy starts its own wait; the first one to end clears the mark.
+        const timer = copiedTimer.createObject(box)
+        timer.start()
+        box.didCopy(box.text)
+    }
+
+    implicitHeight: Math.max(snippet.contentHeight, 16) + 20
+    implicitWidth: 320
+    radius: 6
+    color: Style.alpha(Style.primaryText, 0.05)
+    border.color: Style.alpha(Style.primaryText, 0.10)
+    border.width: 1
+
+    TextEdit {
+        id: snippet
+        x: 10
+        y: 10
+        width: box.width - 20 - 8 - copyButton.width
+        text: box.text
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.WrapAnywhere
+        font.family: "monospace"
+        font.pointSize: Style.points(11.5)
+        color: Style.primaryText
+        selectionColor: Style.accentSurfaceStroke
+        Accessible.role: Accessible.StaticText
+        Accessible.name: box.text
+    }
+    AbstractButton {
+        id: copyButton
+        x: box.width - 10 - width
+        y: 10
+        width: 16
+        height: 16
+        hoverEnabled: true
+        ToolTip.visible: hovered
+        ToolTip.text: "Copy"
+        Accessible.role: Accessible.Button
+        Accessible.name: box.copied ? "Copied" : "Copy"
+        onClicked: box.copy()
+        contentItem: SymbolIcon {
+            symbol: box.copied ? "checkmark" : "doc.on.doc"
+            size: 16
+            color: copyButton.hovered ? Style.primaryText : Style.secondaryText
+        }
+    }
+    // Holds the text on its way to the clipboard; never shown.
+    TextEdit {
+        id: clipboardWriter
+        visible: false
+    }
+    Component {
+        id: copiedTimer
+        Timer {
+            interval: 2000
+            onTriggered: { box.copied = false; destroy() }
+        }
+    }
+}

@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// Under a key source's row: the key field while its entry is open, else the saved key in masked
+// form with Replace… and Remove, and the sentence of a removal that failed.
+ColumnLayout {
+    id: rows
+    // "anthropic" or "key".
+    property string source
+    property string maskedKey
+    property bool editing: false
+    property bool checking: false
+    property string draft
+    // The refusal's case ("unreachable" turns Save into Try again) and its sentence.
+    property string errorCase
+    property string errorText
+    property bool removeFailed: false
+    readonly property string prefix: source === "anthropic" ? "sk-ant-" : "sk-or-"
+    readonly property alias field: keyField
+
+    signal draftEdited(string text)
+    signal save()
+    signal cancel()
+    signal replace()
+    signal remove()
+
+    spacing: 6
+    visible: editing || maskedKey !== "" || removeFailed
+
+    ColumnLayout {
+        visible: rows.editing
+        Layout.fillWidth: true
+        spacing: 6
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            TextField {
+                id: keyField
+                objectName: "keyField"
+                Layout.fillWidth: true
+                text: rows.draft
+                placeholderText: rows.prefix + "\u2026"
+                font.family: "monospace"
+                font.pointSize: Style.points(12)
+                palette.base: Style.textBackground
+                palette.text: Style.primaryText
+                enabled: !rows.checking
+                inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
+                Accessible.name: rows.source === "anthropic" ? "Claude" : "OpenRouter"
+                onTextEdited: rows.draftEdited(text)
+                onAccepted: rows.save()
+            }
+            PillButton {
+                objectName: "saveButton"
+                text: rows.errorCase === "unreachable" ? "Try again" : "Save"
+                role: "primary"
+                enabled: !rows.checking && rows.draft !== ""
+                onClicked: rows.save()
+            }
+            PillButton {
+                objectName: "cancelButton"
+                text: "Cancel"
+                enabled: !rows.checking
+                onClicked: rows.cancel()
+            }
+        }
+        RowLayout {
+            visible: rows.checking
+            spacing: 6
+            BusyIndicator {
+                objectName: "checkingIndicator"
+                running: rows.checking
+                implicitWidth: 16
+                implicitHeight: 16
+                padding: 0
+            }
+            Text {
+                text: "Checking\u2026"
+                font: Style.font(12)
+                color: Style.secondaryText
+            }
+        }
+        Text {
+            objectName: "entryError"
+            visible: !rows.checking && rows.errorText !== ""
+            Layout.fillWidth: true
+            text: rows.errorText
+            font: Style.font(12)
+            color: Style.red
+            wrapMode: Text.Wrap
+        }
+    }
+    RowLayout {
+        objectName: "savedKeyRow"
+        visible: !rows.editing && rows.maskedKey !== ""
+        Layout.fillWidth: true
+        spacing: 10
+        Text {
+            text: rows.maskedKey
+            font.family: "monospace"
+            font.pointSize: Style.points(12)
+            color: Style.secondaryText
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Saved key ending in " + rows.maskedKey.slice(-4)
+        }
+        PillButton {
+            text: "Replace\u2026"
+            onClicked: rows.replace()
+        }
+        PillButton {
+            objectName: "removeButton"
+            text: "Remove"
+            onClicked: rows.remove()
+        }
+    }
+    Text {
+        objectName: "removeFailed"
+        visible: rows.removeFailed
+        Layout.fillWidth: true
+        text: "Tarvik could not remove the key from the keyring."
+        font: Style.font(12)
+        color: Style.secondaryText
+        wrapMode: Text.Wrap
+    }
+}
