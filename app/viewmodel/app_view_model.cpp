@@ -186,9 +186,8 @@ bool AppViewModel::prepareSave() {
         minted = true;
     }
 
-    TarvikState maintained = StateMaintenance{}.applying(state_, maintenanceNow(), std::nullopt);
-    const bool stateChanged = minted || !(maintained == state_);
-    if (!(maintained == state_)) state_ = std::move(maintained);
+    // In place: a copy of a large state and its comparison cost the main thread milliseconds.
+    const bool stateChanged = StateMaintenance{}.apply(state_, maintenanceNow(), std::nullopt) || minted;
 
     if (activeUndo_ && activeUndo_->change.undo) {
         if (const auto* todo = std::get_if<TodoUndo>(&*activeUndo_->change.undo)) {

@@ -26,7 +26,7 @@ AppViewModel::AnswerApplication AppViewModel::applyChatAnswer(const BrainRespons
     BrainResponseApplier::Call call;
     call.source = "conversation";
     call.now = now;
-    BrainResponseApplication application = BrainResponseApplier{}.apply(response, state_, call, evidence);
+    BrainResponseApplication application = BrainResponseApplier{}.apply(response, std::move(state_), call, evidence);
     logProvenanceDiagnostics(application.diagnostics);
     state_ = std::move(application.state);
     publish(ViewModelField::state);

@@ -13,6 +13,29 @@
 namespace tarvik {
 namespace {
 
+// The counts of what maintenance only removes from.
+struct Shape {
+    size_t rows = 0;
+    size_t rowFeedback = 0;
+    size_t heldWorkCandidates = 0;
+    size_t tracks = 0;
+    size_t trackMembers = 0;
+    size_t appliedChangeSummaries = 0;
+    size_t appliedChangeReferences = 0;
+    bool operator==(const Shape&) const = default;
+};
+
+Shape shapeOf(const TarvikState& state) {
+    Shape shape{.rows = state.pendingThreads.size(),
+                .rowFeedback = state.rowFeedback.size(),
+                .heldWorkCandidates = state.heldWorkCandidates.size(),
+                .tracks = state.tracks.size(),
+                .appliedChangeSummaries = state.appliedChangeSummariesByMessageID.size(),
+                .appliedChangeReferences = state.appliedChangeReferencesByMessageID.size()};
+    for (const Track& track : state.tracks) shape.trackMembers += track.memberThreadIDs.size();
+    return shape;
+}
+
 void removeOldClosedRows(TarvikState& state, Date cutoff) {
     std::erase_if(state.pendingThreads,
                   [&](const PendingThread& row) { return !row.isOpen() && row.lastObservedAt < cutoff; });
@@ -45,26 +68,52 @@ void removeOldAppliedChanges(TarvikState& state, Date cutoff) {
 }  // namespace
 
 TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optional<int64_t> historyRetentionDays) const {
-    return applying(std::move(state), now, historyRetentionDays, calendar::currentTimeZone());
+    apply(state, now, historyRetentionDays);
+    return state;
 }
 
 TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optional<int64_t> historyRetentionDays,
                                        std::string_view timeZone) const {
+    apply(state, now, historyRetentionDays, timeZone);
+    return state;
+}
+
+bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays) const {
+    return apply(state, now, historyRetentionDays, calendar::currentTimeZone());
+}
+
+bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
+                             std::string_view timeZone) const {
+    // Rows, feedback, held candidates, tracks and applied-change records are only ever removed
+    // here, so their counts tell whether they changed; what is rewritten is small and compared
+    // whole.
+    const Shape before = shapeOf(state);
+    const std::vector<Track> tracksBefore = state.tracks;
+    const std::optional<Date> firstRealRowBefore = state.preferences.firstRealRowSeenAt;
+    const std::optional<std::vector<PriorityLine>> prioritiesBefore = state.preferences.priorityLines;
+    const std::vector<TodoEntry> todoBefore = state.todoEntries;
+    const std::vector<ClosedTodoEntry> closedTodoBefore = state.closedTodoEntries;
+
     state = TrackLifecycleManager().applying(std::move(state), now);
     FirstRunGuide::noteFirstRealRow(state, now);
     keepLast(state.rowFeedback, maximumRowFeedback);
     state.preferences.setPriorities(PriorityList::removingExpired(state.preferences.priorities(), now, timeZone));
+    const bool prioritiesChanged = state.preferences.priorityLines != prioritiesBefore;
 
     const Date oldestKept =
         HistoryRetention::cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
     removeOldClosedRows(state, oldestKept);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);
+    const bool tracksChanged = state.tracks != tracksBefore;
     removeOldCompletedTracks(state, oldestKept);
     keepPresentMembers(state);
     removeOldAppliedChanges(state, oldestKept);
     TodoList::reconcile(state, now);
-    return state;
+
+    return tracksChanged || prioritiesChanged || !(shapeOf(state) == before) ||
+           state.preferences.firstRealRowSeenAt != firstRealRowBefore || state.todoEntries != todoBefore ||
+           state.closedTodoEntries != closedTodoBefore;
 }
 
 }  // namespace tarvik

@@ -25,6 +25,11 @@ struct StateMaintenance {
     // The same with the time zone given (an Olson identifier).
     TarvikState applying(TarvikState state, Date now, std::optional<int64_t> historyRetentionDays,
                          std::string_view timeZone) const;
+    // Maintains `state` in place and answers whether anything changed, as comparing the result
+    // of `applying` with the state before would, without copying or comparing the rows.
+    bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays = std::nullopt) const;
+    bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
+               std::string_view timeZone) const;
 };
 
 }  // namespace tarvik

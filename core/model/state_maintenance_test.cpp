@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/state_samples.hpp"
 
 namespace tarvik {
@@ -180,6 +182,62 @@ TEST(StateMaintenance, AnOrdinaryStateComesBackUnchanged) {
     state.todoEntries = {TodoEntry{state.pendingThreads[0].id, daysAgo(1)}};
     EXPECT_EQ(StateMaintenance().applying(state, now, std::nullopt, "UTC"), state);
     EXPECT_EQ(StateMaintenance().applying(state, now), state);
+}
+
+// The in-place form tells the save whether to publish a change: it must report every step's
+// change and nothing else, exactly as comparing the maintained copy with the state would.
+TEST(StateMaintenance, InPlaceReportsExactlyWhatChanged) {
+    const PendingThread open = sampleRow("open", ThreadStatus::pending, daysAgo(1));
+    const PendingThread resolved = sampleRow("resolved", ThreadStatus::resolved, daysAgo(2));
+    const PendingThread oldClosed = sampleRow("old closed", ThreadStatus::resolved, daysAgo(400));
+    const auto base = [&] {
+        TarvikState state = sampleState({open, resolved}, {sampleTrack("track", {open.id})});
+        state.todoEntries = {TodoEntry{open.id, daysAgo(1)}};
+        return state;
+    };
+    const struct {
+        const char* name;
+        std::function<void(TarvikState&)> edit;
+        bool changes;
+    } cases[] = {
+        {"an ordinary state", [](TarvikState&) {}, false},
+        {"a track whose rows all closed completes", [&](TarvikState& s) { s.tracks.push_back(sampleTrack("done", {resolved.id})); }, true},
+        {"a track without rows goes", [&](TarvikState& s) { s.tracks.push_back(sampleTrack("empty", {})); }, true},
+        {"the first real row is noted", [&](TarvikState& s) { s.preferences.firstRunGuideStartedAt = daysAgo(3); }, true},
+        {"an old closed row goes", [&](TarvikState& s) { s.pendingThreads.push_back(oldClosed); }, true},
+        {"a member without its row goes",
+         [&](TarvikState& s) {
+             s.tracks[0].memberThreadIDs.push_back(Uuid::random());
+         },
+         true},
+        {"an expired priority goes",
+         [&](TarvikState& s) { s.preferences.priorityLines = std::vector<PriorityLine>{{Uuid::random(), "line", "2024-03-01"}}; },
+         true},
+        {"a kept priority stays",
+         [&](TarvikState& s) { s.preferences.priorityLines = std::vector<PriorityLine>{{Uuid::random(), "line", "2024-04-30"}}; },
+         false},
+        {"a closed row leaves the To-do list", [&](TarvikState& s) { s.todoEntries.push_back(TodoEntry{resolved.id, daysAgo(1)}); }, true},
+        {"an entry without its row leaves the To-do list",
+         [&](TarvikState& s) { s.closedTodoEntries.push_back(ClosedTodoEntry{Uuid::random(), daysAgo(1), std::nullopt}); },
+         true},
+        {"feedback beyond the cap goes",
+         [&](TarvikState& s) {
+             for (int i = 0; i < 201; ++i) s.rowFeedback.push_back(RowFeedback{Uuid::random(), {}, RowActionOutcome::shown, {}, Date{double(i)}});
+         },
+         true},
+        {"chips of a message no longer held go",
+         [&](TarvikState& s) { s.appliedChangeSummariesByMessageID[Uuid::random()] = {"Added to To-do: A"}; },
+         true},
+    };
+    for (const auto& c : cases) {
+        TarvikState state = base();
+        c.edit(state);
+        const TarvikState expected = StateMaintenance().applying(state, now, std::nullopt, "UTC");
+        TarvikState maintained = state;
+        EXPECT_EQ(StateMaintenance().apply(maintained, now, std::nullopt, "UTC"), c.changes) << c.name;
+        EXPECT_EQ(maintained, expected) << c.name;
+        EXPECT_EQ(!(expected == state), c.changes) << c.name;
+    }
 }
 
 }  // namespace

@@ -82,11 +82,11 @@ std::vector<std::string> BrainResponseApplication::changeSummaries() const {
     return summaries;
 }
 
-BrainResponseApplication BrainResponseApplier::apply(const BrainResponse& response, const TarvikState& state,
+BrainResponseApplication BrainResponseApplier::apply(const BrainResponse& response, TarvikState state,
                                                      const Call& call, const MemoryEvidenceContext& memoryEvidence) const {
     BrainResponse answer = response;
     BrainResponseApplication result;
-    result.state = state;
+    result.state = std::move(state);
     AnswerLedger ledger;
     std::set<std::string> skipping = call.mismatchedReviewedIDs;
 

@@ -51,8 +51,9 @@ struct BrainResponseApplier {
         std::set<std::string> mismatchedReviewedIDs{};
     };
 
-    // Applies the answer to a copy of the state. Never throws.
-    BrainResponseApplication apply(const BrainResponse& response, const TarvikState& state, const Call& call,
+    // Applies the answer to the state given, which a caller done with its own moves in rather
+    // than copying. Never throws.
+    BrainResponseApplication apply(const BrainResponse& response, TarvikState state, const Call& call,
                                    const MemoryEvidenceContext& memoryEvidence) const;
 };
 
