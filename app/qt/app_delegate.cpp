@@ -3,13 +3,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QSystemTrayIcon>
 #include <QThread>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 
+#include "analytics/analytics_wire_policy.hpp"
+#include "analytics/crash_reports.hpp"
+#include "analytics/product_analytics.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
@@ -18,6 +27,7 @@
 #include "foundation/http.hpp"
 #include "foundation/log.hpp"
 #include "lifecycle/login_item_reminder_policy.hpp"
+#include "presentation/pet/launch_greeting.hpp"
 #include "memory/history_retention.hpp"
 #include "memory/semantic_recall_service.hpp"
 #include "model/assistant_source.hpp"
@@ -36,6 +46,7 @@
 #include "platform/linux/system_work_destination_opener.hpp"
 #include "platform/linux/xdg_autostart_login_item.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
+#include "analytics_build.hpp"
 #include "qt_settings_store.hpp"
 #include "start_failure_dialog.hpp"
 #include "startup_hooks.hpp"
@@ -103,12 +114,48 @@ bool AppDelegate::launch() {
         UncachedNetwork::removeHTTPCache(*caches / std::string(ownIdentifier));
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments()) arguments.push_back(argument.toStdString());
+    startAnalytics();
+    // The test crash, asked for on a custom data folder only, comes while launch goes on.
+    if (QACrash::isAsked(environment_)) QTimer::singleShot(3000, [] { QACrash::crashOnPurpose(); });
     launchedAtLogin_ = systemLoginItemManager()->startedAtLogin(arguments);
     if (!takeDataFolderLock()) return false;
     // Start-up runs on the event loop, like every later main-thread step.
     QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
     eventLoopRunning_ = true;
     return true;
+}
+
+void AppDelegate::startAnalytics() {
+    std::optional<std::filesystem::path> dataFolder;
+    try {
+        dataFolder = LocalStateStore::forEnvironment(environment_, storeCollaborators(environment_)).dataFolder();
+    } catch (const std::exception&) {
+        // Without a data folder the launch stops at the lock; nothing to report from here.
+    }
+    const std::optional<std::string> host =
+        ProductAnalytics::host(environment_, AnalyticsBuild::projectToken(), AnalyticsBuild::defaultHost());
+    // A report left by an earlier run is read once, sent or not.
+    std::optional<CrashReports::Report> crash = dataFolder ? CrashReports::takePending(*dataFolder) : std::nullopt;
+    if (!host) return;
+    AnalyticsClient::Configuration configuration;
+    configuration.token = AnalyticsBuild::projectToken();
+    configuration.host = *host;
+    const ProductAnalytics::OperatingSystem system = ProductAnalytics::operatingSystem();
+    configuration.standardProperties = ProductAnalytics::standardProperties({
+        .version = QCoreApplication::applicationVersion().toStdString(),
+        .build = BuildRecord::current().value_or(""),
+        .osName = system.name,
+        .osVersion = system.version,
+        .sessionID = Uuid::random().text(),
+    });
+    analytics_ = std::make_shared<AnalyticsClient>(
+        std::move(configuration),
+        AnalyticsClient::Dependencies{.session = UncachedNetwork::session(),
+                                      .timers = timers_,
+                                      .settings = std::make_shared<QtSettingsStore>(),
+                                      .now = [] { return SystemWallClock().now(); }});
+    if (crash) analytics_->capture(AnalyticsWirePolicy::crashEvent, CrashReports::exceptionProperties(*crash));
+    if (dataFolder) CrashReports::install(*dataFolder, BuildRecord::current().value_or(""));
 }
 
 bool AppDelegate::takeDataFolderLock() {
@@ -136,10 +183,41 @@ bool AppDelegate::takeDataFolderLock() {
 }
 
 void AppDelegate::showForAnotherLaunch() {
-    // There is no task window to bring forward yet: say what happens instead.
+    if (windowController_ && windowController_->canShowTasks()) {
+        log(appSubsystem, lifecycleCategory, LogLevel::notice, "Tarvik was opened again; showing its window.");
+        AppViewModel& model = *viewModel_;
+        if (!model.state().preferences.onboardingCompletedVersion && model.onOnboardingRequested) {
+            model.onOnboardingRequested(OnboardingReason::firstRun);
+            return;
+        }
+        windowController_->showTasksKeepingPage();
+        return;
+    }
+    // There is no window to bring forward: say what happens instead.
     log(appSubsystem, lifecycleCategory, LogLevel::notice,
         QSystemTrayIcon::isSystemTrayAvailable() ? "Tarvik was opened again; it keeps running in the tray."
                                                  : "Tarvik was opened again; it keeps running without a tray item.");
+}
+
+WindowMakers AppDelegate::windowMakers() { return {}; }
+
+void AppDelegate::showFirstWindows() {
+    // The record is used at most once, whether or not setup takes its place.
+    QtSettingsStore settings;
+    const std::vector<RelaunchWindow> windows = RelaunchWindows::take(settings);
+    const std::optional<int64_t> completed = viewModel_->state().preferences.onboardingCompletedVersion;
+    if (!completed || *completed < 4) {
+        if (viewModel_->onOnboardingRequested)
+            viewModel_->onOnboardingRequested(completed ? OnboardingReason::versionUpgrade : OnboardingReason::firstRun);
+        return;
+    }
+    windowController_->reopen(windows);
+    // Without a tray the application would have no way in: its window opens now.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && windowController_->canShowTasks()) {
+        if (!windowController_->hasTasksWindow()) windowController_->openTasksFromShortcut();
+        viewModel_->setStatusMessage(
+            "There is no tray on this desktop, so Tarvik has no tray item. Open Tarvik again to bring this window back.");
+    }
 }
 
 void AppDelegate::startApplication() {
@@ -232,6 +310,11 @@ MainTask<void> AppDelegate::startUp() {
     loads.legacyMemories = state.memories;
     loads.recentMessagesAfter = HistoryRetentionPolicy().cutoff(preferences.historyRetentionDays, now());
     loads.recentMessageLimit = 100;
+    // The pet's first line, once setup is behind the person.
+    const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
+    if (const std::optional<std::string> greeting = TarvikCopy::launchGreeting(initialHealth, needsOnboarding)) {
+        loads.initialMessage = ChatMessage{.id = Uuid::random(), .role = MessageRole::companion, .text = *greeting, .createdAt = now()};
+    }
     std::optional<std::string> memoryRepairNotice;
     try {
         MemoryStore::Recovery recovery =
@@ -358,14 +441,32 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.appVersion = version.empty() ? std::nullopt : std::optional(version);
     collaborators.appBuild = build;
     collaborators.usageLedger = usageLedger_;
-    // Analytics are not started in this application: a reset has no client to reset, and a
-    // contact answer carries no install id.
-    collaborators.resetLocalStateDidDelete = [] {};
-    collaborators.installID = [] { return std::optional<std::string>(); };
+    // Without a project token analytics are off: no sink, no identity to reset, no install id.
+    if (analytics_) collaborators.analytics = std::make_shared<ProductAnalyticsSink>(analytics_);
+    collaborators.resetLocalStateDidDelete = [client = analytics_] {
+        if (client) client->reset();
+    };
+    collaborators.installID = [client = analytics_]() -> std::optional<std::string> {
+        if (!client) return std::nullopt;
+        return client->anonymousID();
+    };
     // A staged restore ends the application by the ordinary quit, once the view model's step that
-    // asked for it has returned.
+    // asked for it has returned; the application then starts again, which completes the restore,
+    // and brings back the windows that were open.
     collaborators.terminateAfterRestore = [delegate = QPointer<AppDelegate>(this)] {
-        if (delegate) QMetaObject::invokeMethod(delegate.data(), [delegate] { delegate->requestQuit(); }, Qt::QueuedConnection);
+        if (!delegate) return;
+        QMetaObject::invokeMethod(
+            delegate.data(),
+            [delegate] {
+                if (!delegate) return;
+                if (delegate->windowController_) {
+                    QtSettingsStore settings;
+                    RelaunchWindows::save(delegate->windowController_->windowsForRelaunch(), settings);
+                }
+                delegate->relaunchRequested_ = true;
+                delegate->requestQuit();
+            },
+            Qt::QueuedConnection);
     };
     chatWorkers_ = std::make_unique<WorkerPool>(1);
     collaborators.chatRunner = [workers = chatWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); };
@@ -375,6 +476,7 @@ MainTask<void> AppDelegate::startUp() {
     viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_);
     // A contact answer left pending by an earlier run is sent once now; start-up goes on.
     viewModel_->deliverPendingContact().detach();
+    if (viewModel_->analytics()) viewModel_->analytics()->record(AnalyticsEvent::AppOpened{});
     viewModel_->recordLaunchAssistantResult();
     // A key source gets its brain and its health here, before anything is saved.
     if (source && AssistantSources::usesKey(*source)) {
@@ -386,7 +488,8 @@ MainTask<void> AppDelegate::startUp() {
     upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
 
     // The tray item.
-    windowController_ = std::make_unique<TrayController>(viewModelAdapter_.get(), [this] { requestQuit(); });
+    windowController_ = std::make_unique<CompanionWindowController>(CompanionWindowController::Dependencies{
+        .model = viewModelAdapter_.get(), .windows = windowMakers(), .quit = [this] { requestQuit(); }});
 
     // The agent socket: agents reach the view model from here on; without it the application
     // runs on without agent access.
@@ -442,6 +545,13 @@ MainTask<void> AppDelegate::startUp() {
     const LinuxWorkspaceNotifications::Peers peers = LinuxWorkspaceNotifications::desktopPeers();
     workspace_ = std::make_shared<LinuxWorkspaceNotifications>(peers);
     observationLifecycle_ = ScreenObservationLifecycle::make(observer_, requestPoll, *workspace_, main_);
+    // The shortcut is tried again at wake; the observer runs on the center's thread.
+    wakeWatch_ = workspace_->observe([this](WorkspaceNotification notification, const std::optional<FrontmostApplicationContext>&) {
+        if (notification != WorkspaceNotification::didWake) return;
+        main_.post([this] {
+            if (windowController_ && !quitting_) windowController_->retryHotKeyRegistrationIfNeeded();
+        });
+    });
 
     // Activity events: the sources read the policy from the snapshot and never wait for the main
     // thread, and neither does the gate, so stopping the recorder at quit cannot wait on it.
@@ -477,6 +587,7 @@ MainTask<void> AppDelegate::startUp() {
     // With consent recorded, access is asked for at every launch, as at the moment of consent:
     // the desktop's accessibility may have been off since (a new login, another desktop).
     if (viewModel_->hasScreenAwarenessConsent()) viewModel_->requestAccessibilityPermission();
+    showFirstWindows();
 
     activityMonitor_->start();
 }
@@ -520,6 +631,42 @@ void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
     const std::vector<StartFailureRecovery::Action> actions = StartFailureRecovery::actions(false, preferences, dataDirectory);
     StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value());
     terminate(1);
+}
+
+void AppDelegate::relaunch(const std::vector<std::string>& arguments) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not start again: {}", {error.message()});
+        return;
+    }
+    std::vector<std::string> words{program.string()};
+    for (const std::string& argument : arguments) {
+        // A copy started again is not one the login started.
+        if (argument != "--autostart") words.push_back(argument);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attributes);
+    // This process blocks its quit signals to read them from a descriptor; the new copy starts
+    // with none blocked and sets its own.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_init(&actions);
+    for (const int descriptor : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&actions, descriptor, "/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t child = 0;
+    const int result = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (result != 0) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not start again: {}", {std::strerror(result)});
+    }
 }
 
 void AppDelegate::terminate(int code) {
@@ -568,6 +715,7 @@ void AppDelegate::stopProducers() {
     if (backgroundWindows_) backgroundWindows_->stop();
     if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();
+    wakeWatch_.end();
     // A daily backup copying a large database would hold the join of the upkeep workers.
     if (backupCoordinator_) backupCoordinator_->cancel();
     if (activityEventRecorder_) activityEventRecorder_->stop();

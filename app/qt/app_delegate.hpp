@@ -12,6 +12,7 @@
 #include <stop_token>
 
 #include "activity/activity_event_recorder.hpp"
+#include "analytics/analytics_client.hpp"
 #include "activity/activity_monitor.hpp"
 #include "activity/input_activity_event_source.hpp"
 #include "activity/screen_observation_lifecycle.hpp"
@@ -34,7 +35,7 @@
 #include "brain_factories.hpp"
 #include "foundation/main_task.hpp"
 #include "second_copy.hpp"
-#include "tray_controller.hpp"
+#include "companion_window_controller.hpp"
 #include "view_model_adapter.hpp"
 
 namespace tarvik {
@@ -49,6 +50,12 @@ public:
     // holds the data folder, or the lock could not be taken. Start-up follows on the event loop.
     bool launch();
     int exitCode() const { return exitCode_; }
+    // Whether the application asked to start again once it has ended (after a staged restore,
+    // which the next start-up completes).
+    bool relaunchRequested() const { return relaunchRequested_; }
+    // Starts a new copy of this program, in a session of its own with no terminal, once this
+    // one has let go of the data folder. `arguments` without the program.
+    static void relaunch(const std::vector<std::string>& arguments);
 
     // The ordinary quit (the tray's Quit, SIGTERM, SIGINT): stops the producers (the capture
     // loop and its readers), lets the work in flight and the pending saves finish (up to
@@ -56,8 +63,16 @@ public:
     void requestQuit();
 
 private:
+    // Analytics start when the build carries a project token; a report of an earlier crash
+    // leaves as one event, and the crash handler is set for this run.
+    void startAnalytics();
     bool takeDataFolderLock();
     void showForAnotherLaunch();
+    // The windows the routing can open: each one built so far.
+    WindowMakers windowMakers();
+    // The first window of the run: setup, or the windows open before the application relaunched
+    // itself; without a tray, the task window.
+    void showFirstWindows();
     void startApplication();
     MainTask<void> startUp();
     void presentStartFailureAndRecover(const std::exception& error, const std::optional<std::filesystem::path>& dataDirectory,
@@ -83,6 +98,8 @@ private:
     // The chat's model calls, one at a time.
     std::unique_ptr<WorkerPool> chatWorkers_;
 
+    // Absent when analytics are off for this run.
+    std::shared_ptr<AnalyticsClient> analytics_;
     std::unique_ptr<DataFolderLock> dataFolderLock_;
     std::unique_ptr<SecondCopyListener> secondCopy_;
     std::shared_ptr<LocalStateStore> store_;
@@ -95,7 +112,9 @@ private:
     std::shared_ptr<BrainFactories> brains_;
     std::shared_ptr<AppViewModel> viewModel_;
     std::unique_ptr<ViewModelAdapter> viewModelAdapter_;
-    std::unique_ptr<TrayController> windowController_;
+    std::unique_ptr<CompanionWindowController> windowController_;
+    // The shortcut is tried again when the machine wakes.
+    WorkspaceObservation wakeWatch_;
     std::shared_ptr<AppViewModelBackground> backgroundHost_;
     std::shared_ptr<BackgroundViewModel> backgroundViewModel_;
     std::shared_ptr<ReasoningScheduler> scheduler_;
@@ -117,6 +136,7 @@ private:
     // Whether the person's autostart entry started this process.
     bool launchedAtLogin_ = false;
 
+    bool relaunchRequested_ = false;
     bool eventLoopRunning_ = false;
     bool quitting_ = false;
     int exitCode_ = 0;

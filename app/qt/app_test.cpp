@@ -11,16 +11,20 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "agent_protocol/agent_app_launch.hpp"
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_caller.hpp"
+#include "analytics/analytics_wire_policy.hpp"
 #include "lifecycle/data_folder_lock.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
+#include "platform/linux/x11_global_shortcut.hpp"
 #include "support/bus_service.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/mcp_client.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -395,6 +399,97 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     EXPECT_TRUE(desktop->waitForExit(app, 5).has_value()) << "SIGTERM ends the launch at its dialog too";
     EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));
     EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
+}
+
+TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{.accessibility = false});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    writeSetUpState();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    std::vector<TestDesktop::TrayHost::Pixmap> plain;
+    ASSERT_TRUE(eventually([&] { return !(plain = tray->iconPixmaps(*item)).empty(); }, 10));
+    const auto eighteen = std::find_if(plain.begin(), plain.end(), [](const auto& pixmap) { return pixmap.width == 18; });
+    ASSERT_NE(eighteen, plain.end());
+    // The head is drawn in colours of its own, not as a mask the panel may leave black.
+    std::set<uint32_t> colours;
+    for (size_t index = 0; index + 3 < eighteen->argb.size(); index += 4) {
+        if (eighteen->argb[index] == 0xff)
+            colours.insert(uint32_t(eighteen->argb[index + 1]) << 16 | uint32_t(eighteen->argb[index + 2]) << 8 | eighteen->argb[index + 3]);
+    }
+    EXPECT_GE(colours.size(), 2u) << "a dark outline and a light face";
+
+    // The application holds Super+Shift+P: another program's grab is refused.
+    X11GlobalShortcut other({.display = desktop->display()}, [](uint32_t) {});
+    ASSERT_TRUE(other.installHandler().succeeded());
+    EXPECT_TRUE(eventually([&] { return other.registerHotKey().code == 10; }, 10));
+
+    std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
+    const auto* forAnHour = find(menu, [](const std::string& label) { return label == "For 1 Hour"; });
+    ASSERT_TRUE(forAnHour);
+    ASSERT_TRUE(tray->click(*item, forAnHour->id));
+    EXPECT_TRUE(eventually([&] { return tray->iconPixmaps(*item) != plain; }, 10)) << "the pause badge shows";
+    menu = tray->menu(*item);
+    const auto* resume = find(menu, [](const std::string& label) { return label == "Resume Now"; });
+    ASSERT_TRUE(resume);
+    ASSERT_TRUE(tray->click(*item, resume->id));
+    EXPECT_TRUE(eventually([&] { return tray->iconPixmaps(*item) == plain; }, 10)) << "the plain head is back";
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+    // The shortcut went with the application.
+    EXPECT_TRUE(other.registerHotKey().succeeded());
+}
+
+TEST_F(AppTest, ACrashOnPurposeIsReportedOnceAtTheNextLaunchThroughTheFilter) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{.accessibility = false});
+    testing::HttpStandIn host;
+    host.answer("POST", "/batch/", {.status = 200, .body = "{}"});
+    writeSetUpState();
+    std::map<std::string, std::string> analytics = environment();
+    analytics["TARVIK_QA_ANALYTICS_HOST"] = host.origin();
+    // A copy without a project token on another folder, pointed at the same host, sends nothing.
+    const fs::path otherFolder = temp / "Other";
+    fs::create_directories(otherFolder);
+    std::map<std::string, std::string> plain = analytics;
+    plain["TARVIK_DATA_DIRECTORY"] = otherFolder.string();
+    TestDesktop::Program withoutToken = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, plain);
+
+    std::map<std::string, std::string> crashing = analytics;
+    crashing["TARVIK_QA_CRASH"] = "1";
+    TestDesktop::Program first = desktop->launchWithErrors({TARVIK_APP_WITH_ANALYTICS}, crashing);
+    EXPECT_EQ(desktop->waitForExit(first, 30), -1) << "a trap ends it\n" << TestDesktop::readAvailable(first);
+    EXPECT_TRUE(fs::exists(dataFolder / "crash-report.txt"));
+
+    TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_WITH_ANALYTICS}, analytics);
+    std::vector<Json> events;
+    const auto exceptions = [&] {
+        events.clear();
+        for (const auto& request : host.requests("/batch/")) {
+            const Json body = Json::parse(request.body);
+            for (const Json& event : body.at("batch")) events.push_back(event);
+        }
+        return std::count_if(events.begin(), events.end(), [](const Json& event) { return event.at("event") == "$exception"; });
+    };
+    ASSERT_TRUE(eventually([&] { return exceptions() >= 1; }, 40)) << TestDesktop::readAvailable(second);
+    EXPECT_EQ(exceptions(), 1);
+    EXPECT_FALSE(fs::exists(dataFolder / "crash-report.txt")) << "a report is sent once";
+    std::set<std::string> senders;
+    for (const Json& event : events) {
+        senders.insert(event.at("distinct_id").get<std::string>());
+        if (event.at("event") != "$exception") continue;
+        const Json& exception = event.at("properties").at("$exception_list").at(0);
+        EXPECT_EQ(exception.at("type"), "SIGILL");
+        for (const auto& [key, value] : exception.items())
+            EXPECT_TRUE(AnalyticsWirePolicy::exceptionEntryKeys().contains(key)) << key;
+        EXPECT_EQ(event.at("properties").at("$debug_images").at(0).at("code_file"), "tarvik_with_analytics");
+    }
+    EXPECT_EQ(senders.size(), 1u) << "only the copy with a token sent";
+    for (TestDesktop::Program* program : {&second, &withoutToken}) {
+        ASSERT_EQ(::kill(program->processIdentifier, SIGTERM), 0);
+        EXPECT_EQ(desktop->waitForExit(*program, 5), 0);
+    }
 }
 
 // Takes every call made to the connection and answers none, counting them.

@@ -33,17 +33,27 @@ int main(int argc, char** argv) {
     // The application lives in the tray: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment());
-    if (signalDescriptor >= 0) {
-        auto* notifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &application);
-        QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [signalDescriptor, &delegate] {
-            signalfd_siginfo information{};
-            while (::read(signalDescriptor, &information, sizeof information) == sizeof information) {
-            }
-            delegate.requestQuit();
-        });
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
+    bool relaunch = false;
+    int result = 0;
+    {
+        tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment());
+        if (signalDescriptor >= 0) {
+            auto* notifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &application);
+            QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [signalDescriptor, &delegate] {
+                signalfd_siginfo information{};
+                while (::read(signalDescriptor, &information, sizeof information) == sizeof information) {
+                }
+                delegate.requestQuit();
+            });
+        }
+        if (!delegate.launch()) return delegate.exitCode();
+        result = QApplication::exec();
+        result = result != 0 ? result : delegate.exitCode();
+        relaunch = delegate.relaunchRequested();
     }
-    if (!delegate.launch()) return delegate.exitCode();
-    const int result = QApplication::exec();
-    return result != 0 ? result : delegate.exitCode();
+    // The delegate has let go of the data folder: the new copy can take it.
+    if (relaunch) tarvik::AppDelegate::relaunch(arguments);
+    return result;
 }

@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -12,47 +10,13 @@
 #include "foundation/clock.hpp"
 #include "foundation/log.hpp"
 #include "lifecycle/screen_reading_pause.hpp"
+#include "pet_images.hpp"
 
 namespace tarvik {
 
 namespace {
 
 constexpr int pauseEntryTag = 410;
-
-// The head: a round face with two eyes; a pause badge (two bars) in the lower right while a pause
-// runs, else an update dot when an update waits.
-QIcon headImage(bool showsUpdateDot, bool showsPauseBadge) {
-    QIcon icon;
-    for (const int size : {18, 36}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal unit = size / 18.0;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        painter.drawEllipse(QRectF(1.5 * unit, 2 * unit, 14 * unit, 13 * unit));
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRectF(5 * unit, 6.5 * unit, 2.2 * unit, 3 * unit));
-        painter.drawEllipse(QRectF(10.8 * unit, 6.5 * unit, 2.2 * unit, 3 * unit));
-        if (showsPauseBadge) {
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QRectF(10 * unit, 10 * unit, 8 * unit, 8 * unit));
-            painter.setBrush(Qt::black);
-            painter.drawRect(QRectF(12.3 * unit, 12 * unit, 1.2 * unit, 4 * unit));
-            painter.drawRect(QRectF(14.5 * unit, 12 * unit, 1.2 * unit, 4 * unit));
-        } else if (showsUpdateDot) {
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(QRectF(12 * unit, 0, 6 * unit, 6 * unit));
-            painter.setBrush(Qt::black);
-            painter.drawEllipse(QRectF(13 * unit, 1 * unit, 4 * unit, 4 * unit));
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    icon.setIsMask(true);
-    return icon;
-}
 
 // The status line shows the short label with its first character in capitals.
 QString capitalised(const std::string& label) {
@@ -63,9 +27,8 @@ QString capitalised(const std::string& label) {
 
 }  // namespace
 
-TrayController::TrayController(ViewModelAdapter* model, std::function<void()> quit, std::shared_ptr<WallClock> clock,
-                               QObject* parent)
-    : QObject(parent), model_(model), quit_(std::move(quit)), clock_(std::move(clock)) {
+TrayController::TrayController(ViewModelAdapter* model, Actions actions, std::shared_ptr<WallClock> clock, QObject* parent)
+    : QObject(parent), model_(model), actions_(std::move(actions)), clock_(std::move(clock)) {
     pauseExpiryTimer_.setObjectName(QStringLiteral("pauseExpiry"));
     pauseExpiryTimer_.setSingleShot(true);
     // A coarse timer rounds a long wait down by up to a second, and the timer's clock drifts
@@ -87,6 +50,15 @@ TrayController::~TrayController() {
 
 void TrayController::configureStatusItem() {
     menu_ = std::make_unique<QMenu>();
+    const auto addEntry = [this](const QString& title, const std::function<void()>& action) {
+        QAction* item = menu_->addAction(title);
+        connect(item, &QAction::triggered, this, [action] { action(); });
+        return item;
+    };
+    if (actions_.openChat) {
+        addEntry(QStringLiteral("Talk to Tarvik"), actions_.openChat);
+        menu_->addSeparator();
+    }
     pauseEntry_ = menu_->addAction(QStringLiteral("Pause Screen Reading"));
     pauseEntry_->setData(pauseEntryTag);
     pauseMenu_ = new QMenu(menu_.get());
@@ -94,15 +66,21 @@ void TrayController::configureStatusItem() {
     rebuildPauseMenu();
     statusLine_ = menu_->addAction(QStringLiteral("Screen Reading: checking\u2026"));
     statusLine_->setEnabled(false);
+    if (actions_.openTasks) addEntry(QStringLiteral("Tasks\u2026"), actions_.openTasks);
+    if (actions_.openSettings) {
+        addEntry(QStringLiteral("Settings\u2026"), actions_.openSettings)
+            ->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+    }
+    // This copy never updates itself (the package manager does): there is no update entry.
     menu_->addSeparator();
     QAction* quitItem = menu_->addAction(QStringLiteral("Quit Tarvik"));
     quitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(quitItem, &QAction::triggered, this, [this] {
-        if (quit_) quit_();
+        if (actions_.quit) actions_.quit();
     });
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
 
-    trayIcon_ = new QSystemTrayIcon(headImage(false, false), this);
+    trayIcon_ = new QSystemTrayIcon(headIcon(false, false), this);
     trayIcon_->setToolTip(QStringLiteral("Tarvik"));
     trayIcon_->setContextMenu(menu_.get());
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -141,7 +119,7 @@ void TrayController::refresh() {
     const Date current = clock_->now();
     const std::optional<Date> end = storedPauseEnd();
     const bool paused = ScreenReadingPause::activeEnd(end, current).has_value();
-    trayIcon_->setIcon(headImage(false, paused));
+    trayIcon_->setIcon(headIcon(false, paused));
     trayIcon_->setToolTip(QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone())));
 }
 
@@ -159,7 +137,7 @@ void TrayController::rebuildPauseMenu() {
             }
             case ScreenReadingPause::MenuEntry::Kind::choice: {
                 // Choosing a date and time needs the settings window.
-                if (entry.choice == ScreenReadingPause::Choice::untilChosenTime) break;
+                if (entry.choice == ScreenReadingPause::Choice::untilChosenTime && !actions_.chooseCustomPause) break;
                 QAction* item = pauseMenu_->addAction(QString::fromStdString(entry.title));
                 const int tag = static_cast<int>(*entry.choice);
                 item->setData(tag);
@@ -196,7 +174,9 @@ void TrayController::choose(int tag) {
             model.pauseObservationUntilTomorrowMorning(current, calendar::currentTimeZone());
             break;
         case ScreenReadingPause::Choice::resumeNow: model.resumeObservation(); break;
-        case ScreenReadingPause::Choice::untilChosenTime: break;
+        case ScreenReadingPause::Choice::untilChosenTime:
+            if (actions_.chooseCustomPause) actions_.chooseCustomPause();
+            break;
     }
 }
 

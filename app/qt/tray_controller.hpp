@@ -1,8 +1,9 @@
 #pragma once
 
-// The tray item and its menu: the pause entry with its submenu, the screen-reading status line
-// and Quit. The icon carries a pause badge while a pause runs; the tooltip names the pause.
-// Entries that open windows come with those windows. Main thread only.
+// The tray item and its menu: "Talk to Tarvik", the pause entry with its submenu, the
+// screen-reading status line, "Tasks…", "Settings…" and Quit. The icon carries a pause badge while
+// a pause runs; the tooltip names the pause. An entry that opens a window is there only when the
+// window is: its action is given. Main thread only.
 
 #include <QMenu>
 #include <QObject>
@@ -24,9 +25,21 @@ namespace tarvik {
 class TrayController final : public QObject {
     Q_OBJECT
 public:
-    // `quit` runs the application's ordinary quit. The tray follows the view model's changes
-    // and does nothing once the adapter is gone. `clock` tells when a pause has run out.
-    TrayController(ViewModelAdapter* model, std::function<void()> quit,
+    struct Actions {
+        // The application's ordinary quit.
+        std::function<void()> quit;
+        // "Talk to Tarvik" and "Tasks…": the task window, with its chat column or on its home page.
+        std::function<void()> openChat;
+        std::function<void()> openTasks;
+        // "Settings…", on the Health tab when a health row needs attention.
+        std::function<void()> openSettings;
+        // "Until a Date and Time…": the settings window's sheet for the pause's end.
+        std::function<void()> chooseCustomPause;
+    };
+
+    // The tray follows the view model's changes and does nothing once the adapter is gone.
+    // `clock` tells when a pause has run out.
+    TrayController(ViewModelAdapter* model, Actions actions,
                    std::shared_ptr<WallClock> clock = std::make_shared<SystemWallClock>(), QObject* parent = nullptr);
     ~TrayController() override;
 
@@ -45,7 +58,7 @@ private:
     void armPauseExpiry(std::optional<Date> end);
 
     QPointer<ViewModelAdapter> model_;
-    std::function<void()> quit_;
+    Actions actions_;
     std::shared_ptr<WallClock> clock_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;

@@ -38,7 +38,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(0.2), clock->now()));
-        tray = std::make_unique<TrayController>(&adapter, std::function<void()>(), clock);
+        tray = std::make_unique<TrayController>(&adapter, TrayController::Actions{}, clock);
         icon = tray->findChild<QSystemTrayIcon*>();
         expiry = tray->findChild<QTimer*>(QStringLiteral("pauseExpiry"), Qt::FindDirectChildrenOnly);
         ASSERT_TRUE(icon && expiry);

@@ -6,6 +6,7 @@
 #include <QQuickStyle>
 #include <QStandardPaths>
 
+#include "pet_images.hpp"
 #include "source_icons.hpp"
 #include "symbol_image_provider.hpp"
 
@@ -29,6 +30,7 @@ void prepareViewsEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("sourceicon"), new SourceIconProvider);
+    engine.addImageProvider(QStringLiteral("tarvikhead"), new HeadImageProvider);
 }
 
 }  // namespace tarvik

@@ -624,6 +624,8 @@ public:
     std::function<std::optional<BackgroundTaskWatch>(const Uuid&)> stopBackgroundWatch{};
     std::function<bool(const BackgroundTaskWatch&)> restoreBackgroundWatch{};
     std::function<std::optional<AccountBackfillProgress>()> accountBackfillProgress{};
+    // Brings the setup window forward or opens it; set once the setup window can be shown.
+    std::function<void(OnboardingReason)> onOnboardingRequested{};
 
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }

@@ -867,4 +867,35 @@ std::optional<std::string> TestDesktop::TrayHost::tooltip(const std::string& ite
     return result;
 }
 
+std::vector<TestDesktop::TrayHost::Pixmap> TestDesktop::TrayHost::iconPixmaps(const std::string& item) const {
+    std::vector<Pixmap> pixmaps;
+    Connection bus = connect(busAddress_);
+    if (!bus) return pixmaps;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus.get(), item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconPixmap"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return pixmaps;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) {
+        const gsize count = g_variant_n_children(value);
+        for (gsize index = 0; index < count; ++index) {
+            GVariant* entry = g_variant_get_child_value(value, index);
+            Pixmap pixmap;
+            GVariant* bytes = nullptr;
+            g_variant_get(entry, "(ii@ay)", &pixmap.width, &pixmap.height, &bytes);
+            gsize length = 0;
+            const auto* data = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &length, 1));
+            pixmap.argb.assign(data, data + length);
+            g_variant_unref(bytes);
+            g_variant_unref(entry);
+            pixmaps.push_back(std::move(pixmap));
+        }
+    }
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return pixmaps;
+}
+
 }  // namespace tarvik::testing

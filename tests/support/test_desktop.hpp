@@ -115,6 +115,14 @@ public:
         bool click(const std::string& item, int32_t id) const;
         // The item's tooltip title.
         std::optional<std::string> tooltip(const std::string& item) const;
+        // The item's icon as it sends it: each size, pixels as ARGB in network byte order.
+        struct Pixmap {
+            int32_t width = 0;
+            int32_t height = 0;
+            std::vector<uint8_t> argb;
+            bool operator==(const Pixmap&) const = default;
+        };
+        std::vector<Pixmap> iconPixmaps(const std::string& item) const;
 
     private:
         friend class TestDesktop;

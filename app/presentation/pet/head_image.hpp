@@ -1,0 +1,34 @@
+#pragma once
+
+// The pet's head as the tray shows it: 36 squares on an 18 × 18 grid (a face with two pointed
+// ears, two-square eyes and a flat chin), with a pause badge in the top-right corner while a pause
+// runs, else an update dot while an update waits. Trays on Linux show the picture's own colours
+// (many panels do not recolour a mask), so the head is two-toned to read on light and dark panels
+// alike: a dark outline around a light face, and the badge on a light ground.
+
+#include <array>
+#include <optional>
+
+namespace tarvik {
+
+enum class HeadInk { outline, face, badgeGround, badge, dot };
+
+namespace TarvikHeadImage {
+
+inline constexpr int size = 18;
+// Row 0 at the top, column 0 on the left; none where the picture is clear.
+using Grid = std::array<std::array<std::optional<HeadInk>, size>, size>;
+
+// The pause badge wins when both are asked for.
+Grid pixels(bool showsUpdateDot, bool showsPauseBadge);
+
+struct Square {
+    int x;
+    int y;
+};
+// The 36 squares in drawing order, counted from the bottom left (y upwards).
+const std::array<Square, 36>& squares();
+
+}  // namespace TarvikHeadImage
+
+}  // namespace tarvik

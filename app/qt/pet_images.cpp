@@ -1,0 +1,79 @@
+#include "pet_images.hpp"
+
+#include <QPainter>
+
+#include "presentation/pet/head_image.hpp"
+#include "presentation/pet/pet_sprites.hpp"
+
+namespace tarvik {
+
+namespace {
+
+QColor qtColor(const PetColor& color) { return QColor::fromRgbF(color.red, color.green, color.blue); }
+
+QColor inkColor(HeadInk ink) {
+    switch (ink) {
+        case HeadInk::outline:
+        case HeadInk::badge: return qtColor(*PetSpriteLibrary::color('o'));
+        case HeadInk::face:
+        case HeadInk::badgeGround: return qtColor(*PetSpriteLibrary::color('f'));
+        case HeadInk::dot: return qtColor(*PetSpriteLibrary::color('p'));
+    }
+    return Qt::transparent;
+}
+
+}  // namespace
+
+QImage headImage(bool showsUpdateDot, bool showsPauseBadge, int scale) {
+    const TarvikHeadImage::Grid grid = TarvikHeadImage::pixels(showsUpdateDot, showsPauseBadge);
+    QImage image(TarvikHeadImage::size * scale, TarvikHeadImage::size * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (int row = 0; row < TarvikHeadImage::size; ++row) {
+        for (int column = 0; column < TarvikHeadImage::size; ++column) {
+            if (const std::optional<HeadInk> ink = grid[row][column])
+                painter.fillRect(column * scale, row * scale, scale, scale, inkColor(*ink));
+        }
+    }
+    return image;
+}
+
+QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge) {
+    QIcon icon;
+    for (const int scale : {1, 2}) icon.addPixmap(QPixmap::fromImage(headImage(showsUpdateDot, showsPauseBadge, scale)));
+    return icon;
+}
+
+QImage HeadImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const int scale = std::max(1, std::max(requestedSize.width(), requestedSize.height()) / TarvikHeadImage::size);
+    const bool both = id == QLatin1String("both");
+    QImage image = headImage(both || id == QLatin1String("dot"), both || id == QLatin1String("badge"), scale);
+    if (size) *size = image.size();
+    return image;
+}
+
+PetCanvas::PetCanvas(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    // Cells are whole units wide at whole sizes; no smoothing blurs their edges.
+    setAntialiasing(false);
+    setSmooth(false);
+}
+
+void PetCanvas::setMood(const QString& mood) {
+    if (mood == mood_) return;
+    mood_ = mood;
+    Q_EMIT moodChanged();
+    update();
+}
+
+PetMood PetCanvas::petMood() const {
+    return enumFromRaw<PetMood>(mood_.toStdString()).value_or(PetMood::content);
+}
+
+QString PetCanvas::label() const { return QString::fromStdString(TarvikPetView::accessibilityLabel(petMood())); }
+
+void PetCanvas::paint(QPainter* painter) {
+    for (const PetCell& cell : PetSpriteLibrary::cells(PetSpriteLibrary::sprite(petMood()), width(), height()))
+        painter->fillRect(QRectF(cell.x, cell.y, cell.width, cell.height), qtColor(cell.color));
+}
+
+}  // namespace tarvik
