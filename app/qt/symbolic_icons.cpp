@@ -7,6 +7,7 @@ namespace tarvik::SymbolicIcons {
 const std::vector<std::pair<std::string_view, std::string_view>>& table() {
     static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
         {"arrow.up.right", "send-to-symbolic"},
+        {"bubble.left", "chat-message-new-symbolic"},
         {"checkmark", "object-select-symbolic"},
         {"checkmark.circle", "emblem-ok-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
@@ -15,13 +16,16 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"chevron.down", "pan-down-symbolic"},
         {"chevron.right", "pan-end-symbolic"},
         {"circle.slash", "action-unavailable-symbolic"},
+        {"doc.text", "text-x-generic-symbolic"},
         {"info.circle", "help-about-symbolic"},
+        {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
         {"minus", "list-remove-symbolic"},
         {"pencil.line", "document-edit-symbolic"},
         {"person.fill", "avatar-default-symbolic"},
         {"plus", "list-add-symbolic"},
         {"powerplug", "ac-adapter-symbolic"},
+        {"xmark", "window-close-symbolic"},
         {"xmark.circle", "window-close-symbolic"},
     };
     return rows;

@@ -541,6 +541,8 @@ public:
     int64_t realOpenRowCount() const;
     // Shows the card only when a window opens; a refresh removes a card of an earlier day.
     void refreshLoginItemReminder(bool windowOpened);
+    // The card's "Not Now": only the card goes; its showing was counted when it was made.
+    void dismissLoginItemReminderCard();
     void setLaunchAtLoginEnabled(bool enabled, bool surfacesFailureInSettings);
     // Clears a failure line once the login item has the value that failed.
     void reconcileLoginItemStatus();
@@ -582,6 +584,7 @@ public:
     bool firstRunSetupFinishedThisRun() const { return firstRunSetupFinishedThisRun_; }
 
     // The contact request.
+    const std::optional<std::string>& appVersion() const { return collaborators_.appVersion; }
     std::optional<ContactAskVariant> contactAskToShow();
     // False, storing nothing, when the form cannot be sent; else queues the answer and starts
     // its delivery.

@@ -64,6 +64,13 @@ int64_t AppViewModel::realOpenRowCount() const {
     return count;
 }
 
+void AppViewModel::dismissLoginItemReminderCard() {
+    assertOnMain();
+    if (!loginItemReminderCard_) return;
+    loginItemReminderCard_.reset();
+    publish(ViewModelField::loginItemReminderCard);
+}
+
 void AppViewModel::refreshLoginItemReminder(bool windowOpened) {
     assertOnMain();
     const Date now = maintenanceNow();
