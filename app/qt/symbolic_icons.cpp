@@ -6,17 +6,18 @@ namespace tarvik::SymbolicIcons {
 
 const std::vector<std::pair<std::string_view, std::string_view>>& table() {
     static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+        {"arrow.up", "go-up-symbolic"},
         {"arrow.up.right", "send-to-symbolic"},
         {"bubble.left", "chat-message-new-symbolic"},
         {"checkmark", "object-select-symbolic"},
         {"checkmark.circle", "emblem-ok-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
-        {"doc.on.doc", "edit-copy-symbolic"},
-        {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"chevron.down", "pan-down-symbolic"},
         {"chevron.right", "pan-end-symbolic"},
         {"circle.slash", "action-unavailable-symbolic"},
+        {"doc.on.doc", "edit-copy-symbolic"},
         {"doc.text", "text-x-generic-symbolic"},
+        {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"info.circle", "help-about-symbolic"},
         {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
@@ -25,6 +26,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"person.fill", "avatar-default-symbolic"},
         {"plus", "list-add-symbolic"},
         {"powerplug", "ac-adapter-symbolic"},
+        {"stop.fill", "media-playback-stop-symbolic"},
         {"xmark", "window-close-symbolic"},
         {"xmark.circle", "window-close-symbolic"},
     };

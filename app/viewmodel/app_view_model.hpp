@@ -114,6 +114,7 @@ enum class ViewModelField {
     earlierMessagesAnchorID,
     messageSearchResults,
     isSearchingMessages,
+    chatDraft,
 };
 
 // One change chip under a companion reply.
@@ -620,6 +621,9 @@ public:
     void searchMessages(const std::string& text);
     const std::vector<ChatMessage>& messageSearchResults() const { return messageSearchResults_; }
     bool isSearchingMessages() const { return isSearchingMessages_; }
+    // The chat composer's draft, kept here so it outlives the chat column.
+    const std::string& chatDraft() const { return chatDraft_; }
+    void setChatDraft(std::string draft);
 
     // Filled at start-up: the capture loop's screen runtime state, the background watches' stop
     // and restart, and the account catch-up's progress.
@@ -779,6 +783,7 @@ private:
     std::optional<Uuid> destinationCapabilityRefreshID_;
     TarvikSettingsTab selectedSettingsTab_ = TarvikSettingsTab::general;
     bool isChatVisible_ = false;
+    std::string chatDraft_;
     std::optional<std::string> shownUsageLimitedMessage_;
     bool isResettingData_ = false;
     bool lastLocalStateSaveSucceeded_ = true;

@@ -79,6 +79,13 @@ std::string AppViewModel::chatTimeZone() const {
     return collaborators_.timeZone.empty() ? calendar::currentTimeZone() : collaborators_.timeZone;
 }
 
+void AppViewModel::setChatDraft(std::string draft) {
+    assertOnMain();
+    if (draft == chatDraft_) return;
+    chatDraft_ = std::move(draft);
+    publish(ViewModelField::chatDraft);
+}
+
 void AppViewModel::appendChatLine(MessageRole role, std::string text, Date at) {
     appendMessage(ChatMessage{.id = Uuid::random(), .role = role, .text = std::move(text), .createdAt = at});
 }

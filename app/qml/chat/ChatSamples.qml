@@ -1,0 +1,101 @@
+import QtQuick
+import Tarvik
+
+// The chat column's states for the picture program.
+QtObject {
+    id: chatSamples
+    property string view: "chat-column"
+
+    readonly property string everyKind: "## Plan for Thursday\n\nHere is what I found in **Dana's thread** and the *release notes*, with ~~nothing~~ little left open. See `ship.sh` and [the checklist](https://example.com/list).\n\n1. Finish the checklist\n2. Send it to Dana\n   - attach the notes\n   - copy Sam\n\n> The review moved to Friday at 10.\n\n| Task | Due | Who |\n|:--|:-:|--:|\n| Checklist | Thu | you |\n| Notes | Fri |\n\n```sh\n./ship.sh --channel stable --notes release-notes.md --verbose --and-a-long-option-that-scrolls\n```\n\n---\n\nRaw <b>HTML</b> stays text."
+
+    function conversation(extra) {
+        const items = [
+            { kind: "day", id: "day-2026-12-14", label: "Today" },
+            { id: "m1", role: "user", text: "What's left before Thursday's release?", time: "9:41 AM" },
+        ]
+        return items.concat(extra)
+    }
+
+    property list<Sample> samples: [
+        Sample {
+            name: "empty"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 520
+                    transcript: ChatTranscriptModel {}
+                }
+            }
+        },
+        Sample {
+            name: "every-block"
+            width: 400
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 1020
+                    isThinking: true
+                    transcript: ChatTranscriptModel {}
+                    Component.onCompleted: transcript.setItems(chatSamples.conversation([
+                        { id: "m2", role: "companion", text: chatSamples.everyKind, time: "9:41 AM" }]))
+                }
+            }
+        },
+        Sample {
+            name: "chips"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 520
+                    draft: "Also move the notes to Friday"
+                    transcript: ChatTranscriptModel {}
+                    Component.onCompleted: transcript.setItems(chatSamples.conversation([
+                        { id: "m2", role: "user", text: "Close the checklist and the notes", isFirstInRun: false, time: "9:42 AM" },
+                        { id: "m3", role: "companion", text: "Done. Both are closed.", time: "9:42 AM",
+                          chips: ["Closed: Finish the release checklist", "Closed: Write the 0.4 release notes and send them to the team before the review"],
+                          hasUndo: true }]))
+                }
+            }
+        },
+        Sample {
+            name: "failed"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 520
+                    statusMessage: "Tarvik couldn't save your latest changes on this computer. Keep Tarvik open and try again."
+                    statusActionTitle: "Try saving again"
+                    transcript: ChatTranscriptModel {}
+                    Component.onCompleted: transcript.setItems(chatSamples.conversation([
+                        { id: "m2", role: "system", text: "Tarvik couldn't reach Codex. Check your connection and try again.", time: "9:42 AM", canRetry: true }]))
+                }
+            }
+        },
+        Sample {
+            name: "searching"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 520
+                    searchQuery: "release"
+                    searchResults: [
+                        { time: "Dec 14, 2026, 9:41 AM", text: "What's left before Thursday's release?" },
+                        { time: "Dec 12, 2026, 4:05 PM", text: "The release notes draft stops after the privacy section. Sam asked for a paragraph on the new sync engine, the known issues and the upgrade steps for teams that pinned 0.3." },
+                    ]
+                    transcript: ChatTranscriptModel {}
+                }
+            }
+        },
+        Sample {
+            name: "no-key"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    implicitHeight: 360
+                    isChatAvailable: false
+                    needsKey: true
+                    transcript: ChatTranscriptModel {}
+                }
+            }
+        }
+    ]
+}

@@ -1,0 +1,165 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// One message with what hangs under it: the person's text in a solid bubble on the trailing
+// side, or a reply drawn from Markdown across the width; its change chips with "Undo" while the
+// undo is its own; "Try again" under the failed request's message; the time under the last
+// message of a run. The copy button keeps its place and shows only under the pointer.
+Item {
+    id: row
+    property string role: "user"
+    property string text
+    property var blocks: []
+    property string time
+    property bool isLastInRun: true
+    property var chips: []
+    property bool hasUndo: false
+    property bool canRetry: false
+    readonly property bool isUser: role === "user"
+    readonly property alias isHovering: hover.hovered
+    signal undo()
+    signal retry()
+    signal copy(string text)
+
+    implicitHeight: stack.implicitHeight
+    HoverHandler { id: hover }
+
+    ColumnLayout {
+        id: stack
+        width: row.width
+        spacing: 6
+
+        // The person's message.
+        RowLayout {
+            visible: row.isUser
+            Layout.fillWidth: true
+            spacing: 6
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 42 }
+            IconButton {
+                objectName: "copyButton"
+                symbol: "doc.on.doc"
+                role: "quiet"
+                diameter: 26
+                opacity: row.isHovering ? 1 : 0
+                Accessible.name: "Copy message"
+                ToolTip.text: "Copy message"
+                ToolTip.visible: hovered
+                onClicked: row.copy(row.text)
+            }
+            Rectangle {
+                objectName: "bubble"
+                readonly property real widest: row.width - 42 - 26 - 12
+                Layout.preferredWidth: Math.min(bubbleText.implicitWidth, widest - 24) + 24
+                Layout.preferredHeight: bubbleText.implicitHeight + 18
+                radius: 14
+                color: Style.accentSolid
+                Text {
+                    id: bubbleText
+                    x: 12
+                    y: 9
+                    width: Math.min(implicitWidth, parent.widest - 24)
+                    text: row.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Style.bodyFont
+                    color: Style.white
+                    Accessible.name: row.text
+                }
+            }
+        }
+
+        // A companion or system message.
+        ColumnLayout {
+            visible: !row.isUser
+            Layout.fillWidth: true
+            spacing: 2
+            ReplyMarkdown {
+                objectName: "reply"
+                Layout.fillWidth: true
+                blocks: row.isUser ? [] : row.blocks
+                Accessible.role: Accessible.StaticText
+                Accessible.name: row.text
+            }
+            IconButton {
+                objectName: "replyCopyButton"
+                symbol: "doc.on.doc"
+                role: "quiet"
+                diameter: 26
+                opacity: row.isHovering ? 1 : 0
+                Accessible.name: "Copy message"
+                ToolTip.text: "Copy message"
+                ToolTip.visible: hovered
+                onClicked: row.copy(row.text)
+            }
+        }
+
+        ColumnLayout {
+            objectName: "chips"
+            visible: row.chips.length > 0
+            Layout.fillWidth: true
+            spacing: 4
+            ColumnLayout {
+                spacing: 5
+                Layout.fillWidth: true
+                Repeater {
+                    model: row.chips
+                    Rectangle {
+                        required property string modelData
+                        objectName: "chip"
+                        Layout.maximumWidth: row.width
+                        implicitWidth: Math.min(chipText.implicitWidth, row.width - 16) + 16
+                        implicitHeight: chipText.implicitHeight + 8
+                        radius: 7
+                        color: Style.alpha(Style.primaryText, 0.055)
+                        border.color: Style.alpha(Style.primaryText, 0.08)
+                        border.width: 1
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData
+                        Text {
+                            id: chipText
+                            x: 8
+                            y: 4
+                            width: Math.min(implicitWidth, row.width - 16)
+                            text: modelData
+                            wrapMode: Text.Wrap
+                            font: Style.font(11, Font.DemiBold)
+                            color: Style.secondaryText
+                        }
+                    }
+                }
+            }
+            PillButton {
+                objectName: "undoButton"
+                visible: row.hasUndo
+                text: "Undo"
+                role: "selected"
+                pillHeight: 25
+                font: Style.font(11, Font.DemiBold)
+                onClicked: row.undo()
+            }
+        }
+
+        PillButton {
+            objectName: "retryButton"
+            visible: row.canRetry
+            text: "Try again"
+            role: "secondary"
+            pillHeight: 28
+            font: Style.font(11, Font.DemiBold)
+            onClicked: row.retry()
+        }
+
+        Text {
+            objectName: "time"
+            visible: row.isLastInRun && row.time !== ""
+            Layout.alignment: row.isUser ? Qt.AlignRight : Qt.AlignLeft
+            Layout.leftMargin: row.isUser ? 0 : 4
+            Layout.rightMargin: row.isUser ? 4 : 0
+            text: row.time
+            font: Style.font(11)
+            color: Style.secondaryText
+        }
+    }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// A companion reply drawn from its Markdown blocks under the reply theme: 13-point body text,
+// links in the text colour (they open nothing), inline code on a faint fill, headings 1 to 3
+// semibold at 1.3, 1.15 and 1.05 em, code blocks scrolling sideways in a rounded box, quotes
+// with a bar on their leading edge. No image is ever drawn.
+Column {
+    id: reply
+    property var blocks: []
+    readonly property real em: 13
+    readonly property real listIndent: 18
+    spacing: 0
+
+    function headingSize(level) {
+        switch (level) {
+        case 1: return em * 1.3
+        case 2: return em * 1.15
+        case 3: return em * 1.05
+        case 5: return em * 0.9
+        case 6: return em * 0.85
+        default: return em
+        }
+    }
+
+    Repeater {
+        model: reply.blocks
+        delegate: Item {
+            id: blockItem
+            required property var modelData
+            required property int index
+            readonly property real quoteInset: modelData.quoteDepth * reply.em
+            readonly property real listInset: modelData.listDepth * reply.listIndent
+            readonly property real inset: quoteInset + listInset
+            readonly property bool isHeading: modelData.kind === "heading"
+            readonly property real marginAbove: index === 0 ? 0 : (isHeading && modelData.level <= 3 ? reply.em : 0)
+            readonly property real marginBelow: modelData.kind === "code" || (modelData.quoteDepth > 0 && modelData.kind !== "heading") ? reply.em
+                                              : isHeading && modelData.level <= 3 ? reply.em * 0.5 : 6
+            width: reply.width
+            height: marginAbove + loader.height + marginBelow
+
+            Repeater {
+                model: blockItem.modelData.quoteDepth
+                Rectangle {
+                    required property int index
+                    x: index * reply.em
+                    y: 0
+                    width: 3
+                    height: blockItem.height
+                    radius: 1.5
+                    color: Style.alpha(Style.primaryText, 0.2)
+                }
+            }
+            Text {
+                visible: blockItem.modelData.marker !== ""
+                x: blockItem.inset - reply.listIndent
+                y: blockItem.marginAbove
+                width: reply.listIndent - 4
+                horizontalAlignment: Text.AlignRight
+                text: blockItem.modelData.marker
+                font: Style.font(13)
+                color: Style.secondaryText
+            }
+            Loader {
+                id: loader
+                x: blockItem.inset
+                y: blockItem.marginAbove
+                width: reply.width - blockItem.inset
+                sourceComponent: {
+                    switch (blockItem.modelData.kind) {
+                    case "code": return codeBlock
+                    case "table": return table
+                    case "rule": return rule
+                    default: return textBlock
+                    }
+                }
+                property var block: blockItem.modelData
+            }
+        }
+    }
+
+    Component {
+        id: textBlock
+        Text {
+            objectName: "replyText"
+            textFormat: Text.RichText
+            text: block.markup
+            wrapMode: Text.Wrap
+            color: Style.primaryText
+            font.family: Style.fontFamily
+            font.pointSize: Style.points(block.kind === "heading" ? reply.headingSize(block.level) : reply.em)
+            font.weight: block.kind === "heading" ? Font.DemiBold : Font.Normal
+        }
+    }
+    Component {
+        id: codeBlock
+        Rectangle {
+            objectName: "codeBlock"
+            implicitHeight: codeText.implicitHeight + 20 + (scroller.ScrollBar.horizontal.visible ? 8 : 0)
+            radius: 8
+            color: Style.alpha(Style.primaryText, 0.05)
+            clip: true
+            Flickable {
+                id: scroller
+                anchors.fill: parent
+                contentWidth: codeText.implicitWidth + 20
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.horizontal: ScrollBar { policy: codeText.implicitWidth + 20 > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                Text {
+                    id: codeText
+                    x: 10
+                    y: 10
+                    text: block.code
+                    textFormat: Text.PlainText
+                    wrapMode: Text.NoWrap
+                    font.family: "monospace"
+                    font.pointSize: Style.points(reply.em * 0.9)
+                    lineHeight: 1.15
+                    color: Style.primaryText
+                }
+            }
+        }
+    }
+    Component {
+        id: table
+        GridLayout {
+            objectName: "table"
+            columns: Math.max(1, block.header.length)
+            columnSpacing: 0
+            rowSpacing: 0
+            Repeater {
+                model: {
+                    const cells = []
+                    for (let c = 0; c < block.header.length; ++c) cells.push({ markup: block.header[c], header: true, align: block.alignments[c] })
+                    for (let r = 0; r < block.rows.length; ++r)
+                        for (let c = 0; c < block.rows[r].length; ++c) cells.push({ markup: block.rows[r][c], header: false, align: block.alignments[c] })
+                    return cells
+                }
+                Rectangle {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    implicitWidth: cellText.implicitWidth + 16
+                    implicitHeight: cellText.implicitHeight + 8
+                    color: modelData.header ? Style.alpha(Style.primaryText, 0.04) : "transparent"
+                    border.color: Style.alpha(Style.primaryText, 0.12)
+                    border.width: 1
+                    Text {
+                        id: cellText
+                        x: 8
+                        y: 4
+                        width: Math.min(implicitWidth, 220)
+                        textFormat: Text.RichText
+                        text: modelData.markup
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: modelData.align === "center" ? Text.AlignHCenter : modelData.align === "right" ? Text.AlignRight : Text.AlignLeft
+                        font.family: Style.fontFamily
+                        font.pointSize: Style.points(reply.em)
+                        font.weight: modelData.header ? Font.DemiBold : Font.Normal
+                        color: Style.primaryText
+                    }
+                }
+            }
+        }
+    }
+    Component {
+        id: rule
+        Item {
+            implicitHeight: 9
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Style.separator }
+        }
+    }
+}

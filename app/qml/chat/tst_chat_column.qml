@@ -1,0 +1,243 @@
+import QtQuick
+import QtTest
+import Tarvik
+
+TestCase {
+    id: test
+    name: "ChatColumn"
+    width: 420
+    height: 600
+    when: windowShown
+    readonly property Item stage: parent
+
+    Component {
+        id: columnComponent
+        ChatColumn {
+            width: 400
+            height: 560
+            transcript: ChatTranscriptModel {}
+            property var sent: []
+            property int cancels: 0
+            property int undos: 0
+            property int retries: 0
+            property int earlier: 0
+            property var searches: []
+            onSend: function (text) { sent.push(text) }
+            onCancel: cancels += 1
+            onUndo: undos += 1
+            onRetry: retries += 1
+            onLoadEarlier: earlier += 1
+            onSearch: function (query) { searches.push(query) }
+        }
+    }
+
+    function makeColumn(properties, items) {
+        Appearance.reducedMotion = true
+        const column = createTemporaryObject(columnComponent, stage, properties)
+        verify(column)
+        if (items) column.transcript.setItems(items)
+        waitForRendering(column)
+        return column
+    }
+    function messages(count, from) {
+        const items = [{ kind: "day", id: "day-1", label: "Today" }]
+        for (let i = from || 0; i < (from || 0) + count; ++i)
+            items.push({ id: "m" + i, role: i % 2 ? "companion" : "user", text: "Message number " + i + "\n\nwith a second paragraph", time: "9:41 AM" })
+        return items
+    }
+    function rowOf(column, id) {
+        const list = column.conversation
+        const index = column.transcript.indexOf(id)
+        return index < 0 ? null : list.itemAtIndex(index)
+    }
+    function button(column, name) { return findChild(column, name) }
+
+    function test_send_is_enabled_only_when_the_draft_can_be_sent() {
+        const column = makeColumn({})
+        const send = button(column.composer, "sendButton")
+        const field = column.composer.field
+        const cases = [
+            { draft: "", available: true, thinking: false, enabled: false },
+            { draft: "  \n ", available: true, thinking: false, enabled: false },
+            { draft: "hello", available: true, thinking: false, enabled: true },
+            { draft: "hello", available: false, thinking: false, enabled: false },
+        ]
+        for (const c of cases) {
+            column.isChatAvailable = c.available
+            field.text = c.draft
+            compare(send.enabled, c.enabled, JSON.stringify(c))
+            compare(send.enabled, column.composer.canSubmit)
+        }
+        column.isChatAvailable = true
+        field.text = "  hello \n"
+        mouseClick(send)
+        compare(column.sent, ["hello"])
+        compare(field.text, "")
+    }
+
+    function test_enter_sends_and_shift_enter_breaks_the_line() {
+        const column = makeColumn({})
+        const field = column.composer.field
+        field.forceActiveFocus()
+        keyClick("a")
+        keyClick(Qt.Key_Return, Qt.ShiftModifier)
+        keyClick("b")
+        compare(field.text, "a\nb")
+        compare(column.sent.length, 0)
+        keyClick(Qt.Key_Return)
+        compare(column.sent, ["a\nb"])
+        compare(field.text, "")
+        // While a reply is worked on, Enter leaves the draft where it is.
+        column.isThinking = true
+        keyClick("c")
+        keyClick(Qt.Key_Return)
+        compare(field.text, "c")
+        compare(column.sent.length, 1)
+    }
+
+    function test_send_turns_into_stop_while_thinking() {
+        const column = makeColumn({ isThinking: true })
+        const send = button(column.composer, "sendButton")
+        compare(send.Accessible.name, "Cancel reply")
+        verify(send.enabled)
+        mouseClick(send)
+        compare(column.cancels, 1)
+        compare(column.sent.length, 0)
+        column.isThinking = false
+        compare(send.Accessible.name, "Send message")
+        verify(!send.enabled)
+    }
+
+    function test_chips_and_undo_hang_under_their_reply() {
+        const items = messages(2).concat([
+            { id: "r1", role: "companion", text: "Closed two.", chips: ["Closed: Ship", "Closed: Review"], hasUndo: false },
+            { id: "r2", role: "companion", text: "Closed one more.", chips: ["Closed: Call Dana"], hasUndo: true },
+        ])
+        const column = makeColumn({}, items)
+        const first = rowOf(column, "r1")
+        const second = rowOf(column, "r2")
+        verify(first && second)
+        compare(findChild(first, "chips").visible, true)
+        compare(findChild(first, "undoButton").visible, false)
+        const undo = findChild(second, "undoButton")
+        compare(undo.visible, true)
+        mouseClick(undo)
+        compare(column.undos, 1)
+        // The undo runs out: its button goes, the chips stay.
+        items[4].hasUndo = false
+        column.transcript.setItems(items)
+        tryCompare(undo, "visible", false)
+        compare(findChild(rowOf(column, "r2"), "chips").visible, true)
+    }
+
+    function test_try_again_only_under_the_failed_message() {
+        const column = makeColumn({}, messages(2).concat([{ id: "f", role: "system", text: "Tarvik couldn't reach Codex.", canRetry: true }]))
+        compare(findChild(rowOf(column, "m0"), "retryButton").visible, false)
+        compare(findChild(rowOf(column, "m1"), "retryButton").visible, false)
+        const retry = findChild(rowOf(column, "f"), "retryButton")
+        compare(retry.visible, true)
+        mouseClick(retry)
+        compare(column.retries, 1)
+    }
+
+    function test_search_shows_results_and_clearing_brings_the_conversation_back_in_place() {
+        const column = makeColumn({}, messages(40))
+        const list = column.conversation
+        list.positionViewAtIndex(10, ListView.Beginning)
+        const place = list.contentY
+        column.searchQuery = "   "
+        compare(list.visible, true)
+        compare(column.searches, ["   "])
+        column.searchQuery = "number"
+        column.isSearching = true
+        const results = findChild(column, "searchResults")
+        compare(results.visible, true)
+        compare(list.visible, false)
+        compare(findChild(results, "searching").visible, true)
+        column.isSearching = false
+        compare(findChild(results, "noResults").visible, true)
+        column.searchResults = [{ time: "Dec 14, 2026, 9:41 AM", text: "one\ntwo\nthree\nfour\nfive" }]
+        compare(findChild(results, "noResults").visible, false)
+        column.searchQuery = ""
+        compare(list.visible, true)
+        compare(results.visible, false)
+        compare(list.contentY, place)
+        compare(column.searches, ["   ", "number", ""])
+    }
+
+    function test_show_earlier_pages_in_and_keeps_the_anchor_in_view() {
+        const column = makeColumn({ canLoadEarlier: true }, messages(30, 50))
+        const list = column.conversation
+        list.positionViewAtBeginning()
+        const showEarlier = findChild(list, "showEarlier")
+        verify(showEarlier && showEarlier.visible)
+        mouseClick(showEarlier)
+        compare(column.earlier, 1)
+        // The earlier page arrives in front; the message that was first stays at the top.
+        column.isLoadingEarlier = true
+        verify(!showEarlier.enabled)
+        column.transcript.setItems(messages(80))
+        column.earlierAnchorId = "m50"
+        column.isLoadingEarlier = false
+        tryVerify(function () {
+            const anchor = rowOf(column, "m50")
+            return anchor && Math.abs(anchor.y - (list.contentY + list.topMargin)) < 20
+        })
+    }
+
+    function test_a_reply_scrolls_into_view_only_when_awaited_or_near_the_end() {
+        const items = messages(40)
+        const column = makeColumn({}, items)
+        const list = column.conversation
+        list.positionViewAtBeginning()
+        verify(!column.isNearBottom)
+        verify(findChild(column, "jumpToLatest").visible)
+        // A reply nobody waited for leaves the reader where they are.
+        const place = list.contentY
+        column.transcript.setItems(items.concat([{ id: "x1", role: "companion", text: "By the way" }]))
+        wait(50)
+        compare(list.contentY, place)
+        // The person's own message, then its reply, are followed although far up.
+        const withMine = items.concat([{ id: "x1", role: "companion", text: "By the way" }, { id: "x2", role: "user", text: "Thanks" }])
+        column.transcript.setItems(withMine)
+        tryCompare(column, "isNearBottom", true)
+        verify(column.awaitsReply)
+        list.positionViewAtBeginning()
+        column.transcript.setItems(withMine.concat([{ id: "x3", role: "companion", text: "You're welcome" }]))
+        tryCompare(column, "isNearBottom", true)
+        verify(!column.awaitsReply)
+    }
+
+    function test_the_alert_and_its_action() {
+        const column = makeColumn({})
+        const alert = findChild(column, "statusAlert")
+        compare(alert.visible, false)
+        let actions = 0
+        column.statusAction.connect(function () { actions += 1 })
+        column.statusMessage = "Tarvik couldn't save your latest changes on this computer. Keep Tarvik open and try again."
+        column.statusActionTitle = "Try saving again"
+        compare(alert.visible, true)
+        waitForRendering(column)
+        mouseClick(findChild(alert, "statusAction"))
+        compare(actions, 1)
+        column.statusActionTitle = ""
+        compare(findChild(alert, "statusAction").visible, false)
+    }
+
+    function test_replies_are_drawn_from_markdown_and_the_persons_text_as_typed() {
+        const column = makeColumn({}, [
+            { id: "u", role: "user", text: "**not bold** <b>x</b>" },
+            { id: "r", role: "companion", text: "# Title\n\n<img src=\"https://example.com/a.png\"> **bold**\n\n```\ncode\n```" },
+        ])
+        const mine = rowOf(column, "u")
+        compare(findChild(mine, "bubble").visible, true)
+        const reply = rowOf(column, "r")
+        const blocks = findChild(reply, "reply").blocks
+        compare(blocks.length, 3)
+        compare(blocks[0].kind, "heading")
+        verify(blocks[1].markup.indexOf("&lt;img") >= 0)
+        verify(blocks[1].markup.indexOf("<b>bold</b>") >= 0)
+        compare(blocks[2].kind, "code")
+        verify(findChild(reply, "codeBlock"))
+    }
+}

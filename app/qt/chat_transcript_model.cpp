@@ -1,0 +1,180 @@
+#include "chat_transcript_model.hpp"
+
+namespace tarvik {
+namespace {
+
+constexpr double bodySize = 13;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QString kindName(ChatRowKind kind) {
+    switch (kind) {
+        case ChatRowKind::dayDivider: return QStringLiteral("day");
+        case ChatRowKind::unreadDivider: return QStringLiteral("unread");
+        case ChatRowKind::message: return QStringLiteral("message");
+    }
+    return {};
+}
+
+QString roleName(MessageRole role) {
+    switch (role) {
+        case MessageRole::user: return QStringLiteral("user");
+        case MessageRole::companion: return QStringLiteral("companion");
+        case MessageRole::system: return QStringLiteral("system");
+    }
+    return {};
+}
+
+QString blockKind(MarkdownBlockKind kind) {
+    switch (kind) {
+        case MarkdownBlockKind::paragraph: return QStringLiteral("paragraph");
+        case MarkdownBlockKind::heading: return QStringLiteral("heading");
+        case MarkdownBlockKind::codeBlock: return QStringLiteral("code");
+        case MarkdownBlockKind::table: return QStringLiteral("table");
+        case MarkdownBlockKind::rule: return QStringLiteral("rule");
+    }
+    return {};
+}
+
+QString alignmentName(MarkdownAlignment alignment) {
+    switch (alignment) {
+        case MarkdownAlignment::centre: return QStringLiteral("center");
+        case MarkdownAlignment::trailing: return QStringLiteral("right");
+        default: return QStringLiteral("left");
+    }
+}
+
+}  // namespace
+
+ChatTranscriptModel::ChatTranscriptModel(QObject* parent) : KeyedListModel(parent) {}
+
+QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
+    return {{ItemIdRole, "itemId"},     {KindRole, "kind"},         {DayLabelRole, "dayLabel"},
+            {MessageRoleRole, "role"},  {TextRole, "text"},         {TimeRole, "time"},
+            {IsFirstInRunRole, "isFirstInRun"}, {IsLastInRunRole, "isLastInRun"}, {ChipsRole, "chips"},
+            {HasUndoRole, "hasUndo"},   {CanRetryRole, "canRetry"}, {BlocksRole, "blocks"}};
+}
+
+QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ChatTranscriptRow& row = rowAt(index.row());
+    switch (role) {
+        case ItemIdRole: return qt(row.id);
+        case KindRole: return kindName(row.kind);
+        case DayLabelRole: return qt(row.dayLabel);
+        case MessageRoleRole: return roleName(row.role);
+        case TextRole: return qt(row.text);
+        case TimeRole: return qt(row.time);
+        case IsFirstInRunRole: return row.isFirstInRun;
+        case IsLastInRunRole: return row.isLastInRun;
+        case ChipsRole: {
+            QStringList chips;
+            for (const std::string& chip : row.chips) chips << qt(chip);
+            return chips;
+        }
+        case HasUndoRole: return row.hasUndo;
+        case CanRetryRole: return row.canRetry;
+        case BlocksRole: return blocksOf(row);
+        default: return {};
+    }
+}
+
+QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
+    QVariantList out;
+    if (!row.blocks) return out;
+    const std::string background = codeBackground_.toStdString();
+    const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, bodySize, background)); };
+    for (const MarkdownBlock& block : *row.blocks) {
+        QVariantMap map{{QStringLiteral("kind"), blockKind(block.kind)},
+                        {QStringLiteral("markup"), markup(block.runs)},
+                        {QStringLiteral("level"), block.headingLevel},
+                        {QStringLiteral("code"), qt(block.code)},
+                        {QStringLiteral("listDepth"), block.listDepth},
+                        {QStringLiteral("quoteDepth"), block.quoteDepth},
+                        {QStringLiteral("marker"), qt(block.marker)}};
+        if (block.kind == MarkdownBlockKind::table) {
+            QVariantList header;
+            for (const MarkdownRuns& cell : block.header) header << markup(cell);
+            QVariantList rows;
+            for (const auto& cells : block.rows) {
+                QVariantList line;
+                for (const MarkdownRuns& cell : cells) line << markup(cell);
+                rows << QVariant(line);
+            }
+            QVariantList alignments;
+            for (MarkdownAlignment alignment : block.alignments) alignments << alignmentName(alignment);
+            map.insert(QStringLiteral("header"), header);
+            map.insert(QStringLiteral("rows"), rows);
+            map.insert(QStringLiteral("alignments"), alignments);
+        }
+        out << map;
+    }
+    return out;
+}
+
+void ChatTranscriptModel::show(std::vector<ChatTranscriptRow> rows) {
+    QString lastId;
+    bool lastIsUser = false;
+    int messages = 0;
+    for (const ChatTranscriptRow& row : rows) {
+        if (row.kind != ChatRowKind::message) continue;
+        ++messages;
+        lastId = qt(row.id);
+        lastIsUser = row.role == MessageRole::user;
+    }
+    publish(std::move(rows));
+    if (lastId != lastMessageId_ || lastIsUser != lastMessageIsUser_ || messages != messageCount_) {
+        lastMessageId_ = lastId;
+        lastMessageIsUser_ = lastIsUser;
+        messageCount_ = messages;
+        Q_EMIT lastMessageChanged();
+    }
+}
+
+void ChatTranscriptModel::setItems(const QVariantList& items) {
+    std::vector<ChatTranscriptRow> rows;
+    for (const QVariant& value : items) {
+        const QVariantMap item = value.toMap();
+        ChatTranscriptRow row;
+        const QString kind = item.value(QStringLiteral("kind"), QStringLiteral("message")).toString();
+        row.id = item.value(QStringLiteral("id")).toString().toStdString();
+        if (kind == QLatin1String("day")) {
+            row.kind = ChatRowKind::dayDivider;
+            row.dayLabel = item.value(QStringLiteral("label")).toString().toStdString();
+        } else if (kind == QLatin1String("unread")) {
+            row.kind = ChatRowKind::unreadDivider;
+            row.id = "unread-divider";
+        } else {
+            const QString role = item.value(QStringLiteral("role")).toString();
+            row.role = role == QLatin1String("companion") ? MessageRole::companion
+                       : role == QLatin1String("system")  ? MessageRole::system
+                                                          : MessageRole::user;
+            row.text = item.value(QStringLiteral("text")).toString().toStdString();
+            row.time = item.value(QStringLiteral("time")).toString().toStdString();
+            row.isFirstInRun = item.value(QStringLiteral("isFirstInRun"), true).toBool();
+            row.isLastInRun = item.value(QStringLiteral("isLastInRun"), true).toBool();
+            for (const QVariant& chip : item.value(QStringLiteral("chips")).toList()) row.chips.push_back(chip.toString().toStdString());
+            row.hasUndo = item.value(QStringLiteral("hasUndo")).toBool();
+            row.canRetry = item.value(QStringLiteral("canRetry")).toBool();
+            if (row.role != MessageRole::user) row.blocks = builder_.blocks(row.id, row.text);
+        }
+        rows.push_back(std::move(row));
+    }
+    show(std::move(rows));
+}
+
+int ChatTranscriptModel::indexOf(const QString& id) const {
+    const std::string wanted = id.toStdString();
+    for (int i = 0; i < rowCount(); ++i)
+        if (rowAt(i).id == wanted) return i;
+    return -1;
+}
+
+void ChatTranscriptModel::setCodeBackground(const QString& colour) {
+    if (colour == codeBackground_) return;
+    codeBackground_ = colour;
+    Q_EMIT codeBackgroundChanged();
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {BlocksRole});
+}
+
+}  // namespace tarvik

@@ -1,0 +1,63 @@
+#pragma once
+
+// The chat column's conversation for a ListView: dividers and messages with their chips, undo,
+// retry, time and reply blocks, updated by keyed differences so a new reply inserts one row.
+// `setItems` fills it from plain values, for the view tests and the pictures.
+
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include "keyed_list_model.hpp"
+#include "presentation/chat/chat_transcript_rows.hpp"
+
+namespace tarvik {
+
+class ChatTranscriptModel : public KeyedListModel<ChatTranscriptRow, std::string> {
+    Q_OBJECT
+    QML_ELEMENT
+    // The background of inline code in replies, a CSS colour the style chooses.
+    Q_PROPERTY(QString codeBackground READ codeBackground WRITE setCodeBackground NOTIFY codeBackgroundChanged)
+    Q_PROPERTY(QString lastMessageId READ lastMessageId NOTIFY lastMessageChanged)
+    Q_PROPERTY(bool lastMessageIsUser READ lastMessageIsUser NOTIFY lastMessageChanged)
+    Q_PROPERTY(int messageCount READ messageCount NOTIFY lastMessageChanged)
+public:
+    enum Role {
+        ItemIdRole = Qt::UserRole + 1, KindRole, DayLabelRole, MessageRoleRole, TextRole, TimeRole, IsFirstInRunRole,
+        IsLastInRunRole, ChipsRole, HasUndoRole, CanRetryRole, BlocksRole,
+    };
+
+    explicit ChatTranscriptModel(QObject* parent = nullptr);
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void show(std::vector<ChatTranscriptRow> rows);
+    ChatTranscriptRows& builder() { return builder_; }
+
+    // Plain rows: {kind: "day"|"unread"|"message", id, label, role: "user"|"companion"|"system",
+    // text, time, isFirstInRun, isLastInRun, chips: [..], hasUndo, canRetry}.
+    Q_INVOKABLE void setItems(const QVariantList& items);
+    // The row of an item id, -1 when none.
+    Q_INVOKABLE int indexOf(const QString& id) const;
+
+    QString codeBackground() const { return codeBackground_; }
+    void setCodeBackground(const QString& colour);
+    QString lastMessageId() const { return lastMessageId_; }
+    bool lastMessageIsUser() const { return lastMessageIsUser_; }
+    int messageCount() const { return messageCount_; }
+
+Q_SIGNALS:
+    void codeBackgroundChanged();
+    void lastMessageChanged();
+
+private:
+    QVariantList blocksOf(const ChatTranscriptRow& row) const;
+
+    ChatTranscriptRows builder_;
+    QString codeBackground_ = QStringLiteral("rgba(0,0,0,0.07)");
+    QString lastMessageId_;
+    bool lastMessageIsUser_ = false;
+    int messageCount_ = 0;
+};
+
+}  // namespace tarvik
