@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch root and checks the layout a desktop expects of it: the command,
+# the program and its helper side by side, the desktop entry, the icons and the AppStream metadata.
+set -uo pipefail
+build=$1 root=$2
+id=com.vostrand.tarvik
+rm -rf "$root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null || { echo "cmake --install failed"; exit 1; }
+usr=$root/usr
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+[ "$(readlink "$usr/bin/tarvik")" = ../lib/tarvik/tarvik ] || fail "bin/tarvik is not a link to ../lib/tarvik/tarvik"
+for program in tarvik tarvik-mcp; do
+  [ -x "$usr/lib/tarvik/$program" ] || fail "lib/tarvik/$program is missing or not executable"
+done
+# Only the application and its helper are installed: no test program, no library.
+extra=$(find "$usr/lib" -type f ! -path "$usr/lib/tarvik/tarvik" ! -path "$usr/lib/tarvik/tarvik-mcp")
+[ -z "$extra" ] || fail "unexpected files installed: $extra"
+
+desktop-file-validate "$usr/share/applications/$id.desktop" || fail "the desktop entry does not validate"
+appstreamcli validate --no-net --explain "$usr/share/metainfo/$id.metainfo.xml" || fail "the AppStream metadata does not validate"
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+  [ -f "$icon" ] || { fail "no ${size}x${size} icon"; continue; }
+  dimensions=$(file -b "$icon" | grep -o '[0-9]* x [0-9]*')
+  [ "$dimensions" = "$size x $size" ] || fail "the ${size}x${size} icon is $dimensions"
+done
+[ -f "$usr/share/doc/tarvik/copyright" ] || fail "no copyright file"
+[ $failed -eq 0 ] && echo "installed layout is complete"
+exit $failed
