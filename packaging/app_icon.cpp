@@ -6,7 +6,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "pet/pet_sprites.hpp"
+#include "presentation/pet/pet_sprites.hpp"
 
 namespace {
 
