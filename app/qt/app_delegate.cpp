@@ -1,6 +1,12 @@
 #include "app_delegate.hpp"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +56,7 @@
 #include "qt_settings_store.hpp"
 #include "start_failure_dialog.hpp"
 #include "startup_hooks.hpp"
+#include "views_engine.hpp"
 
 namespace tarvik {
 
@@ -587,9 +594,84 @@ MainTask<void> AppDelegate::startUp() {
     // With consent recorded, access is asked for at every launch, as at the moment of consent:
     // the desktop's accessibility may have been off since (a new login, another desktop).
     if (viewModel_->hasScreenAwarenessConsent()) viewModel_->requestAccessibilityPermission();
+    // Setup until it has been completed at the current version; every window request meanwhile
+    // (the first window of the run included) comes here through the view model's hook.
+    viewModel_->onOnboardingRequested = [delegate = QPointer<AppDelegate>(this)](OnboardingReason reason) {
+        if (!delegate) return;
+        if (delegate->onboarding_) {
+            delegate->onboarding_->show(delegate->viewsEngine());
+        } else {
+            delegate->showOnboarding(reason);
+        }
+    };
     showFirstWindows();
 
     activityMonitor_->start();
+}
+
+QQmlEngine& AppDelegate::viewsEngine() {
+    if (!viewsEngine_) {
+        viewsEngine_ = std::make_unique<QQmlEngine>();
+        prepareViewsEngine(*viewsEngine_);
+    }
+    return *viewsEngine_;
+}
+
+void AppDelegate::showOnboarding(OnboardingReason reason) {
+    onboarding_.reset();
+    if (onboardingPresenting_ || quitting_) return;
+    onboardingPresenting_ = true;
+    presentOnboarding(reason).detach();
+}
+
+MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
+    const QPointer<AppDelegate> delegate(this);
+    const std::shared_ptr<AppViewModel> model = viewModel_;
+    const OnboardingStepStatus status = co_await model->onboardingStatus();
+    if (!delegate) co_return;
+    onboardingPresenting_ = false;
+    if (quitting_) co_return;
+    const TarvikPreferences& preferences = model->state().preferences;
+    const AssistantSource source =
+        enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue).value_or(AssistantSource::chatGPT);
+    const std::optional<OnboardingStep> resume =
+        preferences.onboardingLastStep ? enumFromRaw<OnboardingStep>(*preferences.onboardingLastStep) : std::nullopt;
+    OnboardingWindowController::Dependencies dependencies;
+    dependencies.viewModel = model;
+    dependencies.main = &main_;
+    dependencies.timer = timers_.get();
+    dependencies.runner = [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); };
+    dependencies.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    dependencies.spawn = [](const std::vector<std::string>& argv) {
+        if (argv.empty()) return false;
+        QStringList arguments;
+        for (size_t index = 1; index < argv.size(); ++index) arguments << QString::fromStdString(argv[index]);
+        return QProcess::startDetached(QString::fromStdString(argv.front()), arguments);
+    };
+    dependencies.isInstalled = [](const std::string& program) {
+        return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+    };
+    dependencies.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+    onboarding_ = std::make_unique<OnboardingWindowController>(
+        std::move(dependencies), OnboardingFlowModel::make(status, reason, source, resume),
+        [delegate](OnboardingReason finished, bool consent) {
+            if (delegate) delegate->finishOnboarding(finished, consent);
+        },
+        [delegate] {
+            if (delegate) delegate->openSettingsFromSetup();
+        });
+    onboarding_->show(viewsEngine());
+}
+
+void AppDelegate::finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented) {
+    viewModel_->finishOnboarding(reason, screenAwarenessConsented);
+    // The window may be the one calling: it goes once its call has returned.
+    if (onboarding_) onboarding_.release()->deleteLater();
+    if (windowController_) windowController_->openChat();
+}
+
+void AppDelegate::openSettingsFromSetup() {
+    if (windowController_) windowController_->openSettingsHealthAware();
 }
 
 void AppDelegate::startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner) {
@@ -724,6 +806,7 @@ void AppDelegate::stopProducers() {
 
 void AppDelegate::releaseAll() {
     stopProducers();
+    onboarding_.reset();
     windowController_.reset();
     // It holds the bridge, which works on the view model.
     agentServer_.reset();

@@ -5,6 +5,7 @@
 // subsystems are not built yet are left out.
 
 #include <QObject>
+#include <QQmlEngine>
 
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "foundation/main_task.hpp"
 #include "second_copy.hpp"
 #include "companion_window_controller.hpp"
+#include "onboarding_window_controller.hpp"
 #include "view_model_adapter.hpp"
 
 namespace tarvik {
@@ -81,6 +83,14 @@ private:
     void terminate(int code);
     void startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner);
     void noteInteraction(const ActivityEvent& event);
+    // The one engine of the application's windows, made on first use.
+    QQmlEngine& viewsEngine();
+    // Opens the setup window for `reason` once the view model has re-checked what is ready; a
+    // held window is closed first, and a presentation already under way is left to finish.
+    void showOnboarding(OnboardingReason reason);
+    MainTask<void> presentOnboarding(OnboardingReason reason);
+    void finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented);
+    void openSettingsFromSetup();
     // Stops what records: the capture loop, the event sources and the recorder.
     void stopProducers();
     void releaseAll();
@@ -115,6 +125,9 @@ private:
     std::unique_ptr<CompanionWindowController> windowController_;
     // The shortcut is tried again when the machine wakes.
     WorkspaceObservation wakeWatch_;
+    std::unique_ptr<QQmlEngine> viewsEngine_;
+    std::unique_ptr<OnboardingWindowController> onboarding_;
+    bool onboardingPresenting_ = false;
     std::shared_ptr<AppViewModelBackground> backgroundHost_;
     std::shared_ptr<BackgroundViewModel> backgroundViewModel_;
     std::shared_ptr<ReasoningScheduler> scheduler_;

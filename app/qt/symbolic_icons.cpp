@@ -6,6 +6,7 @@ namespace tarvik::SymbolicIcons {
 
 const std::vector<std::pair<std::string_view, std::string_view>>& table() {
     static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+        {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
         {"arrow.up.right", "send-to-symbolic"},
         {"bubble.left", "chat-message-new-symbolic"},
@@ -13,12 +14,18 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"checkmark.circle", "emblem-ok-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
         {"chevron.down", "pan-down-symbolic"},
+        {"chevron.left", "go-previous-symbolic"},
         {"chevron.right", "pan-end-symbolic"},
         {"circle.slash", "action-unavailable-symbolic"},
+        {"cloud", "weather-overcast-symbolic"},
+        {"display", "video-display-symbolic"},
         {"doc.on.doc", "edit-copy-symbolic"},
         {"doc.text", "text-x-generic-symbolic"},
+        {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+        {"eye.slash", "view-conceal-symbolic"},
         {"info.circle", "help-about-symbolic"},
+        {"key.fill", "dialog-password-symbolic"},
         {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
         {"minus", "list-remove-symbolic"},
@@ -27,6 +34,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"plus", "list-add-symbolic"},
         {"powerplug", "ac-adapter-symbolic"},
         {"stop.fill", "media-playback-stop-symbolic"},
+        {"trash", "user-trash-symbolic"},
+        {"wifi", "network-wireless-symbolic"},
         {"xmark", "window-close-symbolic"},
         {"xmark.circle", "window-close-symbolic"},
     };

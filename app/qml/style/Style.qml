@@ -76,6 +76,13 @@ QtObject {
     readonly property real rowRadius: 8
     readonly property int hoverMilliseconds: duration(120)
 
+    // The setup window: its cards, the rows and sketches of its pictures.
+    readonly property color setupCard: pick(Qt.rgba(1, 1, 1, 1), Qt.rgba(0.17, 0.17, 0.18, 1))
+    readonly property color setupCardStroke: pick(Qt.rgba(0, 0, 0, 0.12), Qt.rgba(1, 1, 1, 0.1))
+    readonly property color setupRow: pick(Qt.rgba(0.96, 0.96, 0.97, 1), Qt.rgba(0.23, 0.23, 0.24, 1))
+    readonly property color sketchBar: pick(Qt.rgba(0.93, 0.93, 0.94, 1), Qt.rgba(0.23, 0.23, 0.24, 1))
+    readonly property color sketchLine: pick(Qt.rgba(0.88, 0.88, 0.9, 1), Qt.rgba(0.3, 0.3, 0.32, 1))
+
     // The three colours of a styled button for its role and state; roles are "primary",
     // "secondary", "quiet", "selected" and "destructive". Focus outlines every role in the accent.
     function buttonColors(role, pressed, hovered, focused) {

@@ -1,0 +1,161 @@
+#include "presentation/onboarding/onboarding_pages.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+using S = OnboardingStep;
+
+OnboardingFlowModel flowOn(OnboardingStep step, OnboardingStepStatus status,
+                           std::optional<AssistantSource> source = AssistantSource::chatGPT) {
+    OnboardingFlowModel flow = OnboardingFlowModel::make(status, OnboardingReason::firstRun, source, step);
+    flow.steps = {S::welcome, S::choose, S::codex, S::key, S::screenAwareness, S::blockedApplications, S::firstResult,
+                  S::finish};
+    flow.currentIndex = OnboardingSteps::canonicalIndex(step);
+    flow.updateStatus(status);
+    return flow;
+}
+
+TEST(OnboardingPagesTest, TheContinueButtonFollowsThePageAndItsGate) {
+    struct Case {
+        OnboardingStep step;
+        OnboardingStepStatus status;
+        bool requested;
+        OnboardingContinueButton expected;
+    };
+    const OnboardingStepStatus none{};
+    const OnboardingStepStatus ready{.codexReady = true};
+    const OnboardingStepStatus granted{.accessibilityGranted = true};
+    const OnboardingStepStatus both{true, true};
+    const Case cases[] = {
+        {S::welcome, none, false, {true, "Get Started", true}},
+        {S::choose, none, false, {false, "Continue", false}},
+        {S::codex, none, false, {true, "Continue", false}},
+        {S::codex, ready, false, {true, "Continue", true}},
+        {S::key, none, false, {true, "Continue", false}},
+        {S::screenAwareness, none, false, {true, "Allow Access", true}},
+        {S::screenAwareness, none, true, {false, "Allow Access", true}},
+        {S::screenAwareness, granted, true, {true, "Continue", true}},
+        {S::blockedApplications, none, false, {true, "Continue", true}},
+        {S::firstResult, none, false, {true, "Continue", true}},
+        {S::finish, ready, false, {true, "Open Tarvik", false}},
+        {S::finish, both, false, {true, "Open Tarvik", true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OnboardingPages::continueButton(flowOn(c.step, c.status), c.requested), c.expected)
+            << rawValue(c.step) << " requested=" << c.requested;
+    }
+}
+
+TEST(OnboardingPagesTest, TheFinishPageListsWhatIsMissingInOrder) {
+    struct Case {
+        std::optional<AssistantSource> source;
+        OnboardingStepStatus status;
+        bool skipped;
+        std::vector<OnboardingUnresolvedItem> expected;
+    };
+    const OnboardingUnresolvedItem access{"access", "Screen Reading", "Access is off"};
+    const Case cases[] = {
+        {AssistantSource::chatGPT, {}, false, {{"codex", "ChatGPT", "Not connected"}, access}},
+        {std::nullopt, {}, false, {{"codex", "ChatGPT", "Not connected"}, access}},
+        {AssistantSource::anthropic, {.accessibilityGranted = true}, false, {{"codex", "Key", "Not connected"}}},
+        {AssistantSource::key, {}, true, {access}},
+        {AssistantSource::key, {true, true}, false, {}},
+    };
+    for (const Case& c : cases) {
+        OnboardingFlowModel flow = flowOn(S::finish, c.status, c.source);
+        flow.assistantSource = c.source;
+        flow.skippedKey = c.skipped;
+        EXPECT_EQ(OnboardingPages::unresolvedItems(flow), c.expected);
+    }
+}
+
+TEST(OnboardingPagesTest, CodexRowsFollowTheSignInNotWhetherTheBrainMayBeUsedNow) {
+    using SignIn = OnboardingCodexRows::SignIn;
+    struct Case {
+        CodexHealthState health;
+        OnboardingCodexRows expected;
+    };
+    const Case cases[] = {
+        {CodexHealthState::Ready{}, {true, SignIn::signedIn, std::nullopt, std::nullopt}},
+        {CodexHealthState::UsageLimited{}, {true, SignIn::signedIn, std::nullopt, std::nullopt}},
+        {CodexHealthState::Recovering{}, {true, SignIn::waiting, std::nullopt, std::nullopt}},
+        {CodexHealthState::KeyRejected{}, {true, SignIn::waiting, std::nullopt, std::nullopt}},
+        {CodexHealthState::SignedOut{}, {true, SignIn::notYet, std::nullopt, CodexSetupAction::signIn}},
+        {CodexHealthState::NotInstalled{}, {false, SignIn::notYet, CodexSetupAction::install, std::nullopt}},
+        {CodexHealthState::CodexOutdated{}, {false, SignIn::notYet, CodexSetupAction::install, std::nullopt}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OnboardingPages::codexRows(c.health), c.expected);
+    EXPECT_EQ(OnboardingPages::signInDetail(SignIn::waiting), "Waiting\u2026");
+}
+
+TEST(OnboardingPagesTest, ListHeightsMoveARowBetweenListsWithoutChangingTheCard) {
+    struct Case {
+        int64_t s, b;
+        OnboardingListHeights expected;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 1, 0}},   {0, 4, {0, 4, 0}},     {0, 7, {0, 5.5, 0}},   {3, 0, {3, 1, 0}},
+        {6, 0, {4.5, 1, 0.5}}, {2, 2, {2, 2, 1}},   {5, 3, {3.5, 2.5, 0}}, {3, 4, {3, 2.5, 0.5}},
+        {1, 10, {1, 4.5, 0.5}}, {2, 1, {2, 1, 1}},  {10, 1, {4.5, 1, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const OnboardingListHeights heights = OnboardingPages::listHeights(c.s, c.b);
+        EXPECT_EQ(heights, c.expected) << c.s << "," << c.b;
+        if (c.s > 0) {
+            EXPECT_EQ(heights.suggested + heights.blocked + heights.spare, std::min<double>(c.s + c.b, 5) + 1);
+        }
+    }
+    EXPECT_EQ(OnboardingPages::blockAllLabel(1), "Block All 1 suggested app");
+    EXPECT_EQ(OnboardingPages::blockAllLabel(3), "Block All 3 suggested apps");
+}
+
+TEST(OnboardingPagesTest, WelcomeRowsComeFromTheSampleWithTheirTracksAndApplications) {
+    const std::vector<OnboardingSampleRow> rows = OnboardingPages::welcomeRows(Date{1'789'000'000}, "UTC");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].title, "Fix notarization failure on build 214");
+    EXPECT_EQ(rows[1].title, "Send the August invoices to Brenna");
+    EXPECT_EQ(rows[2].title, "Book a passport renewal appointment");
+    EXPECT_EQ(rows[0].appName, "GNOME Builder");
+    EXPECT_EQ(rows[1].bundleIdentifier, "org.mozilla.Thunderbird");
+    for (const OnboardingSampleRow& row : rows) {
+        EXPECT_EQ(row.trackTitle.has_value(), row.tint != "gray") << row.title;
+        EXPECT_FALSE(row.age.empty());
+    }
+}
+
+TEST(OnboardingPagesTest, TheFirstResultCountsOnlyForTheBlockedListItWasFoundWith) {
+    const BlockedApplication signal{"org.signal.Signal", "Signal"};
+    const BlockedApplication bank{"bank", "Bank"};
+    const FirstResult found{"Reply to Ilse", "Thunderbird", "org.mozilla.Thunderbird"};
+    OnboardingFlowModel flow = flowOn(S::firstResult, {true, true});
+    const auto kept = OnboardingFirstResultPhase::found(found);
+    using P = OnboardingFirstResultPhase;
+    EXPECT_EQ(OnboardingPages::shownFirstResultPhase(flow, kept, std::vector{signal, bank}, {bank, signal, bank}), kept);
+    EXPECT_EQ(OnboardingPages::shownFirstResultPhase(flow, kept, std::vector{signal}, {signal, bank}), P::reading());
+    EXPECT_EQ(OnboardingPages::shownFirstResultPhase(flow, std::nullopt, std::nullopt, {}), P::reading());
+    flow.skippedKey = true;
+    flow.updateStatus({false, true});
+    EXPECT_EQ(OnboardingPages::shownFirstResultPhase(flow, kept, std::vector{signal}, {signal}), P::sample());
+}
+
+TEST(OnboardingPagesTest, TheSignInCommandRunsInTheFirstTerminalFound) {
+    const std::vector<std::string> command{"codex", "login"};
+    const auto only = [](std::string name) { return [name](const std::string& asked) { return asked == name; }; };
+    EXPECT_EQ(OnboardingPages::terminalCommand(command, [](const std::string&) { return true; }),
+              (std::vector<std::string>{"x-terminal-emulator", "-e", "codex", "login"}));
+    EXPECT_EQ(OnboardingPages::terminalCommand(command, only("gnome-terminal")),
+              (std::vector<std::string>{"gnome-terminal", "--", "codex", "login"}));
+    EXPECT_EQ(OnboardingPages::terminalCommand(command, only("xterm")), std::nullopt);
+}
+
+TEST(OnboardingPagesTest, ScreenReadingTextsNameTheAssistantsVendor) {
+    EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::key).back(), "Excerpts to OpenRouter");
+    EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::anthropic).back(), "Excerpts to Claude");
+    EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::chatGPT).front(), "Saved on this computer");
+    EXPECT_EQ(OnboardingPages::stillOffLine(AccessibilityPane::accessibility), "Turn on Tarvik in Accessibility.");
+}
+
+}  // namespace
+}  // namespace tarvik

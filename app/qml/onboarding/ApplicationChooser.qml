@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Dialogs
+import Tarvik
+
+// Chooses one application's desktop entry to block.
+FileDialog {
+    signal chosen(string path)
+    signal canceled()
+    title: qsTr("Choose an app Tarvik should never read.")
+    acceptLabel: qsTr("Block")
+    currentFolder: "file:///usr/share/applications"
+    nameFilters: [qsTr("Applications (*.desktop)")]
+    Component.onCompleted: open()
+    onAccepted: chosen(selectedFile.toString().replace(/^file:\/\//, ""))
+    onRejected: canceled()
+}

@@ -1,0 +1,130 @@
+import QtQuick
+import Tarvik
+
+// The first look: reading, the row it proposes, a calm promise when it found none, or a sample.
+Column {
+    id: page
+    // "reading", "result", "quiet" or "sample".
+    property string phase: "reading"
+    property string resultTitle
+    property string resultAppName
+    property string resultBundleIdentifier
+    spacing: 14
+
+    TarvikPetView {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 64
+        height: 64
+        Accessible.ignored: true
+        mood: page.phase === "reading" ? "thinking" : page.phase === "result" ? "celebrating" : "content"
+    }
+    Column {
+        id: content
+        width: parent.width
+        spacing: 14
+        OnboardingHeading {
+            width: parent.width
+            title: page.phase === "reading" ? qsTr("Reading your screen\u2026")
+                 : page.phase === "result" ? qsTr("Here is what I see")
+                 : page.phase === "quiet" ? qsTr("Tarvik is reading now") : qsTr("Rows look like this")
+            line: page.phase === "quiet" ? qsTr("Your rows come as you work.") : ""
+        }
+        Row {
+            objectName: "thinkingDots"
+            visible: page.phase === "reading"
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: 16
+            spacing: 6
+            Accessible.ignored: true
+            Repeater {
+                model: 3
+                Rectangle {
+                    id: dot
+                    required property int index
+                    property bool raised: !Style.reducedMotion
+                    y: 4
+                    width: 8; height: 8; radius: 4
+                    color: Style.accentLabel
+                    opacity: Style.reducedMotion ? 0.6 : 0.25
+                    SequentialAnimation on y {
+                        running: !Style.reducedMotion && page.phase === "reading"
+                        loops: Animation.Infinite
+                        PauseAnimation { duration: 150 * dot.index }
+                        NumberAnimation { to: 0; duration: 450; easing.type: Easing.InOutQuad }
+                        NumberAnimation { to: 4; duration: 450; easing.type: Easing.InOutQuad }
+                    }
+                }
+            }
+        }
+        OnboardingCard {
+            objectName: "resultCard"
+            visible: page.phase === "result"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 400
+            height: resultRow.implicitHeight + 22
+            cornerRadius: 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.resultTitle + ", " + page.resultAppName + ", " + qsTr("Now")
+            Row {
+                id: resultRow
+                x: 13; y: 11
+                width: parent.width - 26
+                spacing: 9
+                Rectangle { y: 6; width: 8; height: 8; radius: 4; color: Style.gray }
+                Text {
+                    width: parent.width - 8 - 20 - nowText.width - 27
+                    text: page.resultTitle
+                    font: Style.font(14, Font.DemiBold)
+                    color: Style.primaryText
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                OnboardingAppIcon { bundleIdentifier: page.resultBundleIdentifier; appName: page.resultAppName; size: 20 }
+                Text { id: nowText; topPadding: 2; text: qsTr("Now"); font: Style.font(11.5); color: Style.secondaryText }
+            }
+        }
+        Rectangle {
+            objectName: "sampleCard"
+            visible: page.phase === "sample"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 400
+            height: sampleRow.implicitHeight + 22
+            radius: 10
+            color: Style.setupCard
+            border.width: 1
+            border.color: Style.tertiaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("Example: Ship the app, Fix notarization failure on build 214")
+            Row {
+                id: sampleRow
+                x: 13; y: 11
+                width: parent.width - 26
+                spacing: 9
+                Rectangle { y: 5; width: 8; height: 8; radius: 4; color: Style.gray }
+                Column {
+                    width: parent.width - 8 - 20 - badge.width - 27
+                    spacing: 1
+                    Text { text: qsTr("SHIP THE APP"); font.family: Style.fontFamily; font.pointSize: Style.points(9.5); font.weight: Font.Bold; font.letterSpacing: 0.6; color: Style.gray }
+                    Text { width: parent.width; text: qsTr("Fix notarization failure on build 214"); font: Style.font(14, Font.DemiBold); color: Style.gray; wrapMode: Text.WordWrap; maximumLineCount: 2 }
+                }
+                OnboardingAppIcon { bundleIdentifier: "org.gnome.Builder"; appName: "GNOME Builder"; size: 20 }
+                Rectangle {
+                    id: badge
+                    y: 2
+                    width: badgeText.implicitWidth + 12; height: badgeText.implicitHeight + 2
+                    radius: 4
+                    color: Style.alpha(Style.primaryText, 0.08)
+                    Text { id: badgeText; anchors.centerIn: parent; text: qsTr("Example"); font: Style.font(10, Font.Bold); color: Style.secondaryText }
+                }
+            }
+        }
+        Text {
+            visible: page.phase === "result" || page.phase === "sample"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.phase === "result" ? qsTr("Tarvik will keep rows like this for you.") : qsTr("This one is a sample.")
+            font: Style.font(13.5)
+            color: Style.secondaryText
+        }
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Tarvik
+
+// Another application's icon from its desktop entry, or a grey rounded square named for it.
+Item {
+    id: icon
+    property string bundleIdentifier
+    property string appName
+    property real size: 20
+    readonly property bool hasIcon: bundleIdentifier !== "" && SourceIcons.hasApplicationIcon(bundleIdentifier)
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.role: Accessible.Graphic
+    Accessible.name: appName
+    SourceAppIcon {
+        visible: icon.hasIcon
+        anchors.fill: parent
+        bundleIdentifier: icon.bundleIdentifier
+        appName: icon.appName
+        size: icon.size
+    }
+    Rectangle {
+        visible: !icon.hasIcon
+        anchors.fill: parent
+        radius: icon.size * 0.225
+        color: Style.tertiaryText
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import Tarvik
+
+// A page's title and, when given, its line under it, centred and wrapped to the width given.
+Column {
+    id: heading
+    property string title
+    property string line
+    spacing: 7
+    Text {
+        width: heading.width
+        text: heading.title
+        font.family: Style.fontFamily
+        font.pointSize: Style.points(22)
+        font.weight: Font.Bold
+        font.letterSpacing: -0.2
+        color: Style.primaryText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.Heading
+    }
+    Text {
+        visible: heading.line !== ""
+        width: heading.width
+        text: heading.line
+        font: Style.font(13.5)
+        color: Style.secondaryText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+}

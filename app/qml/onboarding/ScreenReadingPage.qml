@@ -1,0 +1,79 @@
+import QtQuick
+import Tarvik
+
+// Screen reading: what Tarvik reads and keeps, and, once asked and still off, where to turn the
+// desktop's accessibility on.
+Column {
+    id: page
+    property bool isStillOff: false
+    property var facts: []
+    property string paneName: "Accessibility"
+    property string stillOffLine: ""
+    signal openSettings()
+    spacing: 14
+
+    OnboardingHeading {
+        width: parent.width
+        title: page.isStillOff ? qsTr("Screen Reading is still off") : qsTr("Tarvik needs to read your apps")
+        line: page.isStillOff ? page.stillOffLine : qsTr("Without this, it sees nothing.")
+    }
+    ReadingPreview { visible: !page.isStillOff; anchors.horizontalCenter: parent.horizontalCenter }
+    Column {
+        visible: !page.isStillOff
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 8
+        OnboardingCard {
+            objectName: "factCells"
+            width: 472; height: 52
+            cornerRadius: 8
+            Row {
+                anchors.fill: parent
+                Repeater {
+                    model: page.facts
+                    Item {
+                        required property int index
+                        required property string modelData
+                        width: 472 / Math.max(1, page.facts.length)
+                        height: 52
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData
+                        Rectangle { visible: index > 0; width: 0.5; height: parent.height; color: Style.setupCardStroke }
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 4
+                            SymbolIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                symbol: ["display", "trash", "cloud"][index]
+                                size: 14
+                                color: Style.accentLabel
+                            }
+                            Text { text: modelData; font: Style.font(11); color: Style.secondaryText }
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Tarvik also sends usage counts and crash reports. Never what it reads.")
+            font: Style.font(11)
+            color: Style.secondaryText
+        }
+        Text {
+            objectName: "restartLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Apps opened before you allow this may need a restart before Tarvik can read them.")
+            font: Style.font(11)
+            color: Style.secondaryText
+        }
+    }
+    AccessibilitySketch { visible: page.isStillOff; paneName: page.paneName; anchors.horizontalCenter: parent.horizontalCenter }
+    LinkText {
+        objectName: "openSystemSettings"
+        visible: page.isStillOff
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: qsTr("Open Accessibility Settings")
+        fontSize: 13
+        onActivated: page.openSettings()
+    }
+}

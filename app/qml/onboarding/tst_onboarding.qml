@@ -1,0 +1,190 @@
+import QtQuick
+import QtTest
+import Tarvik
+
+TestCase {
+    id: test
+    name: "Onboarding"
+    width: 660
+    height: 540
+    when: windowShown
+    readonly property Item stage: parent
+
+    Component { id: contentComponent; OnboardingContent {} }
+    Component { id: controllerComponent; OnboardingPreviewController {} }
+
+    function open(step, page, extra) {
+        Appearance.reducedMotion = true
+        const properties = { step: step, page: page }
+        for (const key in (extra || {})) properties[key] = extra[key]
+        const controller = createTemporaryObject(controllerComponent, test, properties)
+        const content = createTemporaryObject(contentComponent, stage, { controller: controller })
+        verify(content)
+        waitForRendering(content)
+        return { content: content, controller: controller, page: findChild(content, "page").item }
+    }
+    function clickNamed(root, name) {
+        const item = findChild(root, name)
+        verify(item, name)
+        verify(item.visible, name + " shows")
+        mouseClick(item)
+    }
+    function lastCall(controller) { return controller.calls[controller.calls.length - 1] }
+
+    function test_navigation_bar() {
+        const first = open("welcome", { welcomeRows: [] })
+        verify(!findChild(first.content, "back").visible, "no Back on the first page")
+        compare(findChild(first.content, "continue").text, "Get Started")
+        clickNamed(first.content, "continue")
+        compare(lastCall(first.controller), "continue")
+        keyClick(Qt.Key_Return)
+        compare(first.controller.calls.length, 2, "Return continues")
+
+        const later = open("firstResult", { firstResultPhase: "quiet" }, { progressCurrent: 4, progressTotal: 6 })
+        clickNamed(later.content, "back")
+        compare(lastCall(later.controller), "back")
+        compare(findChild(later.content, "dot3").width, 18)
+        compare(findChild(later.content, "dot2").width, 6)
+        compare(findChild(later.content, "dot4").width, 6)
+
+        const blocked = open("finish", { canFinish: false, unresolved: [], opensAtLogin: true }, { continueProminent: false })
+        verify(!findChild(blocked.content, "continue").enabled)
+    }
+
+    function test_choose_cards_name_their_source() {
+        const shown = open("choose", { chatGPTSignedIn: false })
+        const cases = [["chatgpt", "choose:chatgpt"], ["claude", "choose:anthropic"], ["openrouter", "choose:key"]]
+        for (const [card, call] of cases) {
+            clickNamed(shown.page, card)
+            compare(lastCall(shown.controller), call)
+        }
+        verify(!findChild(findChild(shown.page, "chatgpt"), "mark").visible)
+        compare(findChild(shown.page, "openrouter").Accessible.name, "With an OpenRouter key. Paste the key you were sent.")
+        const signed = open("choose", { chatGPTSignedIn: true })
+        verify(findChild(findChild(signed.page, "chatgpt"), "mark").visible)
+        verify(!findChild(findChild(signed.page, "claude"), "mark").visible)
+    }
+
+    function test_codex_page_buttons() {
+        const missing = open("codex", { codexRows: { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet", installAction: true, signInAction: false }, canRunInTerminal: true })
+        clickNamed(missing.page, "getCodex")
+        compare(lastCall(missing.controller), "openCodexInstallPage")
+        verify(!findChild(missing.page, "copyCommand").visible)
+
+        const signedOut = open("codex", { codexRows: { codexFound: true, codexDetail: "Found", signIn: "notYet", signInDetail: "Not yet", installAction: false, signInAction: true }, canRunInTerminal: true })
+        verify(!findChild(signedOut.page, "getCodex").visible)
+        clickNamed(signedOut.page, "copyCommand")
+        compare(lastCall(signedOut.controller), "copySignInCommand")
+        clickNamed(signedOut.page, "runInTerminal")
+        compare(lastCall(signedOut.controller), "runSignInCommand")
+
+        const noTerminal = open("codex", { codexRows: { codexFound: true, signIn: "notYet", signInAction: true }, canRunInTerminal: false })
+        verify(!findChild(noTerminal.page, "runInTerminal").visible, "without a terminal the command is only shown")
+    }
+
+    function keyPage(phase, more) {
+        const key = { way: "openRouter", input: "", maskedKey: "", placeholder: "sk-or-\u2026", inputIsNotAKey: false,
+                      notAKeyLine: "That is not a key. A key starts with sk-ant- or sk-or-.", phase: phase, secondDone: false,
+                      secondBad: false, secondDetail: "Not yet", showsRetry: false, noLimit: false, privacy: "With a key, the text Tarvik reads goes to OpenRouter and then OpenAI.",
+                      keyWorks: false, model: "luna", pickedModel: "" }
+        for (const name in (more || {})) key[name] = more[name]
+        return open("key", { key: key }, { continueProminent: key.keyWorks })
+    }
+
+    function test_key_page_actions() {
+        const shown = keyPage("start")
+        const field = findChild(shown.page, "keyField")
+        verify(field.activeFocus, "an empty field takes focus")
+        keyClick(Qt.Key_S)
+        compare(lastCall(shown.controller), "keyInput:s")
+        keyClick(Qt.Key_Return)
+        compare(lastCall(shown.controller), "checkKey")
+        verify(shown.controller.calls.indexOf("continue") < 0, "Return in the field checks the key and does not continue")
+        clickNamed(shown.page, "sampleLink")
+        compare(lastCall(shown.controller), "skipKey")
+        verify(!findChild(shown.page, "notAKey").visible)
+    }
+
+    function test_key_page_phases() {
+        const notAKey = keyPage("start", { inputIsNotAKey: true })
+        verify(findChild(notAKey.page, "notAKey").visible)
+
+        const unreachable = keyPage("unreachable", { secondBad: true, showsRetry: true, secondDetail: "Could not reach the service.", maskedKey: "sk-or-v1-\u2022\u2022\u2022\u20226789" })
+        const retry = findChild(findChild(unreachable.page, "checkStep"), "detail")
+        compare(retry.text, "Could not reach the service.")
+        compare(retry.color, Style.red)
+        verify(findChild(unreachable.page, "maskedKey").visible)
+        compare(findChild(unreachable.page, "maskedKey").Accessible.name, "Key ending in 6789")
+
+        const works = keyPage("worksNoLimit", { secondDone: true, keyWorks: true, noLimit: true, maskedKey: "sk-or-v1-\u2022\u2022\u2022\u20226789", maskedKeyIsSaved: true })
+        verify(!findChild(works.page, "sampleLink").visible, "no sample once the key works")
+        compare(findChild(works.page, "finePrint").text, "This key has no spending limit.")
+        verify(findChild(works.content, "continue").enabled)
+
+        const checking = keyPage("checking")
+        verify(!findChild(checking.page, "keyField").enabled)
+        verify(!findChild(checking.page, "modelPopUp").enabled)
+        const claude = keyPage("start", { way: "claude" })
+        verify(!findChild(claude.page, "modelPopUp").visible, "no model on the Claude route")
+    }
+
+    function test_private_apps_block_and_unblock() {
+        const apps = [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }, { bundleIdentifier: "org.keepassxc.KeePassXC", displayName: "KeePassXC" }]
+        const shown = open("blockedApplications", { suggestions: apps, blocked: [{ bundleIdentifier: "", displayName: "Banking" }], running: [],
+                                                    heights: { suggested: 2, blocked: 1, spare: 1 }, blockAllLabel: "Block All 2 suggested apps" })
+        clickNamed(shown.page, "blockAll")
+        compare(lastCall(shown.controller), "blockAll")
+        compare(findChild(shown.page, "blockAll").Accessible.name, "Block All 2 suggested apps")
+        verify(findChild(shown.page, "suggestion1"))
+        verify(!findChild(shown.page, "suggestion2"))
+        mouseClick(findChild(findChild(shown.page, "suggestion1"), "button"))
+        compare(lastCall(shown.controller), "blockSuggestion:1")
+        const remove = findChild(findChild(shown.page, "blocked0"), "button")
+        compare(remove.text, "Remove")
+        compare(remove.Accessible.name, "Remove Banking from blocked apps")
+        mouseClick(remove)
+        compare(lastCall(shown.controller), "unblock:0")
+        verify(!findChild(shown.page, "noneYet").visible)
+
+        const empty = open("blockedApplications", { suggestions: [], blocked: [], running: [], heights: { suggested: 0, blocked: 1, spare: 0 }, blockAllLabel: "" })
+        verify(!findChild(empty.page, "suggestedSection").visible)
+        verify(findChild(empty.page, "noneYet").visible)
+    }
+
+    function test_first_result_phases() {
+        const result = open("firstResult", { firstResultPhase: "result", resultTitle: "Reply to Ilse", resultAppName: "Thunderbird", resultBundleIdentifier: "" })
+        verify(findChild(result.page, "resultCard").visible)
+        verify(!findChild(result.page, "thinkingDots").visible)
+        const quiet = open("firstResult", { firstResultPhase: "quiet" })
+        verify(!findChild(quiet.page, "resultCard").visible)
+        verify(!findChild(quiet.page, "sampleCard").visible)
+        const failure = open("firstResult", { firstResultPhase: "reading" })
+        verify(findChild(failure.page, "thinkingDots").visible)
+        const sample = open("firstResult", { firstResultPhase: "sample" })
+        compare(findChild(sample.page, "sampleCard").Accessible.name, "Example: Ship the app, Fix notarization failure on build 214")
+    }
+
+    function test_finish_page() {
+        const ready = open("finish", { canFinish: true, unresolved: [], opensAtLogin: true })
+        const toggle = findChild(ready.page, "openAtLogin")
+        verify(toggle.checked)
+        mouseClick(toggle)
+        compare(lastCall(ready.controller), "setOpensAtLogin:false")
+
+        const missing = open("finish", { canFinish: false, opensAtLogin: true,
+                                          unresolved: [{ id: "codex", title: "Key", detail: "Not connected" }, { id: "access", title: "Screen Reading", detail: "Access is off" }] })
+        verify(findChild(missing.page, "unresolved").visible)
+        clickNamed(missing.page, "openSettings")
+        compare(lastCall(missing.controller), "openSettings")
+    }
+
+    function test_screen_reading_still_off_offers_the_settings() {
+        const asking = open("screenAwareness", { isStillOff: false, facts: ["Saved on this computer", "Screen text: 3 days", "Excerpts to Claude"] })
+        verify(!findChild(asking.page, "openSystemSettings").visible)
+        verify(findChild(asking.page, "factCells").visible)
+        const off = open("screenAwareness", { isStillOff: true, facts: [], stillOffLine: "Turn on Tarvik in Accessibility." }, { continueShown: false })
+        verify(!findChild(off.content, "continue").visible)
+        clickNamed(off.page, "openSystemSettings")
+        compare(lastCall(off.controller), "openAccessibilitySettings")
+    }
+}
