@@ -1,5 +1,14 @@
 include(GoogleTest)
 
+# The library suppressions every test runs with in a sanitizer build; programs the tests start
+# (the application, tarvik-mcp) inherit them too.
+set(TARVIK_SANITIZER_ENVIRONMENT "")
+if(TARVIK_SANITIZE STREQUAL "thread")
+  set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+elseif(TARVIK_SANITIZE)
+  set(TARVIK_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endif()
+
 # tarvik_area_tests(<area> <sources>...): one test program per folder, every test labelled with the folder.
 function(tarvik_area_tests area)
   set(target ${area}_tests)
@@ -10,11 +19,8 @@ function(tarvik_area_tests area)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(properties LABELS ${area})
-  if(TARVIK_SANITIZE STREQUAL "thread")
-    list(APPEND properties ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  elseif(TARVIK_SANITIZE)
-    # Programs the tests start (the application, tarvik-mcp) inherit these too.
-    list(APPEND properties ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(TARVIK_SANITIZER_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ${properties}
