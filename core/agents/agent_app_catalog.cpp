@@ -110,6 +110,33 @@ std::optional<std::string> commandFrom(const Connect& action, std::string_view h
     return text;
 }
 
+// The template is split into commands at "; " and into words at spaces before the values go
+// in, so a path with a space or a quote stays one argument and nothing reads it as a shell would.
+std::optional<std::vector<std::vector<std::string>>> argumentsFrom(const Connect& action, std::string_view helperPath,
+                                                                   const std::optional<std::string>& appPath) {
+    if (action.kind != Connect::Kind::command) return std::nullopt;
+    if (action.templateText.find("{app}") != std::string::npos && !appPath) return std::nullopt;
+    const std::string server = R"({"name":"tarvik","command":)" + jsonString(helperPath) + "}";
+    std::vector<std::vector<std::string>> commands(1);
+    std::string_view rest = action.templateText;
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        std::string word(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        const bool endsCommand = word.ends_with(';');
+        if (endsCommand) word.pop_back();
+        if (!word.empty()) {
+            replaceAll(word, "{helper}", helperPath);
+            replaceAll(word, "{server}", server);
+            replaceAll(word, "{app}", appPath.value_or(""));
+            commands.back().push_back(std::move(word));
+        }
+        if (endsCommand) commands.emplace_back();
+    }
+    if (commands.back().empty()) commands.pop_back();
+    return commands;
+}
+
 std::string base64(std::string_view bytes) {
     std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
@@ -165,6 +192,16 @@ std::optional<std::string> Entry::command(std::string_view helperPath, const std
 std::optional<std::string> Entry::repairCommand(std::string_view helperPath,
                                                 const std::optional<std::string>& appPath) const {
     return commandFrom(repair.value_or(connect), helperPath, appPath);
+}
+
+std::optional<std::vector<std::vector<std::string>>> Entry::commandArguments(
+    std::string_view helperPath, const std::optional<std::string>& appPath) const {
+    return argumentsFrom(connect, helperPath, appPath);
+}
+
+std::optional<std::vector<std::vector<std::string>>> Entry::repairCommandArguments(
+    std::string_view helperPath, const std::optional<std::string>& appPath) const {
+    return argumentsFrom(repair.value_or(connect), helperPath, appPath);
 }
 
 std::optional<std::string> Entry::installURL(std::string_view helperPath) const {

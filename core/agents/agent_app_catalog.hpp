@@ -79,6 +79,12 @@ struct Entry {
     // The same for `repair` when there is one, else for `connect`.
     std::optional<std::string> repairCommand(std::string_view helperPath,
                                              const std::optional<std::string>& appPath) const;
+    // The same command as argument vectors, one per command of the template in order, each
+    // value one whole argument: what a Run button starts without a shell.
+    std::optional<std::vector<std::vector<std::string>>> commandArguments(
+        std::string_view helperPath, const std::optional<std::string>& appPath) const;
+    std::optional<std::vector<std::vector<std::string>>> repairCommandArguments(
+        std::string_view helperPath, const std::optional<std::string>& appPath) const;
     // The install link of an `installLink` action; absent otherwise or when it is no valid URL.
     std::optional<std::string> installURL(std::string_view helperPath) const;
 

@@ -1,0 +1,295 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// The Connections tab: the agent applications connected to Tarvik in a sidebar with their state,
+// the chosen one's access pane, and the menu that connects more (a catalogue application through
+// its connect sheet, any other through ready-made snippets). It draws what the host gives it.
+Item {
+    id: tab
+    // [{ identity, displayName, icon, line: { text, isWarning } }] in stored order.
+    property var connections: []
+    // The pane of the chosen connection (see AgentAccessPane), for `selection`.
+    property var chosen: ({})
+    property string selection: ""
+    // [{ entryID, title, icon, isChecked }]
+    property var menu: []
+    property bool canConnect: true
+    property string problem: ""
+    // The open sheet: "" none, "app", "repair" or "other"; its entry and model.
+    property string sheet: ""
+    property string sheetEntry: ""
+    property var sheetModel: ({})
+    property string runOutput: ""
+    property bool running: false
+    property var otherApps: []
+    property var snippetsFor: function (appID) { return [] }
+    property var undoHandler: function (id) { return false }
+
+    signal choose(string identity)
+    signal openSheet(string kind, string entryID)
+    signal closeSheet()
+    signal connectEntry(string entryID, bool canChangeTasks, bool canReadWorkLog)
+    signal runCommand(string entryID, bool isRepair)
+    signal setChangeTasks(string identity, bool value)
+    signal setReadWorkLog(string identity, bool value)
+    signal setNoAccess(string identity, bool value)
+    signal removeConnection(string identity)
+
+    implicitWidth: 620
+    implicitHeight: 520
+
+    component ConnectMenu: PillButton {
+        objectName: "connectMenu"
+        text: "Connect an App \u25be"
+        enabled: tab.canConnect
+        onClicked: connectPopup.popup(this, 0, height)
+    }
+    component MoveWarning: RowLayout {
+        spacing: 8
+        SymbolIcon { Layout.preferredWidth: size; Layout.preferredHeight: size; symbol: "exclamationmark.triangle.fill"; color: Style.warningLabel; size: 14 }
+        Text {
+            Layout.fillWidth: true
+            text: "Tarvik's helper tarvik-mcp is not installed beside it, so apps cannot connect."
+            font: Style.font(12.5)
+            color: Style.primaryText
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Menu {
+        id: connectPopup
+        objectName: "connectPopup"
+        Repeater {
+            model: tab.menu
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.title
+                checkable: true
+                checked: modelData.isChecked
+                icon.source: modelData.icon || ""
+                onTriggered: tab.openSheet("app", modelData.entryID)
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "otherApp"
+            text: "Other MCP App\u2026"
+            onTriggered: tab.openSheet("other", "")
+        }
+    }
+
+    // No connection yet.
+    ColumnLayout {
+        objectName: "emptyState"
+        visible: tab.connections.length === 0
+        anchors.fill: parent
+        spacing: 0
+        Rectangle {
+            visible: !tab.canConnect
+            Layout.fillWidth: true
+            Layout.margins: 20
+            Layout.bottomMargin: 0
+            implicitHeight: emptyWarning.implicitHeight + 24
+            radius: 8
+            color: Style.alpha(Style.primaryText, 0.04)
+            MoveWarning { id: emptyWarning; x: 12; y: 12; width: parent.width - 24 }
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ColumnLayout {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.max(0, (parent.height - implicitHeight) / 2 - parent.height * 0.15)
+                width: parent.width - 80
+                spacing: 8
+                SymbolIcon {
+                    Layout.preferredWidth: size
+                    Layout.preferredHeight: size
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 4
+                    symbol: "powerplug"
+                    size: 34
+                    color: Style.secondaryText
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Connect an app"
+                    font: Style.font(15, Font.DemiBold)
+                    color: Style.primaryText
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Connect apps to Tarvik through MCP. Most AI apps support it."
+                    font: Style.font(12)
+                    color: Style.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                ConnectMenu { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
+                Text {
+                    objectName: "emptyProblem"
+                    visible: tab.problem !== ""
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: tab.problem
+                    font: Style.font(12)
+                    color: Style.red
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    // The list and the chosen connection's pane.
+    RowLayout {
+        objectName: "list"
+        visible: tab.connections.length > 0
+        anchors.fill: parent
+        spacing: 0
+        ColumnLayout {
+            Layout.preferredWidth: 210
+            Layout.maximumWidth: 210
+            Layout.fillHeight: true
+            spacing: 0
+            Text {
+                Layout.leftMargin: 12
+                Layout.topMargin: 10
+                text: "Apps"
+                font: Style.font(11, Font.DemiBold)
+                color: Style.secondaryText
+            }
+            ListView {
+                id: sidebar
+                objectName: "sidebar"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: tab.connections
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    objectName: "sidebar-" + index
+                    width: sidebar.width
+                    highlighted: modelData.identity === tab.selection
+                    onClicked: tab.choose(modelData.identity)
+                    Accessible.name: modelData.displayName + ", " + modelData.line.text
+                    contentItem: RowLayout {
+                        spacing: 8
+                        AgentAppIconView { source: modelData.icon || ""; size: 22 }
+                        ColumnLayout {
+                            spacing: 1
+                            Layout.fillWidth: true
+                            Text {
+                                Layout.fillWidth: true
+                                text: modelData.displayName
+                                font: Style.font(13)
+                                color: Style.primaryText
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                objectName: "line"
+                                Layout.fillWidth: true
+                                text: modelData.line.text
+                                font: Style.font(11)
+                                color: modelData.line.isWarning ? Style.warningLabel : Style.secondaryText
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                    background: Rectangle {
+                        color: parent.highlighted ? Style.accentSurface : "transparent"
+                        radius: 6
+                    }
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.margins: 12
+                spacing: 8
+                ConnectMenu {}
+                Text {
+                    Layout.fillWidth: true
+                    text: "Connect apps to Tarvik through MCP. Most AI apps support it."
+                    font: Style.font(11)
+                    color: Style.secondaryText
+                    wrapMode: Text.Wrap
+                }
+                MoveWarning { visible: !tab.canConnect; Layout.fillWidth: true }
+                Text {
+                    objectName: "listProblem"
+                    visible: tab.problem !== ""
+                    Layout.fillWidth: true
+                    text: tab.problem
+                    font: Style.font(12)
+                    color: Style.red
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        Rectangle { Layout.fillHeight: true; implicitWidth: 1; color: Style.separator }
+        Flickable {
+            id: paneScroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            clip: true
+            contentWidth: width
+            contentHeight: accessPane.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            AgentAccessPane {
+                id: accessPane
+                objectName: "accessPane"
+                x: 16
+                y: 12
+                width: paneScroller.width - 32
+                connection: tab.chosen
+                undoHandler: tab.undoHandler
+                onSetChangeTasks: value => tab.setChangeTasks(tab.chosen.identity, value)
+                onSetReadWorkLog: value => tab.setReadWorkLog(tab.chosen.identity, value)
+                onSetNoAccess: value => tab.setNoAccess(tab.chosen.identity, value)
+                onSetUp: tab.openSheet("app", tab.chosen.catalogID || "")
+                onRepair: tab.openSheet("repair", tab.chosen.catalogID || "")
+                onRemove: tab.removeConnection(tab.chosen.identity)
+            }
+        }
+    }
+
+    Popup {
+        id: sheetPopup
+        objectName: "sheet"
+        visible: tab.sheet !== ""
+        modal: true
+        anchors.centerIn: parent
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        onClosed: if (tab.sheet !== "") tab.closeSheet()
+        background: Rectangle { color: Style.windowBackground; radius: 10; border.color: Style.separator }
+        contentItem: Loader {
+            sourceComponent: tab.sheet === "other" ? otherSheet : (tab.sheet !== "" ? connectSheet : null)
+        }
+    }
+    Component {
+        id: connectSheet
+        AgentConnectSheet {
+            objectName: "connectSheet"
+            model: tab.sheetModel
+            runOutput: tab.runOutput
+            running: tab.running
+            onConnect: (change, read) => tab.connectEntry(tab.sheetEntry, change, read)
+            onRun: tab.runCommand(tab.sheetEntry, tab.sheet === "repair")
+            onCancel: tab.closeSheet()
+        }
+    }
+    Component {
+        id: otherSheet
+        OtherAgentAppSheet {
+            objectName: "otherSheet"
+            apps: tab.otherApps
+            snippetsFor: tab.snippetsFor
+            onDone: tab.closeSheet()
+        }
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtTest
+import Tarvik
+
+TestCase {
+    id: test
+    name: "ConnectionsTab"
+    width: 700
+    height: 1100
+    when: windowShown
+    readonly property Item stage: parent
+
+    function row(identity, name, text, warning) {
+        return { identity: identity, displayName: name, icon: "", line: { text: text, isWarning: warning } }
+    }
+    function pane(changes) {
+        const p = {
+            identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", catalogID: "claude-code", icon: "",
+            headline: { text: "Set up", isWarning: false },
+            setup: { mark: "ok", text: "Added to Claude Code", detail: "", button: "", isRepair: false,
+                     use: { used: true, text: "Used in Claude Code", detail: "5 minutes ago" } },
+            switches: { readTasks: true, changeTasks: false, readWorkLog: true, noAccess: false },
+            activity: [
+                { id: "A", sentence: "Claude Code added “Draft the release notes”", time: "14:05", canUndo: true, undone: false },
+                { id: "B", sentence: "Claude Code read your tasks", time: "14:01", canUndo: false, undone: false },
+                { id: "C", sentence: "Claude Code renamed “Ship it”", time: "13:40", canUndo: true, undone: true }
+            ]
+        }
+        for (const key in changes) p[key] = changes[key]
+        return p
+    }
+    readonly property var three: [
+        row("node @anthropic-ai/claude-code", "Claude Code", "Read, work log", false),
+        row("codex (/usr/lib/node_modules/@openai/codex)", "Codex", "Needs repair", true),
+        row("code (/usr/share/code)", "VS Code", "Wants to change tasks", true)
+    ]
+
+    Component {
+        id: tabComponent
+        ConnectionsTab {
+            width: 680
+            height: 1080
+            property var calls: []
+            property var undoAnswer: true
+            undoHandler: function (id) { calls.push("undo " + id); return undoAnswer }
+            onChoose: identity => calls.push("choose " + identity)
+            onOpenSheet: (kind, entry) => { calls.push("open " + kind + " " + entry); sheet = kind; sheetEntry = entry }
+            onCloseSheet: { calls.push("close"); sheet = "" }
+            onConnectEntry: (entry, change, read) => calls.push("connect " + entry + " " + change + " " + read)
+            onRunCommand: (entry, repair) => calls.push("run " + entry + " " + repair)
+            onSetChangeTasks: (identity, value) => calls.push("change " + value)
+            onSetReadWorkLog: (identity, value) => calls.push("worklog " + value)
+            onSetNoAccess: (identity, value) => calls.push("noaccess " + value)
+            onRemoveConnection: identity => calls.push("remove " + identity)
+        }
+    }
+
+    function makeTab(properties) {
+        Appearance.reducedMotion = true
+        const tab = createTemporaryObject(tabComponent, stage, properties)
+        verify(tab)
+        waitForRendering(tab)
+        return tab
+    }
+    function clickItem(item) {
+        verify(item)
+        verify(item.visible)
+        mouseClick(item)
+    }
+
+    function test_empty_state_until_an_app_is_connected() {
+        const tab = makeTab({})
+        verify(findChild(tab, "emptyState").visible)
+        compare(findChild(tab, "list").visible, false)
+        tab.connections = three
+        tab.chosen = pane({})
+        verify(findChild(tab, "list").visible)
+        compare(findChild(tab, "emptyState").visible, false)
+    }
+
+    function test_the_list_shows_each_app_with_its_status_line() {
+        const tab = makeTab({ connections: three, chosen: pane({}), selection: three[0].identity })
+        const lines = []
+        for (let i = 0; i < 3; ++i) lines.push(findChild(findChild(tab, "sidebar-" + i), "line").text)
+        compare(lines, ["Read, work log", "Needs repair", "Wants to change tasks"])
+        compare(String(findChild(findChild(tab, "sidebar-1"), "line").color), String(Style.warningLabel))
+        mouseClick(findChild(tab, "sidebar-2"))
+        compare(tab.calls, ["choose code (/usr/share/code)"])
+    }
+
+    function test_each_switch_calls_the_view_model_and_shows_the_published_value() {
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const accessPane = findChild(tab, "accessPane")
+        const change = findChild(findChild(accessPane, "changeTasks"), "switch")
+        const worklog = findChild(findChild(accessPane, "readWorkLog"), "switch")
+        const noAccess = findChild(findChild(accessPane, "noAccess"), "switch")
+        const read = findChild(findChild(accessPane, "readTasks"), "switch")
+        compare(read.enabled, false)
+        compare(read.checked, true)
+        mouseClick(change)
+        mouseClick(worklog)
+        mouseClick(noAccess)
+        compare(tab.calls, ["change true", "worklog false", "noaccess true"])
+        // Until the state changes the switches show what it holds.
+        compare(change.checked, false)
+        compare(worklog.checked, true)
+        tab.chosen = pane({ switches: { readTasks: false, changeTasks: false, readWorkLog: false, noAccess: true } })
+        compare(read.checked, false)
+        compare(worklog.checked, false)
+        compare(noAccess.checked, true)
+    }
+
+    function test_an_activity_undo_and_its_failure() {
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const accessPane = findChild(tab, "accessPane")
+        const rowA = findChild(accessPane, "activity-A")
+        const rowB = findChild(accessPane, "activity-B")
+        const rowC = findChild(accessPane, "activity-C")
+        compare(findChild(rowB, "undo").visible, false, "a read has no undo")
+        compare(findChild(rowC, "undo").visible, false, "an undone change shows Undone")
+        tab.undoAnswer = false
+        clickItem(findChild(rowA, "undo"))
+        const problem = findChild(accessPane, "undoProblem")
+        verify(problem.visible)
+        compare(problem.text, "Tarvik could not undo that. The task changed since.")
+        tab.undoAnswer = true
+        clickItem(findChild(rowA, "undo"))
+        compare(problem.visible, false)
+        compare(tab.calls, ["undo A", "undo A"])
+    }
+
+    function test_removal_asks_first() {
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const accessPane = findChild(tab, "accessPane")
+        clickItem(findChild(accessPane, "removeButton"))
+        verify(accessPane.confirmsRemove)
+        accessPane.confirmsRemove = false
+        compare(tab.calls, [], "cancel removes nothing")
+        accessPane.confirmsRemove = true
+        accessPane.remove()
+        compare(tab.calls, ["remove node @anthropic-ai/claude-code"])
+    }
+
+    function test_repair_of_an_old_helper_path_opens_the_repair_sheet() {
+        const tab = makeTab({ connections: three, chosen: pane({
+            headline: { text: "Needs repair", isWarning: true },
+            setup: { mark: "warning", text: "Added, but with an old path", detail: "/opt/old/tarvik-mcp",
+                     button: "Repair…", isRepair: true } }) })
+        const accessPane = findChild(tab, "accessPane")
+        compare(String(findChild(accessPane, "headline").color), String(Style.warningLabel))
+        compare(findChild(accessPane, "useRow").visible, false)
+        clickItem(findChild(accessPane, "setupButton"))
+        compare(tab.calls, ["open repair claude-code"])
+    }
+
+    function test_the_connect_sheet_of_a_command_application_copies_runs_and_connects() {
+        const tab = makeTab({ connections: three, chosen: pane({}), sheet: "app", sheetEntry: "claude-code", sheetModel: {
+            title: "Connect Claude Code", explanation: "", asksRights: true, question: "What can Claude Code do with your tasks?",
+            command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp; claude mcp get tarvik",
+            canRun: true, note: "Then: Start a new Claude Code session.", mainButton: "Done" } })
+        const sheet = findChild(tab, "connectSheet")
+        tryVerify(() => sheet && sheet.visible)
+        const box = findChild(sheet, "commandBox")
+        box.copy()
+        verify(box.copied)
+        clickItem(findChild(sheet, "runButton"))
+        tab.runOutput = "Added stdio MCP server tarvik"
+        compare(findChild(sheet, "runOutput").text, "Added stdio MCP server tarvik")
+        mouseClick(findChild(findChild(sheet, "changeTasks"), "switch"))
+        clickItem(findChild(sheet, "mainButton"))
+        compare(tab.calls, ["run claude-code false", "connect claude-code true false"])
+    }
+
+    function test_the_connect_sheet_of_an_install_link_application_has_no_command() {
+        const tab = makeTab({ connections: [], sheet: "app", sheetEntry: "cursor", sheetModel: {
+            title: "Connect Cursor", asksRights: false, explanation: "Cursor is already in the list. Choose it there to change what it can do.",
+            command: "", canRun: false, note: "", mainButton: "Open in Cursor" } })
+        const sheet = findChild(tab, "connectSheet")
+        tryVerify(() => sheet && sheet.visible)
+        compare(findChild(sheet, "commandBlock").visible, false)
+        compare(findChild(sheet, "rights").visible, false)
+        compare(findChild(sheet, "mainButton").text, "Open in Cursor")
+        clickItem(findChild(sheet, "mainButton"))
+        compare(tab.calls, ["connect cursor false false"])
+        clickItem(findChild(sheet, "cancelButton"))
+        compare(tab.calls, ["connect cursor false false", "close"])
+    }
+
+    function test_the_other_app_sheet_shows_the_snippets_of_the_kind_chosen() {
+        const tab = makeTab({ connections: [], sheet: "other",
+                              otherApps: [{ id: "codingAgent", name: "Coding agent (any)" }, { id: "zed", name: "Zed" },
+                                          { id: "somethingElse", name: "Something else" }],
+                              snippetsFor: function (app) {
+                                  return app === "zed" ? [{ lead: "Add this to Zed's settings:", text: "{\"context_servers\":{}}" }]
+                                                       : [{ lead: "Give it this command:", text: "/usr/lib/tarvik/tarvik-mcp" }]
+                              } })
+        const sheet = findChild(tab, "otherSheet")
+        tryVerify(() => sheet && sheet.visible)
+        compare(sheet.snippets.length, 1)
+        compare(sheet.snippets[0].lead, "Give it this command:")
+        findChild(sheet, "appPicker").activated(1)
+        compare(sheet.app, "zed")
+        compare(sheet.snippets[0].lead, "Add this to Zed's settings:")
+        clickItem(findChild(sheet, "doneButton"))
+        compare(tab.calls, ["close"])
+    }
+}
