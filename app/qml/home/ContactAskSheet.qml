@@ -60,9 +60,11 @@ FocusScope {
         y: 20
         width: sheet.width - 40
         spacing: 0
-        ReminderPet {
+        // The application's picture is its pet.
+        TarvikPetView {
             objectName: "icon"
             visible: sheet.texts.showsIcon
+            Accessible.ignored: true
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             Layout.bottomMargin: 8

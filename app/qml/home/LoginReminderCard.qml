@@ -34,7 +34,7 @@ Item {
             y: 8
             width: parent.width - 10 - 8
             spacing: 10
-            ReminderPet { objectName: "pet"; mood: card.isOn ? "celebrating" : "content" }
+            TarvikPetView { objectName: "pet"; implicitWidth: 24; implicitHeight: 24; mood: card.isOn ? "celebrating" : "content" }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 1
