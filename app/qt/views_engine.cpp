@@ -1,6 +1,8 @@
 #include "views_engine.hpp"
 
+#include <QCoreApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -31,6 +33,15 @@ void prepareViewsEngine(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("sourceicon"), new SourceIconProvider);
     engine.addImageProvider(QStringLiteral("tarvikhead"), new HeadImageProvider);
+}
+
+QQmlEngine& applicationViewsEngine() {
+    static QPointer<QQmlEngine> engine;
+    if (!engine) {
+        engine = new QQmlEngine(QCoreApplication::instance());
+        prepareViewsEngine(*engine);
+    }
+    return *engine;
 }
 
 }  // namespace tarvik

@@ -11,4 +11,8 @@ namespace tarvik {
 
 void prepareViewsEngine(QQmlEngine& engine);
 
+// The application's one engine for its windows, prepared on first use and owned by the
+// application object. Main thread only, once the application object exists.
+QQmlEngine& applicationViewsEngine();
+
 }  // namespace tarvik

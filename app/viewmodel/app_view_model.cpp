@@ -558,6 +558,13 @@ void AppViewModel::setSelectedSettingsTab(TarvikSettingsTab tab) {
     publish(ViewModelField::selectedSettingsTab);
 }
 
+void AppViewModel::setPresentsCustomPauseSheet(bool presents) {
+    assertOnMain();
+    if (presentsCustomPauseSheet_ == presents) return;
+    presentsCustomPauseSheet_ = presents;
+    publish(ViewModelField::presentsCustomPauseSheet);
+}
+
 void AppViewModel::setPendingHistoryClearConfirmation(std::optional<PendingHistoryClearConfirmation> pending) {
     assertOnMain();
     pendingHistoryClearConfirmation_ = std::move(pending);

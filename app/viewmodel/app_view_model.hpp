@@ -115,6 +115,7 @@ enum class ViewModelField {
     messageSearchResults,
     isSearchingMessages,
     chatDraft,
+    presentsCustomPauseSheet,
 };
 
 // One change chip under a companion reply.
@@ -387,6 +388,9 @@ public:
     bool assistantSourceIsChosen() const { return assistantSourceIsChosen_; }
     TarvikSettingsTab selectedSettingsTab() const { return selectedSettingsTab_; }
     void setSelectedSettingsTab(TarvikSettingsTab tab);
+    // Whether the settings window shows its sheet for pausing screen reading until a chosen time.
+    bool presentsCustomPauseSheet() const { return presentsCustomPauseSheet_; }
+    void setPresentsCustomPauseSheet(bool presents);
     bool lastLocalStateSaveSucceeded() const { return lastLocalStateSaveSucceeded_; }
     const TarvikState& lastSavedState() const { return lastSavedState_; }
 
@@ -557,9 +561,13 @@ public:
     MainTask<std::unordered_set<std::string>> storedSourceIDs(std::vector<std::string> ids,
                                                               std::optional<std::vector<Observation>> observations);
     void stopTrackingSourcelessHistoryThreads(Date now);
+    // The rows a clear left without sources stay open; the question about them goes away.
+    void keepTrackingSourcelessHistoryThreads();
 
     // Backups, restore and reset.
     const std::optional<std::string>& dataBackupStatus() const { return dataBackupStatus_; }
+    // The settings window reports a restore's outcome here.
+    void setDataBackupStatus(std::optional<std::string> status);
     CompanionSubsystemStatus automaticBackupStatus() const { return automaticBackupStatus_; }
     std::optional<std::string> automaticBackupNotice() const;
     void setAutomaticBackupStatus(CompanionSubsystemStatus status);
@@ -633,6 +641,10 @@ public:
     std::function<std::optional<AccountBackfillProgress>()> accountBackfillProgress{};
     // Brings the setup window forward or opens it; set once the setup window can be shown.
     std::function<void(OnboardingReason)> onOnboardingRequested{};
+    // Asks for access to keyboard and pointer activity, and starts its source; absent where the
+    // application cannot.
+    std::function<void()> askForInputActivityAccess{};
+    std::function<void()> startInputActivitySource{};
 
     // The capture loop's hooks.
     const ObservationStatus& observationStatus() const override { return observationStatus_; }
@@ -782,6 +794,7 @@ private:
     std::map<Uuid, std::string> destinationOpenErrors_;
     std::optional<Uuid> destinationCapabilityRefreshID_;
     TarvikSettingsTab selectedSettingsTab_ = TarvikSettingsTab::general;
+    bool presentsCustomPauseSheet_ = false;
     bool isChatVisible_ = false;
     std::string chatDraft_;
     std::optional<std::string> shownUsageLimitedMessage_;
@@ -879,7 +892,6 @@ private:
     };
     void noteLoginItemStatusForReminders();
     void setLoginItemError(std::optional<std::string> message, std::optional<bool> failedTarget);
-    void setDataBackupStatus(std::optional<std::string> status);
     MainTask<void> waitForReset();
     MainTask<void> runReset(std::string token, std::optional<std::string> generation);
     void endReset();

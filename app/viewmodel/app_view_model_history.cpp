@@ -146,4 +146,12 @@ void AppViewModel::stopTrackingSourcelessHistoryThreads(Date now) {
     persist();
 }
 
+void AppViewModel::keepTrackingSourcelessHistoryThreads() {
+    assertOnMain();
+    pendingSourcelessThreadChoice_.reset();
+    if (sourcelessHistoryThreadTitles_.empty()) return;
+    sourcelessHistoryThreadTitles_.clear();
+    publish(ViewModelField::sourcelessHistoryThreadTitles);
+}
+
 }  // namespace tarvik

@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 
 #include "capture/capture_privacy.hpp"
+#include "foundation/name_order.hpp"
 #include "foundation/text.hpp"
 
 namespace tarvik {
@@ -197,34 +198,6 @@ std::vector<SuggestedApplication> buildCatalog() {
                    });
     return rows;
 }
-
-// Ordering as a person reads a list of names: letters ignoring case and accents first, numbers
-// by value. Falls back to comparing case-folded text when the collator cannot be made.
-class NameOrder {
-public:
-    NameOrder() {
-        UErrorCode status = U_ZERO_ERROR;
-        collator_.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            collator_.reset();
-            return;
-        }
-        collator_->setStrength(icu::Collator::SECONDARY);
-        collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
-
-    bool less(const std::string& a, const std::string& b) const {
-        if (collator_) {
-            UErrorCode status = U_ZERO_ERROR;
-            const UCollationResult result = collator_->compareUTF8(a, b, status);
-            if (U_SUCCESS(status)) return result == UCOL_LESS;
-        }
-        return text::caseFolded(a) < text::caseFolded(b);
-    }
-
-private:
-    std::unique_ptr<icu::Collator> collator_;
-};
 
 }  // namespace
 

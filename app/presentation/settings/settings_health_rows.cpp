@@ -7,6 +7,7 @@
 #include <unicode/reldatefmt.h>
 
 #include "foundation/calendar.hpp"
+#include "presentation/settings/settings_texts.hpp"
 #include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
@@ -20,10 +21,6 @@ constexpr std::string_view codexToolURL = "https://www.npmjs.com/package/@openai
 SettingsHealthButton button(std::string title, SettingsHealthAction::OpenLink link) { return {std::move(title), {link}}; }
 SettingsHealthButton checkAgain() { return {"Check again", {Action::RecheckCodex{}}}; }
 SettingsHealthButton codexPage(std::string title) { return button(std::move(title), {std::string(codexToolURL)}); }
-
-std::string helpPage(std::string_view page) {
-    return std::string(SettingsHealthRows::helpOrigin) + "/help/" + std::string(page);
-}
 
 // "5 minutes ago", "yesterday": the largest whole unit, named where English has a name.
 std::string relativeTime(Date then, Date now) {
@@ -135,6 +132,10 @@ SettingsHealthRow screenReadingRow(const SettingsHealthInput& input, Date now, c
         row.sentence = "The desktop's accessibility is off. Tarvik switches it on when it starts reading; apps opened "
                        "before that, such as Qt apps, need a restart.";
         row.buttons = {{"Turn On", {Action::RequestAccessibility{}}}};
+        if (input.accessibilitySettingsCommand) {
+            row.buttons.push_back(
+                {"Open Accessibility Settings", {Action::OpenAccessibilitySettings{*input.accessibilitySettingsCommand}}});
+        }
     }
     return row;
 }
@@ -152,10 +153,16 @@ SettingsHealthRow inputMonitoringRow(const SettingsHealthInput& input) {
                 .sentence = "Input Monitoring is on. Tarvik records which app and window you moved to, and that you "
                             "typed, sent, or clicked, never what you typed."};
     }
+    // No desktop here has a setting that grants it, so nothing is offered to switch it on.
+    if (input.isWaylandSession) {
+        return {.title = "Input monitoring",
+                .state = SettingsHealthState::waiting,
+                .sentence = "Input Monitoring is off: Wayland does not let one app see typing and clicks in others. "
+                            "Tarvik only records which app and window you moved to."};
+    }
     return {.title = "Input monitoring",
             .state = SettingsHealthState::waiting,
-            .sentence = "Input Monitoring is off. Without it Tarvik only records which app and window you moved to.",
-            .buttons = {{"Allow\u2026", {Action::RequestInputMonitoring{}}}}};
+            .sentence = "Input Monitoring is off. Without it Tarvik only records which app and window you moved to."};
 }
 
 }  // namespace
@@ -165,14 +172,12 @@ std::vector<SettingsHealthRow> SettingsHealthRows::rows(const SettingsHealthInpu
     const std::string zone = timeZone.empty() ? calendar::currentTimeZone() : timeZone;
     std::vector<SettingsHealthRow> rows = {assistantRow(input, zone), screenReadingRow(input, now, zone),
                                            keyboardShortcutRow(input), inputMonitoringRow(input)};
-    const auto link = [](SettingsHealthRow& row, std::string page) {
-        if (row.state == SettingsHealthState::needsAttention) row.helpLink = helpPage(page);
+    const auto link = [](SettingsHealthRow& row, std::string address) {
+        if (row.state == SettingsHealthState::needsAttention) row.helpLink = std::move(address);
     };
-    link(rows[0], "troubleshooting/tarvik-stopped-thinking/");
-    link(rows[1], input.hasScreenAwarenessConsent
-                      ? "troubleshooting/shortcut-and-permissions/#tarvik-cannot-read-the-screen"
-                      : "get-started/setup/");
-    link(rows[2], "troubleshooting/shortcut-and-permissions/#the-shortcut-does-not-open-tarvik");
+    link(rows[0], HelpCenterLink::stoppedThinking());
+    link(rows[1], input.hasScreenAwarenessConsent ? HelpCenterLink::screenReadingPermission() : HelpCenterLink::setup());
+    link(rows[2], HelpCenterLink::keyboardShortcut());
     return rows;
 }
 
@@ -183,7 +188,7 @@ bool SettingsHealthRows::needsAttention(const std::vector<SettingsHealthRow>& ro
     return false;
 }
 
-std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& model) {
+std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& model, const SettingsHealthDesktop& desktop) {
     // No ChatGPT desktop application is made for Linux, so none is ever found installed.
     return rows({.codexHealth = model.codexHealth(),
                  .assistantSource = model.savedSource(),
@@ -192,7 +197,9 @@ std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& mode
                  .assistantHasWorked = model.state().preferences.assistantHasWorked,
                  .observationStatus = model.observationStatus(),
                  .hotKeyErrorMessage = model.hotKeyErrorMessage(),
-                 .inputActivityStatus = model.inputActivityStatus()},
+                 .inputActivityStatus = model.inputActivityStatus(),
+                 .accessibilitySettingsCommand = desktop.accessibilitySettingsCommand,
+                 .isWaylandSession = desktop.isWaylandSession},
                 model.currentTime(), model.timeZone());
 }
 

@@ -28,7 +28,18 @@ struct SettingsHealthInput {
     ObservationStatus observationStatus{};
     std::optional<std::string> hotKeyErrorMessage{};
     CompanionInputActivityStatus inputActivityStatus = CompanionInputActivityStatus::permissionRequired;
+    // The desktop's accessibility settings as a command (program and arguments); none when the
+    // desktop has none installed.
+    std::optional<std::vector<std::string>> accessibilitySettingsCommand{};
+    // The session is Wayland's, which shows no application the keyboard and pointer of others.
+    bool isWaylandSession = false;
     bool operator==(const SettingsHealthInput&) const = default;
+};
+
+// What the desktop offers the health rows, read by the platform layer.
+struct SettingsHealthDesktop {
+    std::optional<std::vector<std::string>> accessibilitySettingsCommand{};
+    bool isWaylandSession = false;
 };
 
 enum class SettingsHealthState { healthy, waiting, needsAttention };
@@ -55,8 +66,13 @@ struct SettingsHealthAction {
     struct RequestAccessibility {
         bool operator==(const RequestAccessibility&) const = default;
     };
+    // Starts the desktop's accessibility settings.
+    struct OpenAccessibilitySettings {
+        std::vector<std::string> command;
+        bool operator==(const OpenAccessibilitySettings&) const = default;
+    };
     std::variant<OpenApplication, OpenLink, RecheckCodex, ResumeObservation, RequestInputMonitoring,
-                 RequestAccessibility>
+                 RequestAccessibility, OpenAccessibilitySettings>
         value;
     bool operator==(const SettingsHealthAction&) const = default;
 };
@@ -86,8 +102,8 @@ inline constexpr std::string_view helpOrigin = "https://tarvik.app";
 std::vector<SettingsHealthRow> rows(const SettingsHealthInput& input, Date now, const std::string& timeZone = {});
 bool needsAttention(const std::vector<SettingsHealthRow>& rows);
 
-// The rows of what the view model publishes now. Main thread only.
-std::vector<SettingsHealthRow> rows(const AppViewModel& model);
+// The rows of what the view model publishes now on this desktop. Main thread only.
+std::vector<SettingsHealthRow> rows(const AppViewModel& model, const SettingsHealthDesktop& desktop = {});
 
 }  // namespace SettingsHealthRows
 

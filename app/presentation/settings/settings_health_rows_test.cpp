@@ -133,6 +133,28 @@ TEST(SettingsHealthRowsTest, ShortcutAndInputRowsAndWhatNeedsAttention) {
     EXPECT_EQ(rows[3].helpLink, std::nullopt);
 }
 
+TEST(SettingsHealthRowsTest, TheDesktopDecidesTheAccessAndInputFixes) {
+    SettingsHealthInput input = healthy();
+    input.observationStatus = ObservationStatus::permissionRequired();
+    EXPECT_EQ(titles(SettingsHealthRows::rows(input, now, "UTC")[1].buttons), std::vector<std::string>{"Turn On"});
+    input.accessibilitySettingsCommand = std::vector<std::string>{"gnome-control-center", "universal-access"};
+    const SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[1];
+    ASSERT_EQ(titles(row.buttons), (std::vector<std::string>{"Turn On", "Open Accessibility Settings"}));
+    EXPECT_EQ(row.buttons[1].action, (SettingsHealthAction{SettingsHealthAction::OpenAccessibilitySettings{
+                                         {"gnome-control-center", "universal-access"}}}));
+
+    // Nothing on this desktop grants input activity, so no row offers to; Wayland's says why.
+    input.inputActivityStatus = CompanionInputActivityStatus::permissionRequired;
+    SettingsHealthRow inputRow = SettingsHealthRows::rows(input, now, "UTC")[3];
+    EXPECT_TRUE(inputRow.buttons.empty());
+    EXPECT_EQ(inputRow.state, State::waiting);
+    input.isWaylandSession = true;
+    inputRow = SettingsHealthRows::rows(input, now, "UTC")[3];
+    EXPECT_EQ(inputRow.sentence, "Input Monitoring is off: Wayland does not let one app see typing and clicks in "
+                                 "others. Tarvik only records which app and window you moved to.");
+    EXPECT_TRUE(inputRow.buttons.empty());
+}
+
 TEST(SettingsHealthRowsTest, TheViewModelFillsTheInputFromWhatItPublishes) {
     testing::AssistantRig rig;
     rig.initialState.preferences.assistantSourceRawValue = "something else";

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// A modal confirmation: a title, a message, "Cancel" and a destructive confirming button.
+// Closing it any other way counts as Cancel.
+Dialog {
+    id: dialog
+    property string message
+    property string confirmText
+    signal confirmed()
+    signal cancelled()
+    property bool answered: false
+    // Open exactly while this holds.
+    property bool shown: false
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(420, parent ? parent.width - 40 : 420)
+    closePolicy: Popup.CloseOnEscape
+    onAboutToShow: answered = false
+    onClosed: if (!answered) cancelled()
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        Text {
+            objectName: "message"
+            text: dialog.message
+            wrapMode: Text.Wrap
+            font: Style.bodyFont
+            color: Style.primaryText
+            Layout.fillWidth: true
+            Layout.preferredWidth: 360
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            PillButton {
+                objectName: "cancelButton"
+                text: "Cancel"
+                onClicked: { dialog.answered = true; dialog.close(); dialog.cancelled() }
+            }
+            PillButton {
+                objectName: "confirmButton"
+                role: "destructive"
+                text: dialog.confirmText
+                onClicked: { dialog.answered = true; dialog.close(); dialog.confirmed() }
+            }
+        }
+    }
+}

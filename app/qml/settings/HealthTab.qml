@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// The Health tab: one section per health row, with its state, sentence, fixes and help link;
+// a paused screen-reading row shows the pause and its controls instead.
+SettingsForm {
+    id: tab
+    property var settings
+
+    Repeater {
+        objectName: "rows"
+        model: tab.settings.healthRows
+        SettingsSection {
+            id: section
+            required property var modelData
+            required property int index
+            readonly property var row: modelData
+            objectName: "row" + index
+
+            RowLayout {
+                visible: section.row.usesPausedLayout
+                spacing: 12
+                Layout.fillWidth: true
+                SymbolIcon { symbol: "pause.circle.fill"; color: Style.warningLabel; size: 16 }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Text { text: section.row.title; font: Style.font(13, Font.DemiBold); color: Style.primaryText }
+                    Footnote { objectName: "pausedLine"; text: section.row.pausedLine; Layout.fillWidth: true }
+                }
+                PauseControls { settings: tab.settings }
+            }
+            ColumnLayout {
+                visible: !section.row.usesPausedLayout
+                spacing: 8
+                Layout.fillWidth: true
+                RowLayout {
+                    spacing: 8
+                    SymbolIcon {
+                        objectName: "stateIcon"
+                        size: 14
+                        symbol: section.row.state === "healthy" ? "checkmark.circle.fill"
+                              : section.row.state === "waiting" ? "info.circle.fill" : "exclamationmark.triangle.fill"
+                        color: section.row.state === "healthy" ? Style.green
+                             : section.row.state === "waiting" ? Style.secondaryText : Style.warningLabel
+                    }
+                    Text {
+                        objectName: "title"
+                        text: section.row.title
+                        font: Style.font(13, Font.DemiBold)
+                        color: Style.primaryText
+                    }
+                }
+                Footnote { objectName: "sentence"; text: section.row.sentence; Layout.fillWidth: true }
+                RowLayout {
+                    objectName: "buttons"
+                    visible: section.row.buttons.length > 0 || section.row.helpLink !== ""
+                    spacing: 12
+                    Repeater {
+                        model: section.row.buttons
+                        PillButton {
+                            required property var modelData
+                            required property int index
+                            objectName: "button" + index
+                            text: modelData.title
+                            role: modelData.isLink ? "quiet" : "secondary"
+                            onClicked: tab.settings.pressHealthButton(section.index, index)
+                        }
+                    }
+                    LinkText {
+                        objectName: "getHelp"
+                        visible: section.row.helpLink !== ""
+                        text: "Get Help"
+                        onActivated: tab.settings.openLink(section.row.helpLink)
+                    }
+                }
+            }
+        }
+    }
+    Item { implicitHeight: 8 }
+}

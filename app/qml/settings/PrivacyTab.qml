@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// The Privacy tab: the screen-reading pause and the lists of blocked applications and websites
+// beside what is always blocked. Each time it is shown it looks for the installed applications.
+SettingsForm {
+    id: tab
+    property var settings
+    property var choosers
+    readonly property var privacy: settings.privacy
+
+    Component.onCompleted: settings.privacyTabShown()
+
+    SettingsSection {
+        title: "Screen Reading"
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            SymbolIcon {
+                visible: tab.privacy.isPaused
+                symbol: "pause.circle.fill"
+                color: Style.warningLabel
+                size: 16
+            }
+            Text {
+                objectName: "pausedLine"
+                visible: tab.privacy.isPaused
+                text: tab.privacy.pausedLine
+                font: Style.bodyFont
+                color: Style.primaryText
+            }
+            Item { Layout.fillWidth: true }
+            PauseControls { settings: tab.settings }
+        }
+        Footnote {
+            objectName: "backfillLine"
+            visible: text !== ""
+            text: tab.privacy.backfillLine
+            Layout.fillWidth: true
+        }
+        Footnote { text: tab.privacy.readingFootnote; Layout.fillWidth: true }
+    }
+
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        RowLayout {
+            spacing: 4
+            Layout.leftMargin: 4
+            Text {
+                text: "Blocked apps and websites"
+                font: Style.font(13, Font.DemiBold)
+                color: Style.primaryText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            IconButton {
+                id: infoButton
+                objectName: "websiteHelpButton"
+                visible: tab.settings.selectedList === "Websites"
+                symbol: "info.circle"
+                role: "quiet"
+                diameter: 28
+                Accessible.name: "About blocked websites"
+                ToolTip.visible: hovered
+                ToolTip.text: "About blocked websites"
+                onClicked: tab.settings.isHelpPresented = !tab.settings.isHelpPresented
+                Popup {
+                    objectName: "websiteHelp"
+                    y: infoButton.height
+                    visible: tab.settings.isHelpPresented
+                    padding: 14
+                    onClosed: if (tab.settings.isHelpPresented) tab.settings.isHelpPresented = false
+                    contentItem: BlockedWebsiteHelp {}
+                }
+            }
+        }
+        SettingsSection {
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 0
+                Repeater {
+                    model: ["Apps", "Websites"]
+                    PillButton {
+                        required property string modelData
+                        objectName: "segment" + modelData
+                        text: modelData
+                        implicitWidth: 110
+                        pillHeight: 24
+                        role: tab.settings.selectedList === modelData ? "selected" : "quiet"
+                        Accessible.role: Accessible.PageTab
+                        Accessible.checked: tab.settings.selectedList === modelData
+                        onClicked: tab.settings.selectedList = modelData
+                    }
+                }
+            }
+            BlockedWebsiteEditor {
+                visible: tab.settings.selectedList === "Websites"
+                settings: tab.settings
+                Layout.fillWidth: true
+            }
+            ColumnLayout {
+                objectName: "applications"
+                visible: tab.settings.selectedList === "Apps"
+                spacing: 8
+                Layout.fillWidth: true
+                RowLayout {
+                    Layout.fillWidth: true
+                    Footnote { text: "Tarvik never reads text from a blocked app."; Layout.fillWidth: true }
+                    PillButton {
+                        id: addButton
+                        objectName: "addApp"
+                        text: "Add app\u2026"
+                        Accessible.role: Accessible.ButtonMenu
+                        onClicked: {
+                            tab.settings.addMenuOpened()
+                            addMenu.open()
+                        }
+                        Menu {
+                            id: addMenu
+                            objectName: "addMenu"
+                            y: addButton.height
+                            Repeater {
+                                model: tab.privacy.addMenu
+                                SettingsMenuItem {
+                                    required property var modelData
+                                    required property int index
+                                    kind: modelData.kind === "divider" ? "divider" : "choice"
+                                    text: modelData.title
+                                    onTriggered: {
+                                        if (tab.settings.chooseAddMenuItem(index))
+                                            tab.choosers.chooseApplication(function (file) { tab.settings.blockApplicationFile(file) })
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                Repeater {
+                    objectName: "blockedApplications"
+                    model: tab.privacy.applications
+                    ColumnLayout {
+                        required property var modelData
+                        required property int index
+                        spacing: 8
+                        Layout.fillWidth: true
+                        RowLayout {
+                            Layout.fillWidth: true
+                            ColumnLayout {
+                                spacing: 2
+                                Layout.fillWidth: true
+                                Text {
+                                    text: modelData.displayName
+                                    textFormat: Text.PlainText
+                                    font: Style.font(12, Font.DemiBold)
+                                    color: Style.primaryText
+                                }
+                                Footnote { visible: modelData.matchedByName; text: "Matched by app name" }
+                            }
+                            IconButton {
+                                objectName: "remove"
+                                symbol: "xmark.circle.fill"
+                                role: "quiet"
+                                diameter: 28
+                                Accessible.name: modelData.removeLabel
+                                ToolTip.visible: hovered
+                                ToolTip.text: modelData.removeLabel
+                                onClicked: tab.settings.removeBlockedApplication(index)
+                            }
+                        }
+                        Rectangle {
+                            objectName: "divider"
+                            visible: modelData.showsDivider
+                            color: Style.separator
+                            implicitHeight: 1
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                Footnote {
+                    objectName: "noBlockedApps"
+                    visible: tab.privacy.applications.length === 0
+                    text: "No blocked apps yet."
+                }
+                Footnote { text: tab.privacy.passwordManagersSentence; Layout.fillWidth: true }
+                Footnote { text: tab.privacy.systemApplicationsSentence; Layout.fillWidth: true }
+                Footnote { text: tab.privacy.secureEntryFootnote; Layout.fillWidth: true }
+                Footnote { text: tab.privacy.privateWindowsFootnote; Layout.fillWidth: true }
+            }
+        }
+    }
+    Item { implicitHeight: 8 }
+}

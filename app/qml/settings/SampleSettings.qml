@@ -1,0 +1,93 @@
+import QtQuick
+
+// A settings model of fixed values for the picture program: what the window shows in one state.
+// Its operations do what the real model publishes back where a picture needs it.
+QtObject {
+    id: fake
+    property var calls: []
+    function record(name, value) { calls = calls.concat([value === undefined ? name : name + ":" + value]) }
+    function called(name) { return calls.filter(function (c) { return c === name || c.indexOf(name + ":") === 0 }) }
+    function publish(group, values) { fake[group] = Object.assign({}, fake[group], values) }
+
+    property var tabs: [{ tab: "general", title: "General", symbol: "gearshape" },
+                        { tab: "health", title: "Health", symbol: "heart.text.square" },
+                        { tab: "privacy", title: "Privacy", symbol: "hand.raised" }]
+    property string selectedTab: "general"
+    property var general: ({
+        launchesAtLogin: false, loginItemFootnote: "Uses your desktop's autostart entry. Tarvik does not store a separate preference.", loginNotes: [],
+        priorities: [], prioritiesFootnote: "Tell Tarvik in chat what matters to you now and what can wait.",
+        hasUpdater: false, versionLine: "Version 1.4 (7)", updatesFootnote: "This copy of Tarvik does not check for updates.",
+        retentionDays: 90, retentionChoices: [30, 60, 90], retentionFootnote: "Chat messages are kept until you clear them. Tarvik's ten-minute and four-hour accounts are kept for the span you choose here. Day and week summaries and your task list are kept until you clear them. Screen text and the activity log \u2014 the clicks, key presses, window titles, and lock marks recorded beside it \u2014 are kept for three days. Everything is saved on this computer. When Tarvik thinks, it sends short excerpts to ChatGPT.",
+        clearRanges: ["Last 10 minutes", "Last hour", "Last day"], historyClearStatus: "",
+        asksSourcelessChoice: false, storedFootnote: "Stored on this computer. Excerpts go to your assistant when Tarvik reasons. Usage counts and crash reports go to PostHog (EU), never what Tarvik reads.", backupStatus: "",
+        automaticBackupNotice: "", resetMessage: "This deletes Tarvik's current data on this computer, including your settings and blocked apps, and runs setup again at the next launch. Backups keep a copy until they age out.", restoreMessage: "Your work data returns to the moment of this backup. Today's settings and privacy choices stay. The data from before the restore is kept for three days. Tarvik quits; open it again to finish the restore."
+    })
+    property var healthRows: []
+    property var privacy: ({
+        isPaused: false, pausedLine: "", pauseTitle: "Pause Screen Reading",
+        pauseMenu: [{ kind: "choice", title: "For 1 Hour", subtitle: "", tag: 1 },
+                    { kind: "choice", title: "Until Tomorrow at 9:00 AM", subtitle: "", tag: 2 },
+                    { kind: "choice", title: "Until a Date and Time\u2026", subtitle: "", tag: 3 }],
+        backfillLine: "", readingFootnote: "Every 15\u201330 seconds, Tarvik reads text exposed by the active app through the desktop's accessibility interface. It does not capture screenshots or run OCR.",
+        applications: [], addMenu: [{ kind: "divider", title: "" }, { kind: "choose", title: "Choose from Applications\u2026" }],
+        passwordManagersSentence: "Tarvik never reads itself. Password managers \u2014 1Password, 1Password 7, Bitwarden, KeePassXC, Dashlane, LastPass, Enpass, Proton Pass, Keychain Access, Passwords, Passwords and Keys, KWalletManager \u2014 are always blocked.", systemApplicationsSentence: "Lock Screen, Password Prompts, Touch ID Prompts are always blocked too.",
+        secureEntryFootnote: "Secure keyboard entry pauses reading. Recognized private-browsing windows are skipped.", privateWindowsFootnote: "Private windows whose title does not say so cannot be detected; block that browser here if needed.",
+        websites: [], canAdd: false, websiteError: "", previewLead: "", previewHost: "", previewTrail: ""
+    })
+    property string clearPreviewMessage: ""
+    property string clearPreviewError: ""
+    property var restoreBackups: []
+    property string selectedRestoreBackup: ""
+    property bool confirmsDataReset: false
+    property string selectedList: "Apps"
+    property string draft: ""
+    property bool isHelpPresented: false
+    property bool presentsCustomPauseSheet: false
+    property date customPauseEnd: new Date(2026, 11, 15, 14, 30)
+    property string customPauseError: ""
+    // What the next call answers.
+    property bool refusesLogin: false
+    property bool addMenuChooses: false
+    property bool pauseAccepted: true
+
+    function refreshLoginItemStatus() { record("refreshLoginItemStatus") }
+    function setLaunchAtLogin(value) {
+        record("setLaunchAtLogin", value)
+        if (!refusesLogin) publish("general", { launchesAtLogin: value })
+    }
+    function removePriority(id) { record("removePriority", id) }
+    function setRetentionDays(days) { record("setRetentionDays", days); publish("general", { retentionDays: days }) }
+    function chooseClearRange(index) { record("chooseClearRange", index) }
+    function confirmClear() { record("confirmClear"); clearPreviewMessage = "" }
+    function cancelClear() { record("cancelClear"); clearPreviewMessage = "" }
+    function keepTracking() { record("keepTracking") }
+    function stopTracking() { record("stopTracking") }
+    function saveBackup(url) { record("saveBackup", url) }
+    function reloadBackups() { record("reloadBackups") }
+    function chooseListedBackup(index) { record("chooseListedBackup", index); selectedRestoreBackup = restoreBackups[index].path }
+    function chooseRestoreBackup(url) { record("chooseRestoreBackup", url); selectedRestoreBackup = String(url) }
+    function confirmRestore() { record("confirmRestore"); selectedRestoreBackup = "" }
+    function cancelRestore() { record("cancelRestore"); selectedRestoreBackup = "" }
+    function requestReset() { record("requestReset"); confirmsDataReset = true }
+    function confirmReset() { record("confirmReset"); confirmsDataReset = false }
+    function cancelReset() { record("cancelReset"); confirmsDataReset = false }
+    function openHelp() { record("openHelp", selectedTab) }
+    function openLink(url) { record("openLink", url) }
+    function pressHealthButton(row, button) { record("pressHealthButton", row + "/" + button) }
+    function choosePause(tag) { record("choosePause", tag) }
+    function resume() { record("resume") }
+    function privacyTabShown() { record("privacyTabShown") }
+    function addMenuOpened() { record("addMenuOpened") }
+    function chooseAddMenuItem(index) { record("chooseAddMenuItem", index); return privacy.addMenu[index].kind === "choose" }
+    function blockApplicationFile(url) { record("blockApplicationFile", url) }
+    function removeBlockedApplication(index) { record("removeBlockedApplication", index) }
+    function addWebsite() { record("addWebsite", draft); draft = ""; return true }
+    function removeWebsite(domain) { record("removeWebsite", domain) }
+    function confirmCustomPause() {
+        record("confirmCustomPause")
+        if (!pauseAccepted) { customPauseError = "Choose a time in the future."; return false }
+        presentsCustomPauseSheet = false
+        return true
+    }
+    function cancelCustomPause() { record("cancelCustomPause"); customPauseError = ""; presentsCustomPauseSheet = false }
+}

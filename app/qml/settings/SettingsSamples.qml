@@ -1,0 +1,172 @@
+import QtQuick
+import Tarvik
+
+// The settings window in its notable states, for the picture program.
+QtObject {
+    property string view: "settings"
+
+    // The window content at its first size over `settings`.
+    component Window: Item {
+        property alias settings: tabs.settings
+        implicitWidth: 620
+        implicitHeight: 520
+        Rectangle { anchors.fill: parent; color: Style.windowBackground }
+        SettingsTabs { id: tabs; anchors.fill: parent }
+    }
+    // One tab drawn at its full height.
+    component Tab: Item {
+        id: holder
+        property Component tab
+        property var settings
+        implicitWidth: 620
+        implicitHeight: loader.item ? loader.item.contentHeight + 8 : 400
+        Loader {
+            id: loader
+            width: 620
+            height: holder.implicitHeight
+            sourceComponent: holder.tab
+            onLoaded: item.settings = holder.settings
+        }
+    }
+
+    readonly property var healthyRows: [
+        { title: "Assistant", state: "healthy", sentence: "Codex is ready.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" },
+        { title: "Screen Reading", state: "healthy", sentence: "Tarvik is reading text from the active app.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" },
+        { title: "Keyboard shortcut", state: "healthy", sentence: "Super+Shift+P is ready.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" },
+        { title: "Input monitoring", state: "healthy", sentence: "Input Monitoring is on. Tarvik records which app and window you moved to, and that you typed, sent, or clicked, never what you typed.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" }
+    ]
+    readonly property var unhealthyRows: [
+        { title: "Assistant", state: "needsAttention", sentence: "Codex is signed out. Run codex login and sign in.",
+          buttons: [{ title: "Codex help", isLink: true }, { title: "Check again", isLink: false }], helpLink: "https://tarvik.app/help/troubleshooting/tarvik-stopped-thinking/", usesPausedLayout: false, pausedLine: "" },
+        { title: "Screen Reading", state: "needsAttention", sentence: "The desktop's accessibility is off. Tarvik switches it on when it starts reading; apps opened before that, such as Qt apps, need a restart.",
+          buttons: [{ title: "Turn On", isLink: false }, { title: "Open Accessibility Settings", isLink: false }], helpLink: "https://tarvik.app/help/x/", usesPausedLayout: false, pausedLine: "" },
+        { title: "Keyboard shortcut", state: "needsAttention", sentence: "Another application holds Super+Shift+P. Tarvik retries when you switch back to it.", buttons: [], helpLink: "https://tarvik.app/help/y/", usesPausedLayout: false, pausedLine: "" },
+        { title: "Input monitoring", state: "waiting", sentence: "Input Monitoring is off: Wayland does not let one app see typing and clicks in others. Tarvik only records which app and window you moved to.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" }
+    ]
+    readonly property var pausedRows: [healthyRows[0],
+        { title: "Screen Reading", state: "waiting", sentence: "", buttons: [{ title: "Resume", isLink: false }], helpLink: "", usesPausedLayout: true, pausedLine: "Paused until 3:15 PM" },
+        healthyRows[2], healthyRows[3]]
+    readonly property var pausedPrivacy: ({
+        isPaused: true, pausedLine: "Paused until 3:15 PM", pauseTitle: "Pause Longer",
+        backfillLine: "Writing accounts for past screens: 3 of 10"
+    })
+    readonly property var blockedApps: ({
+        applications: [
+            { displayName: "Signal", matchedByName: false, removeLabel: "Remove Signal from blocked apps", showsDivider: true },
+            { displayName: "Banking Notes", matchedByName: true, removeLabel: "Remove Banking Notes from blocked apps", showsDivider: true },
+            { displayName: "Element", matchedByName: false, removeLabel: "Remove Element from blocked apps", showsDivider: false }
+        ]
+    })
+
+    property list<Sample> samples: [
+        Sample {
+            name: "general"
+            width: 620
+            view: Component { Tab { tab: Component { GeneralTab {} } settings: SampleSettings {} } }
+        },
+        Sample {
+            name: "general-busy"
+            width: 620
+            view: Component {
+                Tab {
+                    tab: Component { GeneralTab {} }
+                    settings: SampleSettings {
+                        Component.onCompleted: {
+                            publish("general", {
+                                launchesAtLogin: true,
+                                loginNotes: ["Another application holds Super+Shift+P."],
+                                priorities: [{ id: "1", text: "Ship the 2.0 release", until: "Until 2026-12-20", removeLabel: "Remove" },
+                                             { id: "2", text: "Answer the landlord", until: "", removeLabel: "Remove" }],
+                                prioritiesFootnote: "Tarvik keeps these in mind when it writes your tasks and answers in chat. Change them in chat.",
+                                retentionDays: 45,
+                                historyClearStatus: "Removed 12 observations and 40 activity events from the last hour. \u201cDraft the memo\u201d has no stored sources left. Keep tracking it or stop?",
+                                asksSourcelessChoice: true,
+                                backupStatus: "Saved a backup to /home/ada/Backups/Tarvik 2026-12-15 0100.tarvikbackup",
+                                automaticBackupNotice: "Tarvik has not been able to make its automatic backup for over a day. Free some disk space, or use Save a backup to\u2026 to keep a copy somewhere else."
+                            })
+                            clearPreviewError = "Tarvik couldn't verify what this clear would affect. Try again."
+                        }
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "restore-staged"
+            width: 620
+            view: Component { Window { settings: SampleSettings { selectedRestoreBackup: "/home/ada/old.tarvikbackup" } } }
+        },
+        Sample {
+            name: "reset-confirmation"
+            width: 620
+            view: Component { Window { settings: SampleSettings { confirmsDataReset: true } } }
+        },
+        Sample {
+            name: "health-healthy"
+            width: 620
+            view: Component { Window { settings: SampleSettings { selectedTab: "health"; healthRows: healthyRows } } }
+        },
+        Sample {
+            name: "health-unhealthy"
+            width: 620
+            view: Component { Tab { tab: Component { HealthTab {} } settings: SampleSettings { healthRows: unhealthyRows } } }
+        },
+        Sample {
+            name: "health-paused"
+            width: 620
+            view: Component { Tab { tab: Component { HealthTab {} } settings: SampleSettings { healthRows: pausedRows; Component.onCompleted: publish("privacy", pausedPrivacy) } } }
+        },
+        Sample {
+            name: "privacy-empty"
+            width: 620
+            view: Component { Window { settings: SampleSettings { selectedTab: "privacy" } } }
+        },
+        Sample {
+            name: "privacy-apps"
+            width: 620
+            view: Component {
+                Tab {
+                    tab: Component { PrivacyTab {} }
+                    settings: SampleSettings { Component.onCompleted: { publish("privacy", blockedApps); publish("privacy", pausedPrivacy) } }
+                }
+            }
+        },
+        Sample {
+            name: "privacy-websites"
+            width: 620
+            view: Component {
+                Tab {
+                    tab: Component { PrivacyTab {} }
+                    settings: SampleSettings {
+                        selectedList: "Websites"
+                        draft: "https://bank.example.com/login"
+                        Component.onCompleted: publish("privacy", {
+                            canAdd: true, previewLead: "Will block ", previewHost: "bank.example.com", previewTrail: " and its subdomains in browsers.",
+                            websites: [{ domain: "mail.example.org", removeLabel: "Remove mail.example.org from blocked websites", showsDivider: true },
+                                       { domain: "10.0.0.8", removeLabel: "Remove 10.0.0.8 from blocked websites", showsDivider: false }]
+                        })
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "privacy-website-refused"
+            width: 620
+            view: Component {
+                Tab {
+                    tab: Component { PrivacyTab {} }
+                    settings: SampleSettings {
+                        selectedList: "Websites"
+                        draft: "com"
+                        isHelpPresented: true
+                        Component.onCompleted: publish("privacy", { canAdd: true, websiteError: "Enter a specific domain, such as bank.com." })
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "pause-sheet"
+            width: 620
+            view: Component { Window { settings: SampleSettings { selectedTab: "privacy"; presentsCustomPauseSheet: true; customPauseError: "Choose a time in the future." } } }
+        }
+    ]
+}

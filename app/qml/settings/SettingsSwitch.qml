@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// A labelled switch that shows the value it is given, not one of its own: a change is handed
+// to `toggled` and the published value comes back through `on`.
+RowLayout {
+    id: row
+    property string text
+    property bool on: false
+    signal toggled(bool value)
+    Layout.fillWidth: true
+
+    Text {
+        text: row.text
+        font: Style.bodyFont
+        color: Style.primaryText
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+    }
+    Switch {
+        id: control
+        objectName: "switch"
+        checked: row.on
+        Accessible.name: row.text
+        onToggled: {
+            const wanted = checked
+            checked = Qt.binding(function () { return row.on })
+            row.toggled(wanted)
+        }
+    }
+}

@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tarvik
+
+// The settings window's content: the tab bar over the selected tab's content (only that tab is
+// built), the help button along the bottom, and what belongs to the window as a whole: the
+// reset confirmation and the custom pause sheet.
+Item {
+    id: root
+    property var settings
+    // The desktop's choosers; tests hand in their own.
+    property var choosers: defaultChoosers
+
+    // The content of a tab by its name; tabs without content here are not in the bar.
+    function contentFor(tab) {
+        switch (tab) {
+        case "general": return generalTab
+        case "health": return healthTab
+        case "privacy": return privacyTab
+        }
+        return null
+    }
+    function tabIndex(tab) {
+        for (let i = 0; i < root.settings.tabs.length; ++i)
+            if (root.settings.tabs[i].tab === tab) return i
+        return 0
+    }
+
+    SettingsChoosers { id: defaultChoosers }
+    Component { id: generalTab; GeneralTab { settings: root.settings; choosers: root.choosers } }
+    Component { id: healthTab; HealthTab { settings: root.settings } }
+    Component { id: privacyTab; PrivacyTab { settings: root.settings; choosers: root.choosers } }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        TabBar {
+            id: bar
+            objectName: "tabBar"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 10
+            Layout.bottomMargin: 8
+            currentIndex: root.tabIndex(root.settings.selectedTab)
+            Repeater {
+                model: root.settings.tabs
+                TabButton {
+                    required property var modelData
+                    objectName: "tab_" + modelData.tab
+                    text: modelData.title
+                    width: implicitWidth
+                    leftPadding: 14
+                    rightPadding: 14
+                    icon.source: "image://symbol/" + modelData.symbol + "?color=" + String(checked ? Style.accentLabel : Style.secondaryText).substring(1)
+                    icon.width: 16
+                    icon.height: 16
+                    display: AbstractButton.TextUnderIcon
+                    font: Style.font(12)
+                    onClicked: root.settings.selectedTab = modelData.tab
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Repeater {
+                model: root.settings.tabs
+                Loader {
+                    required property var modelData
+                    objectName: "content_" + modelData.tab
+                    anchors.fill: parent
+                    active: root.settings.selectedTab === modelData.tab
+                    visible: active
+                    sourceComponent: root.contentFor(modelData.tab)
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            IconButton {
+                objectName: "help"
+                symbol: "questionmark.circle"
+                diameter: 24
+                Accessible.name: "Open Tarvik Help for this tab"
+                ToolTip.visible: hovered
+                ToolTip.text: "Open Tarvik Help for this tab"
+                onClicked: root.settings.openHelp()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+
+    ConfirmationDialog {
+        objectName: "resetConfirmation"
+        title: "Reset Tarvik?"
+        message: root.settings.general.resetMessage
+        confirmText: "Reset Tarvik"
+        shown: root.settings.confirmsDataReset
+        onConfirmed: root.settings.confirmReset()
+        onCancelled: root.settings.cancelReset()
+    }
+    CustomPauseSheet {
+        objectName: "customPauseSheet"
+        settings: root.settings
+    }
+}

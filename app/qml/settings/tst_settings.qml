@@ -1,0 +1,381 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Tarvik
+
+// The settings tabs over a stand-in for the window's model: each control calls its operation
+// and shows what comes back published.
+Item {
+    id: stage
+    width: 640
+    height: 1400
+
+    // Records every operation; the ones the tests answer publish their value back.
+    Component { id: fakeSettings; SampleSettings {} }
+
+    // Choosers that answer at once with a fixed file, or not at all when cancelled.
+    Component {
+        id: fakeChoosers
+        QtObject {
+            id: choosers
+            property bool cancels: false
+            property var asked: []
+            function answer(kind, done, url) { choosers.asked = choosers.asked.concat([kind]); if (!choosers.cancels) done(url) }
+            function chooseFolder(done) { answer("folder", done, "file:///home/ada/Backups") }
+            function chooseBackup(done) { answer("backup", done, "file:///home/ada/old.tarvikbackup") }
+            function chooseApplication(done) { answer("application", done, "file:///usr/share/applications/org.signal.Signal.desktop") }
+        }
+    }
+
+    Component { id: generalTab; GeneralTab { width: 600; height: 1380 } }
+    Component { id: healthTab; HealthTab { width: 600; height: 1380 } }
+    Component { id: privacyTab; PrivacyTab { width: 600; height: 1380 } }
+    Component { id: settingsTabs; SettingsTabs { width: 620; height: 520 } }
+
+    function make(component, test) {
+        Appearance.reducedMotion = true
+        const settings = fakeSettings.createObject(stage)
+        const choosers = fakeChoosers.createObject(stage)
+        const properties = { settings: settings }
+        if (component !== healthTab) properties.choosers = choosers
+        const view = test.createTemporaryObject(component, stage, properties)
+        test.verify(view)
+        test.waitForRendering(view)
+        return { view: view, settings: settings, choosers: choosers }
+    }
+    // Clicks the visible item called `name` inside `root`.
+    function click(test, root, name) {
+        const item = test.findChild(root, name)
+        test.verify(item, name)
+        test.verify(item.visible, name + " is visible")
+        test.mouseClick(item)
+        return item
+    }
+    // The menu item with `text` in an open menu.
+    function menuItem(test, menu, text) {
+        test.tryCompare(menu, "opened", true)
+        // The list places its items when it is next laid out.
+        test.waitForRendering(menu.contentItem)
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.text === text) return item
+        }
+        test.fail("no menu item " + text)
+    }
+
+    TestCase {
+        id: generalCase
+        name: "GeneralTab"
+        when: windowShown
+
+        function test_login_switch_shows_what_the_model_publishes() {
+            const t = make(generalTab, generalCase)
+            compare(t.settings.called("refreshLoginItemStatus").length, 1)
+            const control = findChild(t.view, "switch")
+            click(generalCase, t.view, "switch")
+            compare(t.settings.called("setLaunchAtLogin"), ["setLaunchAtLogin:true"])
+            tryCompare(control, "checked", true)
+            // A refused change springs back.
+            t.settings.refusesLogin = true
+            mouseClick(control)
+            compare(t.settings.called("setLaunchAtLogin").length, 2)
+            tryCompare(control, "checked", true)
+            t.settings.publish("general", { launchesAtLogin: false, loginNotes: ["The desktop couldn't read Tarvik's autostart entry."] })
+            tryCompare(control, "checked", false)
+        }
+
+        function test_priorities_are_removed_at_once() {
+            const t = make(generalTab, generalCase)
+            compare(findChild(t.view, "remove"), null)
+            t.settings.publish("general", {
+                priorities: [{ id: "A1", text: "Ship the release", until: "Until 2026-12-20", removeLabel: "Remove Ship the release from what matters to you" }],
+                prioritiesFootnote: "Tarvik keeps these in mind."
+            })
+            waitForRendering(t.view)
+            const remove = click(generalCase, t.view, "remove")
+            compare(remove.Accessible.name, "Remove Ship the release from what matters to you")
+            compare(t.settings.called("removePriority"), ["removePriority:A1"])
+            compare(findChild(t.view, "prioritiesFootnote").text, "Tarvik keeps these in mind.")
+        }
+
+        function test_retention_picker_shows_no_choice_for_an_odd_value() {
+            const t = make(generalTab, generalCase)
+            t.settings.publish("general", { retentionDays: 45 })
+            const picker = findChild(t.view, "retention")
+            tryCompare(picker, "currentIndex", -1)
+            picker.activated(1)
+            compare(t.settings.called("setRetentionDays"), ["setRetentionDays:60"])
+            tryCompare(picker, "currentIndex", 1)
+        }
+
+        function test_clearing_history_asks_first() {
+            const t = make(generalTab, generalCase)
+            click(generalCase, t.view, "clearRecentHistory")
+            const menu = findChild(t.view, "clearMenu")
+            mouseClick(menuItem(generalCase, menu, "Last hour"))
+            compare(t.settings.called("chooseClearRange"), ["chooseClearRange:1"])
+            const dialog = findChild(t.view, "clearConfirmation")
+            compare(dialog.opened, false)
+            t.settings.clearPreviewMessage = "Remove everything Tarvik saw in the last hour? Backups keep a copy until they age out."
+            tryCompare(dialog, "opened", true)
+            compare(findChild(dialog.contentItem, "message").text, t.settings.clearPreviewMessage)
+            mouseClick(findChild(dialog.contentItem, "cancelButton"))
+            tryCompare(dialog, "opened", false)
+            compare(t.settings.called("cancelClear").length, 1)
+            compare(t.settings.called("confirmClear").length, 0)
+            // The next preview opens it again; removing confirms.
+            t.settings.clearPreviewMessage = "Remove everything Tarvik saw in the last day?"
+            tryCompare(dialog, "opened", true)
+            mouseClick(findChild(dialog.contentItem, "confirmButton"))
+            tryCompare(dialog, "opened", false)
+            compare(t.settings.called("confirmClear").length, 1)
+
+            t.settings.clearPreviewError = "Tarvik couldn't verify what this clear would affect. Try again."
+            tryCompare(findChild(t.view, "clearPreviewError"), "visible", true)
+            compare(findChild(t.view, "sourcelessChoice").visible, false)
+            t.settings.publish("general", { asksSourcelessChoice: true })
+            tryCompare(findChild(t.view, "sourcelessChoice"), "visible", true)
+            click(generalCase, t.view, "keepTracking")
+            click(generalCase, t.view, "stopTracking")
+            compare(t.settings.calls.slice(-2), ["keepTracking", "stopTracking"])
+        }
+
+        function test_backup_restore_and_reset() {
+            const t = make(generalTab, generalCase)
+            click(generalCase, t.view, "saveBackup")
+            compare(t.settings.called("saveBackup"), ["saveBackup:file:///home/ada/Backups"])
+            t.choosers.cancels = true
+            click(generalCase, t.view, "saveBackup")
+            compare(t.settings.called("saveBackup").length, 1)
+            t.choosers.cancels = false
+            t.settings.publish("general", { backupStatus: "Saved a backup to /home/ada/Backups/x.tarvikbackup" })
+            tryCompare(findChild(t.view, "backupStatus"), "visible", true)
+
+            t.settings.restoreBackups = [{ path: "/b/1.tarvikbackup", label: "Dec 14, 2026 at 9:00 AM · Daily · 2 MB" }]
+            const reloads = t.settings.called("reloadBackups").length
+            click(generalCase, t.view, "restoreBackup")
+            compare(t.settings.called("reloadBackups").length, reloads + 1)
+            const menu = findChild(t.view, "restoreMenu")
+            mouseClick(menuItem(generalCase, menu, "Dec 14, 2026 at 9:00 AM · Daily · 2 MB"))
+            compare(t.settings.called("chooseListedBackup"), ["chooseListedBackup:0"])
+            const dialog = findChild(t.view, "restoreConfirmation")
+            tryCompare(dialog, "opened", true)
+            mouseClick(findChild(dialog.contentItem, "cancelButton"))
+            tryCompare(dialog, "opened", false)
+            compare(t.settings.called("confirmRestore").length, 0)
+
+            click(generalCase, t.view, "restoreBackup")
+            mouseClick(menuItem(generalCase, menu, "Choose a file\u2026"))
+            compare(t.choosers.asked.slice(-1), ["backup"])
+            compare(t.settings.called("chooseRestoreBackup"), ["chooseRestoreBackup:file:///home/ada/old.tarvikbackup"])
+            tryCompare(dialog, "opened", true)
+            mouseClick(findChild(dialog.contentItem, "confirmButton"))
+            compare(t.settings.called("confirmRestore").length, 1)
+
+            click(generalCase, t.view, "reset")
+            compare(t.settings.called("requestReset").length, 1)
+            compare(t.settings.called("confirmReset").length, 0)
+        }
+    }
+
+    TestCase {
+        id: healthCase
+        name: "HealthTab"
+        when: windowShown
+
+        function rows() {
+            return [
+                { title: "Assistant", state: "needsAttention", sentence: "The key does not work.",
+                  buttons: [{ title: "Check again", isLink: false }], helpLink: "https://tarvik.app/help/a/", usesPausedLayout: false, pausedLine: "" },
+                { title: "Screen Reading", state: "waiting", sentence: "Screen reading is paused until 3:15 PM.",
+                  buttons: [{ title: "Resume", isLink: false }], helpLink: "", usesPausedLayout: true, pausedLine: "Paused until 3:15 PM" },
+                { title: "Keyboard shortcut", state: "healthy", sentence: "Super+Shift+P is ready.", buttons: [], helpLink: "",
+                  usesPausedLayout: false, pausedLine: "" },
+                { title: "Input monitoring", state: "needsAttention", sentence: "Only help.", buttons: [], helpLink: "https://tarvik.app/help/b/",
+                  usesPausedLayout: false, pausedLine: "" }
+            ]
+        }
+
+        function test_rows_show_their_state_fixes_and_help() {
+            const t = make(healthTab, healthCase)
+            t.settings.healthRows = rows()
+            waitForRendering(t.view)
+            const assistant = findChild(t.view, "row0")
+            compare(findChild(assistant, "sentence").text, "The key does not work.")
+            compare(findChild(assistant, "stateIcon").symbol, "exclamationmark.triangle.fill")
+            click(healthCase, assistant, "button0")
+            compare(t.settings.called("pressHealthButton"), ["pressHealthButton:0/0"])
+            click(healthCase, assistant, "getHelp")
+            compare(t.settings.called("openLink"), ["openLink:https://tarvik.app/help/a/"])
+
+            // The paused row shows the pause and its controls instead of its sentence.
+            const screen = findChild(t.view, "row1")
+            compare(findChild(screen, "pausedLine").text, "Paused until 3:15 PM")
+            compare(findChild(screen, "sentence").visible, false)
+            compare(findChild(screen, "pausePicker").visible, true)
+
+            const shortcut = findChild(t.view, "row2")
+            compare(findChild(shortcut, "buttons").visible, false)
+            compare(findChild(shortcut, "stateIcon").symbol, "checkmark.circle.fill")
+            const input = findChild(t.view, "row3")
+            compare(findChild(input, "buttons").visible, true)
+            compare(findChild(input, "getHelp").visible, true)
+        }
+    }
+
+    TestCase {
+        id: privacyCase
+        name: "PrivacyTab"
+        when: windowShown
+
+        function test_blocked_applications_and_the_add_menu() {
+            const t = make(privacyTab, privacyCase)
+            compare(t.settings.called("privacyTabShown").length, 1)
+            compare(findChild(t.view, "noBlockedApps").visible, true)
+            t.settings.publish("privacy", {
+                applications: [{ displayName: "Signal", matchedByName: false, removeLabel: "Remove Signal from blocked apps", showsDivider: true },
+                               { displayName: "Notes", matchedByName: true, removeLabel: "Remove Notes from blocked apps", showsDivider: false }],
+                addMenu: [{ kind: "block", title: "Block All Suggested (2)" }, { kind: "block", title: "Signal" },
+                          { kind: "divider", title: "" }, { kind: "choose", title: "Choose from Applications\u2026" }]
+            })
+            waitForRendering(t.view)
+            compare(findChild(t.view, "noBlockedApps").visible, false)
+            const repeater = findChild(t.view, "blockedApplications")
+            compare(repeater.count, 2)
+            compare(findChild(repeater.itemAt(0), "divider").visible, true)
+            compare(findChild(repeater.itemAt(1), "divider").visible, false)
+            const remove = findChild(repeater.itemAt(1), "remove")
+            compare(remove.Accessible.name, "Remove Notes from blocked apps")
+            mouseClick(remove)
+            compare(t.settings.called("removeBlockedApplication"), ["removeBlockedApplication:1"])
+
+            click(privacyCase, t.view, "addApp")
+            compare(t.settings.called("addMenuOpened").length, 1)
+            const menu = findChild(t.view, "addMenu")
+            mouseClick(menuItem(privacyCase, menu, "Block All Suggested (2)"))
+            compare(t.settings.called("chooseAddMenuItem"), ["chooseAddMenuItem:0"])
+            compare(t.choosers.asked, [])
+            click(privacyCase, t.view, "addApp")
+            mouseClick(menuItem(privacyCase, menu, "Choose from Applications\u2026"))
+            compare(t.choosers.asked, ["application"])
+            compare(t.settings.called("blockApplicationFile"),
+                    ["blockApplicationFile:file:///usr/share/applications/org.signal.Signal.desktop"])
+        }
+
+        function test_websites_are_typed_added_and_refused() {
+            const t = make(privacyTab, privacyCase)
+            compare(findChild(t.view, "websiteHelpButton").visible, false)
+            click(privacyCase, t.view, "segmentWebsites")
+            compare(t.settings.selectedList, "Websites")
+            tryCompare(findChild(t.view, "websiteHelpButton"), "visible", true)
+            compare(findChild(t.view, "noBlockedWebsites").visible, true)
+            const add = findChild(t.view, "addWebsite")
+            compare(add.enabled, false)
+
+            const field = findChild(t.view, "websiteField")
+            mouseClick(field)
+            keyClick(Qt.Key_B)
+            compare(t.settings.draft, "b")
+            t.settings.publish("privacy", { canAdd: true, previewLead: "Will block ", previewHost: "bank.com", previewTrail: " and its subdomains in browsers." })
+            const line = findChild(t.view, "websiteLine")
+            tryCompare(line, "visible", true)
+            verify(line.text.indexOf("bank.com") > 0)
+            verify(line.text.indexOf("<b>") > 0)
+            keyClick(Qt.Key_Return)
+            compare(t.settings.called("addWebsite"), ["addWebsite:b"])
+            verify(field.activeFocus)
+
+            t.settings.publish("privacy", { websiteError: "Enter a specific domain, such as bank.com.", previewHost: "" })
+            tryCompare(line, "color", Style.red)
+            compare(line.text, "Enter a specific domain, such as bank.com.")
+
+            t.settings.publish("privacy", { websites: [{ domain: "bank.com", removeLabel: "Remove bank.com from blocked websites", showsDivider: false }] })
+            waitForRendering(t.view)
+            const rows = findChild(t.view, "blockedWebsites")
+            compare(rows.count, 1)
+            mouseClick(findChild(rows.itemAt(0), "remove"))
+            compare(t.settings.called("removeWebsite"), ["removeWebsite:bank.com"])
+        }
+
+        function test_pause_controls() {
+            const t = make(privacyTab, privacyCase)
+            compare(findChild(t.view, "pausedLine").visible, false)
+            compare(findChild(t.view, "resume").visible, false)
+            click(privacyCase, t.view, "pausePicker")
+            mouseClick(menuItem(privacyCase, findChild(t.view, "pauseMenu"), "For 1 Hour"))
+            compare(t.settings.called("choosePause"), ["choosePause:1"])
+            t.settings.publish("privacy", { isPaused: true, pausedLine: "Paused until 3:15 PM", pauseTitle: "Pause Longer" })
+            tryCompare(findChild(t.view, "pausedLine"), "visible", true)
+            compare(findChild(t.view, "pausedLine").text, "Paused until 3:15 PM")
+            click(privacyCase, t.view, "resume")
+            compare(t.settings.called("resume").length, 1)
+        }
+    }
+
+    TestCase {
+        id: tabsCase
+        name: "SettingsTabs"
+        when: windowShown
+
+        function test_only_the_selected_tab_is_built_and_help_follows_it() {
+            const t = make(settingsTabs, tabsCase)
+            compare(findChild(t.view, "content_general").active, true)
+            compare(findChild(t.view, "content_privacy").active, false)
+            click(tabsCase, t.view, "tab_health")
+            compare(t.settings.selectedTab, "health")
+            tryCompare(findChild(t.view, "content_health"), "active", true)
+            compare(findChild(t.view, "content_general").active, false)
+            click(tabsCase, t.view, "help")
+            compare(t.settings.called("openHelp"), ["openHelp:health"])
+            // Switching back builds the tab afresh.
+            t.settings.selectedTab = "privacy"
+            tryCompare(findChild(t.view, "content_privacy"), "active", true)
+            compare(t.settings.called("privacyTabShown").length, 1)
+            t.settings.selectedTab = "general"
+            t.settings.selectedTab = "privacy"
+            compare(t.settings.called("privacyTabShown").length, 2)
+        }
+
+        function test_reset_confirmation() {
+            const t = make(settingsTabs, tabsCase)
+            const dialog = findChild(t.view, "resetConfirmation")
+            t.settings.confirmsDataReset = true
+            tryCompare(dialog, "opened", true)
+            mouseClick(findChild(dialog.contentItem, "cancelButton"))
+            tryCompare(dialog, "opened", false)
+            compare(t.settings.called("confirmReset").length, 0)
+            t.settings.confirmsDataReset = true
+            tryCompare(dialog, "opened", true)
+            mouseClick(findChild(dialog.contentItem, "confirmButton"))
+            compare(t.settings.called("confirmReset").length, 1)
+        }
+
+        function test_custom_pause_sheet() {
+            const t = make(settingsTabs, tabsCase)
+            const sheet = findChild(t.view, "customPauseSheet")
+            t.settings.presentsCustomPauseSheet = true
+            tryCompare(sheet, "opened", true)
+            const hour = findChild(sheet.contentItem, "hour")
+            compare(findChild(hour, "value").text, "14")
+            mouseClick(findChild(hour, "on"))
+            compare(t.settings.customPauseEnd.getHours(), 15)
+            mouseClick(findChild(findChild(sheet.contentItem, "minute"), "back"))
+            compare(t.settings.customPauseEnd.getMinutes(), 29)
+
+            t.settings.pauseAccepted = false
+            mouseClick(findChild(sheet.contentItem, "pause"))
+            compare(sheet.opened, true)
+            tryCompare(findChild(sheet.contentItem, "error"), "text", "Choose a time in the future.")
+            t.settings.pauseAccepted = true
+            keyClick(Qt.Key_Return)
+            tryCompare(sheet, "opened", false)
+            compare(t.settings.called("confirmCustomPause").length, 2)
+
+            t.settings.presentsCustomPauseSheet = true
+            tryCompare(sheet, "opened", true)
+            mouseClick(findChild(sheet.contentItem, "cancel"))
+            tryCompare(sheet, "opened", false)
+            compare(t.settings.called("cancelCustomPause").length, 1)
+        }
+    }
+}

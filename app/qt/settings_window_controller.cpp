@@ -1,0 +1,76 @@
+#include "settings_window_controller.hpp"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+
+#include "foundation/log.hpp"
+#include "views_engine.hpp"
+
+namespace tarvik {
+namespace {
+
+constexpr const char* frameKey = "TarvikSettings";
+
+}  // namespace
+
+SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel> viewModel,
+                                                   std::shared_ptr<AppUpdater> updater, std::function<void()> onClose,
+                                                   SettingsDesktop desktop, QQmlEngine* engine, QObject* parent)
+    : QObject(parent),
+      model_(std::make_unique<SettingsWindowModel>(std::move(viewModel), std::move(updater), std::move(desktop))),
+      onClose_(std::move(onClose)) {
+    QQmlEngine& views = engine != nullptr ? *engine : applicationViewsEngine();
+    QQmlComponent component(&views, QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/settings/SettingsWindow.qml")));
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(model_.get())}});
+    window_ = qobject_cast<QQuickWindow*>(created);
+    if (window_ == nullptr) {
+        delete created;
+        log(appSubsystem, "settings", LogLevel::fault, "The settings window could not be made: {}",
+            {component.errorString().toStdString()});
+        return;
+    }
+    QQmlEngine::setObjectOwnership(window_, QQmlEngine::CppOwnership);
+    const QRect saved = QSettings().value(QLatin1String(frameKey)).toRect();
+    if (saved.isValid()) {
+        window_->setGeometry(saved);
+    } else if (const QScreen* screen = window_->screen()) {
+        const QRect available = screen->availableGeometry();
+        window_->setPosition(available.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    }
+    window_->installEventFilter(this);
+}
+
+SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
+
+void SettingsWindowController::show() {
+    if (!window_) return;
+    closed_ = false;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+}
+
+void SettingsWindowController::saveFrame() {
+    if (window_) QSettings().setValue(QLatin1String(frameKey), window_->geometry());
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close && !closed_) {
+        closed_ = true;
+        saveFrame();
+        model_->windowClosed();
+        // After the close event has ended, so the owner may destroy this controller.
+        QTimer::singleShot(0, this, [this] {
+            const std::function<void()> onClose = onClose_;
+            if (onClose) onClose();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tarvik

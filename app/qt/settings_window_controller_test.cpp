@@ -1,0 +1,283 @@
+// The settings window over a real view model: the tab it opens on, what closing does, and the
+// operations its controls call.
+
+#include "settings_window_controller.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QStandardPaths>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include "lifecycle/screen_reading_pause.hpp"
+#include "support/view_model_rig.hpp"
+#include "views_engine.hpp"
+
+Q_IMPORT_QML_PLUGIN(TarvikPlugin)
+
+namespace tarvik {
+namespace {
+
+void application() {
+    static int argc = 1;
+    static char name[] = "settings_window_controller_test";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+        QStandardPaths::setTestModeEnabled(true);
+        new QGuiApplication(argc, argv);
+    }
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Made before the fixture's members, which need the application object.
+struct WithApplication {
+    WithApplication() { application(); }
+};
+
+struct SettingsWindowFixture : WithApplication, ::testing::Test {
+    SettingsWindowFixture() {
+        prepareViewsEngine(engine);
+        rig.initialState.preferences.onboardingCompletedVersion = 4;
+        model = std::make_shared<AppViewModel>(rig.collaborators());
+    }
+
+    // A desktop that records what the window asks of it and finds the given applications.
+    SettingsDesktop desktop() {
+        SettingsDesktop desktop;
+        desktop.openURL = [this](const std::string& url) { opened.push_back(url); };
+        desktop.startProgram = [this](const std::vector<std::string>& command) { started.push_back(command); };
+        desktop.installedApplications = [this] { return installed; };
+        desktop.runningApplications = [this](const std::vector<InstalledApplications::Entry>&) { return running; };
+        desktop.runAway = [](std::function<void()> job) { job(); };
+        desktop.version = "1.4";
+        return desktop;
+    }
+
+    std::unique_ptr<SettingsWindowController> open() {
+        auto controller = std::make_unique<SettingsWindowController>(model, nullptr, [this] { ++closes; }, desktop(), &engine);
+        EXPECT_NE(controller->window(), nullptr);
+        return controller;
+    }
+
+    // The item called `name` among the window's items (those a repeater made included).
+    static QQuickItem* find(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* find(SettingsWindowController& controller, const char* name) {
+        return find(controller.window()->contentItem(), QString::fromLatin1(name));
+    }
+
+    testing::ViewModelRig rig;
+    QQmlEngine engine;
+    std::shared_ptr<AppViewModel> model;
+    std::vector<std::string> opened;
+    std::vector<std::vector<std::string>> started;
+    std::vector<InstalledApplications::Entry> installed;
+    std::vector<BlockedApplication> running;
+    int closes = 0;
+};
+
+TEST_F(SettingsWindowFixture, OpensOnTheSelectedTabAndBuildsOnlyThatTab) {
+    model->setSelectedSettingsTab(TarvikSettingsTab::privacy);
+    auto controller = open();
+    QQuickWindow* window = controller->window();
+    EXPECT_EQ(window->title(), QStringLiteral("Tarvik Settings"));
+    EXPECT_EQ(window->size(), QSize(620, 520));
+    EXPECT_EQ(window->minimumSize(), QSize(560, 420));
+    controller->show();
+    settle();
+
+    const auto tabs = controller->model().tabs();
+    ASSERT_EQ(tabs.size(), 3);
+    EXPECT_EQ(tabs.at(0).toMap().value("title").toString(), QStringLiteral("General"));
+    EXPECT_EQ(tabs.at(2).toMap().value("tab").toString(), QStringLiteral("privacy"));
+    auto* privacy = find(*controller, "content_privacy");
+    auto* general = find(*controller, "content_general");
+    ASSERT_TRUE(privacy && general);
+    EXPECT_TRUE(privacy->property("active").toBool());
+    EXPECT_FALSE(general->property("active").toBool());
+
+    // Writing the selection from anywhere switches the tab; the help button follows it.
+    model->setSelectedSettingsTab(TarvikSettingsTab::health);
+    settle();
+    EXPECT_FALSE(privacy->property("active").toBool());
+    EXPECT_TRUE(find(*controller, "content_health")->property("active").toBool());
+    controller->model().openHelp();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://tarvik.app/help/settings/health/"});
+
+    // A tab this window has no content for shows the first tab.
+    model->setSelectedSettingsTab(TarvikSettingsTab::connections);
+    EXPECT_EQ(controller->model().selectedTab(), QStringLiteral("general"));
+}
+
+TEST_F(SettingsWindowFixture, ClosingResetsTheWebsiteEditorAndTellsTheOwnerOnce) {
+    auto controller = open();
+    controller->show();
+    controller->model().setSelectedList(QStringLiteral("Websites"));
+    controller->model().setHelpPresented(true);
+    controller->model().setDraft(QStringLiteral("bank.c"));
+    controller->window()->close();
+    settle();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(controller->model().selectedList(), QStringLiteral("Apps"));
+    EXPECT_EQ(controller->model().draft(), QString());
+    EXPECT_FALSE(controller->model().isHelpPresented());
+    controller.reset();
+
+    // The owner builds a fresh window next time, at the frame the person left.
+    auto next = open();
+    EXPECT_EQ(next->model().selectedList(), QStringLiteral("Apps"));
+}
+
+TEST_F(SettingsWindowFixture, TheCustomPauseSheetProposesAnHourAheadOnThePrivacyTab) {
+    auto controller = open();
+    SettingsWindowModel& settings = controller->model();
+    const Date now = rig.clock->now();
+    model->setSelectedSettingsTab(TarvikSettingsTab::general);
+    settings.choosePause(static_cast<int>(ScreenReadingPause::Choice::untilChosenTime));
+    EXPECT_TRUE(settings.presentsCustomPauseSheet());
+    EXPECT_EQ(model->selectedSettingsTab(), TarvikSettingsTab::privacy);
+    EXPECT_EQ(settings.customPauseEnd().toSecsSinceEpoch(), static_cast<qint64>(now.secondsSince1970) + 3600);
+
+    // A time in the past is refused and the sheet stays.
+    settings.setCustomPauseEnd(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(now.secondsSince1970) - 60));
+    EXPECT_FALSE(settings.confirmCustomPause());
+    EXPECT_EQ(settings.customPauseError(), QStringLiteral("Choose a time in the future."));
+    EXPECT_TRUE(settings.presentsCustomPauseSheet());
+    EXPECT_EQ(model->state().preferences.observationPausedUntil, std::nullopt);
+
+    // The next opening starts over from the moment it opens.
+    settings.cancelCustomPause();
+    rig.clock->advance(600);
+    model->setPresentsCustomPauseSheet(true);
+    EXPECT_EQ(settings.customPauseError(), QString());
+    EXPECT_EQ(settings.customPauseEnd().toSecsSinceEpoch(), static_cast<qint64>(now.secondsSince1970) + 4200);
+
+    settings.setCustomPauseEnd(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(now.secondsSince1970) + 7200));
+    EXPECT_TRUE(settings.confirmCustomPause());
+    EXPECT_FALSE(settings.presentsCustomPauseSheet());
+    EXPECT_EQ(rig.saved().preferences.observationPausedUntil, Date{now.secondsSince1970 + 7200});
+    EXPECT_EQ(settings.privacy().value("pausedLine").toString(), QStringLiteral("Paused until 7:46 AM"));
+}
+
+TEST_F(SettingsWindowFixture, TheAddMenuBlocksSuggestionsRunningApplicationsAndChosenEntries) {
+    installed = {{.application = {"org.signal.Signal", "Signal"}}};
+    running = {{"org.gnome.gedit", "Text Editor"}};
+    auto controller = open();
+    SettingsWindowModel& settings = controller->model();
+    settings.privacyTabShown();
+    settle();
+    QVariantList menu = settings.privacy().value("addMenu").toList();
+    ASSERT_EQ(menu.size(), 6);
+    EXPECT_EQ(menu.at(0).toMap().value("title").toString(), QStringLiteral("Block All Suggested (1)"));
+    EXPECT_EQ(menu.at(3).toMap().value("title").toString(), QStringLiteral("Text Editor"));
+
+    EXPECT_FALSE(settings.chooseAddMenuItem(3));
+    EXPECT_FALSE(settings.chooseAddMenuItem(0));
+    EXPECT_EQ(rig.saved().preferences.blockedApplications,
+              (std::vector<BlockedApplication>{{"org.gnome.gedit", "Text Editor"}, {"org.signal.Signal", "Signal"}}));
+    menu = settings.privacy().value("addMenu").toList();
+    ASSERT_EQ(menu.size(), 2);
+    EXPECT_TRUE(settings.chooseAddMenuItem(1));
+
+    testing::TempDataFolder folder;
+    const auto entry = folder / "org.keepassxc.Notes.desktop";
+    writeFileAtomically(entry, "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    settings.blockApplicationFile(QUrl::fromLocalFile(QString::fromStdString(entry.string())));
+    EXPECT_EQ(model->state().preferences.blockedApplications.back(),
+              (BlockedApplication{"org.keepassxc.Notes", "Notes"}));
+
+    settings.removeBlockedApplication(0);
+    EXPECT_EQ(rig.saved().preferences.blockedApplications.size(), 2u);
+    EXPECT_EQ(settings.privacy().value("applications").toList().at(0).toMap().value("displayName").toString(),
+              QStringLiteral("Signal"));
+}
+
+TEST_F(SettingsWindowFixture, WebsitesAreAddedThroughTheEditor) {
+    auto controller = open();
+    SettingsWindowModel& settings = controller->model();
+    settings.setDraft(QStringLiteral("https://Bank.com/login"));
+    EXPECT_EQ(settings.privacy().value("previewHost").toString(), QStringLiteral("bank.com"));
+    EXPECT_TRUE(settings.addWebsite());
+    EXPECT_EQ(rig.saved().preferences.blockedDomains, std::vector<std::string>{"bank.com"});
+    EXPECT_EQ(settings.draft(), QString());
+    settings.setDraft(QStringLiteral("bank.com"));
+    EXPECT_FALSE(settings.addWebsite());
+    EXPECT_EQ(settings.privacy().value("websiteError").toString(), QStringLiteral("bank.com is already blocked."));
+    settings.removeWebsite(QStringLiteral("bank.com"));
+    EXPECT_TRUE(rig.saved().preferences.blockedDomains.empty());
+}
+
+TEST_F(SettingsWindowFixture, HealthButtonsCarryOutTheirFixes) {
+    model->updateObservationPermissionStatus(false, rig.clock->now());
+    SettingsDesktop withSettings = desktop();
+    withSettings.health.accessibilitySettingsCommand = std::vector<std::string>{"gnome-control-center", "universal-access"};
+    SettingsWindowController controller(model, nullptr, [] {}, withSettings, &engine);
+    SettingsWindowModel& settings = controller.model();
+    const QVariantList rows = settings.healthRows();
+    ASSERT_EQ(rows.size(), 4);
+    const QVariantMap screen = rows.at(1).toMap();
+    ASSERT_EQ(screen.value("state").toString(), QStringLiteral("needsAttention"));
+    ASSERT_EQ(screen.value("buttons").toList().size(), 2);
+    settings.pressHealthButton(1, 1);
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"gnome-control-center", "universal-access"}}));
+    settings.openLink(screen.value("helpLink").toString());
+    EXPECT_EQ(opened.back(), "https://tarvik.app/help/troubleshooting/shortcut-and-permissions/#tarvik-cannot-read-the-screen");
+
+    // A paused row shows the pause with its controls, and Resume ends it.
+    const Date now = rig.clock->now();
+    model->updateObservationPermissionStatus(true, now);
+    ASSERT_TRUE(model->pauseObservation(Date{now.secondsSince1970 + 3600}, now));
+    const QVariantMap paused = settings.healthRows().at(1).toMap();
+    ASSERT_EQ(paused.value("buttons").toList().size(), 1);
+    EXPECT_TRUE(paused.value("usesPausedLayout").toBool());
+    EXPECT_EQ(paused.value("pausedLine").toString(), QStringLiteral("Paused until 6:46 AM"));
+    settings.pressHealthButton(1, 0);
+    EXPECT_EQ(model->state().preferences.observationPausedUntil, std::nullopt);
+}
+
+TEST_F(SettingsWindowFixture, HistoryRetentionResetAndTheRestoreConfirmation) {
+    auto controller = open();
+    SettingsWindowModel& settings = controller->model();
+    rig.executor.drain();
+    settings.setRetentionDays(45);
+    EXPECT_EQ(rig.saved().preferences.historyRetentionDays, 90);
+    settings.setRetentionDays(60);
+    EXPECT_EQ(rig.saved().preferences.historyRetentionDays, 60);
+    EXPECT_EQ(settings.general().value("retentionDays").toInt(), 60);
+
+    settings.requestReset();
+    EXPECT_TRUE(settings.confirmsDataReset());
+    settings.cancelReset();
+    EXPECT_FALSE(settings.confirmsDataReset());
+    EXPECT_FALSE(model->isResettingData());
+
+    // A damaged archive is refused with its sentence, and the application keeps its data.
+    testing::TempDataFolder folder;
+    const auto archive = folder / "broken.tarvikbackup";
+    writeFileAtomically(archive, "not an archive");
+    settings.chooseRestoreBackup(QUrl::fromLocalFile(QString::fromStdString(archive.string())));
+    EXPECT_EQ(settings.selectedRestoreBackup(), QString::fromStdString(archive.string()));
+    settings.confirmRestore();
+    EXPECT_EQ(settings.selectedRestoreBackup(), QString());
+    rig.executor.drainWaiting(10);
+    for (int i = 0; i < 50 && !model->dataBackupStatus(); ++i) rig.executor.drainWaiting(0.2);
+    EXPECT_EQ(settings.general().value("backupStatus").toString(),
+              QStringLiteral("This backup is damaged or incomplete. Choose another backup."));
+    EXPECT_FALSE(model->isResettingData());
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,152 @@
+#include "platform/linux/installed_applications.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "foundation/log.hpp"
+#include "foundation/text.hpp"
+#include "platform/linux/linux_platform_probes.hpp"
+
+namespace tarvik::InstalledApplications {
+namespace {
+
+constexpr std::string_view category = "InstalledApplications";
+constexpr const char* group = "Desktop Entry";
+
+std::optional<std::string> variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+bool isTrimmed(char32_t scalar) { return text::isWhiteSpace(scalar) || scalar < 0x20 || (scalar >= 0x7F && scalar < 0xA0); }
+
+struct KeyFileDeleter {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+std::optional<std::string> stringValue(GKeyFile* file, const char* key, bool localised) {
+    gchar* value = localised ? g_key_file_get_locale_string(file, group, key, nullptr, nullptr)
+                             : g_key_file_get_string(file, group, key, nullptr);
+    if (value == nullptr) return std::nullopt;
+    std::string out(value);
+    g_free(value);
+    return out;
+}
+
+bool flag(GKeyFile* file, const char* key) { return g_key_file_get_boolean(file, group, key, nullptr) == TRUE; }
+
+// Whether the entry is an application a person is shown; an unreadable file counts as one.
+bool isShownApplication(const std::filesystem::path& desktopFile) {
+    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    if (!g_key_file_load_from_file(file.get(), desktopFile.c_str(), G_KEY_FILE_NONE, nullptr)) return true;
+    if (flag(file.get(), "Hidden") || flag(file.get(), "NoDisplay")) return false;
+    const std::optional<std::string> type = stringValue(file.get(), "Type", false);
+    return !type || *type == "Application";
+}
+
+}  // namespace
+
+Environment Environment::current() {
+    return {.home = variable("HOME"), .dataHome = variable("XDG_DATA_HOME"), .dataDirs = variable("XDG_DATA_DIRS")};
+}
+
+std::vector<std::filesystem::path> standardDirectories(const Environment& environment) {
+    const std::filesystem::path home = environment.home.value_or("");
+    // Relative values are invalid by the XDG rules and are ignored.
+    const auto absolute = [](const std::string& path) { return !path.empty() && path.front() == '/'; };
+    std::vector<std::filesystem::path> folders;
+    std::set<std::filesystem::path> seen;
+    const auto add = [&](std::filesystem::path folder) {
+        folder = folder.lexically_normal();
+        if (seen.insert(folder).second) folders.push_back(std::move(folder));
+    };
+    const std::filesystem::path dataHome =
+        environment.dataHome && absolute(*environment.dataHome) ? std::filesystem::path(*environment.dataHome)
+                                                                 : home / ".local/share";
+    add(dataHome / "applications");
+    std::string dirs = environment.dataDirs.value_or("/usr/local/share/:/usr/share/");
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (absolute(dir)) add(std::filesystem::path(dir) / "applications");
+        start = end + 1;
+    }
+    add(dataHome / "flatpak/exports/share/applications");
+    add("/var/lib/flatpak/exports/share/applications");
+    return folders;
+}
+
+std::optional<std::string> nonempty(std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    std::u32string scalars = text::scalars(*value);
+    size_t first = 0;
+    size_t last = scalars.size();
+    while (first < last && isTrimmed(scalars[first])) ++first;
+    while (last > first && isTrimmed(scalars[last - 1])) --last;
+    if (first == last) return std::nullopt;
+    return text::fromScalars(std::u32string_view(scalars).substr(first, last - first));
+}
+
+Entry application(const std::filesystem::path& desktopFile) {
+    Entry entry{.file = desktopFile};
+    entry.application.displayName = desktopFile.stem().string();
+    std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
+    if (!g_key_file_load_from_file(file.get(), desktopFile.c_str(), G_KEY_FILE_NONE, nullptr)) return entry;
+    entry.application.bundleIdentifier = desktopFile.stem().string();
+    if (const auto name = nonempty(stringValue(file.get(), "Name", true))) entry.application.displayName = *name;
+    entry.iconName = nonempty(stringValue(file.get(), "Icon", false)).value_or("");
+    return entry;
+}
+
+std::vector<Entry> scan(const std::vector<std::filesystem::path>& directories) {
+    std::vector<Entry> entries;
+    for (const std::filesystem::path& directory : directories) {
+        std::error_code error;
+        if (!std::filesystem::exists(directory, error)) continue;
+        std::filesystem::directory_iterator files(directory, error);
+        if (error) {
+            log(appSubsystem, category, LogLevel::error, "Could not read {}: {}", {directory.string(), error.message()});
+            continue;
+        }
+        for (const std::filesystem::directory_entry& file : files) {
+            if (file.path().extension() != ".desktop") continue;
+            if (!isShownApplication(file.path())) continue;
+            entries.push_back(application(file.path()));
+        }
+    }
+    return entries;
+}
+
+std::vector<BlockedApplication> namedRunningApplications(const std::vector<FrontmostApplicationContext>& running,
+                                                         const std::vector<Entry>& installed) {
+    std::map<std::string, std::string> names;
+    for (const Entry& entry : installed) {
+        if (entry.application.bundleIdentifier)
+            names.emplace(text::lowercased(*entry.application.bundleIdentifier), entry.application.displayName);
+    }
+    std::vector<BlockedApplication> applications;
+    for (const FrontmostApplicationContext& context : running) {
+        std::optional<std::string> name = nonempty(context.appName);
+        if (context.bundleIdentifier) {
+            const auto entry = names.find(text::lowercased(*context.bundleIdentifier));
+            if (entry != names.end()) name = entry->second;
+        }
+        if (!name) continue;
+        applications.push_back({context.bundleIdentifier, *name});
+    }
+    return applications;
+}
+
+std::vector<BlockedApplication> runningApplications(const std::vector<Entry>& installed) {
+    LinuxRunningApplicationsProvider provider;
+    return namedRunningApplications(provider.runningApplications(), installed);
+}
+
+}  // namespace tarvik::InstalledApplications
