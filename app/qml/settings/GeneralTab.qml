@@ -219,7 +219,6 @@ SettingsForm {
     ConfirmationDialog {
         id: clearConfirmation
         objectName: "clearConfirmation"
-        parent: Overlay.overlay
         title: "Clear recent history?"
         message: tab.settings.clearPreviewMessage
         confirmText: "Remove history"
@@ -230,7 +229,6 @@ SettingsForm {
     ConfirmationDialog {
         id: restoreConfirmation
         objectName: "restoreConfirmation"
-        parent: Overlay.overlay
         title: "Restore from a backup?"
         message: tab.general.restoreMessage
         confirmText: "Restore"

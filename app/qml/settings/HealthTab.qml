@@ -23,7 +23,7 @@ SettingsForm {
                 visible: section.row.usesPausedLayout
                 spacing: 12
                 Layout.fillWidth: true
-                SymbolIcon { symbol: "pause.circle.fill"; color: Style.warningLabel; size: 16 }
+                SymbolIcon { symbol: "pause.circle.fill"; color: Style.warningLabel; size: 16; Layout.preferredWidth: 16; Layout.preferredHeight: 16 }
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
@@ -41,6 +41,8 @@ SettingsForm {
                     SymbolIcon {
                         objectName: "stateIcon"
                         size: 14
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
                         symbol: section.row.state === "healthy" ? "checkmark.circle.fill"
                               : section.row.state === "waiting" ? "info.circle.fill" : "exclamationmark.triangle.fill"
                         color: section.row.state === "healthy" ? Style.green

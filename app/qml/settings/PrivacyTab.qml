@@ -23,6 +23,8 @@ SettingsForm {
                 symbol: "pause.circle.fill"
                 color: Style.warningLabel
                 size: 16
+                Layout.preferredWidth: 16
+                Layout.preferredHeight: 16
             }
             Text {
                 objectName: "pausedLine"
@@ -156,6 +158,8 @@ SettingsForm {
                                     textFormat: Text.PlainText
                                     font: Style.font(12, Font.DemiBold)
                                     color: Style.primaryText
+                                    elide: Text.ElideRight
+                                    Layout.fillWidth: true
                                 }
                                 Footnote { visible: modelData.matchedByName; text: "Matched by app name" }
                             }

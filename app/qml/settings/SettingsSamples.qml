@@ -16,17 +16,10 @@ QtObject {
     // One tab drawn at its full height.
     component Tab: Item {
         id: holder
-        property Component tab
-        property var settings
+        default property Item tab
         implicitWidth: 620
-        implicitHeight: loader.item ? loader.item.contentHeight + 8 : 400
-        Loader {
-            id: loader
-            width: 620
-            height: holder.implicitHeight
-            sourceComponent: holder.tab
-            onLoaded: item.settings = holder.settings
-        }
+        implicitHeight: tab ? tab.contentHeight + 8 : 400
+        onTabChanged: if (tab) { tab.parent = holder; tab.width = 620; tab.height = Qt.binding(function () { return holder.height }) }
     }
 
     readonly property var healthyRows: [
@@ -62,15 +55,14 @@ QtObject {
         Sample {
             name: "general"
             width: 620
-            view: Component { Tab { tab: Component { GeneralTab {} } settings: SampleSettings {} } }
+            view: Component { Tab { GeneralTab { settings: SampleSettings {} } } }
         },
         Sample {
             name: "general-busy"
             width: 620
             view: Component {
                 Tab {
-                    tab: Component { GeneralTab {} }
-                    settings: SampleSettings {
+                    GeneralTab { settings: SampleSettings {
                         Component.onCompleted: {
                             publish("general", {
                                 launchesAtLogin: true,
@@ -86,7 +78,7 @@ QtObject {
                             })
                             clearPreviewError = "Tarvik couldn't verify what this clear would affect. Try again."
                         }
-                    }
+                    } }
                 }
             }
         },
@@ -108,12 +100,12 @@ QtObject {
         Sample {
             name: "health-unhealthy"
             width: 620
-            view: Component { Tab { tab: Component { HealthTab {} } settings: SampleSettings { healthRows: unhealthyRows } } }
+            view: Component { Tab { HealthTab { settings: SampleSettings { healthRows: unhealthyRows } } } }
         },
         Sample {
             name: "health-paused"
             width: 620
-            view: Component { Tab { tab: Component { HealthTab {} } settings: SampleSettings { healthRows: pausedRows; Component.onCompleted: publish("privacy", pausedPrivacy) } } }
+            view: Component { Tab { HealthTab { settings: SampleSettings { healthRows: pausedRows; Component.onCompleted: publish("privacy", pausedPrivacy) } } } }
         },
         Sample {
             name: "privacy-empty"
@@ -125,8 +117,7 @@ QtObject {
             width: 620
             view: Component {
                 Tab {
-                    tab: Component { PrivacyTab {} }
-                    settings: SampleSettings { Component.onCompleted: { publish("privacy", blockedApps); publish("privacy", pausedPrivacy) } }
+                    PrivacyTab { settings: SampleSettings { Component.onCompleted: { publish("privacy", blockedApps); publish("privacy", pausedPrivacy) } } }
                 }
             }
         },
@@ -135,8 +126,7 @@ QtObject {
             width: 620
             view: Component {
                 Tab {
-                    tab: Component { PrivacyTab {} }
-                    settings: SampleSettings {
+                    PrivacyTab { settings: SampleSettings {
                         selectedList: "Websites"
                         draft: "https://bank.example.com/login"
                         Component.onCompleted: publish("privacy", {
@@ -144,7 +134,7 @@ QtObject {
                             websites: [{ domain: "mail.example.org", removeLabel: "Remove mail.example.org from blocked websites", showsDivider: true },
                                        { domain: "10.0.0.8", removeLabel: "Remove 10.0.0.8 from blocked websites", showsDivider: false }]
                         })
-                    }
+                    } }
                 }
             }
         },
@@ -153,15 +143,18 @@ QtObject {
             width: 620
             view: Component {
                 Tab {
-                    tab: Component { PrivacyTab {} }
-                    settings: SampleSettings {
+                    PrivacyTab { settings: SampleSettings {
                         selectedList: "Websites"
                         draft: "com"
-                        isHelpPresented: true
                         Component.onCompleted: publish("privacy", { canAdd: true, websiteError: "Enter a specific domain, such as bank.com." })
-                    }
+                    } }
                 }
             }
+        },
+        Sample {
+            name: "website-help"
+            width: 340
+            view: Component { Rectangle { implicitWidth: 338; implicitHeight: help.implicitHeight + 28; radius: 8; color: Style.textBackground; BlockedWebsiteHelp { id: help; x: 14; y: 14 } } }
         },
         Sample {
             name: "pause-sheet"

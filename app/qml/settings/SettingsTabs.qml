@@ -6,9 +6,28 @@ import Tarvik
 // The settings window's content: the tab bar over the selected tab's content (only that tab is
 // built), the help button along the bottom, and what belongs to the window as a whole: the
 // reset confirmation and the custom pause sheet.
-Item {
+Control {
     id: root
     property var settings
+    padding: 0
+    background: Rectangle { color: Style.windowBackground }
+    palette.window: Style.windowBackground
+    palette.windowText: Style.primaryText
+    palette.base: Style.textBackground
+    palette.alternateBase: Style.windowBackground
+    palette.text: Style.primaryText
+    palette.button: Style.pick("#f6f6f6", "#3a3a3a")
+    palette.buttonText: Style.primaryText
+    palette.highlight: Style.accentSolid
+    palette.highlightedText: Style.white
+    palette.placeholderText: Style.placeholderText
+    palette.mid: Style.separator
+    palette.light: Style.pick("#ffffff", "#4a4a4a")
+    palette.dark: Style.pick("#b8b8b8", "#202020")
+    palette.shadow: Style.pick("#909090", "#000000")
+    palette.toolTipBase: Style.textBackground
+    palette.toolTipText: Style.primaryText
+
     // The desktop's choosers; tests hand in their own.
     property var choosers: defaultChoosers
 
@@ -32,8 +51,7 @@ Item {
     Component { id: healthTab; HealthTab { settings: root.settings } }
     Component { id: privacyTab; PrivacyTab { settings: root.settings; choosers: root.choosers } }
 
-    ColumnLayout {
-        anchors.fill: parent
+    contentItem: ColumnLayout {
         spacing: 0
         TabBar {
             id: bar

@@ -12,16 +12,6 @@ Window {
     minimumWidth: 560
     minimumHeight: 420
     color: Style.windowBackground
-    palette.window: Style.windowBackground
-    palette.windowText: Style.primaryText
-    palette.base: Style.textBackground
-    palette.text: Style.primaryText
-    palette.button: Style.pick("#f6f6f6", "#3a3a3a")
-    palette.buttonText: Style.primaryText
-    palette.highlight: Style.accentSolid
-    palette.highlightedText: Style.white
-    palette.placeholderText: Style.placeholderText
-    palette.mid: Style.separator
 
     SettingsTabs {
         anchors.fill: parent
