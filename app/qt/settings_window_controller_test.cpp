@@ -188,6 +188,11 @@ TEST_F(SettingsWindowFixture, TheAddMenuBlocksSuggestionsRunningApplicationsAndC
     EXPECT_FALSE(settings.chooseAddMenuItem(0));
     EXPECT_EQ(rig.saved().preferences.blockedApplications,
               (std::vector<BlockedApplication>{{"org.gnome.gedit", "Text Editor"}, {"org.signal.Signal", "Signal"}}));
+    // The capture loop reads under the new list from its next read on.
+    FrontmostApplicationContext editor;
+    editor.appName = "gedit";
+    editor.bundleIdentifier = "org.gnome.gedit";
+    EXPECT_TRUE(model->capturePolicySnapshot()->policy(rig.clock->now()).blocks(editor));
     menu = settings.privacy().value("addMenu").toList();
     ASSERT_EQ(menu.size(), 2);
     EXPECT_TRUE(settings.chooseAddMenuItem(1));

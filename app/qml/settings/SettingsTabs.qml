@@ -20,7 +20,6 @@ Control {
     palette.buttonText: Style.primaryText
     palette.highlight: Style.accentSolid
     palette.highlightedText: Style.white
-    palette.placeholderText: Style.placeholderText
     palette.mid: Style.separator
     palette.light: Style.pick("#ffffff", "#4a4a4a")
     palette.dark: Style.pick("#b8b8b8", "#202020")
