@@ -54,6 +54,7 @@
 #include "platform/linux/xinput_input_tap.hpp"
 #include "analytics_build.hpp"
 #include "qt_settings_store.hpp"
+#include "settings_window_controller.hpp"
 #include "start_failure_dialog.hpp"
 #include "startup_hooks.hpp"
 #include "views_engine.hpp"
@@ -206,7 +207,19 @@ void AppDelegate::showForAnotherLaunch() {
                                                  : "Tarvik was opened again; it keeps running without a tray item.");
 }
 
-WindowMakers AppDelegate::windowMakers() { return {}; }
+WindowMakers AppDelegate::windowMakers() {
+    WindowMakers makers;
+    const std::shared_ptr<AppViewModel> model = viewModel_;
+    makers.settings = [model](std::function<void()> onClose) -> std::unique_ptr<WindowRoute> {
+        SettingsDesktop desktop = SettingsDesktop::system();
+        desktop.version = QCoreApplication::applicationVersion().toStdString();
+        desktop.build = BuildRecord::current();
+        // No Linux build updates itself, so the window is given no updater.
+        return std::make_unique<SettingsWindowController>(model, nullptr, std::move(onClose), std::move(desktop));
+    };
+    makers.presentCustomPauseSheet = [model] { model->setPresentsCustomPauseSheet(true); };
+    return makers;
+}
 
 void AppDelegate::showFirstWindows() {
     // The record is used at most once, whether or not setup takes its place.

@@ -19,7 +19,7 @@ constexpr const char* frameKey = "TarvikSettings";
 }  // namespace
 
 SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel> viewModel,
-                                                   std::shared_ptr<AppUpdater> updater, std::function<void()> onClose,
+                                                   std::shared_ptr<SoftwareUpdater> updater, std::function<void()> onClose,
                                                    SettingsDesktop desktop, QQmlEngine* engine, QObject* parent)
     : QObject(parent),
       model_(std::make_unique<SettingsWindowModel>(std::move(viewModel), std::move(updater), std::move(desktop))),

@@ -14,23 +14,24 @@
 #include <memory>
 
 #include "settings_window_model.hpp"
+#include "window_routes.hpp"
 
 class QQmlEngine;
 
 namespace tarvik {
 
-class SettingsWindowController final : public QObject {
+class SettingsWindowController final : public QObject, public WindowRoute {
     Q_OBJECT
 public:
     // `updater` is absent in a copy that does not update itself. `onClose` runs once, after the
     // window has closed and the blocked-website editor went back to its first state; the owner
     // may destroy the controller in it. `engine` is the application's views engine when null.
-    SettingsWindowController(std::shared_ptr<AppViewModel> viewModel, std::shared_ptr<AppUpdater> updater,
+    SettingsWindowController(std::shared_ptr<AppViewModel> viewModel, std::shared_ptr<SoftwareUpdater> updater,
                              std::function<void()> onClose, SettingsDesktop desktop = SettingsDesktop::system(),
                              QQmlEngine* engine = nullptr, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
-    QQuickWindow* window() const { return window_; }
+    QQuickWindow* window() const override { return window_; }
     SettingsWindowModel& model() { return *model_; }
     // Shows the window and brings it forward.
     void show();

@@ -13,6 +13,7 @@
 
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
+#include "lifecycle/app_updater.hpp"
 #include "lifecycle/screen_reading_pause.hpp"
 #include "presentation/settings/settings_texts.hpp"
 
@@ -83,7 +84,7 @@ SettingsDesktop SettingsDesktop::system() {
     return desktop;
 }
 
-SettingsWindowModel::SettingsWindowModel(std::shared_ptr<AppViewModel> model, std::shared_ptr<AppUpdater> updater,
+SettingsWindowModel::SettingsWindowModel(std::shared_ptr<AppViewModel> model, std::shared_ptr<SoftwareUpdater> updater,
                                          SettingsDesktop desktop, QObject* parent)
     : QObject(parent), model_(std::move(model)), updater_(std::move(updater)), desktop_(std::move(desktop)) {
     customPauseEnd_ = Date{now().secondsSince1970 + 3600};
@@ -179,7 +180,7 @@ QVariantMap SettingsWindowModel::general() const {
         {QStringLiteral("prioritiesFootnote"),
          preferences.priorities().empty() ? SettingsTexts::noPrioritiesFootnote : SettingsTexts::prioritiesFootnote},
         {QStringLiteral("hasUpdater"), updater_ != nullptr},
-        {QStringLiteral("versionLine"), qs(SettingsTexts::versionLine(desktop_.version, desktop_.build))},
+        {QStringLiteral("versionLine"), qs(AppVersion::line(AppUpdater::buildInfoDictionary(desktop_.version.value_or(""), desktop_.build)))},
         {QStringLiteral("updatesFootnote"), SettingsTexts::noUpdater},
         {QStringLiteral("retentionDays"), static_cast<int>(preferences.historyRetentionDays)},
         {QStringLiteral("retentionChoices"), retentionChoices},

@@ -28,7 +28,9 @@
 
 namespace tarvik {
 
-class AppUpdater;
+// The updater whose rows the General tab would show. No Linux build updates itself
+// (AppUpdater::isConfigured), so none is ever made and the window shows the version line alone.
+class SoftwareUpdater;
 
 // What the window needs of the desktop; each member has a real default (SettingsDesktop::system).
 struct SettingsDesktop {
@@ -72,7 +74,7 @@ class SettingsWindowModel final : public QObject {
     Q_PROPERTY(QString customPauseError READ customPauseError NOTIFY changed)
 
 public:
-    SettingsWindowModel(std::shared_ptr<AppViewModel> model, std::shared_ptr<AppUpdater> updater,
+    SettingsWindowModel(std::shared_ptr<AppViewModel> model, std::shared_ptr<SoftwareUpdater> updater,
                         SettingsDesktop desktop, QObject* parent = nullptr);
     ~SettingsWindowModel() override;
 
@@ -166,7 +168,7 @@ private:
     static MainTask<void> runRestore(std::shared_ptr<AppViewModel> model, std::filesystem::path archive);
 
     std::shared_ptr<AppViewModel> model_;
-    std::shared_ptr<AppUpdater> updater_;
+    std::shared_ptr<SoftwareUpdater> updater_;
     SettingsDesktop desktop_;
     uint64_t subscription_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -80,11 +80,6 @@ std::string SettingsTexts::historyClearPreviewMessage(const HistoryClearPreview&
     return message + " Backups keep a copy until they age out.";
 }
 
-std::string SettingsTexts::versionLine(const std::optional<std::string>& version, const std::optional<std::string>& build) {
-    if (!version || !build) return "Development build";
-    return "Version " + *version + " (" + *build + ")";
-}
-
 std::string SettingsTexts::passwordManagersSentence(const std::vector<BlockedApplication>& passwordManagers) {
     return "Tarvik never reads itself. Password managers \u2014 " + joinedNames(passwordManagers) +
            " \u2014 are always blocked.";

@@ -40,9 +40,6 @@ namespace SettingsTexts {
 // the sentence about backups.
 std::string historyClearPreviewMessage(const HistoryClearPreview& preview);
 
-// "Version 1.4 (…)" when both are known, else "Development build".
-std::string versionLine(const std::optional<std::string>& version, const std::optional<std::string>& build);
-
 // "Tarvik never reads itself. Password managers — … — are always blocked." and "… are always
 // blocked too.", each name once, in list order.
 std::string passwordManagersSentence(const std::vector<BlockedApplication>& passwordManagers);

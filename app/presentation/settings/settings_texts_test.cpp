@@ -75,10 +75,7 @@ TEST(SettingsTextsTest, TheClearQuestionNamesAtMostThreeRows) {
     }
 }
 
-TEST(SettingsTextsTest, VersionLineAndAlwaysBlockedSentences) {
-    EXPECT_EQ(SettingsTexts::versionLine("1.4", "2026-12-01"), "Version 1.4 (2026-12-01)");
-    EXPECT_EQ(SettingsTexts::versionLine("1.4", std::nullopt), "Development build");
-    EXPECT_EQ(SettingsTexts::versionLine(std::nullopt, "7"), "Development build");
+TEST(SettingsTextsTest, AlwaysBlockedSentences) {
     // The same application under its other platforms' ids is named once.
     EXPECT_EQ(SettingsTexts::passwordManagersSentence({{"a", "1Password"}, {"b", "Bitwarden"}, {"c", "1Password"}}),
               "Tarvik never reads itself. Password managers \u2014 1Password, Bitwarden \u2014 are always blocked.");
