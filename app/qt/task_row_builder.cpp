@@ -14,7 +14,7 @@ bool isBlank(const std::string& text) {
 
 }  // namespace
 
-TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowInputs& inputs, Date now) {
+TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowExtras& inputs, Date now) {
     TaskRowValues values;
     values.id = row.id.text();
     values.title = row.title;
@@ -48,6 +48,19 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
     values.sourceApp = row.sourceApp.value_or("");
     if (row.destination) values.destinationURL = row.destination->url;
     return values;
+}
+
+TaskRowValues taskRowValues(const TaskRowInputs& inputs) {
+    TaskRowExtras extras{.showsTrack = inputs.showsTrack,
+                         .isOpening = inputs.isOpening,
+                         .openError = inputs.openError,
+                         .initiallyExpanded = inputs.initiallyExpanded,
+                         .isOnTodoList = inputs.isOnTodoList,
+                         .isSample = inputs.isSample,
+                         .isCopied = inputs.isCopied,
+                         .renameRequest = inputs.renameRequest};
+    if (inputs.openCapability) extras.openTooltip = inputs.openCapability->tooltip();
+    return taskRowValues(*inputs.thread, inputs.track, extras, inputs.now);
 }
 
 }  // namespace tarvik

@@ -8,16 +8,19 @@
 
 #include "model/pending_thread.hpp"
 #include "presentation/tasks/task_shelf.hpp"
+#include "presentation/tasks/tasks_view.hpp"
 #include "task_row_values.hpp"
 
 namespace tarvik {
 
-struct TaskRowInputs {
+// What the task window adds to a row beyond the row and its track. (Named apart from the list's
+// own row inputs so both can live in one program.)
+struct TaskRowExtras {
     bool showsTrack = false;
     // The tooltip of the row's open capability; absent when its work cannot be reopened.
-    std::optional<std::string> openTooltip;
+    std::optional<std::string> openTooltip{};
     bool isOpening = false;
-    std::optional<std::string> openError;
+    std::optional<std::string> openError{};
     bool initiallyExpanded = false;
     bool isOnTodoList = false;
     bool isSample = false;
@@ -25,6 +28,8 @@ struct TaskRowInputs {
     int renameRequest = 0;
 };
 
-TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowInputs& inputs, Date now);
+TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowExtras& inputs, Date now);
+// The same from what the task list gives one row.
+TaskRowValues taskRowValues(const TaskRowInputs& inputs);
 
 }  // namespace tarvik

@@ -44,7 +44,7 @@ TaskTrack track(std::optional<TrackColor> color, bool workstream) {
 
 TEST(TaskRowBuilder, FoundRowOnAWorkstreamTrack) {
     const PendingThread row = foundRow();
-    TaskRowInputs inputs;
+    TaskRowExtras inputs;
     inputs.showsTrack = true;
     inputs.openTooltip = "Open in Chromium";
     inputs.openError = "Tarvik couldn't open it. Try again.";

@@ -21,7 +21,10 @@ TaskRowsModel::TaskRowsModel(QObject* parent) : KeyedListModel(parent) {}
 
 QVariant TaskRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const TaskRowValues& row = rowAt(index.row());
+    return valueOf(rowAt(index.row()), role);
+}
+
+QVariant TaskRowsModel::valueOf(const TaskRowValues& row, int role) {
     switch (role) {
     case RowIdRole: return text(row.id);
     case Qt::DisplayRole:
@@ -57,7 +60,9 @@ QVariant TaskRowsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> TaskRowsModel::roleNames() const {
+QHash<int, QByteArray> TaskRowsModel::roleNames() const { return rowRoleNames(); }
+
+QHash<int, QByteArray> TaskRowsModel::rowRoleNames() {
     return {
         {RowIdRole, "rowId"}, {TitleRole, "title"}, {IsTypedTaskRole, "isTypedTask"}, {SummaryRole, "summary"},
         {HasSeenWorkRole, "hasSeenWork"}, {HasBackgroundRole, "hasBackground"}, {BackgroundRole, "background"},

@@ -23,6 +23,9 @@ public:
     };
 
     explicit TaskRowsModel(QObject* parent = nullptr);
+    // The roles of one row's values, shared with the lists that hold rows among other lines.
+    static QVariant valueOf(const TaskRowValues& row, int role);
+    static QHash<int, QByteArray> rowRoleNames();
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 };

@@ -1,9 +1,10 @@
 #include "views_engine.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QPointer>
-#include <QDir>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -36,9 +37,9 @@ void prepareViewsEngine(QQmlEngine& engine) {
 }
 
 QQmlEngine& applicationViewsEngine() {
-    static QPointer<QQmlEngine> engine;
+    static QPointer<QQmlApplicationEngine> engine;
     if (!engine) {
-        engine = new QQmlEngine(QCoreApplication::instance());
+        engine = new QQmlApplicationEngine(QCoreApplication::instance());
         prepareViewsEngine(*engine);
     }
     return *engine;

@@ -34,6 +34,8 @@ void TasksView::select(TasksSelection selection) {
     // Closed rows live only while one page stays shown.
     hoveredRowID_.reset();
     closedRows_.clear();
+    todoInsertionIndex_.reset();
+    todoDrag_.reset();
 }
 
 bool TasksView::samplesShown() const {
@@ -262,6 +264,57 @@ void TasksView::stateChanged(const TarvikState& before, const TarvikState& after
 void TasksView::trackIDsChanged(const std::vector<std::string>& ids) {
     const std::string* shown = selection_.trackID();
     if (shown && std::find(ids.begin(), ids.end(), *shown) == ids.end()) select(TasksSelection::home());
+}
+
+void TasksView::sampleListEnded() {
+    sampleTodoOrder_.reset();
+    todoInsertionIndex_.reset();
+    todoDrag_.reset();
+}
+
+std::optional<int64_t> TasksView::todoInsertion(ViewPoint point) {
+    std::vector<Uuid> ids;
+    for (const TodoEntry& entry : shownState().todoEntries) ids.push_back(entry.threadID);
+    return todoDragFrames_.insertion(point, ids);
+}
+
+void TasksView::updateTodoDrag(const Uuid& id, ViewRect source, ViewPoint location, ViewPoint translation) {
+    if (!todoDrag_ || todoDrag_->id != id || todoDrag_->isLanding) todoDrag_ = TodoDragSession{.id = id, .source = source};
+    todoDrag_->translation = translation;
+    todoInsertionIndex_ = todoInsertion(location);
+}
+
+void TasksView::finishTodoDrag(const Uuid& id, ViewPoint location) {
+    todoInsertionIndex_.reset();
+    if (!todoDrag_ || todoDrag_->id != id) return;
+    const ViewRect source = todoDrag_->source;
+    const std::optional<int64_t> insertion = todoInsertion(location);
+    std::vector<Uuid> ids;
+    for (const TodoEntry& entry : shownState().todoEntries) ids.push_back(entry.threadID);
+    std::optional<ViewPoint> target;
+    if (insertion) target = todoDragFrames_.landing(id, *insertion, ids);
+    if (!target) target = ViewPoint{source.x, source.y};
+    if (insertion) {
+        if (samplesShown()) {
+            sampleTodoOrder_ = SampleTasks::todoOrder(id, *insertion, sampleTodoOrder_, now_);
+        } else {
+            model_.insertTodo(id, *insertion, model_.currentTime());
+            forgetClosedRows(id);
+        }
+    }
+    if (todoDrag_) {
+        todoDrag_->translation = {target->x - source.x, target->y - source.y};
+        todoDrag_->isLanding = true;
+    }
+}
+
+void TasksView::todoLandingFinished(const Uuid& id) {
+    if (todoDrag_ && todoDrag_->id == id && todoDrag_->isLanding) todoDrag_.reset();
+}
+
+void TasksView::cancelTodoDrag() {
+    todoInsertionIndex_.reset();
+    todoDrag_.reset();
 }
 
 }  // namespace tarvik

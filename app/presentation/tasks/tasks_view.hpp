@@ -16,6 +16,7 @@
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/task_shelf.hpp"
 #include "presentation/tasks/tasks_selection.hpp"
+#include "presentation/tasks/todo_drag.hpp"
 #include "sources/work_destination_opening.hpp"
 
 namespace tarvik {
@@ -132,7 +133,24 @@ public:
     // (a vanished track page falls back to home), and to the end of the example list.
     void stateChanged(const TarvikState& before, const TarvikState& after);
     void trackIDsChanged(const std::vector<std::string>& ids);
-    void sampleListEnded() { sampleTodoOrder_.reset(); }
+    void sampleListEnded();
+
+    // Dragging a home row into the To-do list. The page reports its geometry; each move of a
+    // drag updates the lifted copy and the insertion line; the release changes the list (only
+    // the example order while the examples show) and sends the copy to where the row lands.
+    const TodoDragFrames& todoDragFrames() const { return todoDragFrames_; }
+    void setTodoDragFrames(TodoDragFrames frames) { todoDragFrames_ = std::move(frames); }
+    const std::optional<int64_t>& todoInsertionIndex() const { return todoInsertionIndex_; }
+    const std::optional<TodoDragSession>& todoDrag() const { return todoDrag_; }
+    // The drop index under `point` over the shown To-do list.
+    std::optional<int64_t> todoInsertion(ViewPoint point);
+    // A drag of another row, or a row grabbed again while landing, starts afresh from `source`.
+    void updateTodoDrag(const Uuid& id, ViewRect source, ViewPoint location, ViewPoint translation);
+    void finishTodoDrag(const Uuid& id, ViewPoint location);
+    // The landing animation of `id` is over; a newer drag is left alone.
+    void todoLandingFinished(const Uuid& id);
+    // Escape, or a gesture the window took away: no change, the copy goes.
+    void cancelTodoDrag();
 
 private:
     std::optional<TaskPages::Position> shownPosition(const Uuid& id);
@@ -155,6 +173,9 @@ private:
     std::set<Uuid> editingThreadIDs_;
     std::map<Uuid, int> renameRequests_;
     int addFocusRequest_ = 0;
+    TodoDragFrames todoDragFrames_;
+    std::optional<int64_t> todoInsertionIndex_;
+    std::optional<TodoDragSession> todoDrag_;
 };
 
 }  // namespace tarvik

@@ -291,5 +291,87 @@ TEST(TasksViewTest, AddTaskOpensHome) {
     EXPECT_EQ(f.view->addFocusRequest(), 1);
 }
 
+// Rows 1 and 3 on the To-do list, 40 high from y 100, the end strip at 180.
+void reportTodoFrames(TasksView& view, const std::vector<Uuid>& ids) {
+    TodoDragFrames frames{.list = {0, 60, 400, 140}, .end = {16, 100 + 40.0 * static_cast<double>(ids.size()), 380, 8}};
+    for (size_t i = 0; i < ids.size(); ++i) frames.rows[ids[i]] = {16, 100 + 40.0 * static_cast<double>(i), 380, 40};
+    view.setTodoDragFrames(frames);
+}
+
+std::vector<Uuid> todoIDs(const TarvikState& state) {
+    std::vector<Uuid> ids;
+    for (const TodoEntry& entry : state.todoEntries) ids.push_back(entry.threadID);
+    return ids;
+}
+
+TEST(TasksViewTest, DraggingARowMovesItOnTheListAndLandsTheCopyInItsPlace) {
+    TasksViewFixture f(TasksSelection::home(), [](TarvikState& state) {
+        state.todoEntries.push_back({.threadID = fixedID(1, 3), .addedAt = Date{base}});
+    });
+    reportTodoFrames(*f.view, todoIDs(f.model->state()));
+    const Uuid first = fixedID(1, 1);
+    const ViewRect source{16, 100, 380, 40};
+    f.view->updateTodoDrag(first, source, {50, 110}, {0, 0});
+    f.view->updateTodoDrag(first, source, {50, 175}, {0, 65});
+    EXPECT_EQ(f.view->todoInsertionIndex(), 2);
+    EXPECT_EQ(f.view->todoDrag()->translation, (ViewPoint{0, 65}));
+    f.view->finishTodoDrag(first, {50, 175});
+    EXPECT_EQ(todoIDs(f.model->state()), (std::vector<Uuid>{fixedID(1, 3), first}));
+    EXPECT_EQ(todoIDs(f.rig.saved()), todoIDs(f.model->state()));
+    EXPECT_EQ(f.view->todoInsertionIndex(), std::nullopt);
+    // The copy lands where the row now stands: the end strip's top less the row's own pitch.
+    ASSERT_TRUE(f.view->todoDrag());
+    EXPECT_TRUE(f.view->todoDrag()->isLanding);
+    EXPECT_EQ(f.view->todoDrag()->translation, (ViewPoint{0, 40}));
+    f.view->todoLandingFinished(first);
+    EXPECT_EQ(f.view->todoDrag(), std::nullopt);
+}
+
+TEST(TasksViewTest, ADragReleasedOutsideOrCancelledChangesNothing) {
+    TasksViewFixture f;
+    reportTodoFrames(*f.view, todoIDs(f.model->state()));
+    const std::vector<Uuid> before = todoIDs(f.model->state());
+    // A Recents row dropped outside the section glides back where it came from.
+    const Uuid waiting = fixedID(1, 2);
+    f.view->updateTodoDrag(waiting, {500, 300, 300, 40}, {520, 320}, {0, 0});
+    f.view->updateTodoDrag(waiting, {500, 300, 300, 40}, {700, 330}, {180, 10});
+    EXPECT_EQ(f.view->todoInsertionIndex(), std::nullopt);
+    f.view->finishTodoDrag(waiting, {700, 330});
+    EXPECT_EQ(todoIDs(f.model->state()), before);
+    EXPECT_EQ(f.view->todoDrag()->translation, (ViewPoint{0, 0}));
+    // Grabbing another row while the first lands starts a fresh drag the old landing leaves alone.
+    f.view->updateTodoDrag(fixedID(1, 1), {16, 100, 380, 40}, {50, 110}, {0, 2});
+    f.view->todoLandingFinished(waiting);
+    EXPECT_EQ(f.view->todoDrag()->id, fixedID(1, 1));
+    // Escape: nothing moves and the copy goes.
+    f.view->cancelTodoDrag();
+    EXPECT_EQ(f.view->todoDrag(), std::nullopt);
+    f.view->finishTodoDrag(fixedID(1, 1), {50, 170});
+    EXPECT_EQ(todoIDs(f.model->state()), before);
+    // A page change drops a drag in progress.
+    f.view->updateTodoDrag(fixedID(1, 1), {16, 100, 380, 40}, {50, 150}, {0, 40});
+    f.view->select(TasksSelection::waiting());
+    EXPECT_EQ(f.view->todoDrag(), std::nullopt);
+    EXPECT_EQ(f.view->todoInsertionIndex(), std::nullopt);
+}
+
+TEST(TasksViewTest, DraggingAnExampleRowReordersOnlyTheExamples) {
+    TasksViewFixture f(TasksSelection::home(), [](TarvikState& state) {
+        state.preferences.assistantHasWorked = false;
+        state.preferences.onboardingCompletedVersion = 4;
+        state.preferences.assistantSourceRawValue = "key";
+    });
+    ASSERT_TRUE(f.view->samplesShown());
+    const std::vector<Uuid> shown = todoIDs(f.view->shownState());
+    ASSERT_EQ(shown.size(), 2u);
+    reportTodoFrames(*f.view, shown);
+    f.view->updateTodoDrag(shown[1], {16, 140, 380, 40}, {50, 150}, {0, 0});
+    f.view->finishTodoDrag(shown[1], {50, 105});
+    EXPECT_EQ(todoIDs(f.view->shownState()), (std::vector<Uuid>{shown[1], shown[0]}));
+    EXPECT_EQ(todoIDs(f.model->state()), (std::vector<Uuid>{fixedID(1, 1)}));
+    f.view->sampleListEnded();
+    EXPECT_EQ(f.view->sampleTodoOrder(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tarvik

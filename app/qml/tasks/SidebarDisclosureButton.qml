@@ -1,0 +1,14 @@
+import QtQuick
+import Tarvik
+
+// Opens and closes an area of the sidebar: a chevron pointing down while open, right while closed.
+SidebarIconButton {
+    property bool isOpen: true
+    property string name
+    symbol: "chevron.right"
+    size: 9
+    weight: Font.Bold
+    rotationDegrees: isOpen ? 90 : 0
+    help: isOpen ? qsTr("Collapse") : qsTr("Expand")
+    Accessible.name: (isOpen ? qsTr("Collapse ") : qsTr("Expand ")) + name
+}

@@ -1,0 +1,214 @@
+import QtQuick
+import Tarvik
+
+// One line of a task page, drawn by its kind: a section title, an open row, a row closed in its
+// place, a settled row, a recently closed row, a completed track or an empty line. Its values
+// come from the page's list; its actions go to the task list.
+Item {
+    id: line
+    required property var model
+    required property int index
+    property var tasks: null
+    // The To-do list of the home page: rows can be dragged and carry the insertion line.
+    property bool todo: false
+    property bool draggable: false
+    readonly property string kind: model.kind
+    readonly property string rowId: model.rowId
+    readonly property Item row: loader.item
+    // Where the dragged row would land shows above this row.
+    readonly property bool showsInsertion: todo && kind === "row" && tasks && tasks.todoInsertionIndex === model.todoPosition
+
+    objectName: kind + ":" + model.lineKey
+    width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    height: implicitHeight
+    opacity: tasks && tasks.dragRowId !== "" && tasks.dragRowId === rowId && kind === "row" ? (tasks.dragLanding ? 0 : 0.3) : 1
+
+    Loader {
+        id: loader
+        width: parent.width
+        sourceComponent: {
+            switch (line.kind) {
+            case "section": return sectionTitle
+            case "row": return openRow
+            case "closed": return closedRow
+            case "settled": return settledRow
+            case "recentlyClosed": return recentlyClosedRow
+            case "completedTrack": return completedTrack
+            default: return plainLine
+            }
+        }
+    }
+    Rectangle {
+        visible: line.showsInsertion
+        width: parent.width
+        height: 2
+        y: -2
+        color: Style.blue
+    }
+
+    Component {
+        id: sectionTitle
+        Item {
+            implicitHeight: title.implicitHeight + 8
+            Text {
+                id: title
+                x: 2
+                y: 6
+                text: line.model.lineText
+                font: Style.font(11.5, Font.DemiBold)
+                color: Style.secondaryText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+        }
+    }
+    Component {
+        id: plainLine
+        Item {
+            implicitHeight: text.implicitHeight + 12
+            Text {
+                id: text
+                y: 6
+                width: parent.width
+                text: line.model.lineText
+                wrapMode: Text.Wrap
+                font: line.kind === "completedTrack" ? Style.titleFont : Style.font(13)
+                color: Style.secondaryText
+            }
+        }
+    }
+    Component {
+        id: completedTrack
+        Item {
+            implicitHeight: 28
+            Row {
+                spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+                SymbolIcon { symbol: "checkmark.circle"; size: 14; color: Style.green; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: line.model.lineText; font: Style.font(13, Font.DemiBold); color: Style.primaryText }
+            }
+        }
+    }
+    Component {
+        id: openRow
+        TaskRow {
+            rowId: line.model.rowId
+            title: line.model.title
+            isTypedTask: line.model.isTypedTask
+            summary: line.model.summary
+            hasSeenWork: line.model.hasSeenWork
+            hasBackground: line.model.hasBackground
+            background: line.model.background
+            hasDescription: line.model.hasDescription
+            descriptionText: line.model.descriptionText
+            notSeenYet: line.model.notSeenYet
+            evidenceFacts: line.model.evidenceFacts
+            trackTitle: line.model.trackTitle
+            trackTint: line.model.trackTint
+            trackIsWorkstream: line.model.trackIsWorkstream
+            showsTrack: line.model.showsTrack
+            hasOpenCapability: line.model.hasOpenCapability
+            openTooltip: line.model.openTooltip
+            isOpening: line.model.isOpening
+            openError: line.model.openError
+            initiallyExpanded: line.model.initiallyExpanded
+            isOnTodoList: line.model.isOnTodoList
+            isSample: line.model.isSample
+            isCopied: line.model.isCopied
+            renameRequest: line.model.renameRequest
+            ageText: line.model.ageText
+            ageTooltip: line.model.ageTooltip
+            sourceBundleIdentifier: line.model.sourceBundleIdentifier
+            sourceApp: line.model.sourceApp
+            destinationURL: line.model.destinationURL
+            menuItems: line.model.menuItems
+            renameHandler: function (text) { return line.tasks.renameRow(rowId, text) }
+            descriptionHandler: function (text) { return line.tasks.describeRow(rowId, text) }
+            onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(rowId, isHovering)
+            onEditingChanged: editing => line.tasks.setEditing(rowId, editing)
+            onToggleTodo: line.tasks.rowAction(rowId, "toggleTodo")
+            onDone: line.tasks.rowAction(rowId, "markDone")
+            onStop: line.tasks.rowAction(rowId, "stopTracking")
+            onOpen: line.tasks.rowAction(rowId, "open")
+            onShowTrack: line.tasks.rowAction(rowId, "showTrack")
+            onExpand: line.tasks.rowAction(rowId, "expand")
+            onMenuChosen: action => line.tasks.rowAction(rowId, action)
+        }
+    }
+    Component {
+        id: closedRow
+        ClosedRowView {
+            title: line.model.title
+            outcome: line.model.outcome
+            reversal: line.model.reversal
+            closer: line.model.closer
+            undoRefused: line.model.undoRefused
+            onUndo: line.tasks.undo(line.model.rowId)
+            onPutBack: line.tasks.putBack(line.model.rowId)
+        }
+    }
+    Component {
+        id: settledRow
+        SettledRow {
+            title: line.model.title
+            isDone: line.model.isDone
+            trackTitle: line.model.trackTitle
+            trackIsWorkstream: line.model.trackTitle !== ""
+            isCopied: line.model.isCopied
+            ageText: line.model.ageText
+            sourceBundleIdentifier: line.model.sourceBundleIdentifier
+            sourceApp: line.model.sourceApp
+            destinationURL: line.model.destinationURL
+            menuItems: line.model.menuItems
+            onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(line.model.rowId, isHovering)
+            onMenuChosen: action => line.tasks.rowAction(line.model.rowId, action)
+        }
+    }
+    Component {
+        id: recentlyClosedRow
+        RecentlyClosedRow {
+            title: line.model.title
+            isDone: line.model.isDone
+            trackTitle: line.model.trackTitle
+            trackTint: line.model.trackTint
+            trackIsWorkstream: line.model.trackIsWorkstream
+            closedTime: line.model.closedTime
+            closedTooltip: line.model.closedTooltip
+            detail: line.model.detail
+            hasBackground: line.model.hasBackground
+            background: line.model.background
+            isTypedTask: line.model.isTypedTask
+            sourceBundleIdentifier: line.model.sourceBundleIdentifier
+            sourceApp: line.model.sourceApp
+            destinationURL: line.model.destinationURL
+            onPutBack: line.tasks.putBack(line.model.rowId)
+        }
+    }
+
+    // Dragging a home row into the To-do list. The row keeps its own clicks and menus; the drag
+    // starts after 10 points.
+    DragHandler {
+        id: drag
+        enabled: line.draggable && line.kind === "row" && line.tasks && line.tasks.pageKind !== "" && !(line.row && line.row.isEditing)
+        target: null
+        dragThreshold: 10
+        property rect source
+        onActiveChanged: {
+            if (active) {
+                const frame = line.mapToItem(null, 0, 0, line.width, line.height)
+                source = Qt.rect(frame.x, frame.y, frame.width, frame.height)
+                line.dragStarted()
+            } else {
+                line.tasks.finishTodoDrag(line.rowId, centroid.scenePosition)
+            }
+        }
+        onTranslationChanged: if (active) {
+            line.dragMoved()
+            line.tasks.updateTodoDrag(line.rowId, source, centroid.scenePosition, translation)
+        }
+    }
+    // The home page reports the list's frames before each move is placed.
+    signal dragStarted()
+    signal dragMoved()
+}

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// A page of sections: a track page with its header, the waiting or kept-for-later rows across
+// tracks, or the logbook. Scrolls vertically; 16 points at the sides, 14 above, 20 below.
+Item {
+    id: page
+    property var tasks: null
+    property var lines: null
+    readonly property var header: tasks ? tasks.header : ({})
+    readonly property bool hasHeader: header !== undefined && header.title !== undefined
+
+    ListView {
+        id: list
+        objectName: "pageList"
+        anchors.fill: parent
+        clip: true
+        spacing: 6
+        model: page.lines
+        topMargin: 14
+        bottomMargin: 20
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        header: Item {
+            width: list.width
+            height: page.hasHeader ? headerColumn.implicitHeight + 10 : 0
+            visible: page.hasHeader
+            Column {
+                id: headerColumn
+                x: 16
+                width: parent.width - 32
+                spacing: 4
+                Row {
+                    spacing: 8
+                    TaskDot {
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 10
+                        color: Style.tintColor(page.hasHeader ? page.header.tint : "neutral")
+                    }
+                    Text {
+                        text: page.hasHeader ? page.header.title : ""
+                        font: Style.font(20, Font.Bold)
+                        color: Style.primaryText
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                }
+                Text {
+                    width: parent.width
+                    visible: text !== ""
+                    text: page.hasHeader ? page.header.situation : ""
+                    wrapMode: Text.Wrap
+                    font: Style.font(13)
+                    color: Style.secondaryText
+                }
+                Text {
+                    text: page.hasHeader ? page.header.progress : ""
+                    font: Style.font(12)
+                    color: Style.secondaryText
+                }
+            }
+        }
+        delegate: Item {
+            id: holder
+            required property var model
+            required property int index
+            width: list.width
+            implicitHeight: taskLine.implicitHeight
+            height: implicitHeight
+            TaskLine {
+                id: taskLine
+                x: 16
+                width: holder.width - 32
+                model: holder.model
+                index: holder.index
+                tasks: page.tasks
+            }
+        }
+    }
+}

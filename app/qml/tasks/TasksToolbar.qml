@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Tarvik
+
+// The tool bar across the task window: the sidebar toggle, the title and the page's subtitle,
+// "Updates every 10 min" on the home page, the conversation search while the chat column is
+// open, Settings and the chat toggle.
+Rectangle {
+    id: bar
+    property var controller: null
+    property bool sidebarShown: true
+    signal toggleSidebar()
+    readonly property bool columnOpen: controller && controller.chatColumn.isOpen
+
+    implicitHeight: 52
+    color: Style.pick(Qt.rgba(0.96, 0.96, 0.96, 1), Qt.rgba(0.21, 0.21, 0.22, 1))
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Style.separator }
+
+    Row {
+        id: leading
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        ToolbarButton {
+            objectName: "sidebarToggle"
+            symbol: "sidebar.left"
+            help: bar.sidebarShown ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
+            onClicked: bar.toggleSidebar()
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                text: bar.controller ? bar.controller.title : ""
+                font: Style.font(15, Font.Bold)
+                color: Style.primaryText
+            }
+            Text {
+                visible: text !== ""
+                text: bar.controller ? bar.controller.subtitle : ""
+                font: Style.font(11)
+                color: Style.secondaryText
+            }
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        UpdatesCadencePill {
+            visible: bar.controller && bar.controller.homeShown
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        TextField {
+            objectName: "searchConversation"
+            visible: bar.columnOpen
+            width: 180
+            anchors.verticalCenter: parent.verticalCenter
+            placeholderText: qsTr("Search conversation")
+            font: Style.font(13)
+            text: bar.controller ? bar.controller.chatColumn.searchQuery : ""
+            onTextEdited: bar.controller.chatColumn.searchQuery = text
+            Accessible.name: qsTr("Search")
+            ToolTip.visible: hovered
+            ToolTip.delay: 700
+            ToolTip.text: qsTr("Search conversation")
+        }
+        ToolbarButton {
+            objectName: "openSettings"
+            symbol: "gearshape"
+            label: qsTr("Settings")
+            help: qsTr("Open settings")
+            onClicked: bar.controller.openSettings()
+        }
+        ToolbarButton {
+            objectName: "toggleChat"
+            symbol: "bubble.left.and.bubble.right"
+            label: qsTr("Chat")
+            help: bar.controller ? bar.controller.chatToggleTooltip : ""
+            checked: bar.columnOpen
+            onClicked: bar.controller.toggleChat()
+        }
+    }
+}

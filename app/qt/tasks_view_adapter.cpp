@@ -1,0 +1,585 @@
+#include "tasks_view_adapter.hpp"
+
+#include <algorithm>
+
+#include "model/first_run_guide.hpp"
+#include "presentation/tasks/task_pages.hpp"
+#include "presentation/tasks/tasks_copy.hpp"
+#include "presentation/tasks/tasks_window.hpp"
+#include "task_row_builder.hpp"
+#include "viewmodel/app_view_model.hpp"
+
+namespace tarvik {
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+std::optional<Uuid> uuid(const QString& id) { return Uuid::parse(id.toStdString()); }
+
+const char* pageKindName(TasksPageKind kind) {
+    switch (kind) {
+    case TasksPageKind::home: return "home";
+    case TasksPageKind::firstRunHome: return "firstRunHome";
+    case TasksPageKind::track: return "track";
+    case TasksPageKind::trackClosed: return "trackClosed";
+    case TasksPageKind::waiting: return "waiting";
+    case TasksPageKind::later: return "later";
+    case TasksPageKind::logbook: return "logbook";
+    }
+    return "home";
+}
+
+const char* menuActionName(RowMenuItem::Action action) {
+    switch (action) {
+    case RowMenuItem::Action::copy: return "copy";
+    case RowMenuItem::Action::rename: return "rename";
+    case RowMenuItem::Action::divider: return "";
+    case RowMenuItem::Action::open: return "open";
+    case RowMenuItem::Action::showTrack: return "showTrack";
+    case RowMenuItem::Action::toggleTodo: return "toggleTodo";
+    case RowMenuItem::Action::markDone: return "markDone";
+    case RowMenuItem::Action::stopTracking: return "stopTracking";
+    }
+    return "";
+}
+
+QVariantList menuItems(const std::vector<RowMenuItem>& menu) {
+    QVariantList items;
+    for (const RowMenuItem& item : menu) {
+        if (item.action == RowMenuItem::Action::divider) {
+            items << QVariantMap{{QStringLiteral("divider"), true}};
+            continue;
+        }
+        items << QVariantMap{{QStringLiteral("text"), text(item.title)},
+                             {QStringLiteral("action"), QString::fromLatin1(menuActionName(item.action))},
+                             {QStringLiteral("enabled"), item.enabled},
+                             {QStringLiteral("destructive"), item.destructive}};
+    }
+    return items;
+}
+
+const char* outcomeName(ClosedRow::Outcome outcome) {
+    switch (outcome) {
+    case ClosedRow::Outcome::done: return "done";
+    case ClosedRow::Outcome::stopped: return "stopped";
+    case ClosedRow::Outcome::removed: return "removed";
+    }
+    return "done";
+}
+
+PageLine closedLine(const ClosedRow& closed, const std::string& prefix) {
+    PageLine line{.lineKey = prefix + "closed:" + closed.id.text(), .kind = "closed"};
+    line.row.id = closed.id.text();
+    line.row.title = closed.title;
+    line.outcome = outcomeName(closed.outcome);
+    line.reversal = std::holds_alternative<RowActionReversal>(closed.reversal) ? "thread"
+                    : std::holds_alternative<TodoListReversal>(closed.reversal) ? "todo"
+                                                                                 : "closedElsewhere";
+    line.closer = closed.closer();
+    line.undoRefused = closed.undoRefused;
+    return line;
+}
+
+// Keys stay unique when one row is listed twice (under two tracks).
+void addLine(std::vector<PageLine>& lines, std::set<std::string>& keys, PageLine line) {
+    std::string key = line.lineKey;
+    for (int repeat = 2; !keys.insert(key).second; ++repeat) key = line.lineKey + "#" + std::to_string(repeat);
+    line.lineKey = std::move(key);
+    lines.push_back(std::move(line));
+}
+
+QRectF qrect(const ViewRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+ViewRect viewRect(const QRectF& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+ViewPoint viewPoint(const QPointF& point) { return {point.x(), point.y()}; }
+
+}  // namespace
+
+TasksViewAdapter::TasksViewAdapter(AppViewModel& model, Clipboard& clipboard, TasksSelection selection,
+                                   std::optional<Uuid> expandedThreadID, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      view_(model, clipboard, std::move(selection), model.currentTime(), expandedThreadID) {
+    subscription_ = model_.changed().connect([this](ViewModelField field) { viewModelChanged(field); });
+    clock_.setInterval(60'000);
+    connect(&clock_, &QTimer::timeout, this, &TasksViewAdapter::tick);
+    clock_.start();
+    publish();
+}
+
+TasksViewAdapter::~TasksViewAdapter() { model_.changed().disconnect(subscription_); }
+
+void TasksViewAdapter::setOnSelectionChange(std::function<void(const TasksSelection&)> callback) {
+    onSelectionChange_ = std::move(callback);
+    if (onSelectionChange_) onSelectionChange_(view_.selection());
+}
+
+void TasksViewAdapter::setOnSubtitleChange(std::function<void(const std::string&)> callback) {
+    onSubtitleChange_ = std::move(callback);
+    if (onSubtitleChange_) onSubtitleChange_(subtitle_.toStdString());
+}
+
+void TasksViewAdapter::viewModelChanged(ViewModelField field) {
+    switch (field) {
+    case ViewModelField::state:
+        if (lastState_) view_.stateChanged(*lastState_, model_.state());
+        publish();
+        break;
+    case ViewModelField::destinationCapabilities:
+    case ViewModelField::openingDestinationThreadIDs:
+    case ViewModelField::destinationOpenErrors:
+    case ViewModelField::codexHealth:
+        publish();
+        break;
+    default: break;
+    }
+}
+
+QString TasksViewAdapter::selectionKey() const { return text(TaskSidebar::selectionKey(view_.selection())); }
+
+std::set<std::string> TasksViewAdapter::closedAreas() const {
+    return TaskSidebar::closedAreaIDs(settings_.value(QLatin1String(TaskSidebar::closedAreasKey)).toString().toStdString());
+}
+
+const PendingThread* TasksViewAdapter::shownRow(const Uuid& id) {
+    for (const PendingThread& row : view_.shownState().pendingThreads) {
+        if (row.id == id) return &row;
+    }
+    return nullptr;
+}
+
+void TasksViewAdapter::publish() {
+    const bool samples = view_.samplesShown();
+    if (samplesWereShown_ && !samples) view_.sampleListEnded();
+    samplesWereShown_ = samples;
+    const TarvikState& shown = view_.shownState();
+    const TaskShelf shelf = TasksPresentation::shelf(shown, view_.now(), model_.timeZone());
+
+    // A track page whose track went shows home.
+    std::vector<std::string> ids;
+    for (const TaskTrack* track : shelf.allTracks()) ids.push_back(track->id());
+    if (tracksKnown_ && ids != trackIDs_) view_.trackIDsChanged(ids);
+    trackIDs_ = std::move(ids);
+    tracksKnown_ = true;
+
+    const TasksSelection& selection = view_.selection();
+    const bool selectionChanged = reportedSelection_ != selection;
+    if (selectionChanged) {
+        showsRecentlyClosed_ = reportedSelection_ ? false : showsRecentlyClosed_;
+        reportedSelection_ = selection;
+    }
+    // Closed rows are collected only while home shows the person's list.
+    if (selection.isHome() && !samples) lastState_ = model_.state();
+    else lastState_.reset();
+
+    samplesShown_ = samples;
+    const TasksPageKind kind = TaskPages::pageKind(selection, shelf, shown);
+    pageKind_ = QString::fromLatin1(pageKindName(kind));
+    subtitle_ = text(TasksCopy::subtitle(selection, shelf));
+    pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), model_.timeZone()).value_or(""));
+    todoCount_ = static_cast<int>(shown.todoEntries.size());
+    closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
+    const bool guideShows = FirstRunGuide::showsGuide(model_.state().preferences, !model_.state().pendingThreads.empty());
+    recentsEmptyLine_ = guideShows ? QString() : QStringLiteral("Nothing from the last three days.");
+
+    std::vector<Uuid> todoIDs;
+    for (const TodoEntry& entry : shown.todoEntries) todoIDs.push_back(entry.threadID);
+    const auto todoPosition = [&todoIDs](const Uuid& id) {
+        const auto found = std::find(todoIDs.begin(), todoIDs.end(), id);
+        return found == todoIDs.end() ? 0 : static_cast<int>(found - todoIDs.begin());
+    };
+    const auto rowLine = [&](const TaskPair& pair, bool showsTrack, const std::string& prefix) {
+        PageLine line{.lineKey = prefix + pair.thread->id.text(), .kind = "row"};
+        const TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
+        line.row = taskRowValues(inputs);
+        line.row.showsTrack = showsTrack;
+        line.menuItems = menuItems(samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, pair.track));
+        return line;
+    };
+    const auto entryLines = [&](std::vector<PageLine>& lines, std::set<std::string>& keys, const std::vector<RowEntry>& entries,
+                                bool showsTrack, const std::string& prefix, bool todo) {
+        for (const RowEntry& entry : entries) {
+            if (const ClosedRow* closed = entry.closed()) {
+                addLine(lines, keys, closedLine(*closed, prefix));
+                continue;
+            }
+            PageLine line = rowLine(*entry.item(), showsTrack, prefix);
+            if (todo) line.todoPosition = todoPosition(entry.item()->thread->id);
+            addLine(lines, keys, std::move(line));
+        }
+    };
+
+    std::vector<PageLine> page;
+    std::vector<PageLine> todo;
+    std::vector<PageLine> recents;
+    std::vector<PageLine> recentlyClosed;
+    header_.clear();
+    if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
+        std::set<std::string> keys;
+        entryLines(todo, keys, TaskPages::todoEntries(shown, shelf, view_.closedRows()), true, "", true);
+        keys.clear();
+        const TaskPage recentsPage = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
+        for (const TaskPageSection& section : recentsPage.sections) entryLines(recents, keys, section.entries, true, "", false);
+        keys.clear();
+        if (showsRecentlyClosed_) {
+            for (const RecentlyClosedEntry& entry : TaskPages::recentlyClosed(shown, shelf, view_.closedRows())) {
+                PageLine line{.lineKey = entry.id().text(), .kind = "recentlyClosed"};
+                line.row = taskRowValues(*entry.thread, entry.track, {}, view_.now());
+                line.isDone = entry.isDone();
+                line.closedTime = entry.closedTime(model_.timeZone());
+                line.closedTooltip = entry.closedTimeHelp(model_.timeZone());
+                const std::vector<std::string> details = entry.detailLines();
+                if (!details.empty()) line.detail = details[0];
+                line.row.hasBackground = details.size() > 1;
+                line.row.background = details.size() > 1 ? details[1] : "";
+                addLine(recentlyClosed, keys, std::move(line));
+            }
+        }
+    } else if (kind != TasksPageKind::trackClosed) {
+        TaskPage content;
+        if (kind == TasksPageKind::track) content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
+        else if (kind == TasksPageKind::waiting) content = TaskPages::crossTrackPage(shelf, TaskItemState::waiting, view_.closedRows());
+        else if (kind == TasksPageKind::later) content = TaskPages::crossTrackPage(shelf, TaskItemState::later, view_.closedRows());
+        else content = TaskPages::logbookPage(shelf, model_.timeZone());
+        if (content.header) {
+            header_ = {{QStringLiteral("title"), text(content.header->title)},
+                       {QStringLiteral("situation"), text(content.header->situation)},
+                       {QStringLiteral("tint"), text(content.header->tint.color ? std::string(rawValue(*content.header->tint.color)) : "neutral")},
+                       {QStringLiteral("progress"), text(content.header->progress)}};
+        }
+        std::set<std::string> keys;
+        for (size_t index = 0; index < content.sections.size(); ++index) {
+            const TaskPageSection& section = content.sections[index];
+            const std::string prefix = std::to_string(index) + ":";
+            addLine(page, keys, {.lineKey = prefix + "section", .kind = "section", .text = section.title});
+            entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix, false);
+            for (const SettledRowEntry& settled : section.settled) {
+                PageLine line{.lineKey = prefix + "settled:" + settled.id().text(), .kind = "settled"};
+                TaskTrack track = settled.track.value_or(TaskTrack{});
+                line.row = taskRowValues(*settled.thread, track, {.isCopied = view_.copiedRowID() == settled.id()}, view_.now());
+                line.row.trackTitle = settled.trackLine().value_or("");
+                line.isDone = settled.thread->status == ThreadStatus::resolved;
+                line.menuItems = menuItems(view_.settledRowMenu(settled.track));
+                addLine(page, keys, std::move(line));
+            }
+            for (size_t t = 0; t < section.completedTracks.size(); ++t) {
+                addLine(page, keys, {.lineKey = prefix + "completed:" + std::to_string(t), .kind = "completedTrack", .text = section.completedTracks[t]});
+            }
+            if (section.emptyLine) addLine(page, keys, {.lineKey = prefix + "empty", .kind = "empty", .text = *section.emptyLine});
+        }
+        if (content.trailingLine) addLine(page, keys, {.lineKey = "trailing", .kind = "line", .text = *content.trailingLine});
+    }
+    pageLines_.publish(std::move(page));
+    todoLines_.publish(std::move(todo));
+    recentLines_.publish(std::move(recents));
+    recentlyClosedLines_.publish(std::move(recentlyClosed));
+
+    // The sidebar.
+    std::vector<SidebarLine> sidebar;
+    for (const SidebarEntry& entry : TaskSidebar::entries(shelf, shown, model_.state().workstreamMap, samples, closedAreas())) {
+        static const char* const kinds[] = {"home", "sectionHeader", "areaHeader", "track", "shelf"};
+        sidebar.push_back({.lineKey = entry.key,
+                           .kind = kinds[static_cast<int>(entry.kind)],
+                           .title = entry.title,
+                           .count = entry.count ? static_cast<int>(*entry.count) : -1,
+                           .symbol = entry.symbol,
+                           .tint = entry.tint,
+                           .dimmed = entry.dimmed,
+                           .selectionKey = entry.selection ? TaskSidebar::selectionKey(*entry.selection) : "",
+                           .isOpen = entry.isOpen,
+                           .renameKey = entry.rename ? entry.rename->key() : "",
+                           .fieldLabel = entry.fieldLabel,
+                           .hasOwnName = entry.hasOwnName});
+    }
+    sidebar_.publish(std::move(sidebar));
+    if (renaming_ && !TaskSidebar::shownRenameTargets(shelf, closedAreas()).contains(*renaming_)) {
+        renaming_.reset();
+        Q_EMIT renamingChanged();
+    }
+
+    publishDrag();
+    Q_EMIT pageChanged();
+    if (selectionChanged && onSelectionChange_) onSelectionChange_(selection);
+    const std::string subtitle = subtitle_.toStdString();
+    if (reportedSubtitle_ != subtitle) {
+        reportedSubtitle_ = subtitle;
+        if (onSubtitleChange_) onSubtitleChange_(subtitle);
+    }
+}
+
+void TasksViewAdapter::publishDrag() {
+    std::vector<PageLine> ghost;
+    if (const auto& drag = view_.todoDrag()) {
+        const TarvikState& shown = view_.shownState();
+        const TaskShelf shelf = TasksPresentation::shelf(shown, view_.now(), model_.timeZone());
+        std::vector<TaskPair> pairs = TasksPresentation::todoPairs(shown, shelf);
+        std::vector<TaskPair> recent = TasksPresentation::homeRecentPairs(shown, shelf, view_.now());
+        pairs.insert(pairs.end(), recent.begin(), recent.end());
+        const auto found = std::find_if(pairs.begin(), pairs.end(), [&drag](const TaskPair& pair) { return pair.thread->id == drag->id; });
+        if (found != pairs.end()) {
+            PageLine line{.lineKey = found->thread->id.text(), .kind = "row"};
+            TaskRowInputs inputs = view_.realRow(found->thread, found->track, true);
+            inputs.isOpening = false;
+            inputs.openError.reset();
+            inputs.isCopied = false;
+            inputs.renameRequest = 0;
+            inputs.initiallyExpanded = false;
+            inputs.isSample = view_.samplesShown();
+            line.row = taskRowValues(inputs);
+            ghost.push_back(std::move(line));
+        }
+    }
+    dragGhost_.publish(std::move(ghost));
+    Q_EMIT dragChanged();
+}
+
+void TasksViewAdapter::tick() {
+    view_.tick(model_.currentTime());
+    model_.refreshLoginItemReminder(false);
+    publish();
+}
+
+QString TasksViewAdapter::hoveredRowId() const {
+    return view_.hoveredRowID() ? text(view_.hoveredRowID()->text()) : QString();
+}
+
+QString TasksViewAdapter::renaming() const { return renaming_ ? text(renaming_->key()) : QString(); }
+
+void TasksViewAdapter::setRenaming(const QString& key) {
+    std::optional<SidebarRename> next = SidebarRename::fromKey(key.toStdString());
+    if (next == renaming_) return;
+    renaming_ = std::move(next);
+    Q_EMIT renamingChanged();
+}
+
+void TasksViewAdapter::setShowsRecentlyClosed(bool shows) {
+    if (shows == showsRecentlyClosed_) return;
+    showsRecentlyClosed_ = shows;
+    publish();
+}
+
+int TasksViewAdapter::todoInsertionIndex() const {
+    return view_.todoInsertionIndex() ? static_cast<int>(*view_.todoInsertionIndex()) : -1;
+}
+QString TasksViewAdapter::dragRowId() const { return view_.todoDrag() ? text(view_.todoDrag()->id.text()) : QString(); }
+QRectF TasksViewAdapter::dragSource() const { return view_.todoDrag() ? qrect(view_.todoDrag()->source) : QRectF(); }
+QPointF TasksViewAdapter::dragTranslation() const {
+    return view_.todoDrag() ? QPointF(view_.todoDrag()->translation.x, view_.todoDrag()->translation.y) : QPointF();
+}
+bool TasksViewAdapter::dragLanding() const { return view_.todoDrag() && view_.todoDrag()->isLanding; }
+
+void TasksViewAdapter::select(const QString& key) {
+    const std::optional<TasksSelection> selection = TaskSidebar::selectionFromKey(key.toStdString());
+    if (!selection || *selection == view_.selection()) return;
+    view_.select(*selection);
+    publish();
+}
+
+void TasksViewAdapter::setAreaOpen(const QString& areaID, bool open) {
+    std::set<std::string> closed = closedAreas();
+    if (open) {
+        closed.erase(areaID.toStdString());
+    } else {
+        setRenaming({});
+        closed.insert(areaID.toStdString());
+    }
+    settings_.setValue(QLatin1String(TaskSidebar::closedAreasKey), text(TaskSidebar::closedAreaLines(closed)));
+    publish();
+}
+
+bool TasksViewAdapter::endNameEdit(const QString& renameKey, const QString& name, const QString& typed, bool keepingOpen) {
+    const std::optional<SidebarRename> target = SidebarRename::fromKey(renameKey.toStdString());
+    if (!target) return true;
+    std::function<bool()> clear;
+    if (target->kind == SidebarRename::Kind::track) clear = [this, id = target->id] { return useTarviksName(text(id)); };
+    const auto rename = [this, &target](const std::string& value) {
+        return target->kind == SidebarRename::Kind::area ? model_.renameArea(target->id, value) : model_.renameTrack(target->id, value);
+    };
+    const TaskSidebar::NameEditEnd end = TaskSidebar::endNameEdit(name.toStdString(), typed.toStdString(), keepingOpen, rename, clear);
+    if (end.beeps) Q_EMIT alert();
+    // A closing editor ends only its own edit.
+    if (end.closes && renaming_ == target) setRenaming({});
+    return end.closes;
+}
+
+bool TasksViewAdapter::renameSelectedTrack() {
+    if (renaming_) return false;
+    const TaskShelf shelf = view_.shelf();
+    const TaskTrack* track = TaskSidebar::renamableTrack(view_.selection(), shelf, view_.samplesShown());
+    if (!track) return false;
+    setRenaming(text(SidebarRename::track(*track->workstreamID).key()));
+    return true;
+}
+
+bool TasksViewAdapter::useTarviksName(const QString& workstreamID) {
+    const std::optional<WorkstreamMap> map = model_.state().workstreamMap.clearingWorkstreamName(workstreamID.toStdString());
+    if (!map) return false;
+    return model_.saveWorkstreamMap(*map);
+}
+
+void TasksViewAdapter::resume() { model_.resumeObservation(); }
+
+void TasksViewAdapter::fixAssistant() {
+    if (onFixAssistant_) onFixAssistant_();
+}
+
+void TasksViewAdapter::setHovered(const QString& id, bool hovering) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row) return;
+    view_.setHovered(*row, hovering);
+    Q_EMIT pageChanged();
+}
+
+void TasksViewAdapter::setEditing(const QString& id, bool editing) {
+    if (const std::optional<Uuid> row = uuid(id)) view_.setEditing(*row, editing);
+}
+
+void TasksViewAdapter::rowAction(const QString& id, const QString& action) {
+    const std::optional<Uuid> rowID = uuid(id);
+    if (!rowID) return;
+    if (action == QLatin1String("rename")) {
+        view_.requestRename(*rowID);
+        publish();
+        return;
+    }
+    if (action == QLatin1String("expand")) {
+        view_.rowExpanded();
+        return;
+    }
+    if (action == QLatin1String("open")) {
+        view_.open(*rowID);
+        return;
+    }
+    const PendingThread* row = shownRow(*rowID);
+    if (!row) return;
+    if (action == QLatin1String("copy")) {
+        if (const std::optional<Uuid> receipt = view_.copyRow(*row)) {
+            QTimer::singleShot(static_cast<int>(TasksView::copyMarkSeconds * 1000), this, [this, receipt = *receipt] {
+                view_.clearCopyMark(receipt);
+                publish();
+            });
+        }
+    } else if (action == QLatin1String("showTrack")) {
+        const TaskShelf shelf = view_.shelf();
+        view_.showTrack(TasksPresentation::rowTrack(*row, view_.shownState(), shelf));
+    } else if (view_.samplesShown()) {
+        // The examples offer only copying.
+        return;
+    } else if (action == QLatin1String("toggleTodo")) {
+        const PendingThread copy = *row;
+        view_.toggleTodo(copy);
+    } else if (action == QLatin1String("markDone")) {
+        const PendingThread copy = *row;
+        view_.markDone(copy);
+    } else if (action == QLatin1String("stopTracking")) {
+        const PendingThread copy = *row;
+        view_.stopTracking(copy);
+    }
+    publish();
+}
+
+bool TasksViewAdapter::renameRow(const QString& id, const QString& title) {
+    const std::optional<Uuid> row = uuid(id);
+    return row && view_.rename(*row, title.toStdString());
+}
+
+bool TasksViewAdapter::describeRow(const QString& id, const QString& description) {
+    const std::optional<Uuid> row = uuid(id);
+    return row && view_.describe(*row, description.toStdString());
+}
+
+void TasksViewAdapter::undo(const QString& id) {
+    if (const std::optional<Uuid> row = uuid(id)) view_.undo(*row);
+    publish();
+}
+
+bool TasksViewAdapter::putBack(const QString& id) {
+    const std::optional<Uuid> row = uuid(id);
+    const bool done = row && view_.putBack(*row);
+    publish();
+    return done;
+}
+
+bool TasksViewAdapter::addTask(const QString& title) {
+    if (!model_.addTypedTask(title.toStdString(), model_.currentTime())) return false;
+    requestAddTask();
+    return true;
+}
+
+bool TasksViewAdapter::requestAddTask() {
+    if (view_.samplesShown()) return false;
+    if (!view_.selection().isHome()) {
+        view_.select(TasksSelection::home());
+        publish();
+    }
+    // On the next turn, so the home page is in place before its field is asked for focus.
+    QTimer::singleShot(0, this, [this] {
+        view_.requestAddTask();
+        Q_EMIT pageChanged();
+    });
+    return true;
+}
+
+bool TasksViewAdapter::copyHoveredRow() {
+    const std::optional<Uuid> hovered = view_.hoveredRowID();
+    if (!hovered) return false;
+    rowAction(text(hovered->text()), QStringLiteral("copy"));
+    return true;
+}
+
+void TasksViewAdapter::reportTodoList(const QRectF& frame) {
+    TodoDragFrames frames = view_.todoDragFrames();
+    frames.list = viewRect(frame);
+    view_.setTodoDragFrames(std::move(frames));
+}
+
+void TasksViewAdapter::reportTodoRow(const QString& id, const QRectF& frame) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row) return;
+    TodoDragFrames frames = view_.todoDragFrames();
+    frames.rows[*row] = viewRect(frame);
+    view_.setTodoDragFrames(std::move(frames));
+}
+
+void TasksViewAdapter::forgetTodoRow(const QString& id) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row) return;
+    TodoDragFrames frames = view_.todoDragFrames();
+    frames.rows.erase(*row);
+    view_.setTodoDragFrames(std::move(frames));
+}
+
+void TasksViewAdapter::reportTodoEnd(const QRectF& frame) {
+    TodoDragFrames frames = view_.todoDragFrames();
+    frames.end = viewRect(frame);
+    view_.setTodoDragFrames(std::move(frames));
+}
+
+void TasksViewAdapter::updateTodoDrag(const QString& id, const QRectF& source, const QPointF& location, const QPointF& translation) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row || !view_.selection().isHome() || !view_.canDrag(*row)) return;
+    const bool started = !view_.todoDrag() || view_.todoDrag()->id != *row || view_.todoDrag()->isLanding;
+    view_.updateTodoDrag(*row, viewRect(source), viewPoint(location), viewPoint(translation));
+    if (started) publishDrag();
+    else Q_EMIT dragChanged();
+}
+
+void TasksViewAdapter::finishTodoDrag(const QString& id, const QPointF& location) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row) return;
+    view_.finishTodoDrag(*row, viewPoint(location));
+    publish();
+}
+
+void TasksViewAdapter::todoLandingFinished(const QString& id) {
+    const std::optional<Uuid> row = uuid(id);
+    if (!row) return;
+    view_.todoLandingFinished(*row);
+    publishDrag();
+}
+
+void TasksViewAdapter::cancelTodoDrag() {
+    view_.cancelTodoDrag();
+    publishDrag();
+}
+
+}  // namespace tarvik

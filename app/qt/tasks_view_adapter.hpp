@@ -1,0 +1,187 @@
+#pragma once
+
+// The task list for the views: the page shown, its lines, the sidebar, the paused line and the
+// drag in progress, published from the task list's own state over the view model after every
+// change of either; and the person's actions, passed on. One per task list shown: a request to
+// show another page or row makes a fresh one. Main thread only.
+
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSettings>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "presentation/tasks/clipboard.hpp"
+#include "presentation/tasks/task_sidebar.hpp"
+#include "presentation/tasks/tasks_view.hpp"
+#include "viewmodel/app_view_model.hpp"
+#include "task_page_models.hpp"
+#include "task_rows_model.hpp"
+
+namespace tarvik {
+
+class TasksViewAdapter final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the task window")
+    Q_PROPERTY(QString selectionKey READ selectionKey NOTIFY pageChanged)
+    Q_PROPERTY(QString pageKind READ pageKind NOTIFY pageChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY pageChanged)
+    Q_PROPERTY(QString pauseLine READ pauseLine NOTIFY pageChanged)
+    Q_PROPERTY(bool samplesShown READ samplesShown NOTIFY pageChanged)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY pageChanged)
+    Q_PROPERTY(int todoCount READ todoCount NOTIFY pageChanged)
+    Q_PROPERTY(int closedTodoCount READ closedTodoCount NOTIFY pageChanged)
+    Q_PROPERTY(bool showsRecentlyClosed READ showsRecentlyClosed WRITE setShowsRecentlyClosed NOTIFY pageChanged)
+    Q_PROPERTY(QString recentsEmptyLine READ recentsEmptyLine NOTIFY pageChanged)
+    Q_PROPERTY(int addFocusRequest READ addFocusRequest NOTIFY pageChanged)
+    Q_PROPERTY(QString hoveredRowId READ hoveredRowId NOTIFY pageChanged)
+    Q_PROPERTY(QString renaming READ renaming WRITE setRenaming NOTIFY renamingChanged)
+    Q_PROPERTY(int todoInsertionIndex READ todoInsertionIndex NOTIFY dragChanged)
+    Q_PROPERTY(QString dragRowId READ dragRowId NOTIFY dragChanged)
+    Q_PROPERTY(QRectF dragSource READ dragSource NOTIFY dragChanged)
+    Q_PROPERTY(QPointF dragTranslation READ dragTranslation NOTIFY dragChanged)
+    Q_PROPERTY(bool dragLanding READ dragLanding NOTIFY dragChanged)
+    Q_PROPERTY(SidebarLinesModel* sidebar READ sidebar CONSTANT)
+    Q_PROPERTY(PageLinesModel* pageLines READ pageLines CONSTANT)
+    Q_PROPERTY(PageLinesModel* todoLines READ todoLines CONSTANT)
+    Q_PROPERTY(PageLinesModel* recentLines READ recentLines CONSTANT)
+    Q_PROPERTY(PageLinesModel* recentlyClosedLines READ recentlyClosedLines CONSTANT)
+    Q_PROPERTY(PageLinesModel* dragGhost READ dragGhost CONSTANT)
+
+public:
+    // `model` and `clipboard` must outlive this object. `settings` keeps the collapsed areas.
+    TasksViewAdapter(AppViewModel& model, Clipboard& clipboard, TasksSelection selection,
+                     std::optional<Uuid> expandedThreadID, QObject* parent = nullptr);
+    ~TasksViewAdapter() override;
+
+    TasksView& view() { return view_; }
+    const TasksSelection& selection() const { return view_.selection(); }
+
+    // Reports of the selected page and of its subtitle, at once and at every change.
+    void setOnSelectionChange(std::function<void(const TasksSelection&)> callback);
+    void setOnSubtitleChange(std::function<void(const std::string&)> callback);
+    // The fix button of the assistant notice.
+    void setOnFixAssistant(std::function<void()> callback) { onFixAssistant_ = std::move(callback); }
+
+    QString selectionKey() const;
+    QString pageKind() const { return pageKind_; }
+    QString subtitle() const { return subtitle_; }
+    QString pauseLine() const { return pauseLine_; }
+    bool samplesShown() const { return samplesShown_; }
+    QVariantMap header() const { return header_; }
+    int todoCount() const { return todoCount_; }
+    int closedTodoCount() const { return closedTodoCount_; }
+    bool showsRecentlyClosed() const { return showsRecentlyClosed_; }
+    void setShowsRecentlyClosed(bool shows);
+    QString recentsEmptyLine() const { return recentsEmptyLine_; }
+    int addFocusRequest() const { return view_.addFocusRequest(); }
+    QString hoveredRowId() const;
+    QString renaming() const;
+    void setRenaming(const QString& key);
+    int todoInsertionIndex() const;
+    QString dragRowId() const;
+    QRectF dragSource() const;
+    QPointF dragTranslation() const;
+    bool dragLanding() const;
+    SidebarLinesModel* sidebar() { return &sidebar_; }
+    PageLinesModel* pageLines() { return &pageLines_; }
+    PageLinesModel* todoLines() { return &todoLines_; }
+    PageLinesModel* recentLines() { return &recentLines_; }
+    PageLinesModel* recentlyClosedLines() { return &recentlyClosedLines_; }
+    PageLinesModel* dragGhost() { return &dragGhost_; }
+
+    // Pages and the sidebar.
+    Q_INVOKABLE void select(const QString& key);
+    Q_INVOKABLE void setAreaOpen(const QString& areaID, bool open);
+    // Ends an edit of a sidebar name as the name editor does; returns whether the editor closes.
+    Q_INVOKABLE bool endNameEdit(const QString& renameKey, const QString& name, const QString& text, bool keepingOpen);
+    // Starts renaming the selected track (Return in the sidebar); false when it has none.
+    Q_INVOKABLE bool renameSelectedTrack();
+    Q_INVOKABLE bool useTarviksName(const QString& workstreamID);
+    Q_INVOKABLE void resume();
+    Q_INVOKABLE void fixAssistant();
+
+    // Rows.
+    Q_INVOKABLE void setHovered(const QString& id, bool hovering);
+    Q_INVOKABLE void setEditing(const QString& id, bool editing);
+    Q_INVOKABLE void rowAction(const QString& id, const QString& action);
+    Q_INVOKABLE bool renameRow(const QString& id, const QString& title);
+    Q_INVOKABLE bool describeRow(const QString& id, const QString& description);
+    Q_INVOKABLE void undo(const QString& id);
+    Q_INVOKABLE bool putBack(const QString& id);
+    Q_INVOKABLE bool addTask(const QString& title);
+    // The key equivalents: Ctrl+N and Ctrl+C over a hovered row.
+    Q_INVOKABLE bool requestAddTask();
+    Q_INVOKABLE bool copyHoveredRow();
+
+    // Dragging into the To-do list, in window coordinates.
+    Q_INVOKABLE void reportTodoList(const QRectF& frame);
+    Q_INVOKABLE void reportTodoRow(const QString& id, const QRectF& frame);
+    Q_INVOKABLE void forgetTodoRow(const QString& id);
+    Q_INVOKABLE void reportTodoEnd(const QRectF& frame);
+    Q_INVOKABLE void updateTodoDrag(const QString& id, const QRectF& source, const QPointF& location, const QPointF& translation);
+    Q_INVOKABLE void finishTodoDrag(const QString& id, const QPointF& location);
+    Q_INVOKABLE void todoLandingFinished(const QString& id);
+    Q_INVOKABLE void cancelTodoDrag();
+
+    // Advances the clock the pages are computed for (the window's minute timer).
+    void tick();
+    // Publishes everything again from the view model and the list's state.
+    void publish();
+
+Q_SIGNALS:
+    void pageChanged();
+    void renamingChanged();
+    void dragChanged();
+    // A refused sidebar rename: the system alert.
+    void alert();
+
+private:
+    void viewModelChanged(ViewModelField field);
+    const PendingThread* shownRow(const Uuid& id);
+    std::set<std::string> closedAreas() const;
+    void publishDrag();
+
+    AppViewModel& model_;
+    TasksView view_;
+    uint64_t subscription_ = 0;
+    std::function<void(const TasksSelection&)> onSelectionChange_;
+    std::function<void(const std::string&)> onSubtitleChange_;
+    std::function<void()> onFixAssistant_;
+    QTimer clock_;
+    QSettings settings_{QStringLiteral("Tarvik"), QStringLiteral("Tarvik")};
+
+    // What the last publish showed, to tell the reactions what changed.
+    std::optional<TasksSelection> reportedSelection_;
+    std::optional<std::string> reportedSubtitle_;
+    std::vector<std::string> trackIDs_;
+    bool tracksKnown_ = false;
+    bool samplesWereShown_ = false;
+    std::optional<TarvikState> lastState_;
+    std::optional<SidebarRename> renaming_;
+
+    QString pageKind_;
+    QString subtitle_;
+    QString pauseLine_;
+    bool samplesShown_ = false;
+    QVariantMap header_;
+    int todoCount_ = 0;
+    int closedTodoCount_ = 0;
+    bool showsRecentlyClosed_ = false;
+    QString recentsEmptyLine_;
+    SidebarLinesModel sidebar_;
+    PageLinesModel pageLines_;
+    PageLinesModel todoLines_;
+    PageLinesModel recentLines_;
+    PageLinesModel recentlyClosedLines_;
+    PageLinesModel dragGhost_;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,293 @@
+#include "tasks_window_controller.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+#include "foundation/log.hpp"
+#include "presentation/tasks/tasks_window.hpp"
+#include "views_engine.hpp"
+
+namespace tarvik {
+namespace {
+
+QRect qrect(const TasksWindow::Rect& rect) {
+    return QRect(qRound(rect.x), qRound(rect.y), qRound(rect.width), qRound(rect.height));
+}
+
+TasksWindow::Rect frameRect(const QRect& rect) {
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t value = reply->atom;
+    std::free(reply);
+    return value;
+}
+
+// The window manager gives the focus to a window only for an event newer than the person's last
+// action elsewhere: the window carries the triggering event's time, and the activation request
+// names it.
+void activateWithTime(QWindow& window, uint32_t time) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t userTime = atom(connection, "_NET_WM_USER_TIME");
+    const xcb_atom_t activeWindow = atom(connection, "_NET_ACTIVE_WINDOW");
+    if (userTime != XCB_ATOM_NONE) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, userTime, XCB_ATOM_CARDINAL, 32, 1, &time);
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (activeWindow != XCB_ATOM_NONE && screen) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = activeWindow;
+        // Source 1: an application acting on the person's request.
+        message.data.data32[0] = 1;
+        message.data.data32[1] = time;
+        message.data.data32[2] = XCB_NONE;
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
+    xcb_flush(connection);
+}
+
+}  // namespace
+
+void ChatColumnState::setOpen(bool open) {
+    if (open == isOpen_) return;
+    isOpen_ = open;
+    Q_EMIT isOpenChanged();
+}
+
+void ChatColumnState::setSearchQuery(const QString& query) {
+    if (query == searchQuery_) return;
+    searchQuery_ = query;
+    Q_EMIT searchQueryChanged();
+}
+
+TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection,
+                                             std::function<void()> onClose, std::function<void()> onOpenSettings,
+                                             std::function<void()> onFixAssistant, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      onClose_(std::move(onClose)),
+      onOpenSettings_(std::move(onOpenSettings)),
+      onFixAssistant_(std::move(onFixAssistant)),
+      selectedPage_(initialSelection) {
+    const QVariant storedWidth = settings_.value(QLatin1String(TasksWindow::columnWidthKey));
+    columnWidth_ = TasksWindow::columnWidth(storedWidth.isValid() ? std::optional<double>(storedWidth.toDouble()) : std::nullopt);
+    chatColumn_.setOpen(settings_.value(QLatin1String(TasksWindow::columnOpenKey), false).toBool());
+    replaceTasks(initialSelection, std::nullopt);
+
+    QQmlEngine& engine = applicationViewsEngine();
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml")));
+    if (component.isError()) {
+        log(appSubsystem, "tasks", LogLevel::error, "The task window could not be built: {}", {component.errorString().toStdString()});
+        return;
+    }
+    QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(this)}});
+    window_ = qobject_cast<QQuickWindow*>(created);
+    if (!window_) {
+        log(appSubsystem, "tasks", LogLevel::error, "The task window could not be built: {}", {component.errorString().toStdString()});
+        delete created;
+        return;
+    }
+    restoreFrame();
+    applyMinimumSize();
+
+    columnAnimation_.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&columnAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (window_) window_->setGeometry(value.toRect());
+    });
+    frameSave_.setSingleShot(true);
+    frameSave_.setInterval(400);
+    connect(&frameSave_, &QTimer::timeout, this, &TasksWindowController::saveFrame);
+    for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged}) {
+        connect(window_, signal, this, [this] {
+            if (!animatingColumn_) frameSave_.start();
+        });
+    }
+    connect(window_, &QWindow::visibleChanged, this, &TasksWindowController::updateChatVisibility);
+    connect(window_, &QWindow::windowStateChanged, this, &TasksWindowController::updateChatVisibility);
+    window_->installEventFilter(this);
+}
+
+TasksWindowController::~TasksWindowController() {
+    columnAnimation_.stop();
+    // The views go before the list they show.
+    delete window_.data();
+}
+
+void TasksWindowController::replaceTasks(const TasksSelection& selection, std::optional<Uuid> expandedThreadID) {
+    TasksViewAdapter* previous = tasks_;
+    tasks_ = new TasksViewAdapter(model_.model(), clipboard_, selection, expandedThreadID, this);
+    QPointer<TasksWindowController> self(this);
+    tasks_->setOnFixAssistant([self] {
+        if (self && self->onFixAssistant_) self->onFixAssistant_();
+    });
+    tasks_->setOnSelectionChange([self](const TasksSelection& page) {
+        if (!self) return;
+        self->selectedPage_ = page;
+        Q_EMIT self->titleChanged();
+    });
+    tasks_->setOnSubtitleChange([self](const std::string& subtitle) {
+        if (!self) return;
+        self->subtitle_ = QString::fromStdString(subtitle);
+        if (self->window_) self->window_->setTitle(self->title());
+        Q_EMIT self->titleChanged();
+    });
+    // A refused sidebar rename sounds the desktop's alert.
+    connect(tasks_, &TasksViewAdapter::alert, this, [] { QApplication::beep(); });
+    Q_EMIT tasksChanged();
+    if (previous) previous->deleteLater();
+}
+
+QString TasksWindowController::title() const { return QString::fromStdString(TasksWindow::title(subtitle_.toStdString())); }
+
+QString TasksWindowController::chatToggleTooltip() const {
+    return QString::fromStdString(TasksWindow::chatToggleTooltip(chatColumn_.isOpen()));
+}
+
+void TasksWindowController::restoreFrame() {
+    const QRect stored = settings_.value(QLatin1String(TasksWindow::frameName)).toRect();
+    const bool onScreen = stored.isValid() && QGuiApplication::screenAt(stored.center()) != nullptr;
+    if (stored.isValid() && (onScreen || QGuiApplication::screens().isEmpty())) {
+        window_->setGeometry(stored);
+        return;
+    }
+    const qreal width = TasksWindow::initialWidth + (chatColumn_.isOpen() ? columnWidth_ : 0);
+    QRect frame(0, 0, qRound(width), qRound(TasksWindow::initialHeight));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) frame.moveCenter(screen->availableGeometry().center());
+    window_->setGeometry(frame);
+}
+
+void TasksWindowController::saveFrame() {
+    if (!window_ || animatingColumn_) return;
+    settings_.setValue(QLatin1String(TasksWindow::frameName), window_->geometry());
+}
+
+void TasksWindowController::applyMinimumSize() {
+    if (!window_) return;
+    const TasksWindow::Size minimum = TasksWindow::minimumSize(chatColumn_.isOpen() && !animatingColumn_);
+    window_->setMinimumSize(QSize(qRound(minimum.width), qRound(minimum.height)));
+}
+
+void TasksWindowController::show(std::optional<TasksSelection> selection, std::optional<Uuid> expandedThreadID,
+                                 const WindowActivation& activation) {
+    if (!window_) return;
+    if (const std::optional<TasksSelection> page =
+            TasksWindow::requestedPage(model_.model().state(), model_.model().currentTime(), selection, expandedThreadID)) {
+        replaceTasks(*page, expandedThreadID);
+    }
+    model_.model().refreshLoginItemReminder(true);
+    activate(activation);
+    updateChatVisibility();
+    if (const auto analytics = model_.model().analytics()) analytics->record(AnalyticsEvent::TasksWindowOpened{});
+}
+
+void TasksWindowController::activate(const WindowActivation& activation) {
+    if (!activation.token.empty()) {
+        // Read by the platform plugin when the window asks for the focus.
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activation.token));
+    }
+    if (window_->windowStates() & Qt::WindowMinimized) window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+    if (activation.x11Time != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        activateWithTime(*window_, activation.x11Time);
+    }
+    if (!activation.token.empty()) qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void TasksWindowController::setChatColumnOpen(bool open) {
+    if (!window_ || open == chatColumn_.isOpen() || animatingColumn_) {
+        Q_EMIT chatColumnChanged();
+        return;
+    }
+    settings_.setValue(QLatin1String(TasksWindow::columnOpenKey), open);
+    if (!open) chatColumn_.setSearchQuery({});
+    const TasksWindow::Rect frame = frameRect(window_->geometry());
+    std::optional<TasksWindow::Rect> visible;
+    if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
+        visible = frameRect(screen->availableGeometry());
+    }
+    const QRect target = qrect(open ? TasksWindow::openedFrame(frame, visible, columnWidth_) : TasksWindow::closedFrame(frame, columnWidth_));
+    animatingColumn_ = true;
+    Q_EMIT animatingColumnChanged();
+    chatColumn_.setOpen(open);
+    applyMinimumSize();
+    Q_EMIT chatColumnChanged();
+    columnAnimation_.stop();
+    disconnect(&columnAnimation_, &QVariantAnimation::finished, this, nullptr);
+    connect(&columnAnimation_, &QVariantAnimation::finished, this, [this, target] { finishColumnChange(target); });
+    columnAnimation_.setStartValue(window_->geometry());
+    columnAnimation_.setEndValue(target);
+    columnAnimation_.setDuration(window_->isVisible() ? 220 : 0);
+    columnAnimation_.start();
+    updateChatVisibility();
+}
+
+void TasksWindowController::finishColumnChange(const QRect& target) {
+    if (!window_) return;
+    if (window_->geometry() != target) window_->setGeometry(target);
+    animatingColumn_ = false;
+    Q_EMIT animatingColumnChanged();
+    applyMinimumSize();
+    updateChatVisibility();
+    saveFrame();
+}
+
+void TasksWindowController::chatColumnResized(qreal width) {
+    if (!chatColumn_.isOpen() || animatingColumn_ || !(width > 0)) return;
+    const double clamped = TasksWindow::columnWidth(width);
+    if (clamped == columnWidth_) return;
+    columnWidth_ = clamped;
+    settings_.setValue(QLatin1String(TasksWindow::columnWidthKey), clamped);
+    Q_EMIT chatColumnWidthChanged();
+}
+
+void TasksWindowController::updateChatVisibility() {
+    if (!window_ || closed_) return;
+    const bool visible = chatColumn_.isOpen() && !animatingColumn_ && window_->isVisible() &&
+                         !(window_->windowState() & Qt::WindowMinimized);
+    if (model_.model().isChatVisible() != visible) model_.model().setChatVisible(visible);
+}
+
+void TasksWindowController::openSettings() {
+    if (onOpenSettings_) onOpenSettings_();
+}
+
+bool TasksWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Close) windowClosing();
+    return QObject::eventFilter(watched, event);
+}
+
+void TasksWindowController::windowClosing() {
+    if (closed_) return;
+    closed_ = true;
+    frameSave_.stop();
+    saveFrame();
+    model_.model().setChatVisible(false);
+    // The shell may delete this controller in onClose; let the close finish first.
+    QTimer::singleShot(0, this, [this] {
+        if (onClose_) onClose_();
+    });
+}
+
+}  // namespace tarvik

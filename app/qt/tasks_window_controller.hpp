@@ -1,0 +1,141 @@
+#pragma once
+
+// The task window: the task list beside the chat column under one tool bar. The controller
+// builds the window, opens and closes the chat column with an animated resize of the window,
+// remembers the column's state and width and the window's frame in the settings, keeps the
+// title with the page the list shows, and brings the window forward on request. The shell
+// makes one when the window is first needed and drops it when `onClose` runs. Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QSettings>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop_clipboard.hpp"
+#include "presentation/tasks/tasks_selection.hpp"
+#include "tasks_view_adapter.hpp"
+#include "view_model_adapter.hpp"
+
+namespace tarvik {
+
+// What the chat column shares with the window: whether it is open and the conversation search.
+class ChatColumnState final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+public:
+    using QObject::QObject;
+    bool isOpen() const { return isOpen_; }
+    void setOpen(bool open);
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+
+Q_SIGNALS:
+    void isOpenChanged();
+    void searchQueryChanged();
+
+private:
+    bool isOpen_ = false;
+    QString searchQuery_;
+};
+
+// The event that asked for the window, so the window manager lets it take the focus.
+struct WindowActivation {
+    // The X server time of the triggering key press or click; 0 when unknown.
+    uint32_t x11Time = 0;
+    // A startup-notification or activation token handed over by another launch.
+    std::string token{};
+};
+
+class TasksWindowController final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(TasksViewAdapter* tasks READ tasks NOTIFY tasksChanged)
+    Q_PROPERTY(ChatColumnState* chatColumn READ chatColumn CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY titleChanged)
+    Q_PROPERTY(bool homeShown READ homeShown NOTIFY titleChanged)
+    Q_PROPERTY(qreal chatColumnWidth READ chatColumnWidth NOTIFY chatColumnWidthChanged)
+    Q_PROPERTY(bool animatingColumn READ animatingColumn NOTIFY animatingColumnChanged)
+    Q_PROPERTY(QString chatToggleTooltip READ chatToggleTooltip NOTIFY chatColumnChanged)
+
+public:
+    // `model` must outlive the controller. The window is built but not shown.
+    TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection, std::function<void()> onClose,
+                          std::function<void()> onOpenSettings, std::function<void()> onFixAssistant, QObject* parent = nullptr);
+    ~TasksWindowController() override;
+
+    // Brings the window forward. With a page or a row, the list starts afresh on that page (the
+    // track holding the row wins) with the row open; with neither, the list stays as it is.
+    void show(std::optional<TasksSelection> selection = std::nullopt, std::optional<Uuid> expandedThreadID = std::nullopt,
+              const WindowActivation& activation = {});
+    // Opens or closes the chat column; refused while the column moves or when it already is so.
+    Q_INVOKABLE void setChatColumnOpen(bool open);
+
+    QQuickWindow* window() const { return window_; }
+    // The page the list shows, as the relaunch record keeps it.
+    const TasksSelection& selection() const { return selectedPage_; }
+
+    TasksViewAdapter* tasks() const { return tasks_; }
+    ChatColumnState* chatColumn() { return &chatColumn_; }
+    QString title() const;
+    QString subtitle() const { return subtitle_; }
+    bool homeShown() const { return selectedPage_.isHome(); }
+    qreal chatColumnWidth() const { return columnWidth_; }
+    bool animatingColumn() const { return animatingColumn_; }
+    QString chatToggleTooltip() const;
+
+    // The tool bar's items and the split view's reports.
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void toggleChat() { setChatColumnOpen(!chatColumn_.isOpen()); }
+    Q_INVOKABLE void chatColumnResized(qreal width);
+
+Q_SIGNALS:
+    void tasksChanged();
+    void titleChanged();
+    void chatColumnWidthChanged();
+    void animatingColumnChanged();
+    void chatColumnChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void replaceTasks(const TasksSelection& selection, std::optional<Uuid> expandedThreadID);
+    void restoreFrame();
+    void saveFrame();
+    void applyMinimumSize();
+    void finishColumnChange(const QRect& target);
+    void updateChatVisibility();
+    void windowClosing();
+    void activate(const WindowActivation& activation);
+
+    ViewModelAdapter& model_;
+    std::function<void()> onClose_;
+    std::function<void()> onOpenSettings_;
+    std::function<void()> onFixAssistant_;
+    QSettings settings_{QStringLiteral("Tarvik"), QStringLiteral("Tarvik")};
+    DesktopClipboard clipboard_;
+    ChatColumnState chatColumn_;
+    TasksSelection selectedPage_;
+    QString subtitle_;
+    qreal columnWidth_ = 340;
+    bool animatingColumn_ = false;
+    bool closed_ = false;
+    // The list shown; the one it replaces goes once the views have let go of it.
+    TasksViewAdapter* tasks_ = nullptr;
+    QPointer<QQuickWindow> window_;
+    QVariantAnimation columnAnimation_;
+    // Saves the frame once a move or resize has settled.
+    QTimer frameSave_;
+};
+
+}  // namespace tarvik

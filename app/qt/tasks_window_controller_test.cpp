@@ -1,0 +1,167 @@
+#include "tasks_window_controller.hpp"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QQuickItem>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include "presentation/tasks/task_list_fixture.hpp"
+#include "support/recording_analytics_sink.hpp"
+#include "support/view_model_rig.hpp"
+
+Q_IMPORT_QML_PLUGIN(TarvikPlugin)
+
+namespace tarvik {
+namespace {
+
+using namespace testing;
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "tasks_window_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QStandardPaths::setTestModeEnabled(true);
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+// Runs the event loop until `done` holds or a second has passed.
+bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+void settle() {
+    waitUntil([] { return false; });
+}
+
+// A view model over rows 1 (on the To-do list) and 2 of one track, with the window's settings
+// cleared.
+struct WindowFixture {
+    ViewModelRig rig;
+    std::shared_ptr<RecordingAnalyticsSink> analytics = std::make_shared<RecordingAnalyticsSink>();
+    std::shared_ptr<AppViewModel> model;
+    std::unique_ptr<ViewModelAdapter> adapter;
+    int closes = 0;
+    int settingsOpened = 0;
+
+    WindowFixture() {
+        application();
+        QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).clear();
+        TarvikState& state = rig.initialState;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.pendingThreads = {foundRow(1, "Listed row", 1), foundRow(2, "Waiting row", 2, WorkState::waiting)};
+        state.tracks = {storedTrack(1, "Launch", {&state.pendingThreads[0], &state.pendingThreads[1]})};
+        state.todoEntries = {{.threadID = fixedID(1, 1), .addedAt = Date{base}}};
+        rig.clock->set(Date{base});
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.analytics = analytics;
+        model = std::make_shared<AppViewModel>(std::move(c));
+        adapter = std::make_unique<ViewModelAdapter>(model);
+    }
+    ~WindowFixture() { QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).clear(); }
+
+    std::unique_ptr<TasksWindowController> controller(TasksSelection selection = TasksSelection::home()) {
+        auto made = std::make_unique<TasksWindowController>(
+            *adapter, std::move(selection), [this] { ++closes; }, [this] { ++settingsOpened; }, [] {});
+        settle();
+        return made;
+    }
+};
+
+TEST(TasksWindowController, BuildsTheWindowHiddenOnItsPageWithTheRememberedColumn) {
+    WindowFixture f;
+    QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).setValue("TarvikTasksChatColumnWidth", 600);
+    auto controller = f.controller(TasksSelection::waiting());
+    ASSERT_NE(controller->window(), nullptr);
+    EXPECT_FALSE(controller->window()->isVisible());
+    EXPECT_EQ(controller->chatColumnWidth(), 480);
+    EXPECT_FALSE(controller->chatColumn()->isOpen());
+    EXPECT_EQ(controller->selection(), TasksSelection::waiting());
+    EXPECT_EQ(controller->title().toStdString(), "Tasks");
+    EXPECT_EQ(controller->subtitle().toStdString(), "1 waiting on someone else");
+    EXPECT_EQ(controller->window()->minimumSize(), QSize(760, 520));
+    EXPECT_EQ(controller->window()->size(), QSize(996, 660));
+}
+
+TEST(TasksWindowController, ShowingWithARowOpensItsTrackAndShowingBareKeepsThePage) {
+    WindowFixture f;
+    auto controller = f.controller();
+    TasksViewAdapter* first = controller->tasks();
+    controller->show();
+    settle();
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->tasks(), first);
+    EXPECT_EQ(controller->title().toStdString(), "Home");
+    const auto opened = [&f] {
+        return std::count_if(f.analytics->events.begin(), f.analytics->events.end(), [](const AnalyticsEvent& event) {
+            return event.kind() == AnalyticsEvent::Kind::tasksWindowOpened;
+        });
+    };
+    EXPECT_EQ(opened(), 1);
+
+    controller->show(TasksSelection::logbook(), fixedID(1, 2));
+    settle();
+    EXPECT_NE(controller->tasks(), first);
+    EXPECT_EQ(controller->selection(), TasksSelection::track("track-" + fixedID(2, 1).text()));
+    EXPECT_EQ(controller->title().toStdString(), "Tasks");
+}
+
+TEST(TasksWindowController, TheChatColumnWidensTheWindowAndIsRemembered) {
+    WindowFixture f;
+    auto controller = f.controller();
+    controller->show();
+    settle();
+    const QRect before = controller->window()->geometry();
+    controller->setChatColumnOpen(true);
+    // A second request while the column moves changes nothing.
+    controller->setChatColumnOpen(false);
+    EXPECT_TRUE(controller->chatColumn()->isOpen());
+    ASSERT_TRUE(waitUntil([&] { return !controller->animatingColumn(); }));
+    EXPECT_EQ(controller->window()->width(), std::min(before.width() + 340, controller->window()->screen()->availableGeometry().width()));
+    EXPECT_EQ(controller->window()->minimumSize(), QSize(1060, 520));
+    EXPECT_TRUE(f.model->isChatVisible());
+    EXPECT_TRUE(QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).value("TarvikTasksChatColumnOpen").toBool());
+
+    const int opened = controller->window()->width();
+    controller->chatColumn()->setSearchQuery(QStringLiteral("launch"));
+    controller->setChatColumnOpen(false);
+    ASSERT_TRUE(waitUntil([&] { return !controller->animatingColumn(); }));
+    EXPECT_TRUE(controller->chatColumn()->searchQuery().isEmpty());
+    EXPECT_FALSE(f.model->isChatVisible());
+    EXPECT_EQ(controller->window()->width(), std::max(760, opened - 340));
+    EXPECT_EQ(controller->window()->minimumSize(), QSize(760, 520));
+}
+
+TEST(TasksWindowController, ClosingReportsOnceAndKeepsTheFrame) {
+    WindowFixture f;
+    {
+        auto controller = f.controller();
+        controller->show();
+        settle();
+        controller->window()->setGeometry(QRect(40, 50, 1000, 700));
+        controller->window()->close();
+        settle();
+        EXPECT_EQ(f.closes, 1);
+        EXPECT_FALSE(f.model->isChatVisible());
+    }
+    auto again = f.controller();
+    EXPECT_EQ(again->window()->geometry(), QRect(40, 50, 1000, 700));
+}
+
+}  // namespace
+}  // namespace tarvik
