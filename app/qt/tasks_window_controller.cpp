@@ -68,18 +68,6 @@ void activateWithTime(QWindow& window, uint32_t time) {
 
 }  // namespace
 
-void ChatColumnState::setOpen(bool open) {
-    if (open == isOpen_) return;
-    isOpen_ = open;
-    Q_EMIT isOpenChanged();
-}
-
-void ChatColumnState::setSearchQuery(const QString& query) {
-    if (query == searchQuery_) return;
-    searchQuery_ = query;
-    Q_EMIT searchQueryChanged();
-}
-
 TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection,
                                              std::function<void()> onClose, std::function<void()> onOpenSettings,
                                              std::function<void()> onFixAssistant, QObject* parent)
@@ -286,7 +274,9 @@ void TasksWindowController::windowClosing() {
     model_.model().setChatVisible(false);
     // The shell may delete this controller in onClose; let the close finish first.
     QTimer::singleShot(0, this, [this] {
-        if (onClose_) onClose_();
+        // onClose may delete this controller: call a copy.
+        const std::function<void()> onClose = onClose_;
+        if (onClose) onClose();
     });
 }
 

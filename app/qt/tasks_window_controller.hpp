@@ -20,33 +20,13 @@
 #include <optional>
 #include <string>
 
+#include "chat_column_state.hpp"
 #include "desktop_clipboard.hpp"
 #include "presentation/tasks/tasks_selection.hpp"
 #include "tasks_view_adapter.hpp"
 #include "view_model_adapter.hpp"
 
 namespace tarvik {
-
-// What the chat column shares with the window: whether it is open and the conversation search.
-class ChatColumnState final : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool isOpen READ isOpen NOTIFY isOpenChanged)
-    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
-public:
-    using QObject::QObject;
-    bool isOpen() const { return isOpen_; }
-    void setOpen(bool open);
-    QString searchQuery() const { return searchQuery_; }
-    void setSearchQuery(const QString& query);
-
-Q_SIGNALS:
-    void isOpenChanged();
-    void searchQueryChanged();
-
-private:
-    bool isOpen_ = false;
-    QString searchQuery_;
-};
 
 // The event that asked for the window, so the window manager lets it take the focus.
 struct WindowActivation {
