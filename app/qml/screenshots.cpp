@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QStandardPaths>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -22,6 +24,7 @@
 #include <memory>
 
 #include "appearance.hpp"
+#include "tasks_rig.hpp"
 #include "views_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
@@ -108,7 +111,11 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(recordMessages);
 
     QQmlEngine engine;
+    QStandardPaths::setTestModeEnabled(true);
     tarvik::prepareViewsEngine(engine);
+    // The task window's pictures draw task lists over known states.
+    tarvik::TasksRigs rigs;
+    engine.rootContext()->setContextProperty(QStringLiteral("rigs"), &rigs);
     // Pictures show each state at rest.
     tarvik::Appearance::instance()->setReducedMotion(true);
 

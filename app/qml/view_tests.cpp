@@ -1,11 +1,14 @@
 // The Qt Quick Test runner of the views: each engine it makes sees the Tarvik module as the
 // application does.
 
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include "tasks_rig.hpp"
 #include "views_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
@@ -13,7 +16,12 @@ Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 class ViewTestSetup : public QObject {
     Q_OBJECT
 public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine* engine) { tarvik::prepareViewsEngine(*engine); }
+    void qmlEngineAvailable(QQmlEngine* engine) {
+        // The windows' settings (collapsed areas, frames) go to a test folder.
+        QStandardPaths::setTestModeEnabled(true);
+        tarvik::prepareViewsEngine(*engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("rigs"), new tarvik::TasksRigs(engine));
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(views, ViewTestSetup)

@@ -1,6 +1,8 @@
 #include "app_delegate.hpp"
 
 #include <QClipboard>
+#include "tasks_window_controller.hpp"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -207,6 +209,27 @@ void AppDelegate::showForAnotherLaunch() {
                                                  : "Tarvik was opened again; it keeps running without a tray item.");
 }
 
+namespace {
+
+// The task window as the routing drives it.
+class TasksWindowAdapter final : public TasksWindowRoute {
+public:
+    TasksWindowAdapter(ViewModelAdapter& model, TasksSelection initialPage, TasksWindowActions actions)
+        : controller_(model, std::move(initialPage), std::move(actions.onClose), std::move(actions.onOpenSettings),
+                      std::move(actions.onFixAssistant)) {}
+    QWindow* window() const override { return controller_.window(); }
+    void show(std::optional<TasksSelection> page, std::optional<Uuid> expandedThreadID, uint32_t activationTime) override {
+        controller_.show(std::move(page), expandedThreadID, WindowActivation{.x11Time = activationTime});
+    }
+    void setChatColumnOpen(bool open) override { controller_.setChatColumnOpen(open); }
+    TasksSelection shownPage() const override { return controller_.selection(); }
+
+private:
+    TasksWindowController controller_;
+};
+
+}  // namespace
+
 WindowMakers AppDelegate::windowMakers() {
     WindowMakers makers;
     const std::shared_ptr<AppViewModel> model = viewModel_;
@@ -218,6 +241,10 @@ WindowMakers AppDelegate::windowMakers() {
         return std::make_unique<SettingsWindowController>(model, nullptr, std::move(onClose), std::move(desktop));
     };
     makers.presentCustomPauseSheet = [model] { model->setPresentsCustomPauseSheet(true); };
+    makers.tasks = [this](TasksSelection initialPage, TasksWindowActions actions) -> std::unique_ptr<TasksWindowRoute> {
+        if (!viewModelAdapter_) return nullptr;
+        return std::make_unique<TasksWindowAdapter>(*viewModelAdapter_, std::move(initialPage), std::move(actions));
+    };
     return makers;
 }
 

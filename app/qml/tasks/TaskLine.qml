@@ -188,25 +188,17 @@ Item {
 
     // Dragging a home row into the To-do list. The row keeps its own clicks and menus; the drag
     // starts after 10 points.
-    DragHandler {
+    RowDragArea {
         id: drag
-        enabled: line.draggable && line.kind === "row" && line.tasks && line.tasks.pageKind !== "" && !(line.row && line.row.isEditing)
-        target: null
-        dragThreshold: 10
+        anchors.fill: parent
+        enabled: line.draggable && line.kind === "row" && line.tasks !== null && !(line.row && line.row.isEditing)
         property rect source
-        onActiveChanged: {
-            if (active) {
-                const frame = line.mapToItem(null, 0, 0, line.width, line.height)
-                source = Qt.rect(frame.x, frame.y, frame.width, frame.height)
-                line.dragStarted()
-            } else {
-                line.tasks.finishTodoDrag(line.rowId, centroid.scenePosition)
-            }
-        }
-        onTranslationChanged: if (active) {
+        onStarted: frame => { source = frame; line.dragStarted() }
+        onMoved: (location, translation) => {
             line.dragMoved()
-            line.tasks.updateTodoDrag(line.rowId, source, centroid.scenePosition, translation)
+            line.tasks.updateTodoDrag(line.rowId, source, location, translation)
         }
+        onEnded: location => line.tasks.finishTodoDrag(line.rowId, location)
     }
     // The home page reports the list's frames before each move is placed.
     signal dragStarted()

@@ -1,0 +1,100 @@
+#pragma once
+
+// A task list over a real view model of a known state, for the view tests and the pictures:
+// the welcome sample (with one area and its workstream track added, so area pages and renaming
+// have something to show), or the same with a running pause. It stands where the window's
+// controller stands for the window's content. Not part of the application.
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+#include "chat_column_state.hpp"
+#include "presentation/tasks/clipboard.hpp"
+
+namespace tarvik {
+
+namespace testing {
+class ViewModelRig;
+}
+class AppViewModel;
+class TasksViewAdapter;
+
+class RecordingClipboard final : public Clipboard {
+public:
+    bool writeText(const std::string& text) override {
+        last = text;
+        return true;
+    }
+    std::string last;
+};
+
+class TasksRig final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* tasks READ tasks CONSTANT)
+    Q_PROPERTY(QObject* chatColumn READ chatColumn CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY titleChanged)
+    Q_PROPERTY(bool homeShown READ homeShown NOTIFY titleChanged)
+    Q_PROPERTY(qreal chatColumnWidth READ chatColumnWidth CONSTANT)
+    Q_PROPERTY(bool animatingColumn READ animatingColumn CONSTANT)
+    Q_PROPERTY(QString chatToggleTooltip READ chatToggleTooltip CONSTANT)
+    Q_PROPERTY(QString copied READ copied)
+    Q_PROPERTY(int settingsOpened READ settingsOpened)
+
+public:
+    // `state`: "welcome", "paused" or "samples" (the five-row example list); `page` as the
+    // views pass pages.
+    TasksRig(const QString& state, const QString& page, QObject* parent = nullptr);
+    ~TasksRig() override;
+
+    QObject* tasks() const;
+    QObject* chatColumn() { return &chatColumn_; }
+    QString title() const;
+    QString subtitle() const { return subtitle_; }
+    bool homeShown() const { return homeShown_; }
+    qreal chatColumnWidth() const { return 340; }
+    bool animatingColumn() const { return false; }
+    QString chatToggleTooltip() const { return QStringLiteral("Talk to Tarvik"); }
+    QString copied() const { return QString::fromStdString(clipboard_.last); }
+    int settingsOpened() const { return settingsOpened_; }
+
+    // The To-do list as the view model holds it, by title.
+    Q_INVOKABLE QStringList todoTitles() const;
+    Q_INVOKABLE QString rowId(const QString& title) const;
+    // The names the sidebar takes from the view model's map.
+    Q_INVOKABLE QString areaName(const QString& id) const;
+    Q_INVOKABLE QString workstreamName(const QString& id) const;
+    Q_INVOKABLE QString trackPage(const QString& title) const;
+    // Runs the work the view model queued on its main thread.
+    Q_INVOKABLE void drain();
+
+    Q_INVOKABLE void openSettings() { ++settingsOpened_; }
+    Q_INVOKABLE void toggleChat() {}
+    Q_INVOKABLE void chatColumnResized(qreal) {}
+
+Q_SIGNALS:
+    void titleChanged();
+
+private:
+    std::unique_ptr<testing::ViewModelRig> rig_;
+    RecordingClipboard clipboard_;
+    ChatColumnState chatColumn_;
+    std::unique_ptr<TasksViewAdapter> tasks_;
+    QString subtitle_;
+    bool homeShown_ = true;
+    int settingsOpened_ = 0;
+    QTimer drainer_;
+};
+
+// Makes rigs from QML: `rigs.make(state, page)`.
+class TasksRigs final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject* make(const QString& state, const QString& page);
+};
+
+}  // namespace tarvik

@@ -1,0 +1,174 @@
+// The task window over a state of 2,000 rows (1,000 open, 100 on the To-do list), drawn
+// offscreen: the time from "Open Tasks" (making the window's controller and showing it) to its
+// first frame; the main-thread time of a change of one row, from the view model's operation
+// through the list's publish to the redrawn frame (the state file's write excluded); and the
+// process's resident memory before the window, with it open, and five seconds after it closed.
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "appearance.hpp"
+#include "large_state.hpp"
+#include "support/view_model_rig.hpp"
+#include "tasks_window_controller.hpp"
+
+Q_IMPORT_QML_PLUGIN(TarvikPlugin)
+
+namespace tarvik {
+namespace {
+
+QGuiApplication& application() {
+    static int argc = 1;
+    static char name[] = "tasks_window_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QStandardPaths::setTestModeEnabled(true);
+    static auto* instance = new QGuiApplication(argc, argv);
+    return *instance;
+}
+
+double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void runFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The large state with the person's own task on the To-do list, renamed by the publish measure.
+struct World {
+    testing::ViewModelRig rig;
+    std::vector<std::function<void()>> writes;
+    std::shared_ptr<AppViewModel> model;
+    std::unique_ptr<ViewModelAdapter> adapter;
+    Uuid typed = largeStateID(9, 1);
+
+    World() {
+        application();
+        TarvikState state = largeState();
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        PendingThread task;
+        task.id = typed;
+        task.title = "Prepare the quarterly budget";
+        task.status = ThreadStatus::pending;
+        task.detectedAt = Date{1'700'100'000};
+        task.lastObservedAt = task.detectedAt;
+        task.personEntry = PersonTaskEntry({.addedAt = task.detectedAt, .evidenceFloor = task.detectedAt});
+        state.pendingThreads.push_back(task);
+        state.todoEntries.insert(state.todoEntries.begin(), {.threadID = typed, .addedAt = task.detectedAt});
+        rig.initialState = std::move(state);
+        rig.clock->set(Date{1'700'200'000});
+        AppViewModel::Collaborators c = rig.collaborators();
+        // The state file's writes wait for the measure to pause.
+        c.stateFileRunner = [this](std::function<void()> job) { writes.push_back(std::move(job)); };
+        model = std::make_shared<AppViewModel>(std::move(c));
+        adapter = std::make_unique<ViewModelAdapter>(model);
+    }
+
+    void write() {
+        std::vector<std::function<void()>> pending;
+        pending.swap(writes);
+        for (auto& job : pending) job();
+        rig.executor.drain();
+    }
+
+    // Makes the window's controller and shows it; the milliseconds to its first frame.
+    std::pair<std::unique_ptr<TasksWindowController>, double> open() {
+        QElapsedTimer timer;
+        timer.start();
+        auto controller = std::make_unique<TasksWindowController>(*adapter, TasksSelection::home(), [] {}, [] {}, [] {});
+        bool drawn = false;
+        QObject::connect(controller->window(), &QQuickWindow::frameSwapped, controller.get(), [&drawn] { drawn = true; });
+        controller->show();
+        while (!drawn && timer.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return {std::move(controller), timer.nsecsElapsed() / 1e6};
+    }
+};
+
+void TasksWindowFirstFrame(benchmark::State& state) {
+    World world;
+    for (auto _ : state) {
+        auto [controller, milliseconds] = world.open();
+        state.SetIterationTime(milliseconds / 1000);
+        state.PauseTiming();
+        controller.reset();
+        runFor(50);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TasksWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void TasksWindowOneRowPublish(benchmark::State& state) {
+    World world;
+    auto [controller, milliseconds] = world.open();
+    runFor(200);
+    int generation = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bool drawn = false;
+        auto connection = QObject::connect(controller->window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        world.model->renameTypedTask(world.typed, "Prepare the quarterly budget " + std::to_string(++generation));
+        while (!drawn && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        QObject::disconnect(connection);
+        state.PauseTiming();
+        world.write();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TasksWindowOneRowPublish)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The publish alone: the list's answer to a one-row change, before any redraw.
+void TasksListPublishOnly(benchmark::State& state) {
+    World world;
+    auto [controller, milliseconds] = world.open();
+    runFor(200);
+    for (auto _ : state) controller->tasks()->publish();
+}
+BENCHMARK(TasksListPublishOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void TasksWindowResidentMemory(benchmark::State& state) {
+    World world;
+    runFor(200);
+    double idle = 0, open = 0, closed = 0;
+    for (auto _ : state) {
+        idle = residentMegabytes();
+        auto [controller, milliseconds] = world.open();
+        runFor(1000);
+        open = residentMegabytes();
+        controller->window()->close();
+        controller.reset();
+        runFor(5000);
+        closed = residentMegabytes();
+    }
+    state.counters["idle_MB"] = idle;
+    state.counters["open_MB"] = open;
+    state.counters["closed_5s_MB"] = closed;
+}
+BENCHMARK(TasksWindowResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvik
