@@ -168,8 +168,20 @@ void TasksViewAdapter::publish() {
         reportedSelection_ = selection;
     }
     // Closed rows are collected only while home shows the person's list.
-    if (selection.isHome() && !samples) lastState_ = model_.state();
-    else lastState_.reset();
+    // Only the listed rows tell what closed elsewhere: keep those, not the whole state.
+    if (selection.isHome() && !samples) {
+        const TarvikState& current = model_.state();
+        TarvikState listed;
+        listed.todoEntries = current.todoEntries;
+        std::set<Uuid> ids;
+        for (const TodoEntry& entry : current.todoEntries) ids.insert(entry.threadID);
+        for (const PendingThread& row : current.pendingThreads) {
+            if (ids.contains(row.id)) listed.pendingThreads.push_back(row);
+        }
+        lastState_ = std::move(listed);
+    } else {
+        lastState_.reset();
+    }
 
     samplesShown_ = samples;
     const TasksPageKind kind = TaskPages::pageKind(selection, shelf, shown);
