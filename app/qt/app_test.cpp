@@ -158,7 +158,7 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     // The activity-event recorder runs beside the capture loop: the session's start is its first event.
     EXPECT_TRUE(eventually([&] { return count(database, "SELECT count(*) FROM activity_events") > 0; }, 20));
 
-    // A second copy on the same folder tells the first and leaves.
+    // A second copy on the same folder tells the first, which shows its task window, and leaves.
     std::string output;
     TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
     EXPECT_EQ(desktop->waitForExit(second, 20), 0);
@@ -166,7 +166,7 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
     EXPECT_TRUE(eventually(
         [&] {
             output += TestDesktop::readAvailable(app);
-            return output.find("Tarvik was opened again; it keeps running in the tray.") != std::string::npos;
+            return output.find("Tarvik was opened again; showing its window.") != std::string::npos;
         },
         20));
 
