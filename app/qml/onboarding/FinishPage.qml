@@ -158,7 +158,7 @@ Column {
             }
         }
     }
-    LinkText {
+    SetupLinkText {
         objectName: "openSettings"
         visible: !page.canFinish
         anchors.horizontalCenter: parent.horizontalCenter

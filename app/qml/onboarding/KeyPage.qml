@@ -150,7 +150,7 @@ Column {
                     }
                 }
             }
-            LinkText {
+            SetupLinkText {
                 objectName: "helpLink"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: page.isClaude ? qsTr("How do I get a Claude key?") : qsTr("Don't have a key?")
@@ -165,14 +165,14 @@ Column {
                     font: Style.font(11.5)
                     color: Style.secondaryText
                 }
-                LinkText {
+                SetupLinkText {
                     visible: page.key.noLimit === true
                     text: qsTr("Set one at OpenRouter \u2197")
                     fontSize: 11.5
                     onActivated: page.openLink("https://openrouter.ai/settings/keys")
                 }
             }
-            LinkText {
+            SetupLinkText {
                 objectName: "sampleLink"
                 visible: page.showsSkip && page.key.keyWorks !== true
                 anchors.horizontalCenter: parent.horizontalCenter

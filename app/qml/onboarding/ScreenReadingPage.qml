@@ -68,7 +68,7 @@ Column {
         }
     }
     AccessibilitySketch { visible: page.isStillOff; paneName: page.paneName; anchors.horizontalCenter: parent.horizontalCenter }
-    LinkText {
+    SetupLinkText {
         objectName: "openSystemSettings"
         visible: page.isStillOff
         anchors.horizontalCenter: parent.horizontalCenter
