@@ -4,6 +4,8 @@
 
 #include <coroutine>
 #include <deque>
+#include <exception>
+#include <vector>
 
 namespace tarvik {
 namespace {
@@ -44,6 +46,30 @@ struct Rig {
     std::optional<OpenRouterModelSwitchFailure> switchAnswer{};
     std::vector<std::string> checkedKeys;
     int rechecks = 0;
+    // The entry's operations started by the test: how many still run, and what any ended with.
+    int running = 0;
+    std::vector<std::exception_ptr> failures;
+
+    // Starts an operation of the entry the way the window does, keeping its end and its failure.
+    template <class T>
+    void start(MainTask<T> task) {
+        ++running;
+        [](MainTask<T> operation, Rig& rig) -> MainTask<void> {
+            try {
+                co_await std::move(operation);
+            } catch (...) {
+                rig.failures.push_back(std::current_exception());
+            }
+            --rig.running;
+        }(std::move(task), *this).detach();
+    }
+
+    // Answers every call still held, so no operation outlives the test, and checks none failed.
+    void settle() {
+        while (!waiters.handles.empty()) waiters.answerFirst();
+        EXPECT_EQ(running, 0) << "an operation never ended";
+        EXPECT_TRUE(failures.empty()) << "an operation ended with an exception";
+    }
 
     OnboardingKeyServices services() {
         OnboardingKeyServices s;
@@ -60,6 +86,8 @@ struct Rig {
         s.checkAndSaveSetupKey = [this](TypedKey key) -> MainTask<std::optional<KeyEntryError>> {
             checkedKeys.push_back(key.key);
             co_await waiters.wait();
+            // A check still held when the test settles is answered as unreachable.
+            if (checkAnswers.empty()) co_return KeyEntryError::unreachable;
             std::optional<KeyEntryError> answer = checkAnswers.front();
             checkAnswers.pop_front();
             if (!answer) {
@@ -109,7 +137,7 @@ TEST(OnboardingKeyEntryTest, EachCheckOutcomeBecomesAPhase) {
         OnboardingKeyEntry entry(rig.services());
         entry.inputChanged("", "  " + openRouterKey + "\n");
         rig.checkAnswers.push_back(c.answer);
-        entry.check().detach();
+        rig.start(entry.check());
         EXPECT_EQ(entry.phase().kind, Kind::checking);
         EXPECT_EQ(entry.input(), "") << "the field empties at once";
         EXPECT_EQ(entry.fieldMaskedKey(), OpenRouterKey::masked(openRouterKey));
@@ -118,7 +146,7 @@ TEST(OnboardingKeyEntryTest, EachCheckOutcomeBecomesAPhase) {
         EXPECT_EQ(rig.checkedKeys, std::vector<std::string>{openRouterKey});
 
         rig.checkAnswers.push_back(std::nullopt);
-        entry.retry().detach();
+        rig.start(entry.retry());
         if (c.keptForRetry) {
             EXPECT_EQ(rig.checkedKeys.size(), 2u) << "the same key is checked again";
             rig.waiters.answerFirst();
@@ -127,6 +155,7 @@ TEST(OnboardingKeyEntryTest, EachCheckOutcomeBecomesAPhase) {
             EXPECT_EQ(rig.checkedKeys.size(), 1u);
             EXPECT_EQ(rig.rechecks, 1);
         }
+        rig.settle();
     }
 }
 
@@ -134,15 +163,16 @@ TEST(OnboardingKeyEntryTest, TextThatIsNoKeyStaysAndIsMarkedUntilTheNextEdit) {
     Rig rig;
     OnboardingKeyEntry entry(rig.services());
     entry.inputChanged("", "   ");
-    entry.check().detach();
+    rig.start(entry.check());
     EXPECT_FALSE(entry.inputIsNotAKey());
     entry.inputChanged("   ", "hello there");
-    entry.check().detach();
+    rig.start(entry.check());
     EXPECT_TRUE(entry.inputIsNotAKey());
     EXPECT_EQ(entry.input(), "hello there");
     EXPECT_TRUE(rig.checkedKeys.empty());
     entry.inputChanged("hello there", "hello ther");
     EXPECT_FALSE(entry.inputIsNotAKey());
+    rig.settle();
 }
 
 TEST(OnboardingKeyEntryTest, AKeyOfTheOtherVendorMovesThePageToThatVendor) {
@@ -151,35 +181,37 @@ TEST(OnboardingKeyEntryTest, AKeyOfTheOtherVendorMovesThePageToThatVendor) {
     ASSERT_EQ(entry.way(), OnboardingKeyWay::openRouter);
     entry.inputChanged("", anthropicKey);
     rig.checkAnswers.push_back(std::nullopt);
-    entry.check().detach();
+    rig.start(entry.check());
     rig.waiters.answerFirst();
     EXPECT_EQ(entry.way(), OnboardingKeyWay::claude);
     EXPECT_TRUE(entry.maskedKeyIsSaved());
     EXPECT_EQ(OnboardingKeyPhases::wayDetail(entry.way(), entry.phase(), entry.model()),
               "Key works. Tarvik uses Claude Haiku 5.5.");
+    rig.settle();
 }
 
 TEST(OnboardingKeyEntryTest, ALaterOperationWinsAndAnOvertakenOneDropsItsOutcome) {
     Rig rig;
     rig.source = AssistantSource::chatGPT;
     OnboardingKeyEntry entry(rig.services());
-    entry.prepareToShow(AssistantSource::key).detach();
+    rig.start(entry.prepareToShow(AssistantSource::key));
     EXPECT_EQ(entry.phase().kind, Kind::start);
-    entry.switchSource(AssistantSource::key).detach();
+    rig.start(entry.switchSource(AssistantSource::key));
     // The person pastes a key while the source switch still runs.
     entry.inputChanged("", openRouterKey);
     rig.checkAnswers = {KeyEntryError::rejected};
-    entry.check().detach();
+    rig.start(entry.check());
     rig.waiters.answerFirst();  // the switch ends: overtaken, the check's hold stays
     EXPECT_EQ(entry.phase().kind, Kind::checking);
     // Overlapping starts are refused while the check is held.
     entry.inputChanged("", anthropicKey);
-    entry.check().detach();
-    entry.prepareToShow(AssistantSource::anthropic).detach();
+    rig.start(entry.check());
+    rig.start(entry.prepareToShow(AssistantSource::anthropic));
     EXPECT_EQ(rig.checkedKeys.size(), 1u);
     EXPECT_EQ(entry.way(), OnboardingKeyWay::openRouter);
     rig.waiters.answerFirst();
     EXPECT_EQ(entry.phase().kind, Kind::rejected);
+    rig.settle();
 }
 
 TEST(OnboardingKeyEntryTest, ChoosingAModel) {
@@ -201,29 +233,31 @@ TEST(OnboardingKeyEntryTest, ChoosingAModel) {
         rig.savedOpenRouter = "sk-or-v1-\u2022\u2022\u2022\u20226789";
         rig.health = CodexHealthState::Ready{};
         OnboardingKeyEntry entry(rig.services());
-        entry.load().detach();
-        entry.chooseModel(AssistantModel::luna).detach();
+        rig.start(entry.load());
+        rig.start(entry.chooseModel(AssistantModel::luna));
         EXPECT_TRUE(rig.waiters.handles.empty()) << "the model in use is not switched to";
         rig.switchAnswer = c.answer;
-        entry.chooseModel(AssistantModel::haiku).detach();
+        rig.start(entry.chooseModel(AssistantModel::haiku));
         EXPECT_EQ(entry.phase().kind, Kind::checking);
         EXPECT_EQ(entry.pickedModel(), AssistantModel::haiku);
         rig.waiters.answerFirst();
         EXPECT_EQ(entry.heldPhase() ? std::optional(entry.heldPhase()->kind) : std::nullopt, c.held);
         EXPECT_EQ(OnboardingKeyPhases::keyWorks(entry.phase()), c.keyWorks);
         EXPECT_EQ(entry.pickedModel(), std::nullopt);
+        rig.settle();
     }
 }
 
 TEST(OnboardingKeyEntryTest, WithoutASavedKeyAModelIsStoredWithoutChecking) {
     Rig rig;
     OnboardingKeyEntry entry(rig.services());
-    entry.chooseModel(AssistantModel::haiku).detach();
+    rig.start(entry.chooseModel(AssistantModel::haiku));
     EXPECT_EQ(entry.phase().kind, Kind::start);
     rig.waiters.answerFirst();
     EXPECT_EQ(rig.model, AssistantModel::haiku);
     EXPECT_EQ(OnboardingKeyPhases::privacy(entry.way(), entry.model()),
               "With a key, the text Tarvik reads goes to OpenRouter and then Anthropic.");
+    rig.settle();
 }
 
 TEST(OnboardingKeyEntryTest, PreparingForAnotherSourceHoldsCheckingOnlyWithASavedKey) {
@@ -231,13 +265,14 @@ TEST(OnboardingKeyEntryTest, PreparingForAnotherSourceHoldsCheckingOnlyWithASave
     rig.source = AssistantSource::chatGPT;
     rig.savedAnthropic = "sk-ant-api\u2022\u2022\u2022\u20220123";
     OnboardingKeyEntry entry(rig.services());
-    entry.prepareToShow(AssistantSource::anthropic).detach();
+    rig.start(entry.prepareToShow(AssistantSource::anthropic));
     EXPECT_EQ(entry.way(), OnboardingKeyWay::claude);
     EXPECT_EQ(entry.phase().kind, Kind::checking);
     EXPECT_EQ(entry.fieldPlaceholder(), "");
-    entry.prepareToShow(AssistantSource::key).detach();
+    rig.start(entry.prepareToShow(AssistantSource::key));
     EXPECT_EQ(entry.phase().kind, Kind::start);
     EXPECT_EQ(entry.fieldPlaceholder(), "sk-or-\u2026");
+    rig.settle();
 }
 
 TEST(OnboardingKeyEntryTest, PhasesFromTheViewModelsStanding) {
