@@ -22,7 +22,11 @@ Menu {
     Component.onCompleted: rebuild()
 
     function rebuild() {
-        while (menu.count > 0) menu.takeItem(0).destroy()
+        // Counted down once: while the menu is being torn down an index can already be empty.
+        for (let index = menu.count - 1; index >= 0; --index) {
+            const item = menu.takeItem(index)
+            if (item) item.destroy()
+        }
         for (const entry of menu.items) {
             if (entry.divider) menu.addItem(separator.createObject(null))
             else menu.addItem(choiceItem.createObject(null, { text: entry.text, choice: entry.action,
