@@ -48,12 +48,14 @@
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/installed_applications.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
 #include "platform/linux/secret_service_store.hpp"
 #include "platform/linux/system_work_destination_opener.hpp"
 #include "platform/linux/xdg_autostart_login_item.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
+#include "add_key_window_controller.hpp"
 #include "analytics_build.hpp"
 #include "qt_settings_store.hpp"
 #include "settings_window_controller.hpp"
@@ -241,6 +243,11 @@ WindowMakers AppDelegate::windowMakers() {
         return std::make_unique<SettingsWindowController>(model, nullptr, std::move(onClose), std::move(desktop));
     };
     makers.presentCustomPauseSheet = [model] { model->setPresentsCustomPauseSheet(true); };
+    makers.addKey = [this, model](std::function<void()> onClose) -> std::unique_ptr<WindowRoute> {
+        return std::make_unique<AddKeyWindowController>(model, std::move(onClose), viewsEngine(), [](const std::string& url) {
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        });
+    };
     makers.tasks = [this](TasksSelection initialPage, TasksWindowActions actions) -> std::unique_ptr<TasksWindowRoute> {
         if (!viewModelAdapter_) return nullptr;
         return std::make_unique<TasksWindowAdapter>(*viewModelAdapter_, std::move(initialPage), std::move(actions));
@@ -692,6 +699,24 @@ MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
         return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
     };
     dependencies.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+    // The applications come from the XDG applications folders and the accessibility bus, as the
+    // privacy settings find them.
+    dependencies.installedApplications = [] {
+        const std::vector<InstalledApplications::Entry> entries = InstalledApplications::scan(InstalledApplications::standardDirectories());
+        std::vector<BlockedApplication> found;
+        for (const InstalledApplications::Entry& entry : entries) found.push_back(entry.application);
+        const std::vector<BlockedApplication> running = InstalledApplications::runningApplications(entries);
+        found.insert(found.end(), running.begin(), running.end());
+        return found;
+    };
+    dependencies.runningApplications = [] {
+        return InstalledApplications::runningApplications(InstalledApplications::scan(InstalledApplications::standardDirectories()));
+    };
+    dependencies.applicationAt = [](const std::string& path) -> std::optional<BlockedApplication> {
+        const std::filesystem::path file(path);
+        if (file.extension() != ".desktop" || !std::filesystem::is_regular_file(file)) return std::nullopt;
+        return InstalledApplications::application(file).application;
+    };
     onboarding_ = std::make_unique<OnboardingWindowController>(
         std::move(dependencies), OnboardingFlowModel::make(status, reason, source, resume),
         [delegate](OnboardingReason finished, bool consent) {

@@ -9,6 +9,8 @@
 
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
+#include "onboarding_key_page.hpp"
+#include "presentation/settings/privacy_tab.hpp"
 
 namespace tarvik {
 namespace {
@@ -24,42 +26,6 @@ std::optional<AssistantSource> sourceNamed(const QString& name) {
     return enumFromRaw<AssistantSource>(name.toStdString());
 }
 
-const char* phaseName(OnboardingKeyPhase::Kind kind) {
-    using K = OnboardingKeyPhase::Kind;
-    switch (kind) {
-    case K::modelUnavailable: return "modelUnavailable";
-    case K::modelSwitchFailed: return "modelSwitchFailed";
-    case K::start: return "start";
-    case K::checking: return "checking";
-    case K::works: return "works";
-    case K::worksNoLimit: return "worksNoLimit";
-    case K::rejected: return "rejected";
-    case K::noCredit: return "noCredit";
-    case K::unreachable: return "unreachable";
-    case K::saveFailed: return "saveFailed";
-    }
-    return "start";
-}
-
-OnboardingKeyServices keyServices(const std::shared_ptr<AppViewModel>& shared) {
-    AppViewModel* model = shared.get();
-    OnboardingKeyServices services;
-    services.savedSource = [model] { return model->savedSource(); };
-    services.model = [model] {
-        return model->state().preferences.openRouterModelRawValue == std::optional<std::string>("haiku") ? AssistantModel::haiku
-                                                                                                     : AssistantModel::luna;
-    };
-    services.health = [model] { return model->codexHealth(); };
-    services.lastReadKeyStatus = [model] { return model->lastReadKeyStatus(); };
-    services.maskedOpenRouterKey = [model] { return model->maskedOpenRouterKey(); };
-    services.maskedAnthropicKey = [model] { return model->maskedAnthropicKey(); };
-    services.setAssistantSource = [model](AssistantSource source) { return model->setAssistantSource(source); };
-    services.checkAndSaveSetupKey = [model](TypedKey key) { return model->checkAndSaveSetupKey(std::move(key)); };
-    services.recheckCodex = [model] { return model->recheckCodex(); };
-    services.chooseOpenRouterModel = [model](AssistantModel picked) { return model->chooseOpenRouterModel(picked); };
-    return services;
-}
-
 }  // namespace
 
 OnboardingWindowController::OnboardingWindowController(Dependencies dependencies, OnboardingFlowModel flow,
@@ -71,7 +37,7 @@ OnboardingWindowController::OnboardingWindowController(Dependencies dependencies
       onFinish_(std::move(onFinish)),
       onOpenSettings_(std::move(onOpenSettings)) {
     AppViewModel& model = *dependencies_.viewModel;
-    keyEntry_ = std::make_unique<OnboardingKeyEntry>(keyServices(dependencies_.viewModel));
+    keyEntry_ = std::make_unique<OnboardingKeyEntry>(OnboardingKeyPage::services(dependencies_.viewModel));
     keyEntry_->onChange = [this] { publish(); };
     keyEntry_->load().detach();
     chatGPTWasSignedIn_ = model.isChatGPTRouteReady();
@@ -83,6 +49,8 @@ OnboardingWindowController::OnboardingWindowController(Dependencies dependencies
         }
     });
     followStepTask();
+    // Resumed on the private-apps page, the scan starts as the page comes on screen.
+    if (flow_.currentStep() == OnboardingStep::blockedApplications) loadInstalledApplications();
 }
 
 OnboardingWindowController::~OnboardingWindowController() {
@@ -172,32 +140,7 @@ QVariantMap OnboardingWindowController::page() const {
             OnboardingPages::terminalCommand({"codex", "login"}, dependencies_.isInstalled).has_value();
         break;
     }
-    case OnboardingStep::key: {
-        const OnboardingKeyEntry& entry = *keyEntry_;
-        const OnboardingKeyPhase phase = entry.phase();
-        const bool works = OnboardingKeyPhases::keyWorks(phase);
-        const AssistantModel usedModel = entry.model();
-        page["key"] = QVariantMap{
-            {"way", entry.way() == OnboardingKeyWay::claude ? "claude" : "openRouter"},
-            {"input", text(entry.input())},
-            {"maskedKey", entry.fieldMaskedKey() ? text(*entry.fieldMaskedKey()) : QString()},
-            {"maskedKeyIsSaved", entry.maskedKeyIsSaved()},
-            {"placeholder", text(entry.fieldPlaceholder())},
-            {"inputIsNotAKey", entry.inputIsNotAKey()},
-            {"notAKeyLine", text(KeyEntry::line(KeyEntryError::notAKey))},
-            {"phase", phaseName(phase.kind)},
-            {"secondDone", works},
-            {"secondBad", OnboardingKeyPhases::isBad(phase)},
-            {"secondDetail", text(OnboardingKeyPhases::wayDetail(entry.way(), phase, usedModel))},
-            {"showsRetry", phase.kind == OnboardingKeyPhase::Kind::unreachable},
-            {"noLimit", phase.kind == OnboardingKeyPhase::Kind::worksNoLimit},
-            {"privacy", text(OnboardingKeyPhases::privacy(entry.way(), usedModel))},
-            {"keyWorks", works},
-            {"model", usedModel == AssistantModel::haiku ? "haiku" : "luna"},
-            {"pickedModel", entry.pickedModel() ? (*entry.pickedModel() == AssistantModel::haiku ? "haiku" : "luna") : ""},
-        };
-        break;
-    }
+    case OnboardingStep::key: page["key"] = OnboardingKeyPage::values(*keyEntry_); break;
     case OnboardingStep::screenAwareness: {
         const AccessibilityPane pane = AccessibilityPanes::current();
         page["isStillOff"] = accessibilityPermissionRequested_ && !flow_.status.accessibilityGranted;
@@ -215,7 +158,8 @@ QVariantMap OnboardingWindowController::page() const {
         QVariantList suggestionList, blockedList, runningList;
         for (const SuggestedApplication& suggestion : suggested) suggestionList.append(applicationMap(suggestion.blockedApplication()));
         for (const BlockedApplication& application : blocked) blockedList.append(applicationMap(application));
-        for (const BlockedApplication& application : runningApplications_) runningList.append(applicationMap(application));
+        for (const BlockedApplication& application : availableRunningApplications())
+            runningList.append(applicationMap(application));
         const OnboardingListHeights heights = OnboardingPages::listHeights(static_cast<int64_t>(suggested.size()),
                                                                            static_cast<int64_t>(blocked.size()));
         page["suggestions"] = suggestionList;
@@ -270,7 +214,7 @@ void OnboardingWindowController::stepMoved() {
         dependencies_.viewModel->recordOnboardingStepShown(*current);
     }
     lastShownStep_ = current;
-    if (current == OnboardingStep::blockedApplications) loadInstalledApplications().detach();
+    if (current == OnboardingStep::blockedApplications) loadInstalledApplications();
     publish();
 }
 
@@ -368,15 +312,13 @@ MainTask<void> OnboardingWindowController::chooseTask(AssistantSource source) {
 }
 
 void OnboardingWindowController::keyInputChanged(const QString& oldText, const QString& newText) {
-    if (keyEntry_->inputChanged(oldText.toStdString(), newText.toStdString())) keyEntry_->check().detach();
+    OnboardingKeyPage::edited(*keyEntry_, oldText, newText);
 }
 
 void OnboardingWindowController::checkKey() { keyEntry_->check().detach(); }
 void OnboardingWindowController::retryKey() { keyEntry_->retry().detach(); }
 
-void OnboardingWindowController::chooseModel(const QString& model) {
-    keyEntry_->chooseModel(model == QStringLiteral("haiku") ? AssistantModel::haiku : AssistantModel::luna).detach();
-}
+void OnboardingWindowController::chooseModel(const QString& model) { OnboardingKeyPage::modelPicked(*keyEntry_, model); }
 
 void OnboardingWindowController::openLink(const QString& url) {
     if (dependencies_.openURL) dependencies_.openURL(url.toStdString());
@@ -402,21 +344,31 @@ void OnboardingWindowController::openAccessibilitySettings() {
     }
 }
 
-MainTask<void> OnboardingWindowController::loadInstalledApplications() {
-    if (installedApplicationsLoading_ || !installedApplications_.empty() || !dependencies_.installedApplications) co_return;
-    installedApplicationsLoading_ = true;
+void OnboardingWindowController::loadInstalledApplications() {
+    if (!installedApplications_.empty()) return;
+    loadApplications(dependencies_.installedApplications, &OnboardingWindowController::installedApplications_,
+                     &OnboardingWindowController::installedApplicationsLoading_)
+        .detach();
+}
+
+// The folders and the bus are read away from the main thread; the page shows what it had until
+// the answer comes.
+MainTask<void> OnboardingWindowController::loadApplications(std::function<std::vector<BlockedApplication>()> read,
+                                                            std::vector<BlockedApplication> OnboardingWindowController::*into,
+                                                            bool OnboardingWindowController::*loading) {
+    if (this->*loading || !read) co_return;
+    this->*loading = true;
     const std::weak_ptr<bool> alive = alive_;
-    const std::function<std::vector<BlockedApplication>()> scan = dependencies_.installedApplications;
-    const auto* scanning = &scan;
+    const auto* reading = &read;
     std::vector<BlockedApplication> found;
     try {
-        found = co_await runBlocking(dependencies_.runner, *dependencies_.main, [scanning] { return (*scanning)(); });
+        found = co_await runBlocking(dependencies_.runner, *dependencies_.main, [reading] { return (*reading)(); });
     } catch (...) {
         found.clear();
     }
     if (alive.expired()) co_return;
-    installedApplicationsLoading_ = false;
-    installedApplications_ = std::move(found);
+    this->*loading = false;
+    this->*into = std::move(found);
     publish();
 }
 
@@ -438,15 +390,20 @@ void OnboardingWindowController::unblock(int index) {
     dependencies_.viewModel->removeBlockedApplication(blocked[static_cast<size_t>(index)]);
 }
 
+std::vector<BlockedApplication> OnboardingWindowController::availableRunningApplications() const {
+    return BlockedApplicationSelection::availableRunningApplications(runningApplications_, blockedApplications());
+}
+
 void OnboardingWindowController::refreshRunning() {
-    runningApplications_ = dependencies_.runningApplications ? dependencies_.runningApplications(blockedApplications())
-                                                              : std::vector<BlockedApplication>{};
-    Q_EMIT changed();
+    loadApplications(dependencies_.runningApplications, &OnboardingWindowController::runningApplications_,
+                     &OnboardingWindowController::runningApplicationsLoading_)
+        .detach();
 }
 
 void OnboardingWindowController::blockRunning(int index) {
-    if (index < 0 || index >= static_cast<int>(runningApplications_.size())) return;
-    dependencies_.viewModel->addBlockedApplication(runningApplications_[static_cast<size_t>(index)]);
+    const std::vector<BlockedApplication> available = availableRunningApplications();
+    if (index < 0 || index >= static_cast<int>(available.size())) return;
+    dependencies_.viewModel->addBlockedApplication(available[static_cast<size_t>(index)]);
 }
 
 void OnboardingWindowController::blockChosenApplication(const QString& path) {

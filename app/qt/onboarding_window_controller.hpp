@@ -48,10 +48,10 @@ public:
         TimerService* timer = nullptr;
         // Runs the blocking checks and scans away from the main thread.
         BlockingWorkRunner runner;
-        // Blocking: the applications installed on this computer and the running ones.
+        // Blocking: the applications installed on this computer, then the running ones.
         std::function<std::vector<BlockedApplication>()> installedApplications;
-        // The running applications that can still be blocked, given the blocked list.
-        std::function<std::vector<BlockedApplication>(const std::vector<BlockedApplication>&)> runningApplications;
+        // Blocking: the running applications, named as their desktop entries name them.
+        std::function<std::vector<BlockedApplication>()> runningApplications;
         // The application of a chosen desktop entry; none when it cannot be read.
         std::function<std::optional<BlockedApplication>(const std::string& path)> applicationAt;
         std::function<void(const std::string& url)> openURL;
@@ -122,7 +122,13 @@ private:
     MainTask<void> findFirstResult(std::stop_token stop);
     MainTask<bool> accessibilityAccess();
     MainTask<bool> wait(double seconds, std::stop_token stop);
-    MainTask<void> loadInstalledApplications();
+    void loadInstalledApplications();
+    // Reads with `read` into the member `into` unless a read into it is under way (`loading`).
+    MainTask<void> loadApplications(std::function<std::vector<BlockedApplication>()> read,
+                                    std::vector<BlockedApplication> OnboardingWindowController::*into,
+                                    bool OnboardingWindowController::*loading);
+    // The running applications the "Add App…" menu offers: not blocked yet, sorted by name.
+    std::vector<BlockedApplication> availableRunningApplications() const;
     std::vector<SuggestedApplication> suggestions() const;
     const std::vector<BlockedApplication>& blockedApplications() const;
     void publish();
@@ -145,6 +151,7 @@ private:
     std::vector<BlockedApplication> installedApplications_{};
     bool installedApplicationsLoading_ = false;
     std::vector<BlockedApplication> runningApplications_{};
+    bool runningApplicationsLoading_ = false;
 
     // The task of the page shown and what it was started for.
     std::optional<OnboardingStep> taskStep_{};

@@ -2,15 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Tarvik
 
-// The add-key window's content: the key page under "Add your key", and a bar with "Cancel"
-// and "Done". Done is offered once the page has a key that works; both only close the window,
-// since the page saves a key as soon as its check succeeds.
+// The add-key window's content: the setup window's key page under "Add your key" (no sample
+// link), and a bar with "Cancel" and "Done". Done is offered once the page has a key that works;
+// both only close the window, since the page saves a key as soon as its check succeeds.
 FocusScope {
     id: view
-    // The key-entry page, made with the title "Add your key" and no skip action.
-    property Component keyPage
-    // The page's key works (a usable key is saved).
-    property bool keyWorks: false
+    // The window's controller (AddKeyWindowController, or a stand-in): key, keyWorks and the
+    // key page's actions.
+    property QtObject controller: null
+    readonly property bool keyWorks: !!controller && controller.keyWorks === true
     signal close()
 
     Keys.onEscapePressed: view.close()
@@ -20,14 +20,27 @@ FocusScope {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        Loader {
-            objectName: "keyPage"
+        Item {
+            objectName: "keyPageSlot"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: 44
             Layout.rightMargin: 44
-            focus: true
-            sourceComponent: view.keyPage
+            KeyPage {
+                objectName: "keyPage"
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                title: qsTr("Add your key")
+                showsSkip: false
+                focus: true
+                key: view.controller ? view.controller.key : ({})
+                onInputEdited: function (oldText, newText) { view.controller.keyInputChanged(oldText, newText) }
+                onSubmitted: view.controller.checkKey()
+                onRetry: view.controller.retryKey()
+                onModelPicked: function (model) { view.controller.chooseModel(model) }
+                onHelpRequested: function (shown) { helpSheet.way = (view.controller.key || {}).way || "openRouter"; helpSheet.open() }
+                onOpenLink: function (url) { view.controller.openLink(url) }
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -49,5 +62,10 @@ FocusScope {
                 onClicked: view.close()
             }
         }
+    }
+    KeyHelpSheet {
+        id: helpSheet
+        objectName: "keyHelpSheet"
+        onOpenRequested: function (url) { view.controller.openLink(url) }
     }
 }

@@ -6,8 +6,8 @@ import Tarvik
 // but not resizable. Closing it keeps whatever the key page saved.
 Window {
     id: window
-    property alias keyPage: view.keyPage
-    property alias keyWorks: view.keyWorks
+    property alias controller: view.controller
+    readonly property alias keyWorks: view.keyWorks
 
     title: "Tarvik"
     width: 640

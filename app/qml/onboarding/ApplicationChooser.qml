@@ -11,6 +11,7 @@ FileDialog {
     currentFolder: "file:///usr/share/applications"
     nameFilters: [qsTr("Applications (*.desktop)")]
     Component.onCompleted: open()
-    onAccepted: chosen(selectedFile.toString().replace(/^file:\/\//, ""))
+    // A path with spaces or other escaped characters comes back percent-encoded.
+    onAccepted: chosen(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
     onRejected: canceled()
 }
