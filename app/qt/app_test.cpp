@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,7 @@
 #include "support/bus_service.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/mcp_client.hpp"
+#include "support/memory_reads.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -34,6 +34,8 @@
 namespace tarvik {
 namespace {
 
+using testing::count;
+using testing::observationsOf;
 using testing::TempDataFolder;
 using testing::TestDesktop;
 namespace fs = std::filesystem;
@@ -51,31 +53,6 @@ bool eventually(const std::function<bool()>& condition, double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return true;
-}
-
-// A count read from the database as a second reader beside the running application; -1 when it
-// cannot be read.
-int64_t count(const fs::path& database, const char* query, const std::vector<std::string>& values = {}) {
-    sqlite3* connection = nullptr;
-    int64_t result = -1;
-    if (sqlite3_open_v2(database.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(connection, 2000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) == SQLITE_OK) {
-            for (size_t index = 0; index < values.size(); ++index)
-                sqlite3_bind_text(statement, static_cast<int>(index + 1), values[index].c_str(), -1, SQLITE_TRANSIENT);
-            if (sqlite3_step(statement) == SQLITE_ROW) result = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(connection);
-    return result;
-}
-
-// Captures of a window holding a text.
-int64_t observationsOf(const fs::path& database, const std::string& windowName, const std::string& text) {
-    return count(database, "SELECT count(*) FROM observations WHERE window_name = ? AND text LIKE ?",
-                 {windowName, "%" + text + "%"});
 }
 
 const TestDesktop::TrayHost::MenuEntry* find(const std::vector<TestDesktop::TrayHost::MenuEntry>& entries,

@@ -13,6 +13,8 @@ T.AbstractButton {
     width: 400
     implicitHeight: Math.max(52, content.implicitHeight + 16)
     hoverEnabled: true
+    // An assistive tool's press: the template's own press action does not reach clicked here.
+    Accessible.onPressAction: if (card.enabled) card.clicked()
     Accessible.role: Accessible.Button
     // Title, detail and mark joined by a full stop and a space, without doubling a full stop.
     Accessible.name: [title, detail, mark].filter(function (part) { return part !== "" })

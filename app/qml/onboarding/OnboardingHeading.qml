@@ -17,7 +17,10 @@ Column {
         color: Style.primaryText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
+        objectName: "headingTitle"
         Accessible.role: Accessible.Heading
+        // As a heading the text is no longer its own accessible name.
+        Accessible.name: text
     }
     Text {
         visible: heading.line !== ""

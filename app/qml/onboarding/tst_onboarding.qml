@@ -39,6 +39,8 @@ TestCase {
         compare(lastCall(first.controller), "continue")
         keyClick(Qt.Key_Return)
         compare(first.controller.calls.length, 2, "Return continues")
+        compare(findChild(first.content, "headingTitle").Accessible.name, "All your open work in one list",
+                "a screen reader reads the page's title")
 
         const later = open("firstResult", { firstResultPhase: "quiet" }, { progressCurrent: 4, progressTotal: 6 })
         clickNamed(later.content, "back")

@@ -11,6 +11,8 @@ T.Button {
     readonly property var colors: Style.buttonColors(role, pressed, hovered, visualFocus)
 
     hoverEnabled: true
+    // An assistive tool's press: the template's own press action does not reach clicked here.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     opacity: enabled ? 1 : 0.46
     scale: pressed ? 0.96 : 1
     font: Style.bodyFont

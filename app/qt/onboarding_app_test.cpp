@@ -1,0 +1,134 @@
+// Setup on a fresh data folder, as a person goes through it: the setup window opens at the first
+// launch, is walked through its buttons on the accessibility bus, resumes where it was left after
+// a quit, and leaves consent and completion in state.json.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+
+#include "foundation/files.hpp"
+#include "model/local_state_store.hpp"
+#include "support/accessible_reader.hpp"
+#include "support/fake_codex.hpp"
+#include "support/memory_reads.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::AccessibleReader;
+using testing::eventually;
+using testing::TempDataFolder;
+using testing::TestDesktop;
+namespace fs = std::filesystem;
+
+constexpr const char* knownWindow = "Tarvik GTK test window";
+
+class OnboardingAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        fs::create_directories(dataFolder);
+        // A Codex that is installed and signed in, and proposes the test window's work.
+        codex.behave({{"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", 1}, {"title", "Send the Orion milestone notes"}}}}}});
+        // An installed messaging application, which the private-apps page suggests blocking.
+        fs::create_directories(temp / "data" / "applications");
+        writeFileAtomically(temp / "data" / "applications" / "signal-desktop.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Signal\nExec=signal-desktop\n");
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"QT_ACCESSIBILITY", "1"},
+                {"TARVIK_CODEX_PATH", codex.executable().string()},
+                {"TARVIK_POLL_INTERVAL_SECONDS", "2"},
+                {"XDG_SESSION_ID", "7"},
+                // Settings, the autostart entry and installed applications stay in the test's folder.
+                {"HOME", (temp / "home").string()},
+                {"XDG_CONFIG_HOME", (temp / "config").string()},
+                {"XDG_DATA_HOME", (temp / "data").string()}};
+    }
+
+    TestDesktop::Program launch(TestDesktop& desktop) {
+        TestDesktop::Program app = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        EXPECT_EQ(desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Set up Tarvik$"}), 0);
+        EXPECT_TRUE(desktop.waitForAccessibleApplication(app.processIdentifier));
+        return app;
+    }
+
+    TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+    testing::FakeCodex codex{temp / "codex-bin"};
+};
+
+TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", knownWindow});
+    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+
+    // The first launch opens setup on its welcome page; leave it on the choice of assistant.
+    TestDesktop::Program app = launch(*desktop);
+    {
+        AccessibleReader setup(app.processIdentifier);
+        ASSERT_TRUE(eventually([&] { return setup.shows("All your open work in one list"); }, 30))
+            << ::testing::PrintToString(setup.names()) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(setup.press("Get Started", true));
+        ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 10)) << ::testing::PrintToString(setup.names());
+        EXPECT_TRUE(eventually([&] { return saved().preferences.onboardingLastStep == std::optional<std::string>("choose"); }, 10));
+    }
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    ASSERT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+    EXPECT_FALSE(saved().preferences.onboardingCompletedVersion);
+
+    // Setup resumes at the saved page and goes on to the end.
+    app = launch(*desktop);
+    AccessibleReader setup(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 30)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("With my ChatGPT. Uses your ChatGPT plan. No extra cost."));
+    // Codex is signed in and the desktop's accessibility is on: those pages are left out.
+    ASSERT_TRUE(eventually([&] { return setup.shows("Keep private apps private"); }, 30)) << ::testing::PrintToString(setup.names());
+    // The installed messaging application is suggested once the scan is done; blocked, it moves
+    // to the blocked list.
+    ASSERT_TRUE(setup.pressWhenShown("Block Signal", 20)) << ::testing::PrintToString(setup.names());
+    EXPECT_TRUE(eventually([&] { return setup.shows("Remove Signal from blocked apps"); }, 10)) << ::testing::PrintToString(setup.names());
+    const std::vector<BlockedApplication> blocked = saved().preferences.blockedApplications;
+    ASSERT_EQ(blocked.size(), 1u);
+    EXPECT_EQ(blocked[0].displayName, "Signal");
+    EXPECT_EQ(blocked[0].bundleIdentifier, std::optional<std::string>("signal-desktop"));
+    ASSERT_TRUE(setup.press("Continue", true));
+    ASSERT_TRUE(eventually([&] { return setup.shows("Here is what I see"); }, 60)) << ::testing::PrintToString(setup.names());
+    EXPECT_TRUE(setup.shows("Send the Orion milestone notes, Tarvik GTK test window, Now") ||
+                eventually([&] {
+                    const std::vector<std::string> names = setup.names();
+                    return std::any_of(names.begin(), names.end(),
+                                       [](const std::string& name) { return name.find("Send the Orion milestone notes") == 0; });
+                }, 5))
+        << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("Continue", true));
+    ASSERT_TRUE(eventually([&] { return setup.shows("Find Tarvik here"); }, 20)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("Open Tarvik", true));
+
+    ASSERT_TRUE(eventually([&] { return saved().preferences.onboardingCompletedVersion == std::optional<int64_t>(4); }, 20));
+    // Setup gives way to the task window; the proposed row only showed what the list will do.
+    EXPECT_TRUE(eventually([&] { return desktop->run({"xdotool", "search", "--onlyvisible", "--name", "^Home$"}) == 0; }, 20));
+    const TarvikState state = saved();
+    EXPECT_TRUE(state.preferences.screenAwarenessConsented);
+    EXPECT_FALSE(state.preferences.onboardingLastStep);
+    EXPECT_EQ(state.preferences.assistantSourceRawValue, "chatgpt");
+    EXPECT_TRUE(state.preferences.firstRunGuideStartedAt);
+    // With consent, screen reading runs: the test window, brought to the front, is read.
+    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--name", knownWindow, "windowfocus", "--sync"}), 0);
+    EXPECT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
+        << TestDesktop::readAvailable(app);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,172 @@
+// A restore from the settings window, as a person makes it: the application stages the backup,
+// quits, starts again by itself, completes the restore and brings back the task window that was
+// open, now showing the restored rows.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+#include "agent_protocol/agent_socket.hpp"
+#include "backup/backup_catalog.hpp"
+#include "backup/backup_reader.hpp"
+#include "backup/backup_writer.hpp"
+#include "foundation/calendar.hpp"
+#include "memory/memory_store.hpp"
+#include "model/local_state_store.hpp"
+#include "support/accessible_reader.hpp"
+#include "support/state_samples.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AccessibleReader;
+using testing::eventually;
+using testing::TempDataFolder;
+using testing::TestDesktop;
+
+constexpr const char* restoredTitle = "Renew the studio lease";
+constexpr const char* laterTitle = "Send the Orion budget";
+
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// The process showing the visible window of that title; none when there is no such window.
+// Every name, for a failure's message.
+std::string joined(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names) all += name + " | ";
+    return all;
+}
+
+std::optional<pid_t> windowOwner(const std::string& title) {
+    const std::string id = output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    if (id.empty()) return std::nullopt;
+    const std::string pid = output("xdotool getwindowpid " + id + " 2>/dev/null");
+    if (pid.empty()) return std::nullopt;
+    return static_cast<pid_t>(std::stol(pid));
+}
+
+// A process that is gone or only waits to be reaped (it is not this test's child).
+bool ended(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+class RelaunchAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        fs::create_directories(dataFolder);
+        const Date now{static_cast<double>(std::time(nullptr))};
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        state.pendingThreads = {testing::sampleTypedTask(restoredTitle, now)};
+        LocalStateStore(dataFolder / "state.json").save(state);
+        {
+            // The backup holds the first row only; the live data then gains another.
+            MemoryStore memory(dataFolder / "memory.sqlite");
+            BackupWriter::Request request;
+            request.stateURL = dataFolder / "state.json";
+            request.appVersion = "1.0";
+            request.appBuild = "1";
+            request.createdAt = Date{now.secondsSince1970 - 3600};
+            backup = BackupWriter::write(request, memory).fileURL;
+        }
+        state.pendingThreads.push_back(testing::sampleTypedTask(laterTitle, now));
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"TARVIK_CODEX_PATH", "/nonexistent"},
+                {"HOME", (temp / "home").string()},
+                {"XDG_CONFIG_HOME", (temp / "config").string()}};
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+    fs::path backup;
+};
+
+TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
+
+    // The task window, opened by a second launch, shows both rows.
+    std::optional<pid_t> owner;
+    for (int attempt = 0; attempt < 4 && !owner; ++attempt) {
+        TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        EXPECT_EQ(desktop->waitForExit(second, 20), 0);
+        eventually([&] { return (owner = windowOwner("Home")).has_value(); }, 8);
+    }
+    ASSERT_EQ(owner, std::optional<pid_t>(app.processIdentifier)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessibleReader first(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return first.shows(restoredTitle) && first.shows(laterTitle); }, 20))
+        << joined(first.names());
+
+    // The tray's Settings… opens the settings window; its General tab restores the backup. The
+    // pointer clicks where Qt's own buttons do not take an assistive press.
+    const std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
+    const auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return entry.label == "Settings\u2026"; });
+    ASSERT_NE(settings, menu.end());
+    ASSERT_TRUE(tray->click(*item, settings->id));
+    ASSERT_TRUE(eventually([&] { return windowOwner("Tarvik Settings").has_value(); }, 20));
+    // It opens on the tab that needs attention (Codex is not installed here).
+    ASSERT_TRUE(first.clickWhenShown("General", 20, true)) << joined(first.names());
+    ASSERT_TRUE(first.pressWhenShown("Restore from a backup\u2026", 20)) << joined(first.names());
+    const std::vector<BackupListing> listed = BackupCatalog::list(BackupLocation::directory(dataFolder));
+    const auto ours = std::find_if(listed.begin(), listed.end(), [&](const BackupListing& listing) { return listing.fileURL == backup; });
+    ASSERT_NE(ours, listed.end());
+    const std::string label = ours->restoreLabel(calendar::currentTimeZone());
+    ASSERT_TRUE(first.clickWhenShown(label, 10)) << label << joined(first.names());
+    ASSERT_TRUE(first.clickWhenShown("Restore", 10, true)) << joined(first.names());
+
+    // The running copy quits on its own; a new one brings the task window back with the backup's rows.
+    ASSERT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+    std::optional<pid_t> relaunched;
+    ASSERT_TRUE(eventually([&] {
+        relaunched = windowOwner("Home");
+        return relaunched && *relaunched != app.processIdentifier;
+    }, 60)) << "the task window is back";
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(*relaunched));
+    AccessibleReader again(*relaunched);
+    EXPECT_TRUE(eventually([&] { return again.shows(restoredTitle); }, 20)) << joined(again.names());
+    EXPECT_FALSE(again.shows(laterTitle)) << "the row added after the backup is gone";
+    const TarvikState restored = LocalStateStore(dataFolder / "state.json").load();
+    ASSERT_EQ(restored.pendingThreads.size(), 1u);
+    EXPECT_EQ(restored.pendingThreads[0].title, restoredTitle);
+
+    // The relaunched copy is not this test's child: it is stopped by its process id.
+    ASSERT_EQ(::kill(*relaunched, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return ended(*relaunched); }, 15));
+    if (!ended(*relaunched)) ::kill(*relaunched, SIGKILL);
+}
+
+}  // namespace
+}  // namespace tarvik
