@@ -3,14 +3,33 @@
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
 #include "presentation/tasks/tasks_window.hpp"
+#include "chat_column_adapter.hpp"
+#include "home_guidance_model.hpp"
+#include "support/fake_brain.hpp"
+#include "support/fake_login_item_manager.hpp"
 #include "support/view_model_rig.hpp"
 #include "tasks_view_adapter.hpp"
+#include "view_model_adapter.hpp"
 
 namespace tarvik {
 namespace {
 
 // Tuesday 9 December 2025, 10:00 in UTC: the pictures' dates stay put.
 constexpr double rigNow = 1'765'274'400;
+
+// A short talk about the welcome sample: a question, a reply with a list and code, a follow-up.
+std::vector<ChatMessage> sampleConversation(Date now) {
+    const auto message = [now](int minutesAgo, MessageRole role, std::string text) {
+        return ChatMessage{.id = Uuid::random(), .role = role, .text = std::move(text), .createdAt = now.addingSeconds(-60.0 * minutesAgo)};
+    };
+    return {message(42, MessageRole::companion, "Good morning. Your list is ready."),
+            message(12, MessageRole::user, "What is left for the launch?"),
+            message(11, MessageRole::companion,
+                    "Two things stand between you and **Ship Tarvik 0.4**:\n\n"
+                    "1. Send the release notes to Priya.\n"
+                    "2. Tag the build:\n\n```\ngit tag v0.4.0\n```\n\nThe rest can wait until Friday."),
+            message(2, MessageRole::user, "Thanks, I'll do the notes first.")};
+}
 
 }  // namespace
 
@@ -37,10 +56,38 @@ TasksRig::TasksRig(const QString& state, const QString& page, QObject* parent)
         initial.preferences.assistantHasWorked = false;
         initial.preferences.assistantSourceRawValue = "key";
     }
+    if (state.contains(QLatin1String("firstRun"))) {
+        initial.pendingThreads.clear();
+        initial.todoEntries.clear();
+        initial.tracks.clear();
+        initial.workstreamMap = {};
+        initial.preferences.firstRunGuideStartedAt = now.addingSeconds(-600);
+    }
+    if (state.contains(QLatin1String("notices"))) initial.preferences.assistantSourceRawValue = "key";
     rig_->initialState = initial;
     AppViewModel::Collaborators collaborators = rig_->collaborators();
     if (state == QLatin1String("samples")) collaborators.initialCodexHealth = CodexHealthState::KeyMissing{};
+    if (state.contains(QLatin1String("notices"))) collaborators.initialCodexHealth = CodexHealthState::KeyRejected{};
+    if (state.contains(QLatin1String("chat"))) {
+        collaborators.brain = std::make_shared<testing::FakeBrain>();
+        // The conversation comes from the memory store at start, not from the state file.
+        collaborators.initialMessages = sampleConversation(now);
+    }
+    if (state.contains(QLatin1String("notices"))) collaborators.loginItemManager = std::make_shared<testing::FakeLoginItemManager>();
     AppViewModel& model = rig_->make(std::move(collaborators));
+    // The rig owns the view model; the adapters only borrow it.
+    const std::shared_ptr<AppViewModel> shared(&model, [](AppViewModel*) {});
+    adapter_ = std::make_unique<ViewModelAdapter>(shared);
+    guidance_ = std::make_unique<HomeGuidanceModel>(adapter_.get(), [] {});
+    if (state.contains(QLatin1String("notices"))) {
+        model.refreshLoginItemStatus();
+        guidance_->windowShown();
+    }
+    if (state.contains(QLatin1String("chat"))) {
+        chat_ = std::make_unique<ChatColumnAdapter>(shared, nullptr, nullptr);
+        chatColumn_.setOpen(true);
+        model.setChatVisible(true);
+    }
     const TasksSelection selection = TaskSidebar::selectionFromKey(page.toStdString()).value_or(TasksSelection::home());
     tasks_ = std::make_unique<TasksViewAdapter>(model, clipboard_, selection, std::nullopt);
     tasks_->setOnSubtitleChange([this](const std::string& subtitle) {
@@ -58,8 +105,14 @@ TasksRig::TasksRig(const QString& state, const QString& page, QObject* parent)
 
 TasksRig::~TasksRig() {
     drainer_.stop();
+    chat_.reset();
+    guidance_.reset();
+    adapter_.reset();
     tasks_.reset();
 }
+
+QObject* TasksRig::chat() const { return chat_.get(); }
+QObject* TasksRig::guidance() const { return guidance_.get(); }
 
 QObject* TasksRig::tasks() const { return tasks_.get(); }
 

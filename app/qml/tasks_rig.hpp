@@ -2,8 +2,10 @@
 
 // A task list over a real view model of a known state, for the view tests and the pictures:
 // the welcome sample (with one area and its workstream track added, so area pages and renaming
-// have something to show), or the same with a running pause. It stands where the window's
-// controller stands for the window's content. Not part of the application.
+// have something to show), or the same with a running pause, with a conversation in an open chat
+// column, or at the start of a first run. It stands where the window's controller stands for the
+// window's content, with the chat column and the home guidance over the same view model. Not
+// part of the application.
 
 #include <QObject>
 #include <QStringList>
@@ -20,7 +22,10 @@ namespace testing {
 class ViewModelRig;
 }
 class AppViewModel;
+class ChatColumnAdapter;
+class HomeGuidanceModel;
 class TasksViewAdapter;
+class ViewModelAdapter;
 
 class RecordingClipboard final : public Clipboard {
 public:
@@ -43,10 +48,15 @@ class TasksRig final : public QObject {
     Q_PROPERTY(QString chatToggleTooltip READ chatToggleTooltip CONSTANT)
     Q_PROPERTY(QString copied READ copied)
     Q_PROPERTY(int settingsOpened READ settingsOpened)
+    Q_PROPERTY(QObject* chat READ chat CONSTANT)
+    Q_PROPERTY(QString petMood READ petMood CONSTANT)
+    Q_PROPERTY(QObject* guidance READ guidance CONSTANT)
 
 public:
-    // `state`: "welcome", "paused" or "samples" (the five-row example list); `page` as the
-    // views pass pages.
+    // `state`: "welcome", "paused", "samples" (the five-row example list), "chat" (the welcome
+    // sample talked about in an open chat column), "firstRun" (set up, no row yet) or "notices"
+    // (the welcome sample with a refused key and the open-at-login card), the last three combined
+    // with "+"; `page` as the views pass pages.
     TasksRig(const QString& state, const QString& page, QObject* parent = nullptr);
     ~TasksRig() override;
 
@@ -60,6 +70,9 @@ public:
     QString chatToggleTooltip() const { return QStringLiteral("Talk to Tarvik"); }
     QString copied() const { return QString::fromStdString(clipboard_.last); }
     int settingsOpened() const { return settingsOpened_; }
+    QObject* chat() const;
+    QString petMood() const { return QStringLiteral("content"); }
+    QObject* guidance() const;
 
     // The To-do list as the view model holds it, by title.
     Q_INVOKABLE QStringList todoTitles() const;
@@ -83,6 +96,9 @@ private:
     RecordingClipboard clipboard_;
     ChatColumnState chatColumn_;
     std::unique_ptr<TasksViewAdapter> tasks_;
+    std::unique_ptr<ViewModelAdapter> adapter_;
+    std::unique_ptr<HomeGuidanceModel> guidance_;
+    std::unique_ptr<ChatColumnAdapter> chat_;
     QString subtitle_;
     bool homeShown_ = true;
     int settingsOpened_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/first_run_guide.hpp"
+#include "presentation/home/first_run_home.hpp"
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -128,6 +129,7 @@ void TasksViewAdapter::viewModelChanged(ViewModelField field) {
     case ViewModelField::openingDestinationThreadIDs:
     case ViewModelField::destinationOpenErrors:
     case ViewModelField::codexHealth:
+    case ViewModelField::firstRunNoteWritten:
         publish();
         break;
     default: break;
@@ -190,8 +192,7 @@ void TasksViewAdapter::publish() {
     pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), model_.timeZone()).value_or(""));
     todoCount_ = static_cast<int>(shown.todoEntries.size());
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
-    const bool guideShows = FirstRunGuide::showsGuide(model_.state().preferences, !model_.state().pendingThreads.empty());
-    recentsEmptyLine_ = guideShows ? QString() : QStringLiteral("Nothing from the last three days.");
+    recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
     std::vector<Uuid> todoIDs;
     for (const TodoEntry& entry : shown.todoEntries) todoIDs.push_back(entry.threadID);

@@ -14,6 +14,9 @@
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
+#include "brain/brain_response_schema.hpp"
+#include "support/fake_codex.hpp"
+#include "support/schema_samples.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -71,6 +74,13 @@ void names(AtspiTreeClient& client, const AccessibilityElement& element, std::ve
 
 bool shows(const std::vector<std::string>& found, const std::string& prefix) {
     return std::any_of(found.begin(), found.end(), [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+}
+
+// Every name, for a failure's message.
+std::string all(const std::vector<std::string>& found) {
+    std::string text;
+    for (const std::string& name : found) text += name + " | ";
+    return text;
 }
 
 class TasksWindowAppTest : public ::testing::Test {
@@ -193,6 +203,138 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
     })) << placed;
     ASSERT_EQ(::kill(again.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(again, 10), 0);
+}
+
+// The application with the Codex stand-in as its assistant, on a state of the test's making.
+class TasksWindowWithAssistantTest : public TasksWindowAppTest {
+protected:
+    std::map<std::string, std::string> assistantEnvironment() const {
+        std::map<std::string, std::string> values = environment();
+        values["TARVIK_CODEX_PATH"] = codex.executable().string();
+        return values;
+    }
+    void save(const TarvikState& state) const { LocalStateStore(dataFolder / "state.json").save(state); }
+
+    // The window's first showing asks once for contact details; "Not now" (Escape) answers it.
+    void answerTheContactSheet(TestDesktop& desktop, pid_t application) {
+        std::vector<std::string> found;
+        ASSERT_TRUE(within(20, [&] {
+            found = accessibleNames(application);
+            return shows(found, "Email me about updates");
+        })) << all(found);
+        ASSERT_TRUE(desktop.activate(application));
+        ASSERT_EQ(desktop.run({"xdotool", "key", "Escape"}), 0);
+        EXPECT_TRUE(within(10, [&] { return !shows(accessibleNames(application), "Email me about updates"); }));
+    }
+
+    // The window's X id, once it shows.
+    std::string shownWindow(const std::string& title) {
+        std::string id;
+        within(10, [&] { return !(id = windowID(title)).empty(); });
+        return id;
+    }
+
+    // Ends the application with the window hidden first: while its own window has the focus,
+    // its screen reading asks the application's own accessibility tree, and a quit then waits
+    // for those calls to time out.
+    void quit(TestDesktop& desktop, TestDesktop::Program& app, const std::string& window) {
+        desktop.run({"xdotool", "windowunmap", "--sync", window});
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+        EXPECT_EQ(desktop.waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+    }
+
+    testing::FakeCodex codex{temp.path() / "bin"};
+};
+
+bool mentions(const std::vector<std::string>& found, const std::string& text) {
+    return std::any_of(found.begin(), found.end(), [&](const std::string& name) { return name.find(text) != std::string::npos; });
+}
+
+TEST_F(TasksWindowWithAssistantTest, TalkToTarvikOpensTheChatColumnAndAMessageGetsItsReply) {
+    Json answer = testing::sampleAnswer(parseJson(BrainResponseSchema::forPurpose(BrainPurpose::chat)));
+    answer["reply"] = "Your afternoon is free.";
+    codex.behave({{"exec", {{"answer", answer}}}});
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, assistantEnvironment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(within(30, [&] { return fs::is_socket(AgentSocket::path(dataFolder)); })) << TestDesktop::readAvailable(app);
+
+    // "Talk to Tarvik" brings the window with its chat column open.
+    const auto talk = [&]() -> std::optional<int32_t> {
+        for (const auto& entry : tray->menu(*item)) {
+            if (entry.label == "Talk to Tarvik") return entry.id;
+        }
+        return std::nullopt;
+    };
+    const std::optional<int32_t> talkID = talk();
+    ASSERT_TRUE(talkID);
+    ASSERT_TRUE(tray->click(*item, *talkID));
+    const std::string id = shownWindow("Home");
+    ASSERT_FALSE(id.empty()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    std::vector<std::string> found;
+    // The column and its tool bar items: the pet mark and the conversation search.
+    EXPECT_TRUE(within(20, [&] {
+        found = accessibleNames(app.processIdentifier);
+        return shows(found, "Chat") && shows(found, "Search") && shows(found, "Tarvik is ") && shows(found, "[b]Send message");
+    })) << ::testing::PrintToString(found);
+    // Opened, the window is wider by the column, as far as the screen allows.
+    std::string placed;
+    EXPECT_TRUE(within(10, [&] {
+        placed = geometry(id);
+        return placed.find("WIDTH=1336") != std::string::npos || placed.find("WIDTH=1280") != std::string::npos;
+    })) << placed;
+
+    // Typed into the composer at the column's foot and sent with Enter.
+    answerTheContactSheet(*desktop, app.processIdentifier);
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--window", id, "1100", "630", "click", "1"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "20", "What is left for today?"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(within(30, [&] {
+        found = accessibleNames(app.processIdentifier);
+        return mentions(found, "What is left for today?") && mentions(found, "Your afternoon is free.");
+    })) << all(found);
+    ASSERT_TRUE(codex.ranExec());
+    EXPECT_NE(codex.lastExec()["prompt"].get<std::string>().find("What is left for today?"), std::string::npos);
+    quit(*desktop, app, id);
+}
+
+TEST_F(TasksWindowWithAssistantTest, AFirstRunShowsTheGuideUntilTheFirstRealRow) {
+    TarvikState state;
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.onboardingCompletedVersion = 4;
+    state.preferences.firstRunGuideStartedAt = Date{static_cast<double>(std::time(nullptr))};
+    save(state);
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, assistantEnvironment());
+    ASSERT_TRUE(within(30, [&] { return fs::is_socket(AgentSocket::path(dataFolder)); })) << TestDesktop::readAvailable(app);
+
+    // Opened, home is the first-run page: the guide's steps and the example rows.
+    std::string id = openBySecondLaunch(*desktop);
+    ASSERT_FALSE(id.empty()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    std::vector<std::string> found;
+    EXPECT_TRUE(within(20, [&] {
+        found = accessibleNames(app.processIdentifier);
+        return shows(found, "Example: Book a passport renewal appointment") && shows(found, "Set up, Done");
+    })) << ::testing::PrintToString(found);
+
+    // The first task typed into the page's field is the first real row: the ordinary home page.
+    answerTheContactSheet(*desktop, app.processIdentifier);
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--window", id, "500", "400"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+n"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "20", typedTitle}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Return"}), 0);
+    EXPECT_TRUE(within(20, [&] {
+        found = accessibleNames(app.processIdentifier);
+        return shows(found, std::string("[b]") + typedTitle) && !shows(found, "Example: ") && !shows(found, "Set up, Done");
+    })) << all(found);
+    EXPECT_TRUE(shows(found, "To-do list \u00b7 1")) << ::testing::PrintToString(found);
+    quit(*desktop, app, id);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "foundation/log.hpp"
 #include "presentation/tasks/tasks_window.hpp"
+#include "settings_window_model.hpp"
 #include "views_engine.hpp"
 
 namespace tarvik {
@@ -81,6 +82,18 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     columnWidth_ = TasksWindow::columnWidth(storedWidth.isValid() ? std::optional<double>(storedWidth.toDouble()) : std::nullopt);
     chatColumn_.setOpen(settings_.value(QLatin1String(TasksWindow::columnOpenKey), false).toBool());
     replaceTasks(initialSelection, std::nullopt);
+    QPointer<TasksWindowController> self(this);
+    guidance_ = new HomeGuidanceModel(&model_, [self] {
+        if (self && self->onFixAssistant_) self->onFixAssistant_();
+    }, this);
+    minuteClock_.setInterval(60'000);
+    connect(&minuteClock_, &QTimer::timeout, guidance_, &HomeGuidanceModel::tick);
+    minuteClock_.start();
+    moodSubscription_ = model_.model().changed().connect([this](ViewModelField field) {
+        if (field == ViewModelField::mood) Q_EMIT petMoodChanged();
+    });
+    // A column remembered open is built with the window; a closed one waits for its first opening.
+    if (chatColumn_.isOpen()) makeChat();
 
     QQmlEngine& engine = applicationViewsEngine();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml")));
@@ -117,9 +130,24 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
 
 TasksWindowController::~TasksWindowController() {
     columnAnimation_.stop();
+    model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
     delete window_.data();
 }
+
+void TasksWindowController::makeChat() {
+    if (chat_) return;
+    // The alert's settings action opens the desktop's accessibility settings where it has them.
+    const SettingsDesktop desktop = SettingsDesktop::system();
+    std::function<void()> openAccessibility;
+    if (desktop.health.accessibilitySettingsCommand) {
+        openAccessibility = [start = desktop.startProgram, command = *desktop.health.accessibilitySettingsCommand] { start(command); };
+    }
+    chat_ = new ChatColumnAdapter(model_.sharedModel(), std::make_shared<DesktopClipboard>(), std::move(openAccessibility), this);
+    Q_EMIT chatChanged();
+}
+
+QString TasksWindowController::petMood() const { return QString::fromStdString(std::string(rawValue(model_.model().mood()))); }
 
 void TasksWindowController::replaceTasks(const TasksSelection& selection, std::optional<Uuid> expandedThreadID) {
     TasksViewAdapter* previous = tasks_;
@@ -182,8 +210,9 @@ void TasksWindowController::show(std::optional<TasksSelection> selection, std::o
             TasksWindow::requestedPage(model_.model().state(), model_.model().currentTime(), selection, expandedThreadID)) {
         replaceTasks(*page, expandedThreadID);
     }
-    model_.model().refreshLoginItemReminder(true);
     activate(activation);
+    // The reminder card, the first note and a due contact ask.
+    guidance_->windowShown();
     updateChatVisibility();
     if (const auto analytics = model_.model().analytics()) analytics->record(AnalyticsEvent::TasksWindowOpened{});
 }
@@ -209,6 +238,7 @@ void TasksWindowController::setChatColumnOpen(bool open) {
         return;
     }
     settings_.setValue(QLatin1String(TasksWindow::columnOpenKey), open);
+    if (open) makeChat();
     if (!open) chatColumn_.setSearchQuery({});
     const TasksWindow::Rect frame = frameRect(window_->geometry());
     std::optional<TasksWindow::Rect> visible;

@@ -20,8 +20,10 @@
 #include <optional>
 #include <string>
 
+#include "chat_column_adapter.hpp"
 #include "chat_column_state.hpp"
 #include "desktop_clipboard.hpp"
+#include "home_guidance_model.hpp"
 #include "presentation/tasks/tasks_selection.hpp"
 #include "tasks_view_adapter.hpp"
 #include "view_model_adapter.hpp"
@@ -46,6 +48,11 @@ class TasksWindowController final : public QObject {
     Q_PROPERTY(qreal chatColumnWidth READ chatColumnWidth NOTIFY chatColumnWidthChanged)
     Q_PROPERTY(bool animatingColumn READ animatingColumn NOTIFY animatingColumnChanged)
     Q_PROPERTY(QString chatToggleTooltip READ chatToggleTooltip NOTIFY chatColumnChanged)
+    // The chat column's view of the view model; made when the column first opens.
+    Q_PROPERTY(ChatColumnAdapter* chat READ chat NOTIFY chatChanged)
+    // The mood the tool bar's pet mark draws while the column is open.
+    Q_PROPERTY(QString petMood READ petMood NOTIFY petMoodChanged)
+    Q_PROPERTY(HomeGuidanceModel* guidance READ guidance CONSTANT)
 
 public:
     // `model` must outlive the controller. The window is built but not shown.
@@ -72,6 +79,9 @@ public:
     qreal chatColumnWidth() const { return columnWidth_; }
     bool animatingColumn() const { return animatingColumn_; }
     QString chatToggleTooltip() const;
+    ChatColumnAdapter* chat() const { return chat_; }
+    QString petMood() const;
+    HomeGuidanceModel* guidance() const { return guidance_; }
 
     // The tool bar's items and the split view's reports.
     Q_INVOKABLE void openSettings();
@@ -84,6 +94,8 @@ Q_SIGNALS:
     void chatColumnWidthChanged();
     void animatingColumnChanged();
     void chatColumnChanged();
+    void chatChanged();
+    void petMoodChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +109,7 @@ private:
     void updateChatVisibility();
     void windowClosing();
     void activate(const WindowActivation& activation);
+    void makeChat();
 
     ViewModelAdapter& model_;
     std::function<void()> onClose_;
@@ -116,6 +129,11 @@ private:
     QVariantAnimation columnAnimation_;
     // Saves the frame once a move or resize has settled.
     QTimer frameSave_;
+    ChatColumnAdapter* chat_ = nullptr;
+    HomeGuidanceModel* guidance_ = nullptr;
+    // Ticks the home guidance: a card of an earlier day goes, the first note is looked up.
+    QTimer minuteClock_;
+    uint64_t moodSubscription_ = 0;
 };
 
 }  // namespace tarvik

@@ -50,16 +50,27 @@ Item {
             }
             Rectangle {
                 objectName: "bubble"
-                readonly property real widest: row.width - 42 - 26 - 12
-                Layout.preferredWidth: Math.min(bubbleText.implicitWidth, widest - 24) + 24
+                readonly property real widest: Math.max(0, row.width - 42 - 26 - 12)
+                // The text's unwrapped width, measured apart: a wrapping text's own implicit
+                // width follows the width it was given, so a row first laid out narrow (the
+                // column opening) would keep a collapsed bubble.
+                readonly property real textWidth: Math.min(naturalText.implicitWidth, Math.max(0, widest - 24))
+                Layout.preferredWidth: textWidth + 24
                 Layout.preferredHeight: bubbleText.implicitHeight + 18
                 radius: 14
                 color: Style.accentSolid
                 Text {
+                    id: naturalText
+                    visible: false
+                    text: row.text
+                    textFormat: Text.PlainText
+                    font: Style.bodyFont
+                }
+                Text {
                     id: bubbleText
                     x: 12
                     y: 9
-                    width: Math.min(implicitWidth, parent.widest - 24)
+                    width: parent.textWidth
                     text: row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tarvik
 
 // The tool bar across the task window: the sidebar toggle, the title and the page's subtitle,
-// "Updates every 10 min" on the home page, the conversation search while the chat column is
-// open, Settings and the chat toggle.
+// "Updates every 10 min" on the home page, the pet mark and the conversation search while the
+// chat column is open, Settings and the chat toggle.
 Rectangle {
     id: bar
     property var controller: null
@@ -52,19 +52,49 @@ Rectangle {
             visible: bar.controller && bar.controller.homeShown
             anchors.verticalCenter: parent.verticalCenter
         }
-        TextField {
-            objectName: "searchConversation"
-            visible: bar.columnOpen
-            width: 180
+        // The pet mark and the conversation search exist only while the chat column is open.
+        Loader {
+            active: bar.columnOpen
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
-            placeholderText: qsTr("Search conversation")
-            font: Style.font(13)
-            text: bar.controller ? bar.controller.chatColumn.searchQuery : ""
-            onTextEdited: bar.controller.chatColumn.searchQuery = text
-            Accessible.name: qsTr("Search")
-            ToolTip.visible: hovered
-            ToolTip.delay: 700
-            ToolTip.text: qsTr("Search conversation")
+            sourceComponent: Row {
+                spacing: 10
+                Item {
+                    objectName: "chatPetMark"
+                    width: 20
+                    height: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    TarvikPetView {
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        mood: bar.controller ? bar.controller.petMood : "content"
+                    }
+                }
+                TextField {
+                    objectName: "searchConversation"
+                    width: 180
+                    anchors.verticalCenter: parent.verticalCenter
+                    placeholderText: qsTr("Search conversation")
+                    font: Style.font(13)
+                    // The window's own light or dark colours, whatever the style's palette says.
+                    color: Style.primaryText
+                    placeholderTextColor: Style.placeholderText
+                    background: Rectangle {
+                        implicitHeight: 24
+                        radius: 6
+                        color: Style.textBackground
+                        border.width: 1
+                        border.color: Style.separator
+                    }
+                    text: bar.controller ? bar.controller.chatColumn.searchQuery : ""
+                    onTextEdited: bar.controller.chatColumn.searchQuery = text
+                    Accessible.name: qsTr("Search")
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 700
+                    ToolTip.text: qsTr("Search conversation")
+                }
+            }
         }
         ToolbarButton {
             objectName: "openSettings"

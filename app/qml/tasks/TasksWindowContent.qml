@@ -3,12 +3,11 @@ import QtQuick.Controls
 import Tarvik
 
 // Everything inside the task window: the tool bar over a split view of the task list (sidebar
-// and page column) and the chat column, which the chat fills.
+// and page column) and the chat column.
 Item {
     id: content
     property var controller: null
     readonly property var tasks: controller ? controller.tasks : null
-    // The chat column's slot: the chat view goes here.
     property alias chatSlot: chatSlot
     property bool sidebarShown: true
 
@@ -57,18 +56,92 @@ Item {
                 anchors.right: parent.right
                 height: parent.height
                 tasks: content.tasks
+                guidance: content.controller ? content.controller.guidance : null
             }
         }
         Item {
             id: chatSlot
             objectName: "chatColumnSlot"
-            visible: content.controller && content.controller.chatColumn.isOpen
-            SplitView.preferredWidth: content.controller ? content.controller.chatColumnWidth : 340
-            SplitView.minimumWidth: 300
-            SplitView.maximumWidth: 480
-            onWidthChanged: if (visible && content.controller) content.controller.chatColumnResized(width)
-            Rectangle { anchors.fill: parent; color: Style.textBackground }
+            readonly property bool open: content.controller !== null && content.controller.chatColumn.isOpen
+            readonly property bool animating: content.controller !== null && content.controller.animatingColumn
+            readonly property real columnWidth: content.controller ? content.controller.chatColumnWidth : 340
+            // The task list's width when the column began to move: the list keeps it while the
+            // window's edge carries the column in or out.
+            property real heldTasksWidth: 0
+            visible: open || animating
+            clip: true
+            SplitView.preferredWidth: columnWidth
+            SplitView.minimumWidth: animating ? 0 : 300
+            SplitView.maximumWidth: animating ? columnWidth : 480
+
+            function follow() {
+                if (animating) chatSlot.SplitView.preferredWidth = Math.max(0, split.width - heldTasksWidth - 1)
+            }
+            onAnimatingChanged: {
+                if (animating) {
+                    heldTasksWidth = tasksColumn.width
+                    follow()
+                } else {
+                    // A drag of the divider replaced the binding; the settled width is the
+                    // remembered one.
+                    chatSlot.SplitView.preferredWidth = columnWidth
+                }
+            }
+            Connections {
+                target: split
+                function onWidthChanged() { chatSlot.follow() }
+            }
+            // Only the person's drag of the divider changes the remembered width.
+            onWidthChanged: if (open && !animating && split.resizing && content.controller) content.controller.chatColumnResized(width)
+
+            Loader {
+                id: chatLoader
+                objectName: "chatLoader"
+                // Laid out at the column's own width while it slides, so nothing reflows.
+                width: chatSlot.animating ? chatSlot.columnWidth : chatSlot.width
+                height: chatSlot.height
+                active: content.controller !== null && content.controller.chat !== null
+                sourceComponent: ChatColumn {
+                    readonly property var chat: content.controller.chat
+                    objectName: "chatColumn"
+                    transcript: chat.transcript
+                    isThinking: chat.isThinking
+                    isChatAvailable: chat.isChatAvailable
+                    needsKey: chat.needsKey
+                    statusMessage: chat.statusMessage
+                    statusActionTitle: chat.statusActionTitle
+                    canLoadEarlier: chat.canLoadEarlier
+                    isLoadingEarlier: chat.isLoadingEarlier
+                    earlierAnchorId: chat.earlierAnchorId
+                    searchQuery: content.controller.chatColumn.searchQuery
+                    isSearching: chat.isSearching
+                    searchResults: chat.searchResults
+                    draft: chat.draft
+                    isChatVisible: chat.isChatVisible
+                    onSend: function (text) { chat.send(text) }
+                    onCancel: chat.cancel()
+                    onRetry: chat.retry()
+                    onUndo: chat.undo()
+                    onLoadEarlier: chat.loadEarlier()
+                    onSearch: function (query) { chat.search(query) }
+                    onStatusAction: chat.runStatusAction()
+                    onCopyText: function (text) { chat.copy(text) }
+                    onDraftEdited: function (text) { chat.draft = text }
+                }
+            }
         }
+    }
+
+    // The one-time contact ask, while the guidance holds one.
+    ContactAskDialog {
+        objectName: "contactAsk"
+        readonly property var guidance: content.controller ? content.controller.guidance : null
+        visible: guidance !== null && guidance.contactVariant !== ""
+        variant: guidance && guidance.contactVariant !== "" ? guidance.contactVariant : "setup"
+        appVersion: guidance ? guidance.appVersion : ""
+        onSend: function (name, email, use, wantsUpdates) { guidance.sendContact(name, email, use, wantsUpdates) }
+        onNotNow: guidance.contactNotNow()
+        onDecline: guidance.declineContact()
     }
 
     // The key equivalents: a new task, and copying the row under the pointer unless text is

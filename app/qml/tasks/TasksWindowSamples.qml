@@ -41,6 +41,11 @@ QtObject {
         Sample { name: "logbook"; width: 996; view: Component { Window { page: "logbook" } } },
         Sample { name: "paused"; width: 996; view: Component { Window { state: "paused" } } },
         Sample { name: "examples"; width: 996; view: Component { Window { state: "samples" } } },
+        Sample { name: "chat-open"; width: 1336; view: Component { Window { state: "chat" } } },
+        Sample { name: "first-run"; width: 996; view: Component { Window { state: "firstRun" } } },
+        Sample { name: "first-run-chat-open"; width: 1336; view: Component { Window { state: "firstRun+chat" } } },
+        Sample { name: "notices"; width: 996; view: Component { Window { state: "notices" } } },
+        Sample { name: "notices-chat-open"; width: 1336; view: Component { Window { state: "notices+chat" } } },
         Sample {
             name: "name-editor"
             width: 996
