@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
+
 #include "lifecycle/screen_reading_pause.hpp"
 #include "support/view_model_rig.hpp"
 #include "views_engine.hpp"
@@ -38,6 +42,14 @@ void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+bool within(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+    return true;
+}
+
 // Made before the fixture's members, which need the application object.
 struct WithApplication {
     WithApplication() { application(); }
@@ -59,6 +71,7 @@ struct SettingsWindowFixture : WithApplication, ::testing::Test {
         desktop.runningApplications = [this](const std::vector<InstalledApplications::Entry>&) { return running; };
         desktop.runAway = [](std::function<void()> job) { job(); };
         desktop.version = "1.4";
+        desktop.connections = connectionsDesktop;
         return desktop;
     }
 
@@ -86,6 +99,7 @@ struct SettingsWindowFixture : WithApplication, ::testing::Test {
     std::vector<std::vector<std::string>> started;
     std::vector<InstalledApplications::Entry> installed;
     std::vector<BlockedApplication> running;
+    ConnectionsSettingsController::Desktop connectionsDesktop;
     int closes = 0;
 };
 
@@ -99,10 +113,9 @@ TEST_F(SettingsWindowFixture, OpensOnTheSelectedTabAndBuildsOnlyThatTab) {
     controller->show();
     settle();
 
-    const auto tabs = controller->model().tabs();
-    ASSERT_EQ(tabs.size(), 3);
-    EXPECT_EQ(tabs.at(0).toMap().value("title").toString(), QStringLiteral("General"));
-    EXPECT_EQ(tabs.at(2).toMap().value("tab").toString(), QStringLiteral("privacy"));
+    QStringList titles;
+    for (const QVariant& tab : controller->model().tabs()) titles << tab.toMap().value("title").toString();
+    EXPECT_EQ(titles, (QStringList{"General", "Assistant", "Health", "Privacy", "Connections"}));
     auto* privacy = find(*controller, "content_privacy");
     auto* general = find(*controller, "content_general");
     ASSERT_TRUE(privacy && general);
@@ -116,10 +129,46 @@ TEST_F(SettingsWindowFixture, OpensOnTheSelectedTabAndBuildsOnlyThatTab) {
     EXPECT_TRUE(find(*controller, "content_health")->property("active").toBool());
     controller->model().openHelp();
     EXPECT_EQ(opened, std::vector<std::string>{"https://tarvik.app/help/settings/health/"});
+}
 
-    // A tab this window has no content for shows the first tab.
+TEST_F(SettingsWindowFixture, TheAssistantAndConnectionsTabsAreBuiltOverTheirControllersWhenShown) {
+    testing::TempDataFolder folder;
+    const std::filesystem::path helper = folder / "tarvik-mcp";
+    { std::ofstream(helper) << "#!/bin/sh\n"; }
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    connectionsDesktop.helperPath = helper;
+    connectionsDesktop.home = folder.path();
+    auto controller = open();
+    controller->show();
+    settle();
+    EXPECT_EQ(find(*controller, "assistantTab"), nullptr);
+    EXPECT_EQ(find(*controller, "connectionsTab"), nullptr);
+
+    model->setSelectedSettingsTab(TarvikSettingsTab::assistant);
+    settle();
+    QQuickItem* assistant = find(*controller, "assistantTab");
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(assistant->property("presentation").toMap(), controller->model().assistantController().presentation());
+    EXPECT_EQ(assistant->property("presentation").toMap().value("source").toString(), QStringLiteral("chatGPT"));
+    // A refusal the view model answers comes back into the tab's entry.
+    QMetaObject::invokeMethod(assistant, "beginEditing", Q_ARG(QVariant, QStringLiteral("key")));
+    assistant->setProperty("keyDraft", QStringLiteral("not a key"));
+    QMetaObject::invokeMethod(assistant, "saveKey");
+    EXPECT_TRUE(within(5, [&] {
+        rig.executor.drainWaiting(0.1);
+        settle();
+        return !assistant->property("isCheckingKey").toBool() && !assistant->property("entryErrorText").toString().isEmpty();
+    }));
+    EXPECT_EQ(assistant->property("entryError").toString(), QStringLiteral("notAKey"));
+
     model->setSelectedSettingsTab(TarvikSettingsTab::connections);
-    EXPECT_EQ(controller->model().selectedTab(), QStringLiteral("general"));
+    settle();
+    EXPECT_EQ(find(*controller, "assistantTab"), nullptr);
+    QQuickItem* connections = find(*controller, "connectionsTab");
+    ASSERT_NE(connections, nullptr);
+    // The tab connects through the helper the desktop names.
+    EXPECT_TRUE(connections->property("canConnect").toBool());
+    EXPECT_FALSE(connections->property("menu").toList().isEmpty());
 }
 
 TEST_F(SettingsWindowFixture, ClosingResetsTheWebsiteEditorAndTellsTheOwnerOnce) {

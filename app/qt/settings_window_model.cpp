@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QProcess>
+#include <QQmlEngine>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -78,6 +79,16 @@ SettingsDesktop SettingsDesktop::system() {
         return InstalledApplications::runningApplications(installed);
     };
     desktop.runAway = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    desktop.connections.helperPath =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "tarvik-mcp";
+    if (const char* home = std::getenv("HOME")) desktop.connections.home = home;
+    // Only absolute PATH folders: a relative one would look wherever the application was started.
+    if (const char* path = std::getenv("PATH")) {
+        for (const QString& folder : QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            if (folder.startsWith(QLatin1Char('/'))) desktop.connections.searchPath.emplace_back(folder.toStdString());
+    }
+    desktop.connections.applicationFolders = InstalledApplications::standardDirectories();
+    desktop.connections.openURL = [](const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url))); };
     desktop.health = {.accessibilitySettingsCommand = installedCommand({{"gnome-control-center", "universal-access"},
                                                                          {"systemsettings", "kcm_access"}}),
                       .isWaylandSession = isWaylandSession()};
@@ -100,7 +111,35 @@ SettingsWindowModel::~SettingsWindowModel() {
 }
 
 std::vector<TarvikSettingsTab> SettingsWindowModel::tabsWithContent() {
-    return {TarvikSettingsTab::general, TarvikSettingsTab::health, TarvikSettingsTab::privacy};
+    return {TarvikSettingsTab::general, TarvikSettingsTab::assistant, TarvikSettingsTab::health, TarvikSettingsTab::privacy,
+            TarvikSettingsTab::connections};
+}
+
+AssistantSettingsController& SettingsWindowModel::assistantController() {
+    if (!assistant_) {
+        assistant_ = std::make_unique<AssistantSettingsController>(
+            model_, [open = desktop_.openURL](const QString& url) {
+                if (open) open(url.toStdString());
+            });
+    }
+    return *assistant_;
+}
+
+ConnectionsSettingsController& SettingsWindowModel::connectionsController() {
+    if (!connections_) connections_ = std::make_unique<ConnectionsSettingsController>(model_, desktop_.connections);
+    return *connections_;
+}
+
+QObject* SettingsWindowModel::assistantTab() {
+    QObject* controller = &assistantController();
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
+}
+
+QObject* SettingsWindowModel::connectionsTab() {
+    QObject* controller = &connectionsController();
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
 }
 
 Date SettingsWindowModel::now() const { return model_->currentTime(); }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "assistant_settings_controller.hpp"
+#include "connections_settings_controller.hpp"
 #include "foundation/main_task.hpp"
 #include "platform/linux/installed_applications.hpp"
 #include "memory/history_clear_range.hpp"
@@ -45,6 +47,9 @@ struct SettingsDesktop {
     // Runs a blocking job away from the main thread.
     std::function<void(std::function<void()>)> runAway{};
     SettingsHealthDesktop health{};
+    // What the Connections tab reads and opens: the helper beside the application, the home and
+    // search path agents are configured in, the applications folders.
+    ConnectionsSettingsController::Desktop connections{};
     std::optional<std::string> version{};
     std::optional<std::string> build{};
 
@@ -146,6 +151,13 @@ public:
     Q_INVOKABLE bool confirmCustomPause();
     Q_INVOKABLE void cancelCustomPause();
 
+    // The Assistant and Connections tabs' controllers, made when their tab is first shown and
+    // kept while the window lives, so a tab never shown reads no agent configuration.
+    Q_INVOKABLE QObject* assistantTab();
+    Q_INVOKABLE QObject* connectionsTab();
+    AssistantSettingsController& assistantController();
+    ConnectionsSettingsController& connectionsController();
+
     // What the window does when it closes: the editor goes back to its first state.
     void windowClosed();
     const BlockedWebsiteSettingsState& websiteState() const { return websiteState_; }
@@ -184,6 +196,8 @@ private:
     std::vector<BlockedApplication> runningApplications_;
     // Redraws when a running pause ends.
     QTimer pauseExpiry_;
+    std::unique_ptr<AssistantSettingsController> assistant_;
+    std::unique_ptr<ConnectionsSettingsController> connections_;
 };
 
 }  // namespace tarvik

@@ -10,8 +10,10 @@ QtObject {
     function publish(group, values) { fake[group] = Object.assign({}, fake[group], values) }
 
     property var tabs: [{ tab: "general", title: "General", symbol: "gearshape" },
+                        { tab: "assistant", title: "Assistant", symbol: "sparkles" },
                         { tab: "health", title: "Health", symbol: "heart.text.square" },
-                        { tab: "privacy", title: "Privacy", symbol: "hand.raised" }]
+                        { tab: "privacy", title: "Privacy", symbol: "hand.raised" },
+                        { tab: "connections", title: "Connections", symbol: "link" }]
     property string selectedTab: "general"
     property var general: ({
         launchesAtLogin: false, loginItemFootnote: "Uses your desktop's autostart entry. Tarvik does not store a separate preference.", loginNotes: [],
@@ -45,6 +47,59 @@ QtObject {
     property bool presentsCustomPauseSheet: false
     property date customPauseEnd: new Date(2026, 11, 15, 14, 30)
     property string customPauseError: ""
+    // The Assistant and Connections tabs' controllers: each call is recorded; a key check is
+    // answered with `keyAnswer` ([case, sentence]).
+    property var keyAnswer: ["", ""]
+    property QtObject assistantHost: QtObject {
+        signal keyChecked(string errorCase, string sentence)
+        signal keyRemoved(string source, bool removed)
+        property var presentation: ({
+            source: "chatGPT", chatGPT: { text: "Signed in. Uses your ChatGPT plan.", tone: "good" },
+            keyState: "none", key: { text: "No key added.", tone: "quiet" }, showsKeyNote: false,
+            openRouterModel: "luna", shownModel: "luna", showsModelChoice: false, modelIsUnavailable: false,
+            anthropicState: "none", anthropic: { text: "No key added.", tone: "quiet" },
+            canChooseAnthropic: false, showsAnthropicNote: false
+        })
+        property bool modelSwitchRunning: false
+        function refresh() { fake.record("assistant.refresh") }
+        function chooseSource(source) { fake.record("assistant.chooseSource", source) }
+        function checkAndSaveKey(text) { fake.record("assistant.checkAndSaveKey", text); keyChecked(fake.keyAnswer[0], fake.keyAnswer[1]) }
+        function removeKey(source) { fake.record("assistant.removeKey", source); keyRemoved(source, true) }
+        function pickModel(model) { fake.record("assistant.pickModel", model) }
+        function recheckCodex() { fake.record("assistant.recheckCodex") }
+        function openKeysPage() { fake.record("assistant.openKeysPage") }
+    }
+    property QtObject connectionsHost: QtObject {
+        property var connections: []
+        property var chosen: ({})
+        property string selection: ""
+        property var menu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: false }]
+        property bool canConnect: true
+        property string problem: ""
+        property string sheet: ""
+        property string sheetEntry: ""
+        property var sheetModel: ({})
+        property string runOutput: ""
+        property bool running: false
+        property var otherApps: []
+        function snippetsFor(appID) { return [] }
+        function undo(id) { fake.record("connections.undo", id); return true }
+        function choose(identity) { fake.record("connections.choose", identity) }
+        function openSheet(kind, entryID) { fake.record("connections.openSheet", kind + " " + entryID) }
+        function closeSheet() { fake.record("connections.closeSheet") }
+        function connectEntry(entryID, change, read) { fake.record("connections.connectEntry", entryID + " " + change + " " + read) }
+        function runCommand(entryID, isRepair) { fake.record("connections.runCommand", entryID) }
+        function setChangeTasks(identity, value) { fake.record("connections.setChangeTasks", value) }
+        function setReadWorkLog(identity, value) { fake.record("connections.setReadWorkLog", value) }
+        function setNoAccess(identity, value) { fake.record("connections.setNoAccess", value) }
+        function removeConnection(identity) { fake.record("connections.removeConnection", identity) }
+    }
+    // How often each controller was asked for; kept out of `calls`, which the asking binding
+    // would otherwise depend on.
+    readonly property var asked: ({ assistantTab: 0, connectionsTab: 0 })
+    function assistantTab() { asked.assistantTab += 1; return assistantHost }
+    function connectionsTab() { asked.connectionsTab += 1; return connectionsHost }
+
     // What the next call answers.
     property bool refusesLogin: false
     property bool addMenuChooses: false

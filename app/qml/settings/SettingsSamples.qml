@@ -160,6 +160,35 @@ QtObject {
             name: "pause-sheet"
             width: 620
             view: Component { Window { settings: SampleSettings { selectedTab: "privacy"; presentsCustomPauseSheet: true; customPauseError: "Choose a time in the future." } } }
+        },
+        Sample {
+            name: "window-assistant"
+            width: 620
+            view: Component { Window { settings: SampleSettings { selectedTab: "assistant" } } }
+        },
+        Sample {
+            name: "window-connections"
+            width: 620
+            view: Component {
+                Window {
+                    settings: SampleSettings {
+                        selectedTab: "connections"
+                        Component.onCompleted: {
+                            connectionsHost.connections = [{ identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", icon: "",
+                                                             line: { text: "Wants to change tasks \u00b7 14:05", isWarning: true } }]
+                            connectionsHost.selection = "node @anthropic-ai/claude-code"
+                            connectionsHost.chosen = {
+                                identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", catalogID: "claude-code", icon: "",
+                                headline: { text: "Wants to change tasks", isWarning: true },
+                                setup: { mark: "ok", text: "Added to Claude Code", detail: "", button: "", isRepair: false,
+                                         use: { used: true, text: "Used in Claude Code", detail: "5 minutes ago" } },
+                                switches: { readTasks: true, changeTasks: false, readWorkLog: false, noAccess: false },
+                                activity: [{ id: "A", sentence: "Claude Code read your tasks", time: "14:01", canUndo: false, undone: false }]
+                            }
+                        }
+                    }
+                }
+            }
         }
     ]
 }

@@ -34,8 +34,10 @@ Control {
     function contentFor(tab) {
         switch (tab) {
         case "general": return generalTab
+        case "assistant": return assistantTab
         case "health": return healthTab
         case "privacy": return privacyTab
+        case "connections": return connectionsTab
         }
         return null
     }
@@ -49,6 +51,9 @@ Control {
     Component { id: generalTab; GeneralTab { settings: root.settings; choosers: root.choosers } }
     Component { id: healthTab; HealthTab { settings: root.settings } }
     Component { id: privacyTab; PrivacyTab { settings: root.settings; choosers: root.choosers } }
+    // Their controllers are made by the settings when the tab is first shown.
+    Component { id: assistantTab; AssistantSettingsPage { host: root.settings.assistantTab() } }
+    Component { id: connectionsTab; ConnectionsSettingsPage { host: root.settings.connectionsTab() } }
 
     contentItem: ColumnLayout {
         spacing: 0

@@ -336,6 +336,50 @@ Item {
             compare(t.settings.called("privacyTabShown").length, 2)
         }
 
+        function test_assistant_and_connections_tabs_reach_their_controllers() {
+            const t = make(settingsTabs, tabsCase)
+            // No tab shown yet, no controller made.
+            compare(t.settings.asked.assistantTab, 0)
+            compare(t.settings.asked.connectionsTab, 0)
+            click(tabsCase, t.view, "tab_assistant")
+            tryCompare(findChild(t.view, "content_assistant"), "active", true)
+            verify(t.settings.asked.assistantTab > 0)
+            compare(t.settings.asked.connectionsTab, 0)
+            compare(t.settings.called("assistant.refresh").length, 1)
+            const tab = findChild(t.view, "assistantTab")
+            click(tabsCase, tab, "openRouterRow")
+            compare(t.settings.called("assistant.chooseSource"), ["assistant.chooseSource:key"])
+
+            // A key check goes to the controller; its answer comes back into the entry.
+            click(tabsCase, tab, "openRouterAddKey")
+            tab.keyDraft = "sk-or-v1-short"
+            t.settings.keyAnswer = ["notAKey", "This doesn't look like an OpenRouter key."]
+            tab.saveKey()
+            compare(t.settings.called("assistant.checkAndSaveKey"), ["assistant.checkAndSaveKey:sk-or-v1-short"])
+            compare(tab.isCheckingKey, false)
+            compare(tab.entryErrorText, "This doesn't look like an OpenRouter key.")
+            compare(tab.editingSource, "key")
+            t.settings.keyAnswer = ["", ""]
+            tab.saveKey()
+            compare(tab.editingSource, "")
+
+            click(tabsCase, t.view, "tab_connections")
+            tryCompare(findChild(t.view, "content_connections"), "active", true)
+            compare(findChild(t.view, "content_assistant").active, false)
+            const connections = findChild(t.view, "connectionsTab")
+            connections.openSheet("app", "claude-code")
+            connections.setChangeTasks("claude", true)
+            compare(t.settings.called("connections.openSheet"), ["connections.openSheet:app claude-code"])
+            compare(t.settings.called("connections.setChangeTasks"), ["connections.setChangeTasks:true"])
+            compare(connections.undoHandler("A"), true)
+            compare(t.settings.called("connections.undo"), ["connections.undo:A"])
+
+            // Shown again, the Assistant tab asks for fresh key states from the same controller.
+            click(tabsCase, t.view, "tab_assistant")
+            tryCompare(findChild(t.view, "content_assistant"), "active", true)
+            compare(t.settings.called("assistant.refresh").length, 2)
+        }
+
         function test_reset_confirmation() {
             const t = make(settingsTabs, tabsCase)
             const dialog = findChild(t.view, "resetConfirmation")
