@@ -11,6 +11,7 @@
 #include "foundation/log.hpp"
 #include "foundation/text.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
+#include "platform/linux/x11_windows.hpp"
 
 namespace tarvik::InstalledApplications {
 namespace {
@@ -145,8 +146,19 @@ std::vector<BlockedApplication> namedRunningApplications(const std::vector<Front
 }
 
 std::vector<BlockedApplication> runningApplications(const std::vector<Entry>& installed) {
-    LinuxRunningApplicationsProvider provider;
-    return namedRunningApplications(provider.runningApplications(), installed);
+    std::vector<FrontmostApplicationContext> running = LinuxRunningApplicationsProvider().runningApplications();
+    // Applications the accessibility bus does not list (switched off, or a toolkit that never
+    // joins it) still show windows on the X server.
+    std::set<int32_t> listed;
+    for (const FrontmostApplicationContext& context : running) listed.insert(context.processIdentifier);
+    for (const X11Windows::WindowProcess& window : X11Windows::windowProcesses()) {
+        if (!listed.insert(window.processIdentifier).second) continue;
+        FrontmostApplicationContext context = linuxApplicationContext(window.processIdentifier, "");
+        // Without an accessible name, the window's class reads better than an entry id.
+        if (std::optional<std::string> name = nonempty(window.windowClass.windowClass)) context.appName = *name;
+        running.push_back(std::move(context));
+    }
+    return namedRunningApplications(running, installed);
 }
 
 }  // namespace tarvik::InstalledApplications

@@ -1,4 +1,5 @@
-// Installed applications from desktop entries in temporary XDG folders.
+// Installed applications from desktop entries in temporary XDG folders, and the running ones on
+// a private desktop.
 
 #include "platform/linux/installed_applications.hpp"
 
@@ -9,6 +10,7 @@
 #include "foundation/files.hpp"
 #include "support/log_lines.hpp"
 #include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
 
 namespace tarvik {
 namespace {
@@ -132,6 +134,32 @@ TEST(InstalledApplications, RunningApplicationsAreNamedByTheirEntries) {
                                                {"org.gnome.gedit", "gedit"},
                                                {std::nullopt, "xterm"}}));
 }
+
+#ifdef TARVIK_GTK_TEST_WINDOW
+TEST(InstalledApplications, RunningApplicationsIncludeWindowsTheAccessibilityBusDoesNotList) {
+    // The window's toolkit is kept off the accessibility bus: it is known from the X server alone.
+    TARVIK_START_TEST_DESKTOP(desktop, testing::TestDesktop::Options{});
+    const testing::TestDesktop::Program program = desktop->launch({TARVIK_GTK_TEST_WINDOW}, {{"NO_AT_BRIDGE", "1"}});
+    ASSERT_TRUE(testing::TestDesktop::waitForLine(program, "ready"));
+    const std::string identifier = std::filesystem::path(TARVIK_GTK_TEST_WINDOW).filename().string();
+    const auto matching = [&](const std::vector<BlockedApplication>& running) {
+        std::vector<BlockedApplication> found;
+        std::copy_if(running.begin(), running.end(), std::back_inserter(found),
+                     [&](const BlockedApplication& application) { return application.bundleIdentifier == identifier; });
+        return found;
+    };
+    // Without an installed entry it is named by its window class; with one, by the entry; once.
+    std::vector<BlockedApplication> found = matching(InstalledApplications::runningApplications({}));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].displayName, "Tarvik_gtk_test_window");
+    found = matching(InstalledApplications::runningApplications({{.application = {identifier, "Test Window"}}}));
+    EXPECT_EQ(found, (std::vector<BlockedApplication>{{identifier, "Test Window"}}));
+
+    // Gone with its window.
+    desktop->kill(program);
+    EXPECT_TRUE(matching(InstalledApplications::runningApplications({})).empty());
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik

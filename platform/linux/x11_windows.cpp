@@ -71,7 +71,9 @@ struct Display {
         return static_cast<int32_t>(process.front());
     }
 
-    std::vector<xcb_window_t> topLevels() const {
+    // The window manager's client list, else every child of the root; with `shownOnly` the
+    // root's children that are not mapped (toolkits keep hidden helper windows there) are left out.
+    std::vector<xcb_window_t> topLevels(bool shownOnly = false) const {
         std::vector<uint32_t> listed = cardinals(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, maximumWindows);
         if (!listed.empty()) return listed;
         std::vector<xcb_window_t> result;
@@ -81,27 +83,43 @@ struct Display {
         const int count = std::min<int>(xcb_query_tree_children_length(tree), static_cast<int>(maximumWindows));
         result.assign(children, children + count);
         std::free(tree);
-        return result;
+        if (!shownOnly) return result;
+        // Asked for all at once, then answered in order: one round trip for the lot.
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        cookies.reserve(result.size());
+        for (const xcb_window_t window : result) cookies.push_back(xcb_get_window_attributes(connection, window));
+        std::vector<xcb_window_t> shown;
+        for (size_t index = 0; index < result.size(); ++index) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(connection, cookies[index], nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(result[index]);
+            std::free(attributes);
+        }
+        return shown;
     }
 };
+
+std::optional<WindowClass> classOf(const Display& display, xcb_window_t window) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        display.connection, xcb_get_property(display.connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
+        nullptr);
+    if (!reply) return std::nullopt;
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply));
+    const int length = xcb_get_property_value_length(reply);
+    // Two texts, each ending in a zero byte: the instance name, then the class.
+    const std::string text(value, static_cast<size_t>(std::max(0, length)));
+    std::free(reply);
+    const size_t split = text.find('\0');
+    if (split == std::string::npos) return std::nullopt;
+    WindowClass result{text.substr(0, split), text.substr(split + 1)};
+    if (const size_t end = result.windowClass.find('\0'); end != std::string::npos) result.windowClass.resize(end);
+    if (result.instance.empty() && result.windowClass.empty()) return std::nullopt;
+    return result;
+}
 
 std::optional<WindowClass> windowClassOf(const Display& display, int32_t processIdentifier) {
     for (const xcb_window_t window : display.topLevels()) {
         if (display.processOf(window) != processIdentifier) continue;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            display.connection, xcb_get_property(display.connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
-            nullptr);
-        if (!reply) continue;
-        const char* value = static_cast<const char*>(xcb_get_property_value(reply));
-        const int length = xcb_get_property_value_length(reply);
-        // Two texts, each ending in a zero byte: the instance name, then the class.
-        const std::string text(value, static_cast<size_t>(std::max(0, length)));
-        std::free(reply);
-        const size_t split = text.find('\0');
-        if (split == std::string::npos) continue;
-        WindowClass result{text.substr(0, split), text.substr(split + 1)};
-        if (const size_t end = result.windowClass.find('\0'); end != std::string::npos) result.windowClass.resize(end);
-        if (!result.instance.empty() || !result.windowClass.empty()) return result;
+        if (std::optional<WindowClass> found = classOf(display, window)) return found;
     }
     return std::nullopt;
 }
@@ -146,6 +164,27 @@ std::optional<WindowClass> windowClass(int32_t processIdentifier) {
     return withDisplay<WindowClass>(name, [processIdentifier](const Display& display) {
         return windowClassOf(display, processIdentifier);
     });
+}
+
+std::vector<WindowProcess> windowProcesses() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return {};
+    return withDisplay<std::vector<WindowProcess>>(name, [](const Display& display) {
+               std::vector<WindowProcess> processes;
+               // Where each process is in `processes`.
+               std::map<int32_t, size_t> places;
+               for (const xcb_window_t window : display.topLevels(true)) {
+                   const std::optional<int32_t> process = display.processOf(window);
+                   if (!process) continue;
+                   const auto [place, isNew] = places.emplace(*process, processes.size());
+                   if (isNew) processes.push_back({*process, {}});
+                   WindowClass& known = processes[place->second].windowClass;
+                   if (known.instance.empty() && known.windowClass.empty())
+                       known = classOf(display, window).value_or(WindowClass{});
+               }
+               return processes;
+           })
+        .value_or(std::vector<WindowProcess>{});
 }
 
 }  // namespace tarvik::X11Windows

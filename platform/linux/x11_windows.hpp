@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvik::X11Windows {
 
@@ -23,5 +24,15 @@ struct WindowClass {
 // The class hint of a top-level window of the process (the window manager's client list, else
 // the root's children); absent when it has none.
 std::optional<WindowClass> windowClass(int32_t processIdentifier);
+
+struct WindowProcess {
+    int32_t processIdentifier = 0;
+    // The class hint of the process's first window; empty texts when it has none.
+    WindowClass windowClass{};
+};
+// The processes with a top-level window, each once, in the order of their first window: the
+// window manager's client list (windows on other workspaces and minimised ones included), else
+// the root's shown children. Windows without _NET_WM_PID are left out.
+std::vector<WindowProcess> windowProcesses();
 
 }  // namespace tarvik::X11Windows
