@@ -57,6 +57,7 @@
 #include "platform/linux/xinput_input_tap.hpp"
 #include "add_key_window_controller.hpp"
 #include "analytics_build.hpp"
+#include "service_origins_build.hpp"
 #include "qt_settings_store.hpp"
 #include "settings_window_controller.hpp"
 #include "start_failure_dialog.hpp"
@@ -407,6 +408,8 @@ MainTask<void> AppDelegate::startUp() {
     brainSettings.temporaryRoot = std::filesystem::temp_directory_path();
     brainSettings.codexHome = dataFolder / "Codex";
     brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
+    brainSettings.openRouterOrigin = ServiceOriginsBuild::openRouter(environment_);
+    brainSettings.anthropicOrigin = ServiceOriginsBuild::anthropic(environment_);
     // Every brain looks into the stored history through the one recall service over the store.
     brainSettings.recall = std::make_shared<SemanticRecallService>(memoryStore_);
     brains_ = std::make_shared<BrainFactories>(std::move(brainSettings));
@@ -485,6 +488,8 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.anthropicKeyStore =
         std::make_shared<AnthropicKeyStore>(BrainFactories::anthropicKeyStore(dataDirectorySetting, keyring));
     collaborators.keyStatusSession = UncachedNetwork::session();
+    collaborators.openRouterOrigin = ServiceOriginsBuild::openRouter(environment_);
+    collaborators.anthropicOrigin = ServiceOriginsBuild::anthropic(environment_);
     collaborators.loginItemManager = systemLoginItemManager();
     // Text captured again after a history clear or a reset is not dropped as already seen.
     collaborators.resetObservationDedupForClearedRange = [observer = observer_](Date from, Date through) {

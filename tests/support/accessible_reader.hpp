@@ -35,7 +35,10 @@ inline bool eventually(const std::function<bool()>& condition, double seconds) {
 
 class AccessibleReader {
 public:
-    explicit AccessibleReader(pid_t application) : application_(application) {}
+    // With `shownOnly`, elements not showing (another tab's, a hidden entry's, kept in the tree
+    // by the toolkit) are passed over with all they hold, as a person does not meet them.
+    explicit AccessibleReader(pid_t application, bool shownOnly = false)
+        : application_(application), shownOnly_(shownOnly) {}
 
     // Every name and value under the application's windows, in tree order.
     std::vector<std::string> names() {
@@ -62,19 +65,15 @@ public:
         if (reply) g_variant_unref(reply);
         return reply != nullptr;
     }
-    // Clicks the middle of that element with the pointer, as a person does (xdotool, on the
-    // desktop of DISPLAY); false when it is not there or has no place on the screen.
-    bool click(const std::string& prefix, bool whole = false) {
-        // Screen coordinates.
-        GVariant* reply = call(prefix, whole, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0));
-        if (!reply) return false;
-        int32_t x = 0, y = 0, width = 0, height = 0;
-        g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
-        g_variant_unref(reply);
-        if (width <= 0 || height <= 0) return false;
-        const std::string command = "xdotool mousemove --sync " + std::to_string(x + width / 2) + " " +
-                                    std::to_string(y + height / 2) + " click 1";
-        return std::system(command.c_str()) == 0;
+    // Clicks the middle of that element (the `nth` so named, from 0) with the pointer, as a
+    // person does (xdotool, on the desktop of DISPLAY); false when it is not there or has no
+    // place on the screen.
+    bool click(const std::string& prefix, bool whole = false, size_t nth = 0) {
+        return pointAt(prefix, whole, nth, "click 1");
+    }
+    // Turns the mouse wheel down `steps` times over that element, as a person scrolls a pane.
+    bool scrollDown(const std::string& prefix, int steps, bool whole = false) {
+        return pointAt(prefix, whole, 0, "click --repeat " + std::to_string(steps) + " --delay 50 5");
     }
     // Presses as soon as the element shows, within `seconds`.
     bool pressWhenShown(const std::string& prefix, double seconds, bool whole = false) {
@@ -86,29 +85,43 @@ public:
     }
 
 private:
-    // Calls a method of the first element named so; its reply (to unref), or null.
-    GVariant* call(const std::string& prefix, bool whole, const char* interface, const char* method, GVariant* arguments) {
+    // Moves the pointer to the middle of the element, then runs the xdotool command `then`.
+    bool pointAt(const std::string& prefix, bool whole, size_t nth, const std::string& then) {
+        // Screen coordinates.
+        GVariant* reply = call(prefix, whole, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0), nth);
+        if (!reply) return false;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
+        g_variant_unref(reply);
+        if (width <= 0 || height <= 0) return false;
+        const std::string command = "xdotool mousemove --sync " + std::to_string(x + width / 2) + " " +
+                                    std::to_string(y + height / 2) + " " + then;
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Calls a method of the `nth` element named so; its reply (to unref), or null.
+    GVariant* call(const std::string& prefix, bool whole, const char* interface, const char* method, GVariant* arguments,
+                   size_t nth = 0) {
         names();
-        const auto found = std::find_if(elements_.begin(), elements_.end(), [&](const auto& entry) {
-            return whole ? entry.first == prefix : entry.first.rfind(prefix, 0) == 0;
-        });
+        std::optional<AccessibilityElement> found;
+        size_t seen = 0;
+        for (const auto& [name, element] : elements_) {
+            if (!(whole ? name == prefix : name.rfind(prefix, 0) == 0) || seen++ != nth) continue;
+            found = element;
+            break;
+        }
         const std::optional<atspi::ObjectReference> object =
-            found == elements_.end() ? std::nullopt : atspi::ObjectReference::fromText(found->second.reference);
+            found ? atspi::ObjectReference::fromText(found->reference) : std::nullopt;
         if (!object) {
             g_variant_unref(g_variant_ref_sink(arguments));
             return nullptr;
         }
-        GError* error = nullptr;
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            g_getenv("AT_SPI_BUS_ADDRESS"),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        GDBusConnection* bus = connect();
         if (!bus) {
-            g_clear_error(&error);
             g_variant_unref(g_variant_ref_sink(arguments));
             return nullptr;
         }
+        GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(bus, object->busName.c_str(), object->path.c_str(), interface, method,
                                                       arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
         g_clear_error(&error);
@@ -116,8 +129,40 @@ private:
         return reply;
     }
 
+    static GDBusConnection* connect() {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            g_getenv("AT_SPI_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_clear_error(&error);
+        return bus;
+    }
+
+    // Whether the element is in the bus's "showing" state: shown, and so is all it is inside.
+    static bool isShowing(const AccessibilityElement& element) {
+        const std::optional<atspi::ObjectReference> object = atspi::ObjectReference::fromText(element.reference);
+        GDBusConnection* bus = object ? connect() : nullptr;
+        if (!bus) return false;
+        GVariant* reply = g_dbus_connection_call_sync(bus, object->busName.c_str(), object->path.c_str(),
+                                                      "org.a11y.atspi.Accessible", "GetState", nullptr,
+                                                      G_VARIANT_TYPE("(au)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        g_object_unref(bus);
+        if (!reply) return false;
+        GVariantIter* words = nullptr;
+        g_variant_get(reply, "(au)", &words);
+        uint32_t first = 0;
+        g_variant_iter_next(words, "u", &first);
+        g_variant_iter_free(words);
+        g_variant_unref(reply);
+        constexpr uint32_t showing = 1u << 25;
+        return (first & showing) != 0;
+    }
+
     void visit(AtspiTreeClient& client, const AccessibilityElement& element, std::vector<std::string>& found, int depth) {
         if (depth > 40) return;
+        if (shownOnly_ && !isShowing(element)) return;
         const AccessibilityElementText text = client.text(element);
         for (const auto& value : {text.title, text.value}) {
             if (value && !value->empty()) {
@@ -129,6 +174,7 @@ private:
     }
 
     pid_t application_;
+    bool shownOnly_ = false;
     std::vector<std::pair<std::string, AccessibilityElement>> elements_;
 };
 

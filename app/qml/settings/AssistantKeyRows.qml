@@ -90,6 +90,9 @@ ColumnLayout {
             font: Style.font(12)
             color: Style.red
             wrapMode: Text.Wrap
+            // Spoken when it appears; a plain text's name would keep the empty text it started with.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: rows.errorText
         }
     }
     RowLayout {

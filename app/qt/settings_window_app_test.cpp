@@ -1,0 +1,231 @@
+// The settings window in the running application, driven as a person would: opened from the
+// tray, read through the accessibility bus, clicked and typed into with xdotool, on a private
+// desktop with its own keyring.
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_caller.hpp"
+#include "agents/process_table.hpp"
+#include "backends/api_key_store.hpp"
+#include "model/local_state_store.hpp"
+#include "platform/linux/atspi_bus.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/atspi_vocabulary.hpp"
+#include "platform/linux/secret_service_store.hpp"
+#include "support/accessible_reader.hpp"
+#include "support/http_stand_in.hpp"
+#include "support/mcp_client.hpp"
+#include "support/state_samples.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AccessibleReader;
+using testing::HttpStandIn;
+using testing::TempDataFolder;
+using testing::TestDesktop;
+
+constexpr const char* agentTask = "Send the Orion budget";
+constexpr const char* goodKey = "sk-or-v1-0123456789abcdef0123456789abcdef-wxyz";
+
+const TestDesktop::TrayHost::MenuEntry* entry(const std::vector<TestDesktop::TrayHost::MenuEntry>& entries,
+                                              const std::string& label) {
+    for (const auto& candidate : entries) {
+        if (candidate.label == label) return &candidate;
+        if (const auto* inner = entry(candidate.children, label)) return inner;
+    }
+    return nullptr;
+}
+
+class SettingsWindowAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        fs::create_directories(dataFolder);
+        // As after setup; this test program is the agent application that starts tarvik-mcp,
+        // allowed to read tasks but not to change them.
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        const std::optional<AgentCaller::App> agent = AgentCaller::app(::getpid(), ProcfsProcessTable());
+        ASSERT_TRUE(agent);
+        state.preferences.agentConnections = std::vector<AgentConnection>{
+            {.identity = agent->identity, .displayName = "Test agent", .noAccess = false, .addedAt = Date{1'700'000'000}}};
+        state.pendingThreads.push_back(testing::sampleTypedTask(agentTask, Date{static_cast<double>(std::time(nullptr))}));
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                // No Codex: the assistant's health row needs attention.
+                {"TARVIK_CODEX_PATH", "/nonexistent"},
+                {"HOME", (temp / "home").string()},
+                {"XDG_CONFIG_HOME", (temp / "config").string()},
+                {"XDG_SESSION_ID", "7"}};
+    }
+
+    // Starts the application with its tray item; answers the item's bus name.
+    std::optional<std::string> start(TestDesktop& desktop, const char* program,
+                                     const std::map<std::string, std::string>& extra = {}) {
+        tray = desktop.startTrayHost();
+        std::map<std::string, std::string> variables = environment();
+        variables.insert(extra.begin(), extra.end());
+        app = desktop.launchWithErrors({program}, variables);
+        const std::optional<std::string> item = tray->waitForItem();
+        if (!item || !testing::eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) return std::nullopt;
+        return item;
+    }
+
+    // Opens the settings from the tray's "Settings…" and waits for the window to be read.
+    bool openSettings(TestDesktop& desktop, const std::string& item) {
+        const auto* settings = entry(tray->menu(item), "Settings\u2026");
+        if (!settings || !tray->click(item, settings->id)) return false;
+        if (desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik Settings$"}) != 0) return false;
+        if (!desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
+        window = std::make_unique<AccessibleReader>(app.processIdentifier, true);
+        // Keys typed next go to the window.
+        return testing::eventually([&] { return desktop.activate(app.processIdentifier); }, 10);
+    }
+
+    void quit(TestDesktop& desktop) {
+        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+        EXPECT_EQ(desktop.waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+    std::unique_ptr<TestDesktop::TrayHost> tray;
+    TestDesktop::Program app;
+    std::unique_ptr<AccessibleReader> window;
+};
+
+TEST_F(SettingsWindowAppTest, SettingsFromTheTrayOpenOnTheHealthTabWhileARowNeedsAttention) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    // The health rows are there with the assistant's fix; the General tab's content is not built.
+    std::vector<std::string> found;
+    EXPECT_TRUE(testing::eventually([&] {
+        found = window->names();
+        return std::find(found.begin(), found.end(), "Super+Shift+P is ready.") != found.end();
+    }, 20)) << ::testing::PrintToString(found);
+    EXPECT_TRUE(window->shows("Codex isn't installed.")) << ::testing::PrintToString(found);
+    EXPECT_NE(std::find(found.begin(), found.end(), "Install Codex"), found.end());
+    EXPECT_FALSE(window->shows("Launch Tarvik at login"));
+    // Every tab is in the bar.
+    for (const char* tab : {"General", "Assistant", "Health", "Privacy", "Connections"})
+        EXPECT_NE(std::find(found.begin(), found.end(), tab), found.end()) << tab;
+    quit(*desktop);
+}
+
+TEST_F(SettingsWindowAppTest, AKeyPastedInTheAssistantTabIsCheckedSavedInTheKeyringAndShownMasked) {
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.keyring = true}));
+    HttpStandIn service;
+    service.respond("GET", "/api/v1/key", [](const HttpStandIn::Request& request) {
+        const auto authorization = request.headers.find("authorization");
+        const bool known = authorization != request.headers.end() && authorization->second == std::string("Bearer ") + goodKey;
+        return known ? HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":null,"usage":0.5}})"}
+                     : HttpStandIn::Answer{.status = 401, .body = R"({"error":{"message":"No auth"}})"};
+    });
+    service.respond("GET", "/api/v1/models", [](const HttpStandIn::Request&) {
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":[]})"};
+    });
+    const std::optional<std::string> item =
+        start(*desktop, TARVIK_APP_WITH_LOOPBACK_SERVICES, {{"TARVIK_QA_OPENROUTER_ORIGIN", service.origin()}});
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Assistant"); }, 20));
+    // OpenRouter's "Add key…" is the second: Claude's comes first.
+    ASSERT_TRUE(testing::eventually([&] { return window->shows("Tarvik thinks with") && window->click("Add key\u2026", false, 1); }, 20))
+        << ::testing::PrintToString(window->names());
+
+    // Not a key: refused with its sentence, and nothing reaches the service.
+    ASSERT_TRUE(testing::eventually([&] { return window->shows("Save"); }, 20)) << ::testing::PrintToString(window->names());
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "20", "not-a-key-at-all"}), 0);
+    ASSERT_TRUE(window->click("Save")) << ::testing::PrintToString(window->names());
+    EXPECT_TRUE(testing::eventually([&] { return window->shows("That is not a key. A key starts with sk-ant- or sk-or-."); }, 20))
+        << ::testing::PrintToString(window->names());
+    EXPECT_TRUE(service.requests().empty());
+
+    // A key the service takes: saved in the keyring, then shown only by its last characters.
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+a", "BackSpace"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "10", goodKey}), 0);
+    ASSERT_TRUE(window->click("Save"));
+    SecretServiceStore keyring;
+    const std::string account = OpenRouterKeyStore::account(dataFolder.string());
+    EXPECT_TRUE(testing::eventually([&] { return keyring.read("com.vostrand.tarvik.openrouter", account) == goodKey; }, 30))
+        << TestDesktop::readAvailable(app);
+    EXPECT_TRUE(testing::eventually([&] { return window->shows("Saved key ending in wxyz"); }, 20))
+        << ::testing::PrintToString(window->names());
+    const std::vector<std::string> shown = window->names();
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(),
+                             [](const std::string& text) { return text.find(goodKey) != std::string::npos; }))
+        << ::testing::PrintToString(shown);
+    const std::vector<HttpStandIn::Request> requests = service.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const HttpStandIn::Request& request) {
+        return request.path == "/api/v1/key";
+    }));
+    quit(*desktop);
+}
+
+TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsCalls) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    const Environment agentEnvironment = {{"HOME", (temp / "agent-home").string()},
+                                          {"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                                          {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                                          {"PATH", "/usr/bin:/bin"}};
+    testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / "tarvik-mcp", agentEnvironment);
+    const nlohmann::json add = {{"title", "Book the venue"}};
+    const testing::McpClient::Json refused = agent.call(1, "add_task", add);
+    EXPECT_EQ(refused["isError"], true) << refused;
+
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Connections"); }, 20));
+    // The agent asked for what it may not do; its switch is off until the person turns it on.
+    ASSERT_TRUE(testing::eventually([&] { return window->shows("Test agent, Wants to change tasks"); }, 20))
+        << ::testing::PrintToString(window->names());
+    ASSERT_TRUE(window->click("Test agent, "));
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Change tasks"); }, 20)) << ::testing::PrintToString(window->names());
+    EXPECT_TRUE(testing::eventually([&] {
+        const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
+        return saved.preferences.agentConnections && !saved.preferences.agentConnections->empty() &&
+               saved.preferences.agentConnections->front().canChangeTasks;
+    }, 20));
+
+    const testing::McpClient::Json allowed = agent.call(2, "add_task", add);
+    EXPECT_EQ(allowed["isError"], false) << allowed;
+    EXPECT_TRUE(agent.finish()->succeeded());
+    // What the agent added is listed in the pane; undone from there, the task is gone again.
+    const auto openVenueTasks = [&] {
+        const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
+        return std::count_if(saved.pendingThreads.begin(), saved.pendingThreads.end(),
+                             [](const PendingThread& thread) { return thread.title == "Book the venue" && thread.isOpen(); });
+    };
+    EXPECT_TRUE(testing::eventually([&] { return openVenueTasks() == 1; }, 20));
+    // The activity is below the switches: the pane is scrolled to it first.
+    ASSERT_TRUE(window->scrollDown("Read work log", 10));
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Undo: "); }, 20)) << ::testing::PrintToString(window->names());
+    EXPECT_TRUE(testing::eventually([&] { return openVenueTasks() == 0; }, 20)) << ::testing::PrintToString(window->names());
+    quit(*desktop);
+}
+
+}  // namespace
+}  // namespace tarvik
