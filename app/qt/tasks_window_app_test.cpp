@@ -15,6 +15,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "brain/brain_response_schema.hpp"
+#include "support/accessible_reader.hpp"
 #include "support/fake_codex.hpp"
 #include "support/schema_samples.hpp"
 #include "support/state_samples.hpp"
@@ -251,9 +252,12 @@ bool mentions(const std::vector<std::string>& found, const std::string& text) {
     return std::any_of(found.begin(), found.end(), [&](const std::string& name) { return name.find(text) != std::string::npos; });
 }
 
-TEST_F(TasksWindowWithAssistantTest, TalkToTarvikOpensTheChatColumnAndAMessageGetsItsReply) {
+TEST_F(TasksWindowWithAssistantTest, TalkToTarvikOpensTheChatColumnAndAMessageGetsItsReplyAndItsUndo) {
+    // The reply puts the second row on the To-do list.
+    const std::string second = LocalStateStore(dataFolder / "state.json").load().pendingThreads.at(1).id.text();
     Json answer = testing::sampleAnswer(parseJson(BrainResponseSchema::forPurpose(BrainPurpose::chat)));
     answer["reply"] = "Your afternoon is free.";
+    answer["todoChanges"] = Json::array({Json{{"action", "add"}, {"id", second}}});
     codex.behave({{"exec", {{"answer", answer}}}});
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
@@ -299,6 +303,20 @@ TEST_F(TasksWindowWithAssistantTest, TalkToTarvikOpensTheChatColumnAndAMessageGe
     })) << all(found);
     ASSERT_TRUE(codex.ranExec());
     EXPECT_NE(codex.lastExec()["prompt"].get<std::string>().find("What is left for today?"), std::string::npos);
+
+    // Under the reply, its change and Undo (hidden buttons stay in the toolkit's tree, so only
+    // what shows is read); Undo takes the row off the list again.
+    const std::string chip = std::string("Added to To-do: ") + secondTitle;
+    testing::AccessibleReader reader(app.processIdentifier, true);
+    EXPECT_TRUE(within(10, [&] {
+        found = reader.names();
+        return shows(found, chip) && std::count(found.begin(), found.end(), "Undo") == 1 && shows(found, "To-do list \u00b7 2");
+    })) << all(found);
+    EXPECT_TRUE(reader.press("Undo", true));
+    EXPECT_TRUE(within(10, [&] {
+        found = reader.names();
+        return std::count(found.begin(), found.end(), "Undo") == 0 && shows(found, "To-do list \u00b7 1");
+    })) << all(found);
     quit(*desktop, app, id);
 }
 
