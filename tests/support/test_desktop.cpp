@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <png.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -896,6 +898,73 @@ std::vector<TestDesktop::TrayHost::Pixmap> TestDesktop::TrayHost::iconPixmaps(co
     g_variant_unref(value);
     g_variant_unref(reply);
     return pixmaps;
+}
+
+namespace {
+
+// Writes rows of RGB pixels as a PNG; `fill` writes row `y` into the buffer it is handed.
+bool writeRgbPng(FILE* output, int width, int height, const std::function<void(int, uint8_t*)>& fill) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, output);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        fill(y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool TestDesktop::screenshot(const std::filesystem::path& file, std::string& whyNot) const {
+    const XConnection x(display_);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
+    const int width = screen->width_in_pixels;
+    const int height = screen->height_in_pixels;
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+        xcb_get_image_reply(x.connection,
+                            xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, 0, 0, screen->width_in_pixels,
+                                          screen->height_in_pixels, ~0u),
+                            nullptr),
+        &std::free);
+    // Xvfb's 24-bit screens come as four bytes a pixel, blue first.
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < static_cast<int>(static_cast<size_t>(width) * height * 4)) {
+        whyNot = "the screen is not a 24-bit image";
+        return false;
+    }
+    const uint8_t* pixels = xcb_get_image_data(image.get());
+    FILE* output = std::fopen(file.c_str(), "wb");
+    if (!output) {
+        whyNot = "could not write " + file.string();
+        return false;
+    }
+    bool written = writeRgbPng(output, width, height, [&](int y, uint8_t* row) {
+        const uint8_t* source = pixels + static_cast<size_t>(y) * width * 4;
+        for (int column = 0; column < width; ++column) {
+            row[column * 3] = source[column * 4 + 2];
+            row[column * 3 + 1] = source[column * 4 + 1];
+            row[column * 3 + 2] = source[column * 4];
+        }
+    });
+    if (std::fclose(output) != 0) written = false;
+    if (!written) whyNot = "could not write " + file.string();
+    return written;
 }
 
 }  // namespace tarvik::testing

@@ -147,6 +147,9 @@ public:
     bool activate(pid_t processIdentifier) const;
     // Sets _NET_CURRENT_DESKTOP, as a window manager does when the person changes workspace.
     void setCurrentDesktop(uint32_t desktop) const;
+    // Writes the whole screen as a PNG file; false (with the reason in `whyNot`) when the screen
+    // cannot be read or the file not written.
+    bool screenshot(const std::filesystem::path& file, std::string& whyNot) const;
 
 private:
     struct Child {

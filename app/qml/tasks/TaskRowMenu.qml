@@ -45,7 +45,13 @@ Menu {
             palette.text: destructive ? Style.red : Style.primaryText
             palette.buttonText: destructive ? Style.red : Style.primaryText
             opacity: enabled ? 1 : 0.45
-            onTriggered: menu.chosen(choice)
+            // Closed first and told after: the choice can change the row's items, and rebuilding
+            // them inside the trigger left the menu open over the row.
+            onTriggered: {
+                const action = choice
+                menu.close()
+                Qt.callLater(menu.chosen, action)
+            }
         }
     }
 }

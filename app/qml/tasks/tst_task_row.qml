@@ -181,7 +181,9 @@ TestCase {
         compare(menu.count, 4)
         compare(menu.itemAt(2).enabled, false, "an item given as disabled")
         menu.itemAt(0).triggered()
-        compare(chosen, "copy")
+        // Told once the menu has closed, so a choice that changes the row's items finds it shut.
+        tryCompare(menu, "visible", false)
+        tryVerify(() => chosen === "copy")
     }
 
     function test_description_editor_keeps_500_characters() {

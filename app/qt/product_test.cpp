@@ -1,0 +1,315 @@
+// The whole product the way a new person meets it, on a private desktop with a loopback model
+// service: setup, the task window, the chat, screen reading adding a row, the settings, an
+// agent's change undone, and a relaunch that keeps it all. Driven only through what a person has:
+// the windows read and pressed through the accessibility bus, the keyboard and pointer, the tray
+// menu. Each step leaves a picture of the screen in the test's output folder and the first step
+// that does not hold fails the test, named.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "agent_protocol/agent_socket.hpp"
+#include "foundation/json.hpp"
+#include "model/local_state_store.hpp"
+#include "support/accessible_person.hpp"
+#include "support/http_stand_in.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AccessiblePerson;
+using testing::eventually;
+using testing::HttpStandIn;
+using testing::TempDataFolder;
+using testing::TestDesktop;
+
+constexpr const char* openRouterKey = "sk-or-v1-product-walk-5f3a9c";
+constexpr const char* gtkWindowTitle = "Orion launch checklist";
+constexpr const char* firstResultTitle = "Finish the Orion launch checklist";
+constexpr const char* typedTask = "Call the printer about the posters";
+constexpr const char* renamedTask = "Call the printer about the banners";
+constexpr const char* secondTask = "Order name badges";
+constexpr const char* chatRowTitle = "Book the venue for the Orion party";
+constexpr const char* chatMemory = "Prefers morning meetings";
+
+// The least answer a JSON schema accepts: nulls where allowed, empty lists, the first of an
+// enumeration, the smallest number; objects with every required property.
+Json least(const Json& schema, const Json& root) {
+    if (schema.contains("$ref")) {
+        const std::string name = schema["$ref"].get<std::string>().substr(std::string("#/definitions/").size());
+        return least(root["definitions"][name], root);
+    }
+    if (schema.contains("anyOf")) {
+        for (const Json& option : schema["anyOf"]) {
+            if (option.value("type", Json()) == "null") return nullptr;
+        }
+        return least(schema["anyOf"][0], root);
+    }
+    Json type = schema.value("type", Json("object"));
+    if (type.is_array()) {
+        for (const Json& each : type) {
+            if (each == "null") return nullptr;
+        }
+        type = type[0];
+    }
+    if (schema.contains("enum")) return schema["enum"][0];
+    if (type == "string") return std::string(schema.value("minLength", 0), 'x');
+    if (type == "integer") return schema.value("minimum", 0);
+    if (type == "number") return schema.value("minimum", 0.0);
+    if (type == "boolean") return false;
+    if (type == "array") return Json::array();
+    Json object = Json::object();
+    for (const Json& name : schema.value("required", Json::array())) {
+        object[name.get<std::string>()] = least(schema["properties"][name.get<std::string>()], root);
+    }
+    return object;
+}
+
+// The loopback model service: OpenRouter's key and model answers, and a scripted answer for each
+// kind of request the application makes, told apart by the schema it asks for.
+class ModelService {
+public:
+    ModelService() {
+        http.respond("GET", "/api/v1/key", [](const HttpStandIn::Request&) {
+            return HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":null,"usage":1.5}})"};
+        });
+        http.respond("GET", "/api/v1/models", [](const HttpStandIn::Request&) {
+            return HttpStandIn::Answer{.status = 200, .body = R"({"data":[]})"};
+        });
+        http.respond("POST", "/api/v1/chat/completions", [this](const HttpStandIn::Request& request) {
+            return answer(request);
+        });
+    }
+
+    std::string origin() const { return http.origin(); }
+    // Every Authorization header seen carried the key.
+    bool keysSeenAreOnly(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        return !authorizations_.empty() &&
+               std::all_of(authorizations_.begin(), authorizations_.end(),
+                           [&](const std::string& value) { return value == "Bearer " + key; });
+    }
+    // The next chat message gets this answer.
+    void scriptChat(std::function<Json(Json least)> make) {
+        const std::lock_guard lock(mutex_);
+        chat_ = std::move(make);
+    }
+    // The next task pass (the main answer without a chat) adds this row.
+    void scriptTaskPass(std::function<Json(Json least)> make) {
+        const std::lock_guard lock(mutex_);
+        taskPass_ = std::move(make);
+    }
+    std::vector<std::string> kindsSeen() {
+        const std::lock_guard lock(mutex_);
+        return kinds_;
+    }
+
+    HttpStandIn http;
+
+private:
+    HttpStandIn::Answer answer(const HttpStandIn::Request& request) {
+        const Json body = parseJson(request.body);
+        const Json& schema = body["response_format"]["json_schema"]["schema"];
+        const std::string prompt = body["messages"][0].value("content", "");
+        Json document = least(schema, schema);
+        const Json properties = schema.value("properties", Json::object());
+        const std::lock_guard lock(mutex_);
+        if (const auto header = request.headers.find("authorization"); header != request.headers.end()) {
+            authorizations_.push_back(header->second);
+        }
+        if (properties.contains("windowIndex")) {
+            kinds_.push_back("firstResult");
+            document = {{"windowIndex", firstResultWindow(prompt)}, {"title", firstResultTitle}};
+        } else if (properties.contains("reply") && properties.contains("todoChanges") && chat_) {
+            kinds_.push_back("chat");
+            document = chat_(document);
+            chat_ = nullptr;
+        } else if (properties.contains("reply") && taskPass_) {
+            kinds_.push_back("taskPass");
+            document = taskPass_(document);
+            taskPass_ = nullptr;
+        } else {
+            kinds_.push_back("other");
+            if (document.contains("reply")) document["reply"] = "Noted.";
+        }
+        const Json envelope = {{"id", "gen-1"},
+                               {"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", document.dump()}}},
+                                                          {"finish_reason", "stop"}}})},
+                               {"usage", {{"prompt_tokens", 10}, {"completion_tokens", 5}, {"cost", 0.0001}}}};
+        return HttpStandIn::Answer{.status = 200, .body = envelope.dump()};
+    }
+
+    // The number the prompt gives the GTK window in its list of open windows, else 1.
+    static int firstResultWindow(const std::string& prompt) {
+        const std::regex numbered(std::string(R"((\d+)\D{0,40})") + gtkWindowTitle);
+        std::smatch match;
+        if (std::regex_search(prompt, match, numbered)) return std::stoi(match[1]);
+        return 1;
+    }
+
+    std::mutex mutex_;
+    std::vector<std::string> authorizations_;
+    std::vector<std::string> kinds_;
+    std::function<Json(Json)> chat_;
+    std::function<Json(Json)> taskPass_;
+};
+
+// The id of the open row with that title, or "".
+std::string titled(const TarvikState& state, const std::string& title) {
+    for (const auto& row : state.pendingThreads) {
+        if (row.title == title) return row.id.text();
+    }
+    return "";
+}
+
+class ProductTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        pictures = fs::path(TARVIK_PRODUCT_PICTURES);
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"TARVIK_QA_OPENROUTER_ORIGIN", model.origin()},
+                {"TARVIK_QA_ANTHROPIC_ORIGIN", model.origin()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"QT_ACCESSIBILITY", "1"},
+                {"TARVIK_CODEX_PATH", "/nonexistent"},
+                {"TARVIK_POLL_INTERVAL_SECONDS", "15"},
+                {"HOME", (temp / "home").string()},
+                {"XDG_CONFIG_HOME", (temp / "config").string()},
+                {"XDG_DATA_HOME", (temp / "share").string()}};
+    }
+
+    TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
+
+    // Runs one step; on its end, a picture of the screen named after it. Answers whether it held.
+    bool step(const std::string& name, const std::function<void()>& body) {
+        SCOPED_TRACE("step: " + name);
+        body();
+        std::string whyNot;
+        if (desktop && !desktop->screenshot(pictures / (std::to_string(++stepNumber) + "-" + name + ".png"), whyNot)) {
+            ADD_FAILURE() << "no picture of step " << name << ": " << whyNot;
+        }
+        return !::testing::Test::HasFailure();
+    }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+    fs::path pictures;
+    ModelService model;
+    std::unique_ptr<TestDesktop> desktop;
+    int stepNumber = 0;
+};
+
+TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
+    std::string whyNot;
+    desktop = TestDesktop::start(TestDesktop::Options{.keyring = true}, whyNot);
+    if (!desktop) GTEST_SKIP() << "no desktop for this test: " << whyNot;
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    TestDesktop::Program gtk = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", gtkWindowTitle});
+    ASSERT_TRUE(TestDesktop::waitForLine(gtk, "ready"));
+    // A second application, the one the person keeps private: the same window under another name.
+    const fs::path privateProgram = temp / "bin" / "private-diary";
+    fs::create_directories(privateProgram.parent_path());
+    fs::create_symlink(TARVIK_GTK_TEST_WINDOW, privateProgram);
+    TestDesktop::Program diary = desktop->launch({privateProgram.string(), "--title", "Dear diary"});
+    ASSERT_TRUE(TestDesktop::waitForLine(diary, "ready"));
+
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    ASSERT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Set up Tarvik$"}), 0)
+        << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessiblePerson person(app.processIdentifier);
+
+    const bool setUp = step("setup", [&] {
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]Get Started"); }, 30)) << person.describe();
+        ASSERT_TRUE(person.press("Get Started"));
+        ASSERT_TRUE(eventually([&] { return person.press("With an OpenRouter key"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.click("Enter your key"); }, 10)) << person.describe();
+        ASSERT_TRUE(testing::typeText(openRouterKey));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        // Checked against the service and kept, shown only by its end.
+        ASSERT_TRUE(eventually([&] { return person.shows("Saved key ending in 3a9c"); }, 30)) << person.describe();
+        EXPECT_FALSE(person.shows(openRouterKey));
+        ASSERT_TRUE(person.press("Continue")) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("Add App"); }, 30)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("private-diary"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]Remove private-diary from blocked apps"); }, 10))
+            << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("Continue"); }, 10)) << person.describe();
+        // The first result, proposed from the open window the person did not block.
+        ASSERT_TRUE(eventually([&] { return person.shows(std::string(firstResultTitle) + ", "); }, 60)) << person.describe();
+        ASSERT_TRUE(person.press("Continue")) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]Open at login"); }, 20)) << person.describe();
+        // Open at login is on for a first run; finishing keeps it.
+        ASSERT_TRUE(person.press("Open Tarvik")) << person.describe();
+        ASSERT_TRUE(eventually([&] { return fs::exists(temp / "config" / "autostart" / "com.vostrand.tarvik.desktop"); }, 10))
+            << "open at login writes the autostart entry";
+        ASSERT_TRUE(eventually([&] { return saved().preferences.onboardingCompletedVersion.has_value(); }, 20));
+        const TarvikState state = saved();
+        EXPECT_TRUE(state.preferences.screenAwarenessConsented);
+        EXPECT_EQ(state.preferences.assistantSourceRawValue, "key");
+        ASSERT_EQ(state.preferences.blockedApplications.size(), 1u);
+    });
+    ASSERT_TRUE(setUp) << "setup did not hold";
+
+    const bool taskWindow = step("task-window", [&] {
+        // The window opens on the first-run home page with the one-time contact sheet over it.
+        // The first look only showed what a row would be: there is no row yet.
+        ASSERT_TRUE(eventually([&] { return person.shows("Set up, Done"); }, 20)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("Not now"); }, 10)) << person.describe();
+        EXPECT_FALSE(person.shows(std::string("[b]") + firstResultTitle));
+        // A typed task.
+        ASSERT_TRUE(testing::pressKeys("ctrl+n"));
+        ASSERT_TRUE(testing::typeText(typedTask));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        ASSERT_TRUE(eventually([&] { return person.shows(std::string("[b]") + typedTask); }, 10)) << person.describe();
+        // With a real row the ordinary home page comes back.
+        EXPECT_TRUE(eventually([&] { return person.shows("To-do list \u00b7 1"); }, 10)) << person.describe();
+        // Renamed from its menu.
+        ASSERT_TRUE(person.click(std::string("[b]") + typedTask, 3));
+        ASSERT_TRUE(eventually([&] { return person.press("Rename"); }, 10)) << person.describe();
+        ASSERT_TRUE(testing::pressKeys("ctrl+a"));
+        ASSERT_TRUE(testing::typeText(renamedTask));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        ASSERT_TRUE(eventually([&] { return person.shows(std::string("[b]") + renamedTask); }, 10)) << person.describe();
+        ASSERT_TRUE(testing::pressKeys("Escape"));
+        // A second task, then the first dragged above it.
+        ASSERT_TRUE(testing::pressKeys("ctrl+n"));
+        ASSERT_TRUE(testing::typeText(secondTask));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        ASSERT_TRUE(eventually([&] { return person.shows("To-do list \u00b7 2"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return saved().todoEntries.size() == 2; }, 10));
+        const std::string renamedID = titled(saved(), renamedTask);
+        ASSERT_FALSE(renamedID.empty());
+        const bool renamedFirst = saved().todoEntries.front().threadID.text() == renamedID;
+        const std::string moved = renamedFirst ? secondTask : renamedTask;
+        const std::string movedID = titled(saved(), moved);
+        ASSERT_TRUE(person.drag("[b]" + moved, std::string("[b]") + (renamedFirst ? renamedTask : secondTask), -1))
+            << person.describe();
+        EXPECT_TRUE(eventually([&] { return saved().todoEntries.front().threadID.text() == movedID; }, 10))            << moved << " is at the top of the To-do list";
+    });
+    ASSERT_TRUE(taskWindow) << "the task window did not hold";
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,74 @@
+#pragma once
+
+// What a person at the test desktop has, for a walk through many windows: every name a control
+// shows with the pressable ones marked, pressing and dragging with the pointer, moving the
+// keyboard focus, typing and key combinations through xdotool. (AccessibleReader is the plainer
+// reader the single-window tests use; `eventually` comes with it.)
+
+#include <sys/types.h>
+
+#include <gio/gio.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "capture/accessibility_tree_accessing.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
+#include "support/accessible_reader.hpp"
+
+namespace tarvik::testing {
+
+class AccessiblePerson {
+public:
+    explicit AccessiblePerson(pid_t application) : application_(application) {}
+
+    // Every name under the application's shown windows in tree order, a pressable control's name
+    // marked with a leading "[b]" (buttons, check boxes, menu items, switches). Empty while the
+    // tree is still being built.
+    std::vector<std::string> names();
+    // Whether a name starting with `prefix` shows (markers count as part of the name).
+    bool shows(const std::string& prefix);
+    // Presses the first pressable control whose name starts with `prefix` with the pointer;
+    // false when none shows.
+    bool press(const std::string& prefix);
+    // Moves the keyboard focus to the first element whose name starts with `prefix` (a text
+    // field's placeholder or label counts); false when none shows or it did not take the focus.
+    bool focus(const std::string& prefix);
+    // Clicks the middle of the first element whose name starts with `prefix` (a leading "[b]"
+    // asks for a pressable one) with the pointer; false when none shows or it has no place on
+    // the screen. Button 3 opens a context menu.
+    bool click(const std::string& prefix, int button = 1);
+    // The middle of that element on the screen.
+    std::optional<std::pair<int, int>> centre(const std::string& prefix);
+    // Where that element is on the screen: x, y, width, height.
+    std::optional<std::array<int, 4>> extents(const std::string& prefix);
+    // Drags the first element named `from` with the pointer onto the one named `onto`: its top
+    // edge for a negative `edge`, its bottom edge for a positive one, its middle for 0.
+    bool drag(const std::string& from, const std::string& onto, int edge);
+    // The names joined for a failure message.
+    std::string describe();
+
+private:
+    void visit(const AccessibilityElement& element, int depth);
+    bool call(const AccessibilityElement& element, const char* interface, const char* method);
+    bool showing(const AccessibilityElement& element);
+    static std::shared_ptr<GDBusConnection> connect();
+
+    pid_t application_;
+    std::optional<AtspiTreeClient> client_;
+    // The accessibility bus, for what the client does not ask (states, places, focus).
+    std::shared_ptr<GDBusConnection> bus_;
+    std::vector<std::pair<std::string, AccessibilityElement>> elements_;
+};
+
+// Types text into whatever has the keyboard focus on the test desktop, as keystrokes.
+bool typeText(const std::string& text);
+// Presses a key combination on the test desktop ("ctrl+n", "Return").
+bool pressKeys(const std::string& keys);
+
+}  // namespace tarvik::testing
