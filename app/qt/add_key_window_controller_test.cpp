@@ -2,8 +2,9 @@
 // close button or "Cancel", telling the owner once so the next opening starts afresh with an
 // empty key page. And the key page in both windows that host it, typed into as a person does,
 // over a real view model whose key checks go to the loopback stand-in: what is no key is refused
-// with its sentence and never sent; a key that works is checked, saved for its vendor, shown back
-// only masked, and lets the window go on (setup's Continue, the add-key window's Done).
+// with its sentence and never sent; a key the service refuses is said so and not saved; a key that
+// works is checked, saved for its vendor, shown back only masked, and lets the window go on
+// (setup's Continue, the add-key window's Done).
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,8 @@ TEST(OnboardingKeyPageTest, WhatIsNoKeyIsRefusedAndAKeyThatWorksIsSavedInEitherW
         std::optional<std::string> savedOpenRouter;
         std::optional<std::string> savedAnthropic;
         std::string source;
+        // What the key service answers.
+        int status = 200;
     };
     const std::vector<Case> cases = {
         {"another vendor's key", QStringLiteral("sk-proj-abcdefghijklmnop"), true, std::nullopt, std::nullopt, "chatgpt"},
@@ -177,6 +180,8 @@ TEST(OnboardingKeyPageTest, WhatIsNoKeyIsRefusedAndAKeyThatWorksIsSavedInEitherW
          std::nullopt, "key"},
         {"a Claude key", QString::fromLatin1(AssistantRig::anthropicKey), false, std::nullopt, AssistantRig::anthropicKey,
          "anthropic"},
+        {"a key the service refuses", QString::fromLatin1(AssistantRig::openRouterKey), false, std::nullopt, std::nullopt,
+         "chatgpt", 401},
     };
     for (const std::string window : {"setup", "addKey"}) {
         for (const Case& c : cases) {
@@ -185,11 +190,11 @@ TEST(OnboardingKeyPageTest, WhatIsNoKeyIsRefusedAndAKeyThatWorksIsSavedInEitherW
             std::atomic<int> checks = 0;
             rig.keyService.respond("GET", "/v1/models", [&](const testing::HttpStandIn::Request&) {
                 ++checks;
-                return testing::HttpStandIn::Answer{.status = 200, .body = "{}"};
+                return testing::HttpStandIn::Answer{.status = c.status, .body = "{}"};
             });
             rig.keyService.respond("GET", "/api/v1/key", [&](const testing::HttpStandIn::Request&) {
                 ++checks;
-                return testing::HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":10,"usage":1.5}})"};
+                return testing::HttpStandIn::Answer{.status = c.status, .body = R"({"data":{"limit":10,"usage":1.5}})"};
             });
             Host host = rig.open(window);
             ASSERT_NE(host.window, nullptr);
@@ -213,6 +218,13 @@ TEST(OnboardingKeyPageTest, WhatIsNoKeyIsRefusedAndAKeyThatWorksIsSavedInEitherW
                 EXPECT_EQ(notAKey->property("text").toString(), "That is not a key. A key starts with sk-ant- or sk-or-.");
                 EXPECT_FALSE(onward->isEnabled());
                 EXPECT_EQ(checks, 0) << "what is no key is never sent";
+            } else if (c.status != 200) {
+                // Refused: said on the page, the key shown masked for another try, nothing saved.
+                ASSERT_TRUE(rig.settle([&] { return host.key().value("phase").toString() == "rejected"; }));
+                EXPECT_EQ(host.key().value("secondDetail").toString(), "This key does not work.");
+                EXPECT_TRUE(host.key().value("secondBad").toBool());
+                EXPECT_FALSE(onward->isEnabled());
+                EXPECT_EQ(checks, 1);
             } else {
                 ASSERT_TRUE(rig.settle([&] { return onward->isEnabled(); }))
                     << host.key().value("phase").toString().toStdString();

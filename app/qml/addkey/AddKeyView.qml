@@ -27,6 +27,7 @@ FocusScope {
             Layout.leftMargin: 44
             Layout.rightMargin: 44
             KeyPage {
+                id: keyPage
                 objectName: "keyPage"
                 width: parent.width
                 anchors.verticalCenter: parent.verticalCenter
@@ -67,5 +68,6 @@ FocusScope {
         id: helpSheet
         objectName: "keyHelpSheet"
         onOpenRequested: function (url) { view.controller.openLink(url) }
+        onClosed: keyPage.focusField()
     }
 }

@@ -94,7 +94,11 @@ TestCase {
         mouseClick(findChild(view, "helpLink"))
         const sheet = findChild(view, "keyHelpSheet")
         tryVerify(() => sheet.opened)
-        sheet.close()
+        keyClick(Qt.Key_Return)
+        tryVerify(() => !sheet.visible)
+        compare(lastCall(view), "openLink:https://openrouter.ai/docs/api-reference/authentication")
+        compare(view.closes, 0, "Return in the sheet neither closes the window nor checks the key")
+        tryVerify(() => field.activeFocus, 1000, "the key field has the focus back")
     }
 
     function test_a_malformed_key_shows_the_sentence() {

@@ -8,10 +8,16 @@ Popup {
     property string way: "openRouter"
     signal openRequested(string url)
     readonly property bool isClaude: way === "claude"
+
+    function openPage() {
+        openRequested(isClaude ? "https://console.anthropic.com/settings/keys" : "https://openrouter.ai/docs/api-reference/authentication")
+        close()
+    }
     readonly property var steps: isClaude
         ? [qsTr("Sign in at console.anthropic.com with your Claude account."), qsTr("Create a key."), qsTr("Copy the key. Paste it here.")]
         : [qsTr("Sign up at openrouter.ai."), qsTr("Add credit."), qsTr("Create a key."), qsTr("Set a credit limit on the key."), qsTr("Copy the key. Paste it here.")]
     modal: true
+    focus: true
     anchors.centerIn: Overlay.overlay
     width: 380
     padding: 0
@@ -57,12 +63,14 @@ Popup {
                 objectName: "helpOpen"
                 role: "primary"
                 text: sheet.isClaude ? qsTr("Open Claude Console") : qsTr("Open OpenRouter")
-                onClicked: {
-                    sheet.openRequested(sheet.isClaude ? "https://console.anthropic.com/settings/keys"
-                                                       : "https://openrouter.ai/docs/api-reference/authentication")
-                    sheet.close()
-                }
+                onClicked: sheet.openPage()
             }
+        }
+        // Return is the open button's; Escape closes the sheet as "Done" does.
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: sheet.opened
+            onActivated: sheet.openPage()
         }
     }
 }

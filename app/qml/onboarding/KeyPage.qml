@@ -28,6 +28,8 @@ Column {
         if (key.phase === "rejected" || key.phase === "noCredit" || key.phase === "saveFailed") field.forceActiveFocus()
     }
     Component.onCompleted: if (!key.maskedKey) field.forceActiveFocus()
+    // The key field takes focus again when the help sheet closes.
+    function focusField() { field.forceActiveFocus() }
 
     OnboardingHeading {
         width: parent.width

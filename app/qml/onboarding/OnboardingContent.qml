@@ -173,7 +173,9 @@ Item {
     }
     KeyHelpSheet {
         id: helpSheet
+        objectName: "keyHelpSheet"
         onOpenRequested: function (url) { content.controller.openLink(url) }
+        onClosed: if (pageLoader.item && pageLoader.item.objectName === "keyPage") pageLoader.item.focusField()
     }
     Loader {
         id: fileDialogLoader

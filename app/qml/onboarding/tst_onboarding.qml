@@ -107,6 +107,32 @@ TestCase {
         verify(!findChild(shown.page, "notAKey").visible)
     }
 
+    function test_key_help_sheet_keys_and_focus() {
+        const cases = [
+            { key: Qt.Key_Escape, way: "openRouter", opened: "" },
+            { key: Qt.Key_Return, way: "openRouter", opened: "openLink:https://openrouter.ai/docs/api-reference/authentication" },
+            { key: Qt.Key_Return, way: "claude", opened: "openLink:https://console.anthropic.com/settings/keys" }
+        ]
+        for (const c of cases) {
+            const shown = keyPage("start", { way: c.way })
+            const field = findChild(shown.page, "keyField")
+            clickNamed(shown.page, "helpLink")
+            const sheet = findChild(shown.content, "keyHelpSheet")
+            tryVerify(() => sheet.opened, 1000, c.way)
+            verify(!field.activeFocus, "the sheet takes the keys")
+            const before = shown.controller.calls.length
+            keyClick(c.key)
+            tryVerify(() => !sheet.visible, 1000, "the sheet closes: " + c.way + " " + c.key)
+            if (c.opened !== "") compare(lastCall(shown.controller), c.opened)
+            else compare(shown.controller.calls.length, before, "Escape opens nothing")
+            verify(shown.controller.calls.indexOf("checkKey") < 0, "Return in the sheet does not check the key")
+            tryVerify(() => field.activeFocus, 1000, "the key field has the focus back")
+            // One window's shortcuts at a time.
+            shown.content.destroy()
+            wait(0)
+        }
+    }
+
     function test_key_page_phases() {
         const notAKey = keyPage("start", { inputIsNotAKey: true })
         verify(findChild(notAKey.page, "notAKey").visible)
