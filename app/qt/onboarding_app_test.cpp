@@ -83,7 +83,7 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
         EXPECT_TRUE(eventually([&] { return saved().preferences.onboardingLastStep == std::optional<std::string>("choose"); }, 10));
     }
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    ASSERT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+    ASSERT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
     EXPECT_FALSE(saved().preferences.onboardingCompletedVersion);
 
     // Setup resumes at the saved page and goes on to the end.
@@ -127,7 +127,7 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
     EXPECT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 5), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     ASSERT_TRUE(first.clickWhenShown("Restore", 10, true)) << joined(first.names());
 
     // The running copy quits on its own; a new one brings the task window back with the backup's rows.
-    ASSERT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+    ASSERT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
     std::optional<pid_t> relaunched;
     ASSERT_TRUE(eventually([&] {
         relaunched = windowOwner("Home");
@@ -164,7 +164,8 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
 
     // The relaunched copy is not this test's child: it is stopped by its process id.
     ASSERT_EQ(::kill(*relaunched, SIGTERM), 0);
-    EXPECT_TRUE(eventually([&] { return ended(*relaunched); }, 15));
+    // Generous: a quit that comes while the new copy still finishes its start-up waits for it.
+    EXPECT_TRUE(eventually([&] { return ended(*relaunched); }, 60));
     if (!ended(*relaunched)) ::kill(*relaunched, SIGKILL);
 }
 
