@@ -108,26 +108,22 @@ Column {
                         onClicked: page.blockAll()
                     }
                 }
-                ScrollView {
+                BoundedRows {
+                    objectName: "suggestedRows"
                     width: parent.width
                     height: page.heights.suggested * 34
-                    clip: true
-                    Column {
-                        x: 16
-                        width: 432 - 32
-                        Repeater {
-                            model: page.suggestions
-                            AppRow {
-                                required property int index
-                                required property var modelData
-                                objectName: "suggestion" + index
-                                bundleIdentifier: modelData.bundleIdentifier
-                                name: modelData.displayName
-                                isFirst: index === 0
-                                buttonText: qsTr("Block")
-                                buttonLabel: qsTr("Block ") + modelData.displayName
-                                onAct: page.block(index)
-                            }
+                    Repeater {
+                        model: page.suggestions
+                        AppRow {
+                            required property int index
+                            required property var modelData
+                            objectName: "suggestion" + index
+                            bundleIdentifier: modelData.bundleIdentifier
+                            name: modelData.displayName
+                            isFirst: index === 0
+                            buttonText: qsTr("Block")
+                            buttonLabel: qsTr("Block ") + modelData.displayName
+                            onAct: page.block(index)
                         }
                     }
                 }
@@ -169,27 +165,23 @@ Column {
                 font: Style.font(13)
                 color: Style.secondaryText
             }
-            ScrollView {
+            BoundedRows {
+                objectName: "blockedRows"
                 visible: page.blocked.length > 0
                 width: parent.width
                 height: page.suggestions.length > 0 ? page.heights.blocked * 34 : Math.min(page.blocked.length, page.heights.blocked) * 34
-                clip: true
-                Column {
-                    x: 16
-                    width: 432 - 32
-                    Repeater {
-                        model: page.blocked
-                        AppRow {
-                            required property int index
-                            required property var modelData
-                            objectName: "blocked" + index
-                            bundleIdentifier: modelData.bundleIdentifier
-                            name: modelData.displayName
-                            isFirst: index === 0
-                            buttonText: qsTr("Remove")
-                            buttonLabel: qsTr("Remove ") + modelData.displayName + qsTr(" from blocked apps")
-                            onAct: page.unblock(index)
-                        }
+                Repeater {
+                    model: page.blocked
+                    AppRow {
+                        required property int index
+                        required property var modelData
+                        objectName: "blocked" + index
+                        bundleIdentifier: modelData.bundleIdentifier
+                        name: modelData.displayName
+                        isFirst: index === 0
+                        buttonText: qsTr("Remove")
+                        buttonLabel: qsTr("Remove ") + modelData.displayName + qsTr(" from blocked apps")
+                        onAct: page.unblock(index)
                     }
                 }
             }

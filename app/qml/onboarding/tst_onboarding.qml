@@ -179,6 +179,23 @@ TestCase {
         verify(findChild(empty.page, "noneYet").visible)
     }
 
+    function test_private_apps_long_lists_scroll_and_fade() {
+        const many = []
+        for (let i = 0; i < 7; ++i) many.push({ bundleIdentifier: "", displayName: "App " + i })
+        const cases = [
+            { blocked: many, heights: { suggested: 0, blocked: 5.5, spare: 0 }, fades: true, height: 5.5 * 34 },
+            { blocked: many.slice(0, 2), heights: { suggested: 0, blocked: 2, spare: 0 }, fades: false, height: 2 * 34 }
+        ]
+        for (const c of cases) {
+            const shown = open("blockedApplications", { suggestions: [], blocked: c.blocked, running: [], heights: c.heights, blockAllLabel: "" })
+            const rows = findChild(shown.page, "blockedRows")
+            compare(rows.height, c.height, c.blocked.length + " blocked")
+            compare(rows.overflows, c.fades)
+            compare(findChild(rows, "fade").visible, c.fades, "the last rows fade only when more are below")
+            verify(findChild(shown.page, "blocked" + (c.blocked.length - 1)), "every row is there to scroll to")
+        }
+    }
+
     function test_first_result_phases() {
         const result = open("firstResult", { firstResultPhase: "result", resultTitle: "Reply to Ilse", resultAppName: "Thunderbird", resultBundleIdentifier: "" })
         verify(findChild(result.page, "resultCard").visible)
