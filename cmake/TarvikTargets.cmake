@@ -3,24 +3,37 @@ include(GoogleTest)
 # The library suppressions every test runs with in a sanitizer build; programs the tests start
 # (the application, tarvik-mcp) inherit them too.
 set(TARVIK_SANITIZER_ENVIRONMENT "")
+# The same for tests that draw through Qt Quick in their own process: Qt is built without frame
+# pointers, so only the slow unwinder follows a leak's allocation out of Qt to the frame the
+# library suppressions name.
+set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "")
 if(TARVIK_SANITIZE STREQUAL "thread")
   set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}")
 elseif(TARVIK_SANITIZE)
   set(TARVIK_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}:fast_unwind_on_malloc=0")
 endif()
 
-# tarvik_area_tests(<area> <sources>...): one test program per folder, every test labelled with the folder.
+# tarvik_area_tests(<area> <sources>... [ENVIRONMENT <name=value>]): one test program per folder,
+# every test labelled with the folder; ENVIRONMENT (one variable) takes the place of the
+# sanitizer environment.
 function(tarvik_area_tests area)
+  cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
   set(target ${area}_tests)
   string(REPLACE "/" "_" target ${target})
   if(TARVIK_FUZZ)
     return()
   endif()
-  add_executable(${target} ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${target} PRIVATE tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(properties LABELS ${area})
-  if(TARVIK_SANITIZER_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}")
+  set(environment ${TARVIK_SANITIZER_ENVIRONMENT})
+  if(DEFINED ARG_ENVIRONMENT)
+    set(environment ${ARG_ENVIRONMENT})
+  endif()
+  if(environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ${properties}

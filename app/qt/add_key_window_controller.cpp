@@ -1,4 +1,5 @@
 #include "add_key_window_controller.hpp"
+#include "owned_window.hpp"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,7 +51,7 @@ AddKeyWindowController::AddKeyWindowController(std::shared_ptr<AppViewModel> mod
 
 AddKeyWindowController::~AddKeyWindowController() {
     model_->changed().disconnect(subscription_);
-    delete window_.data();
+    destroyOwnedWindow(window_, this);
 }
 
 QVariantMap AddKeyWindowController::key() const { return OnboardingKeyPage::values(*entry_); }

@@ -1,4 +1,5 @@
 #include "settings_window_controller.hpp"
+#include "owned_window.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel>
     window_->installEventFilter(this);
 }
 
-SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
+SettingsWindowController::~SettingsWindowController() { destroyOwnedWindow(window_, this); }
 
 void SettingsWindowController::show() {
     if (!window_) return;

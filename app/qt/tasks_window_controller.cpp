@@ -1,4 +1,5 @@
 #include "tasks_window_controller.hpp"
+#include "owned_window.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -132,7 +133,7 @@ TasksWindowController::~TasksWindowController() {
     columnAnimation_.stop();
     model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
-    delete window_.data();
+    destroyOwnedWindow(window_, this);
 }
 
 void TasksWindowController::makeChat() {

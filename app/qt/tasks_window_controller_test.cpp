@@ -38,6 +38,14 @@ QGuiApplication& application() {
     return *instance;
 }
 
+// The application, and the views engine it owns, end with the test program: a live engine at
+// exit holds its objects from memory the leak checker does not read, so they would read as leaks.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
+
 // Runs the event loop until `done` holds or a second has passed.
 bool waitUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;

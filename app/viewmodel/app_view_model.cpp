@@ -142,7 +142,11 @@ AppViewModel::AppViewModel(Collaborators collaborators)
     mintFirstResetToken();
 }
 
-AppViewModel::~AppViewModel() { *alive_ = false; }
+AppViewModel::~AppViewModel() {
+    *alive_ = false;
+    // A pending undo's wait ends with the model instead of staying suspended on the timer.
+    if (undoExpiryStop_) undoExpiryStop_->request_stop();
+}
 
 void AppViewModel::assertOnMain() const {
     if (main_.isCurrent()) return;

@@ -37,6 +37,13 @@ public:
         memory = std::make_shared<MemoryStore>(folder.path() / "Tarvik" / "memory.sqlite");
     }
 
+    // The model goes first; the work it left queued then runs, so every coroutine it started
+    // sees it gone and ends instead of being dropped suspended with the queue.
+    ~ViewModelRig() {
+        model.reset();
+        executor.drain();
+    }
+
     // The collaborators of a view model over this rig's files; change them before make().
     AppViewModel::Collaborators collaborators() {
         AppViewModel::Collaborators c;
