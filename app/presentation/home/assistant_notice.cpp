@@ -9,6 +9,9 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// clang (the fuzz build's compiler) does not deduce aggregate template arguments without a guide.
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 std::optional<AssistantNotice> AssistantNotice::notice(AssistantSource source, const CodexHealthState& health,
