@@ -101,7 +101,7 @@ public:
                            [&](const std::string& value) { return value == "Bearer " + key; });
     }
     // The next chat message gets this answer.
-    void scriptChat(std::function<Json(Json least)> make) {
+    void scriptChat(std::function<Json(Json least, const Json& schema, const std::string& prompt)> make) {
         const std::lock_guard lock(mutex_);
         chat_ = std::move(make);
     }
@@ -133,7 +133,7 @@ private:
             document = {{"windowIndex", firstResultWindow(prompt)}, {"title", firstResultTitle}};
         } else if (properties.contains("reply") && properties.contains("todoChanges") && chat_) {
             kinds_.push_back("chat");
-            document = chat_(document);
+            document = chat_(document, schema, prompt);
             chat_ = nullptr;
         } else if (properties.contains("reply") && taskPass_) {
             kinds_.push_back("taskPass");
@@ -161,7 +161,7 @@ private:
     std::mutex mutex_;
     std::vector<std::string> authorizations_;
     std::vector<std::string> kinds_;
-    std::function<Json(Json)> chat_;
+    std::function<Json(Json, const Json&, const std::string&)> chat_;
     std::function<Json(Json)> taskPass_;
 };
 
@@ -306,6 +306,79 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         EXPECT_TRUE(eventually([&] { return saved().todoEntries.front().threadID.text() == movedID; }, 10))            << moved << " is at the top of the To-do list";
     });
     ASSERT_TRUE(taskWindow) << "the task window did not hold";
+
+    const bool chat = step("chat", [&] {
+        model.scriptChat([](Json answer, const Json&, const std::string&) {
+            answer["reply"] = "I will keep the venue in mind.";
+            return answer;
+        });
+        ASSERT_TRUE(eventually([&] { return person.click("Message"); }, 10)) << person.describe();
+        ASSERT_TRUE(testing::typeText("Please book the venue for the Orion party."));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        ASSERT_TRUE(eventually([&] { return person.shows("I will keep the venue in mind."); }, 60)) << person.describe();
+    });
+    ASSERT_TRUE(chat) << "the chat did not hold";
+
+    std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item);
+    const auto entry = [&](const std::string& label) -> std::optional<int32_t> {
+        std::function<std::optional<int32_t>(const std::vector<TestDesktop::TrayHost::MenuEntry>&)> find =
+            [&](const auto& entries) -> std::optional<int32_t> {
+            for (const auto& candidate : entries) {
+                if (candidate.label == label) return candidate.id;
+                if (const std::optional<int32_t> inner = find(candidate.children)) return inner;
+            }
+            return std::nullopt;
+        };
+        return find(tray->menu(*item));
+    };
+    const bool paused = step("pause", [&] {
+        const std::optional<int32_t> forAnHour = entry("For 1 Hour");
+        ASSERT_TRUE(forAnHour);
+        ASSERT_TRUE(tray->click(*item, *forAnHour));
+        ASSERT_TRUE(eventually([&] { return person.shows("Screen Reading paused until "); }, 20)) << person.describe();
+        ASSERT_TRUE(saved().preferences.observationPausedUntil.has_value());
+        const std::optional<int32_t> resume = entry("Resume Now");
+        ASSERT_TRUE(resume);
+        ASSERT_TRUE(tray->click(*item, *resume));
+        ASSERT_TRUE(eventually([&] { return !saved().preferences.observationPausedUntil.has_value(); }, 20));
+    });
+    ASSERT_TRUE(paused) << "pausing screen reading did not hold";
+
+    const bool relaunched = step("relaunch", [&] {
+        // Quit from the tray with the task window open and in front.
+        desktop->activate(app.processIdentifier);
+        const std::optional<int32_t> quit = entry("Quit Tarvik");
+        ASSERT_TRUE(quit);
+        ASSERT_TRUE(tray->click(*item, *quit));
+        ASSERT_EQ(desktop->waitForExit(app, 10), 0) << "the quit ends promptly\n" << TestDesktop::readAvailable(app);
+        EXPECT_FALSE(fs::exists(AgentSocket::path(dataFolder))) << "the socket goes with the quit";
+        // Everything is still there after a relaunch, which opens on the task window.
+        app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) << TestDesktop::readAvailable(app);
+        const TarvikState state = saved();
+        EXPECT_EQ(state.todoEntries.size(), 2u);
+        EXPECT_FALSE(titled(state, renamedTask).empty());
+        EXPECT_EQ(state.preferences.blockedApplications.size(), 1u);
+        EXPECT_TRUE(state.preferences.onboardingCompletedVersion.has_value());
+        // A second copy only brings the first one's window forward.
+        TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        EXPECT_EQ(desktop->waitForExit(second, 20), 0);
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+        AccessiblePerson again(app.processIdentifier);
+        EXPECT_TRUE(eventually([&] { return again.shows(std::string("[b]") + renamedTask); }, 20)) << again.describe();
+        EXPECT_TRUE(eventually([&] { return again.shows("Please book the venue for the Orion party."); }, 10))
+            << again.describe();
+    });
+    ASSERT_TRUE(relaunched) << "the relaunch did not hold";
+    // The key lives in the keyring only.
+    for (const auto& file : fs::recursive_directory_iterator(dataFolder)) {
+        if (!file.is_regular_file()) continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content.find(openRouterKey), std::string::npos) << file.path();
+    }
+    EXPECT_TRUE(model.keysSeenAreOnly(openRouterKey));
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);

@@ -100,9 +100,15 @@ struct FrontProcess {
     std::optional<AccessibilityElement> activeWindow;
 };
 
+// This process is never asked over the accessibility bus: its main thread answers, and that
+// thread may be waiting for the one asking (a quit joins the capture's workers), which would
+// then wait out the call's time-out.
+bool isOwnProcess(int32_t process) { return process == static_cast<int32_t>(::getpid()); }
+
 std::optional<FrontProcess> frontProcess(AtspiTreeClient& client) {
     if (const std::optional<int32_t> process = X11Windows::activeWindowProcess()) return FrontProcess{*process, std::nullopt};
     for (const auto& [process, busName] : client.applications()) {
+        if (isOwnProcess(process)) continue;
         try {
             if (std::optional<AccessibilityElement> window = client.activeWindow(busName, process))
                 return FrontProcess{process, std::move(window)};
@@ -136,7 +142,7 @@ bool LinuxSecureInputDetector::isSecureInputActive() {
         // Only the front window matters here, not the application's name and identity.
         const std::shared_ptr<AtspiTreeClient> client = probeClient();
         const std::optional<FrontProcess> front = frontProcess(*client);
-        if (!front) return false;
+        if (!front || isOwnProcess(front->processIdentifier)) return false;
         const std::optional<AccessibilityElement> window =
             front->activeWindow ? front->activeWindow : client->focusedWindow(front->processIdentifier);
         if (!window) return false;
@@ -189,8 +195,11 @@ FrontmostApplicationContext LinuxFrontmostApplicationProvider::frontmostApplicat
     std::shared_ptr<AtspiTreeClient> client;
     try {
         client = probeClient();
-        if (const std::optional<FrontProcess> front = frontProcess(*client))
+        if (const std::optional<FrontProcess> front = frontProcess(*client)) {
+            // Known by its desktop entry; its accessible name is not needed to leave it unread.
+            if (isOwnProcess(front->processIdentifier)) return linuxApplicationContext(front->processIdentifier, "");
             return linuxApplicationContext(front->processIdentifier, client->applicationName(front->processIdentifier));
+        }
     } catch (const AccessibilityError&) {
     }
     throw ScreenObserverError::frontmostApplicationUnavailable();
@@ -201,7 +210,8 @@ std::vector<FrontmostApplicationContext> LinuxRunningApplicationsProvider::runni
     try {
         const std::shared_ptr<AtspiTreeClient> client = probeClient();
         for (const auto& [process, busName] : client->applications()) {
-            const FrontmostApplicationContext context = linuxApplicationContext(process, client->applicationName(process));
+            const FrontmostApplicationContext context =
+                linuxApplicationContext(process, isOwnProcess(process) ? "" : client->applicationName(process));
             records.push_back(PlatformProbes::RunningApplicationRecord{
                 .processIdentifier = process,
                 .launchDate = context.processStartedAt,
