@@ -18,10 +18,21 @@ Column {
         Accessible.ignored: true
         mood: page.phase === "reading" ? "thinking" : page.phase === "result" ? "celebrating" : "content"
     }
+    // Each new phase (or another proposed row) replaces the content: it fades in, rising from
+    // 6 points below unless motion is reduced; the same phase given again plays nothing.
+    readonly property string shown: phase + "\n" + (phase === "result" ? resultTitle : "")
+    onShownChanged: swap.restart()
+    ParallelAnimation {
+        id: swap
+        NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutQuad }
+        NumberAnimation { target: slide; property: "y"; from: Style.reducedMotion ? 0 : 6; to: 0; duration: 350; easing.type: Easing.OutQuad }
+    }
     Column {
         id: content
+        objectName: "phaseContent"
         width: parent.width
         spacing: 14
+        transform: Translate { id: slide }
         OnboardingHeading {
             width: parent.width
             title: page.phase === "reading" ? qsTr("Reading your screen\u2026")

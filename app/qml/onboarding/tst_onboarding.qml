@@ -196,6 +196,23 @@ TestCase {
         }
     }
 
+    function test_first_result_phase_changes_play_once() {
+        const shown = open("firstResult", { firstResultPhase: "reading" })
+        const content = findChild(shown.page, "phaseContent")
+        tryCompare(content, "opacity", 1)
+        shown.page.phase = "reading"
+        compare(content.opacity, 1, "the same phase again plays nothing")
+        shown.page.phase = "quiet"
+        verify(content.opacity < 1, "a new phase fades in")
+        tryCompare(content, "opacity", 1)
+        shown.page.phase = "result"
+        shown.page.resultTitle = "Reply to Ilse"
+        tryCompare(content, "opacity", 1)
+        shown.page.resultTitle = "Book the venue"
+        verify(content.opacity < 1, "another row is a change too")
+        tryCompare(content, "opacity", 1)
+    }
+
     function test_first_result_phases() {
         const result = open("firstResult", { firstResultPhase: "result", resultTitle: "Reply to Ilse", resultAppName: "Thunderbird", resultBundleIdentifier: "" })
         verify(findChild(result.page, "resultCard").visible)
