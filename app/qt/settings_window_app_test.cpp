@@ -23,6 +23,7 @@
 #include "platform/linux/secret_service_store.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/http_stand_in.hpp"
+#include "support/memory_reads.hpp"
 #include "support/mcp_client.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -226,6 +227,45 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     EXPECT_TRUE(testing::eventually([&] { return openVenueTasks() == 0; }, 20)) << ::testing::PrintToString(window->names());
     quit(*desktop);
 }
+
+#ifdef TARVIK_GTK_TEST_WINDOW
+TEST_F(SettingsWindowAppTest, AnApplicationBlockedInThePrivacyTabIsNoLongerRead) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const fs::path database = dataFolder / "memory.sqlite";
+    // Opens a test window in front; each is a process of the same application.
+    const auto openWindow = [&](const std::string& title) {
+        TestDesktop::Program shown = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", title});
+        EXPECT_TRUE(TestDesktop::waitForLine(shown, "ready"));
+        EXPECT_TRUE(desktop->waitForAccessibleApplication(shown.processIdentifier));
+        // No window manager runs: the keyboard focus makes it the active window.
+        EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync"}), 0);
+        return shown;
+    };
+    openWindow("Tarvik read before blocking");
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM, {{"TARVIK_POLL_INTERVAL_SECONDS", "2"}});
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(testing::eventually(
+        [&] { return testing::observationsOf(database, "Tarvik read before blocking", "Orion milestone") > 0; }, 60));
+
+    // Blocked from the running applications of the add menu.
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Privacy"); }, 20));
+    ASSERT_TRUE(testing::eventually([&] { return window->click("Add app\u2026"); }, 20)) << ::testing::PrintToString(window->names());
+    const std::string application = fs::path(TARVIK_GTK_TEST_WINDOW).filename().string();
+    ASSERT_TRUE(testing::eventually([&] { return window->click(application, true); }, 20)) << ::testing::PrintToString(window->names());
+    ASSERT_TRUE(testing::eventually([&] {
+        const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
+        return std::any_of(saved.preferences.blockedApplications.begin(), saved.preferences.blockedApplications.end(),
+                           [&](const BlockedApplication& blocked) { return blocked.bundleIdentifier == application; });
+    }, 20));
+
+    // A window of it opened now is never read, over several polls.
+    openWindow("Tarvik window of a blocked app");
+    EXPECT_FALSE(testing::eventually(
+        [&] { return testing::observationsOf(database, "Tarvik window of a blocked app", "Orion milestone") > 0; }, 15));
+    quit(*desktop);
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik
