@@ -105,7 +105,8 @@ protected:
 
     void quit(TestDesktop& desktop) {
         ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-        EXPECT_EQ(desktop.waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);
+        // Generous: the whole suite runs beside it, and what is checked here is the window.
+        EXPECT_EQ(desktop.waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
     }
 
     TempDataFolder temp;
