@@ -141,6 +141,20 @@ void TasksWindowOneRowPublish(benchmark::State& state) {
 }
 BENCHMARK(TasksWindowOneRowPublish)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The view model's operation alone, no window open: the part of a one-row change that is not
+// the window's.
+void TasksWindowOneRowViewModelOnly(benchmark::State& state) {
+    World world;
+    int generation = 0;
+    for (auto _ : state) {
+        world.model->renameTypedTask(world.typed, "Prepare the quarterly budget " + std::to_string(++generation));
+        state.PauseTiming();
+        world.write();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TasksWindowOneRowViewModelOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The publish alone: the list's answer to a one-row change, before any redraw.
 void TasksListPublishOnly(benchmark::State& state) {
     World world;

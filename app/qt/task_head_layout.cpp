@@ -6,6 +6,13 @@ namespace tarvik {
 
 TaskHeadLayout::TaskHeadLayout(QQuickItem* parent) : QQuickItem(parent) {}
 
+// Placed at once rather than at the next polish: a list sizes its new rows by their implicit
+// height right away, and a head still without one makes it take every row for one that fits.
+void TaskHeadLayout::componentComplete() {
+    QQuickItem::componentComplete();
+    updatePolish();
+}
+
 void TaskHeadLayout::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemChildAddedChange) watch(value.item);
     QQuickItem::itemChange(change, value);

@@ -200,13 +200,10 @@ void TasksViewAdapter::publish() {
         const auto found = std::find(todoIDs.begin(), todoIDs.end(), id);
         return found == todoIDs.end() ? 0 : static_cast<int>(found - todoIDs.begin());
     };
-    const auto rowLine = [&](const TaskPair& pair, bool showsTrack, const std::string& prefix) {
-        PageLine line{.lineKey = prefix + pair.thread->id.text(), .kind = "row"};
-        const TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
-        line.row = taskRowValues(inputs);
-        line.row.showsTrack = showsTrack;
-        line.menuItems = menuItems(samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, pair.track));
-        return line;
+    const auto pairLine = [&](const TaskPair& pair, bool showsTrack, const std::string& prefix) {
+        TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
+        inputs.showsTrack = showsTrack;
+        return rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, pair.track), prefix + pair.thread->id.text());
     };
     const auto entryLines = [&](std::vector<PageLine>& lines, std::set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix, bool todo) {
@@ -215,7 +212,7 @@ void TasksViewAdapter::publish() {
                 addLine(lines, keys, closedLine(*closed, prefix));
                 continue;
             }
-            PageLine line = rowLine(*entry.item(), showsTrack, prefix);
+            PageLine line = pairLine(*entry.item(), showsTrack, prefix);
             if (todo) line.todoPosition = todoPosition(entry.item()->thread->id);
             addLine(lines, keys, std::move(line));
         }
@@ -281,6 +278,8 @@ void TasksViewAdapter::publish() {
         }
         if (content.trailingLine) addLine(page, keys, {.lineKey = "trailing", .kind = "line", .text = *content.trailingLine});
     }
+    builtRows_ = std::move(buildingRows_);
+    buildingRows_.clear();
     pageLines_.publish(std::move(page));
     todoLines_.publish(std::move(todo));
     recentLines_.publish(std::move(recents));
@@ -317,6 +316,34 @@ void TasksViewAdapter::publish() {
         reportedSubtitle_ = subtitle;
         if (onSubtitleChange_) onSubtitleChange_(subtitle);
     }
+}
+
+PageLine TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey) {
+    const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) {
+        return a.kind == b.kind && a.title == b.title && a.tint == b.tint;
+    };
+    const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
+        return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
+               a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
+               a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
+               *a.thread == *b.thread;
+    };
+    if (auto built = builtRows_.extract(lineKey); !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+        PageLine line = built.mapped().line;
+        buildingRows_.insert(std::move(built));
+        return line;
+    }
+    PageLine line{.lineKey = lineKey, .kind = "row"};
+    line.row = taskRowValues(inputs);
+    line.row.showsTrack = inputs.showsTrack;
+    line.menuItems = menuItems(menu);
+    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = line};
+    // The state the inputs point into changes; the kept copy must not.
+    built.inputs.thread = RowRef::owning(*inputs.thread);
+    built.inputs.track.openItems.clear();
+    built.inputs.track.settledItems.clear();
+    buildingRows_.insert_or_assign(std::move(lineKey), std::move(built));
+    return line;
 }
 
 void TasksViewAdapter::publishDrag() {

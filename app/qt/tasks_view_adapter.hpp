@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "presentation/tasks/clipboard.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
@@ -148,6 +149,9 @@ private:
     const PendingThread* shownRow(const Uuid& id);
     std::set<std::string> closedAreas() const;
     void publishDrag();
+    // The line of an open row, reusing the last one built for that line when nothing it shows
+    // changed: building a row formats its dates and facts, and most rows stay as they were.
+    PageLine rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -166,6 +170,15 @@ private:
     bool samplesWereShown_ = false;
     std::optional<TarvikState> lastState_;
     std::optional<SidebarRename> renaming_;
+    struct BuiltRowLine {
+        // The inputs the line was built from: the row as an own copy, the track without its rows.
+        TaskRowInputs inputs;
+        std::vector<RowMenuItem> menu;
+        PageLine line;
+    };
+    // The row lines of the last publish, by line key, and those of the publish under way.
+    std::unordered_map<std::string, BuiltRowLine> builtRows_;
+    std::unordered_map<std::string, BuiltRowLine> buildingRows_;
 
     QString pageKind_;
     QString subtitle_;

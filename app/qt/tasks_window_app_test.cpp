@@ -84,6 +84,17 @@ std::string all(const std::vector<std::string>& found) {
     return text;
 }
 
+using MenuEntry = TestDesktop::TrayHost::MenuEntry;
+
+// The tray menu's entry of that label, in submenus too; null when there is none.
+const MenuEntry* menuEntry(const std::vector<MenuEntry>& entries, const std::string& label) {
+    for (const MenuEntry& candidate : entries) {
+        if (candidate.label == label) return &candidate;
+        if (const MenuEntry* inner = menuEntry(candidate.children, label)) return inner;
+    }
+    return nullptr;
+}
+
 class TasksWindowAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -157,16 +168,8 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
     EXPECT_TRUE(shows(found, "Recents"));
 
     // A pause from the tray shows the paused line with its Resume button.
-    std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
-    const std::function<const TestDesktop::TrayHost::MenuEntry*(const std::vector<TestDesktop::TrayHost::MenuEntry>&, const std::string&)>
-        entry = [&](const auto& entries, const std::string& label) -> const TestDesktop::TrayHost::MenuEntry* {
-        for (const auto& candidate : entries) {
-            if (candidate.label == label) return &candidate;
-            if (const auto* inner = entry(candidate.children, label)) return inner;
-        }
-        return nullptr;
-    };
-    const auto* forAnHour = entry(menu, "For 1 Hour");
+    std::vector<MenuEntry> menu = tray->menu(*item);
+    const MenuEntry* forAnHour = menuEntry(menu, "For 1 Hour");
     ASSERT_TRUE(forAnHour);
     ASSERT_TRUE(tray->click(*item, forAnHour->id));
     EXPECT_TRUE(within(20, [&] {
@@ -174,7 +177,7 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
         return shows(found, "Screen Reading paused until ") && shows(found, "[b]Resume");
     })) << ::testing::PrintToString(found);
     menu = tray->menu(*item);
-    const auto* resume = entry(menu, "Resume Now");
+    const MenuEntry* resume = menuEntry(menu, "Resume Now");
     ASSERT_TRUE(resume);
     ASSERT_TRUE(tray->click(*item, resume->id));
     EXPECT_TRUE(within(20, [&] {
@@ -204,6 +207,44 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
     })) << placed;
     ASSERT_EQ(::kill(again.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(again, 10), 0);
+}
+
+TEST_F(TasksWindowAppTest, OpensFromTheTrayAndClosesIntoTheTray) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(within(30, [&] { return fs::is_socket(AgentSocket::path(dataFolder)); }));
+
+    // "Tasks…" opens the window on its home page, with the state's rows by their names.
+    const auto openFromTray = [&] {
+        const MenuEntry* tasks = menuEntry(tray->menu(*item), "Tasks\u2026");
+        EXPECT_TRUE(tasks) << "the tray offers the task window";
+        if (!tasks || !tray->click(*item, tasks->id)) return std::string();
+        std::string id;
+        within(20, [&] { return !(id = windowID("Home")).empty(); });
+        return id;
+    };
+    const std::string id = openFromTray();
+    ASSERT_FALSE(id.empty()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    std::vector<std::string> found;
+    EXPECT_TRUE(within(20, [&] {
+        found = accessibleNames(app.processIdentifier);
+        return shows(found, std::string("[b]") + typedTitle) && shows(found, std::string("[b]") + secondTitle);
+    })) << all(found);
+
+    // Closed with its close button, the window goes and the application stays in the tray.
+    desktop->closeWindow(static_cast<uint32_t>(std::stoul(id)));
+    EXPECT_TRUE(within(10, [&] { return windowID("Home").empty(); })) << "the window closes";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(::kill(app.processIdentifier, 0), 0) << "the application runs on";
+    // The tray opens it again.
+    EXPECT_FALSE(openFromTray().empty()) << TestDesktop::readAvailable(app);
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
 }
 
 // The application with the Codex stand-in as its assistant, on a state of the test's making.

@@ -34,6 +34,10 @@ QGuiApplication& application() {
     static QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
+    // Each test runs as a process of its own, several at once: each keeps its window settings
+    // in a folder of its own, or one test's saved frame is another's.
+    static QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
     static auto* instance = new QGuiApplication(argc, argv);
     return *instance;
 }

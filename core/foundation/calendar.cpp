@@ -5,9 +5,11 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "foundation/error.hpp"
@@ -129,10 +131,22 @@ icu::Locale localeNamed(std::string_view locale) {
     return locale.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(locale).c_str());
 }
 
-std::string formatWith(std::unique_ptr<icu::DateFormat> formatter, Date date, std::string_view timeZone,
+// A locale's formatter for a style or skeleton in a zone, reused by the calling thread: making
+// one loads the locale's patterns and number formats, far dearer than formatting a date; none
+// when the locale has no data for it.
+using LocaleFormatterKey = std::tuple<std::u16string, std::string, std::string>;
+icu::DateFormat* threadLocaleFormatter(const LocaleFormatterKey& key, const std::function<icu::DateFormat*()>& make) {
+    thread_local std::map<LocaleFormatterKey, std::unique_ptr<icu::DateFormat>> formatters;
+    if (auto found = formatters.find(key); found != formatters.end()) return found->second.get();
+    if (formatters.size() >= cacheLimit) formatters.clear();
+    std::unique_ptr<icu::DateFormat> made(make());
+    if (made) made->adoptTimeZone(makeTimeZone(std::get<2>(key)).release());
+    return formatters.emplace(key, std::move(made)).first->second.get();
+}
+
+std::string formatWith(const icu::DateFormat* formatter, Date date, std::string_view timeZone,
                        std::string_view fallbackPattern) {
     if (!formatter) return format(date, fallbackPattern, timeZone);
-    formatter->adoptTimeZone(makeTimeZone(timeZone).release());
     icu::UnicodeString formatted;
     formatter->format(milliseconds(date), formatted);
     std::string out;
@@ -142,21 +156,25 @@ std::string formatWith(std::unique_ptr<icu::DateFormat> formatter, Date date, st
 }  // namespace
 
 std::string formatMediumDateShortTime(Date date, std::string_view timeZone, std::string_view locale) {
-    return formatWith(std::unique_ptr<icu::DateFormat>(icu::DateFormat::createDateTimeInstance(
-                          icu::DateFormat::kMedium, icu::DateFormat::kShort, localeNamed(locale))),
-                      date, timeZone, "MMM d, y, h:mm a");
+    const icu::Locale named = localeNamed(locale);
+    const icu::DateFormat* formatter = threadLocaleFormatter({u"medium,short", named.getName(), std::string(timeZone)}, [&named] {
+        return icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, named);
+    });
+    return formatWith(formatter, date, timeZone, "MMM d, y, h:mm a");
 }
 
 std::string formatSkeleton(Date date, std::u16string_view skeleton, std::string_view timeZone,
                            std::string_view locale) {
-    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale named = localeNamed(locale);
     const icu::UnicodeString fields(skeleton.data(), static_cast<int32_t>(skeleton.size()));
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createInstanceForSkeleton(fields, localeNamed(locale), status));
-    if (U_FAILURE(status)) formatter.reset();
+    const icu::DateFormat* formatter = threadLocaleFormatter({std::u16string(skeleton), named.getName(), std::string(timeZone)}, [&] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateFormat> made(icu::DateFormat::createInstanceForSkeleton(fields, named, status));
+        return U_FAILURE(status) ? nullptr : made.release();
+    });
     // Without the locale's data the skeleton's fields are written as a plain pattern.
     std::string pattern;
-    return formatWith(std::move(formatter), date, timeZone, fields.toUTF8String(pattern));
+    return formatWith(formatter, date, timeZone, fields.toUTF8String(pattern));
 }
 
 std::optional<Date> parse(std::string_view text, std::string_view pattern, std::string_view timeZone) {

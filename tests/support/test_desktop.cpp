@@ -651,6 +651,19 @@ void TestDesktop::setCurrentDesktop(uint32_t desktop) const {
     x.setRootCardinal("_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL, desktop);
 }
 
+void TestDesktop::closeWindow(uint32_t window) const {
+    const XConnection x(display_);
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = x.atom("WM_PROTOCOLS");
+    event.data.data32[0] = x.atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x.connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    x.sync();
+}
+
 int TestDesktop::run(const std::vector<std::string>& arguments) {
     pid_t child = 0;
     try {

@@ -150,6 +150,9 @@ public:
     // Writes the whole screen as a PNG file; false (with the reason in `whyNot`) when the screen
     // cannot be read or the file not written.
     bool screenshot(const std::filesystem::path& file, std::string& whyNot) const;
+    // Asks a window to close as a window manager does when the person clicks its close button:
+    // WM_PROTOCOLS with WM_DELETE_WINDOW.
+    void closeWindow(uint32_t window) const;
 
 private:
     struct Child {

@@ -118,6 +118,38 @@ TestCase {
         compare(w.rig.workstreamName("e1"), before)
     }
 
+    // The line whose name can be renamed under that key.
+    function renamable(w, key) {
+        const list = item(w.content, "sidebarList")
+        for (let i = 0; i < list.count; ++i) {
+            const candidate = list.itemAtIndex(i)
+            if (candidate && candidate.renameKey === key) return candidate
+        }
+        verify(false, "no line " + key)
+    }
+
+    // Focus leaving the name editor (here moved on by Tab) saves the typed name and closes the
+    // editor.
+    function test_focusLeavingANameSavesIt_data() {
+        return [
+            { tag: "area", key: "area:a1" },
+            { tag: "track", key: "track:e1" },
+        ]
+    }
+    function test_focusLeavingANameSavesIt(data) {
+        const w = makeWindow("welcome", "home")
+        w.tasks.renaming = data.key
+        const field = item(renamable(w, data.key), "sidebarNameField")
+        tryCompare(field, "activeFocus", true)
+        keySequence("ctrl+a")
+        for (const key of [Qt.Key_D, Qt.Key_O, Qt.Key_C, Qt.Key_S]) keyClick(key)
+        keyClick(Qt.Key_Tab)
+        tryCompare(field, "activeFocus", false)
+        const id = data.key.substring(data.key.indexOf(":") + 1)
+        compare(data.key.indexOf("area:") === 0 ? w.rig.areaName(id) : w.rig.workstreamName(id), "docs")
+        compare(w.tasks.renaming, "")
+    }
+
     // Drags a row by the pointer from its middle to `target`, in window coordinates.
     function dragRow(row, targetX, targetY, cancel) {
         const start = center(row)
