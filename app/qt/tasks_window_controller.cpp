@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlEngine>
 #include <QScreen>
+#include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -134,6 +137,12 @@ TasksWindowController::~TasksWindowController() {
     model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
     destroyOwnedWindow(window_, this);
+    // A closed window's memory goes back to the system: the engine frees the objects only the
+    // window held, and the C library returns the freed pages it would otherwise keep.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        applicationViewsEngine().collectGarbage();
+        ::malloc_trim(0);
+    });
 }
 
 void TasksWindowController::makeChat() {
