@@ -100,11 +100,6 @@ struct FrontProcess {
     std::optional<AccessibilityElement> activeWindow;
 };
 
-// This process is never asked over the accessibility bus: its main thread answers, and that
-// thread may be waiting for the one asking (a quit joins the capture's workers), which would
-// then wait out the call's time-out.
-bool isOwnProcess(int32_t process) { return process == static_cast<int32_t>(::getpid()); }
-
 std::optional<FrontProcess> frontProcess(AtspiTreeClient& client) {
     if (const std::optional<int32_t> process = X11Windows::activeWindowProcess()) return FrontProcess{*process, std::nullopt};
     for (const auto& [process, busName] : client.applications()) {
@@ -174,6 +169,8 @@ std::optional<std::string> loginSessionPath(GDBusConnection* system) {
     g_variant_unref(reply);
     return result;
 }
+
+bool isOwnProcess(int32_t processIdentifier) { return processIdentifier == static_cast<int32_t>(::getpid()); }
 
 FrontmostApplicationContext linuxApplicationContext(int32_t processIdentifier, const std::string& accessibleName) {
     std::optional<std::string> identifier = ProcessIdentity::desktopEntry(processIdentifier);

@@ -51,4 +51,9 @@ std::optional<std::string> loginSessionPath(GDBusConnection* system);
 // window class, else its executable's name) and its start time.
 FrontmostApplicationContext linuxApplicationContext(int32_t processIdentifier, const std::string& accessibleName);
 
+// Whether the process is this one. It is never asked over the accessibility bus: its main thread
+// answers, and that thread may be waiting for the one asking (a quit joins the capture's threads),
+// which would then wait out the call's time-out.
+bool isOwnProcess(int32_t processIdentifier);
+
 }  // namespace tarvik

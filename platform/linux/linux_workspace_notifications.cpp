@@ -45,6 +45,7 @@ std::optional<uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t wind
 
 FrontmostApplicationContext applicationOf(int32_t processIdentifier) {
     std::string name;
+    if (isOwnProcess(processIdentifier)) return linuxApplicationContext(processIdentifier, name);
     try {
         AtspiTreeClient client;
         client.setSystemWideMessagingTimeout(applicationNameTimeoutSeconds);
