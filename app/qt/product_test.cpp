@@ -308,14 +308,27 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     ASSERT_TRUE(taskWindow) << "the task window did not hold";
 
     const bool chat = step("chat", [&] {
-        model.scriptChat([](Json answer, const Json&, const std::string&) {
+        model.scriptChat([](Json answer, const Json& schema, const std::string& prompt) {
             answer["reply"] = "I will keep the venue in mind.";
+            Json memory = least(schema["definitions"]["memoryUpsert"], schema);
+            memory["kind"] = "preference";
+            memory["text"] = chatMemory;
+            memory["confidence"] = 0.9;
+            memory["importance"] = 0.6;
+            memory["basis"] = "userStatement";
+            // The person's message, by the id the prompt gives it.
+            const std::regex current("message id=([0-9A-Fa-f-]{36}): current USER MESSAGE");
+            std::smatch match;
+            if (std::regex_search(prompt, match, current)) memory["sourceMessageID"] = match[1].str();
+            answer["memoryUpserts"] = Json::array({memory});
             return answer;
         });
         ASSERT_TRUE(eventually([&] { return person.click("Message"); }, 10)) << person.describe();
         ASSERT_TRUE(testing::typeText("Please book the venue for the Orion party."));
         ASSERT_TRUE(testing::pressKeys("Return"));
         ASSERT_TRUE(eventually([&] { return person.shows("I will keep the venue in mind."); }, 60)) << person.describe();
+        // The answer's memory is applied, with its change chip under the reply.
+        EXPECT_TRUE(eventually([&] { return person.shows("Added memory"); }, 10)) << person.describe();
     });
     ASSERT_TRUE(chat) << "the chat did not hold";
 
