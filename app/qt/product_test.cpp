@@ -335,15 +335,8 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     std::optional<std::string> item = tray->waitForItem();
     ASSERT_TRUE(item);
     const auto entry = [&](const std::string& label) -> std::optional<int32_t> {
-        std::function<std::optional<int32_t>(const std::vector<TestDesktop::TrayHost::MenuEntry>&)> find =
-            [&](const auto& entries) -> std::optional<int32_t> {
-            for (const auto& candidate : entries) {
-                if (candidate.label == label) return candidate.id;
-                if (const std::optional<int32_t> inner = find(candidate.children)) return inner;
-            }
-            return std::nullopt;
-        };
-        return find(tray->menu(*item));
+        const std::optional<TestDesktop::TrayHost::MenuEntry> found = TestDesktop::TrayHost::find(tray->menu(*item), label);
+        return found ? std::optional(found->id) : std::nullopt;
     };
     const bool paused = step("pause", [&] {
         const std::optional<int32_t> forAnHour = entry("For 1 Hour");

@@ -41,15 +41,6 @@ using testing::TestDesktop;
 constexpr const char* agentTask = "Send the Orion budget";
 constexpr const char* goodKey = "sk-or-v1-0123456789abcdef0123456789abcdef-wxyz";
 
-const TestDesktop::TrayHost::MenuEntry* entry(const std::vector<TestDesktop::TrayHost::MenuEntry>& entries,
-                                              const std::string& label) {
-    for (const auto& candidate : entries) {
-        if (candidate.label == label) return &candidate;
-        if (const auto* inner = entry(candidate.children, label)) return inner;
-    }
-    return nullptr;
-}
-
 class SettingsWindowAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,7 +85,7 @@ protected:
 
     // Opens the settings from the tray's "Settings…" and waits for the window to be read.
     bool openSettings(TestDesktop& desktop, const std::string& item) {
-        const auto* settings = entry(tray->menu(item), "Settings\u2026");
+        const auto settings = TestDesktop::TrayHost::find(tray->menu(item), "Settings\u2026");
         if (!settings || !tray->click(item, settings->id)) return false;
         if (desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik Settings$"}) != 0) return false;
         if (!desktop.waitForAccessibleApplication(app.processIdentifier)) return false;

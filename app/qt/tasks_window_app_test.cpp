@@ -86,15 +86,6 @@ std::string all(const std::vector<std::string>& found) {
 
 using MenuEntry = TestDesktop::TrayHost::MenuEntry;
 
-// The tray menu's entry of that label, in submenus too; null when there is none.
-const MenuEntry* menuEntry(const std::vector<MenuEntry>& entries, const std::string& label) {
-    for (const MenuEntry& candidate : entries) {
-        if (candidate.label == label) return &candidate;
-        if (const MenuEntry* inner = menuEntry(candidate.children, label)) return inner;
-    }
-    return nullptr;
-}
-
 class TasksWindowAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,7 +160,7 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
 
     // A pause from the tray shows the paused line with its Resume button.
     std::vector<MenuEntry> menu = tray->menu(*item);
-    const MenuEntry* forAnHour = menuEntry(menu, "For 1 Hour");
+    const std::optional<MenuEntry> forAnHour = TestDesktop::TrayHost::find(menu, "For 1 Hour");
     ASSERT_TRUE(forAnHour);
     ASSERT_TRUE(tray->click(*item, forAnHour->id));
     EXPECT_TRUE(within(20, [&] {
@@ -177,7 +168,7 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
         return shows(found, "Screen Reading paused until ") && shows(found, "[b]Resume");
     })) << ::testing::PrintToString(found);
     menu = tray->menu(*item);
-    const MenuEntry* resume = menuEntry(menu, "Resume Now");
+    const std::optional<MenuEntry> resume = TestDesktop::TrayHost::find(menu, "Resume Now");
     ASSERT_TRUE(resume);
     ASSERT_TRUE(tray->click(*item, resume->id));
     EXPECT_TRUE(within(20, [&] {
@@ -219,7 +210,7 @@ TEST_F(TasksWindowAppTest, OpensFromTheTrayAndClosesIntoTheTray) {
 
     // "Tasks…" opens the window on its home page, with the state's rows by their names.
     const auto openFromTray = [&] {
-        const MenuEntry* tasks = menuEntry(tray->menu(*item), "Tasks\u2026");
+        const std::optional<MenuEntry> tasks = TestDesktop::TrayHost::find(tray->menu(*item), "Tasks\u2026");
         EXPECT_TRUE(tasks) << "the tray offers the task window";
         if (!tasks || !tray->click(*item, tasks->id)) return std::string();
         std::string id;

@@ -980,4 +980,13 @@ bool TestDesktop::screenshot(const std::filesystem::path& file, std::string& why
     return written;
 }
 
+std::optional<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::find(const std::vector<MenuEntry>& entries,
+                                                                           const std::string& label) {
+    for (const MenuEntry& candidate : entries) {
+        if (candidate.label == label) return candidate;
+        if (std::optional<MenuEntry> inner = find(candidate.children, label)) return inner;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarvik::testing

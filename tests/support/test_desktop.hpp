@@ -111,6 +111,9 @@ public:
         std::optional<std::string> waitForItem();
         // The item's menu as a panel shows it on opening: AboutToShow, then the whole layout.
         std::vector<MenuEntry> menu(const std::string& item) const;
+        // The first entry with that label, at any depth of the menu (a copy: menus are read
+        // afresh each time); none when there is none.
+        static std::optional<MenuEntry> find(const std::vector<MenuEntry>& entries, const std::string& label);
         // Clicks an entry of the item's menu; false when the item did not take the click.
         bool click(const std::string& item, int32_t id) const;
         // The item's tooltip title.
