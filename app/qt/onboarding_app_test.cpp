@@ -123,7 +123,9 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
     EXPECT_EQ(state.preferences.assistantSourceRawValue, "chatgpt");
     EXPECT_TRUE(state.preferences.firstRunGuideStartedAt);
     // With consent, screen reading runs: the test window, brought to the front, is read.
-    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--name", knownWindow, "windowfocus", "--sync"}), 0);
+    // Through the desktop's own window-manager part: with no window manager, xdotool's wait for
+    // the focus to move can miss it under load.
+    EXPECT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
     EXPECT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
