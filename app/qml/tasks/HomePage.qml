@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import Tarvik
 
 // The home page: the person's To-do list (add field, rows that can be dragged into a new order,
@@ -14,38 +15,58 @@ Item {
         return Qt.rect(frame.x, frame.y, frame.width, frame.height)
     }
     // The geometry the drop index and the landing are computed from, current at every move.
+    // A list view places its rows for a change of the list only at its next frame, while their
+    // indexes follow at once: it is made to place them now, so the frames match the order the
+    // drop index walks. Rows are reported afresh each time and a row no longer made loses its
+    // frame, whether it scrolled away or left the list.
+    property var reportedRows: ({})
     function reportFrames() {
         if (!tasks) return
-        tasks.reportTodoList(frameOf(todoSection))
+        todoRows.forceLayout()
+        if (!todoRows.headerItem || !todoRows.footerItem) return
+        const head = frameOf(todoRows.headerItem)
+        const end = frameOf(todoRows.footerItem.endStrip)
+        tasks.reportTodoList(Qt.rect(head.x, head.y, head.width, end.y + end.height - head.y))
+        const reported = {}
         for (let i = 0; i < todoRows.count; ++i) {
-            const item = todoRows.itemAt(i)
-            if (item && item.kind === "row") tasks.reportTodoRow(item.rowId, frameOf(item))
+            const holder = todoRows.itemAtIndex(i)
+            if (!holder || holder.line.kind !== "row") continue
+            tasks.reportTodoRow(holder.line.rowId, frameOf(holder.line))
+            reported[holder.line.rowId] = true
         }
-        tasks.reportTodoEnd(frameOf(todoRows.count === 0 ? emptyLine : endStrip))
+        for (const id in reportedRows) if (!reported[id]) tasks.forgetTodoRow(id)
+        reportedRows = reported
+        tasks.reportTodoEnd(frameOf(todoRows.count === 0 ? todoRows.headerItem.emptyLine : todoRows.footerItem.endStrip))
     }
+    Component.onDestruction: if (tasks) for (const id in reportedRows) tasks.forgetTodoRow(id)
 
     Row {
         anchors.fill: parent
-        Flickable {
-            id: todoScroll
+        // The To-do list makes only the rows in view (and a margin): a long list opens as fast as
+        // a short one. Only made rows report frames; a row that goes takes its frame along.
+        ListView {
+            id: todoRows
             objectName: "todoColumn"
             width: (home.width - 1) / 2
             height: parent.height
             clip: true
-            contentHeight: todoContent.implicitHeight + 34
+            spacing: 6
+            topMargin: 14
+            bottomMargin: 20
+            // A row past each edge, so a pointer below the last row in view still finds the next.
+            cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: if (home.tasks && home.tasks.dragRowId !== "") home.reportFrames()
-
-            Column {
-                id: todoContent
-                x: 16
-                y: 14
-                width: todoScroll.width - 32
-                spacing: 6
+            model: home.tasks ? home.tasks.todoLines : null
+            header: Item {
+                readonly property Item emptyLine: emptyText
+                width: todoRows.width
+                height: todoHead.implicitHeight + 6
                 Column {
-                    id: todoSection
-                    width: parent.width
+                    id: todoHead
+                    x: 16
+                    width: parent.width - 32
                     spacing: 6
                     Text {
                         topPadding: 6
@@ -64,7 +85,7 @@ Item {
                         addHandler: function (text) { return home.tasks.addTask(text) }
                     }
                     Text {
-                        id: emptyLine
+                        id: emptyText
                         width: parent.width
                         visible: todoRows.count === 0
                         topPadding: 6
@@ -74,20 +95,43 @@ Item {
                         font: Style.font(13)
                         color: Style.secondaryText
                     }
-                    Repeater {
-                        id: todoRows
-                        model: home.tasks ? home.tasks.todoLines : null
-                        delegate: TaskLine {
-                            width: todoSection.width
-                            tasks: home.tasks
-                            todo: true
-                            draggable: true
-                            onDragStarted: home.reportFrames()
-                            onDragMoved: home.reportFrames()
-                        }
-                    }
+                }
+            }
+            delegate: Item {
+                id: todoHolder
+                required property var model
+                required property int index
+                readonly property Item line: todoLine
+                width: todoRows.width
+                implicitHeight: todoLine.implicitHeight
+                height: implicitHeight
+                // The dragged row outlives scrolling out of the list: its drag ends the gesture.
+                DelegateModel.inPersistedItems: home.tasks !== null && home.tasks.dragRowId !== "" && home.tasks.dragRowId === todoLine.rowId
+                TaskLine {
+                    id: todoLine
+                    x: 16
+                    width: todoHolder.width - 32
+                    model: todoHolder.model
+                    index: todoHolder.index
+                    tasks: home.tasks
+                    todo: true
+                    draggable: true
+                    onDragStarted: home.reportFrames()
+                    onDragMoved: home.reportFrames()
+                }
+            }
+            footer: Item {
+                readonly property Item endStrip: strip
+                width: todoRows.width
+                height: todoFoot.implicitHeight + 6
+                Column {
+                    id: todoFoot
+                    x: 16
+                    y: 6
+                    width: parent.width - 32
+                    spacing: 6
                     Item {
-                        id: endStrip
+                        id: strip
                         width: parent.width
                         height: 8
                         Rectangle {
@@ -100,92 +144,108 @@ Item {
                             width: parent.width
                             height: 2
                             color: Style.blue
-                            y: -emptyLine.height
+                            y: todoRows.headerItem ? -(todoRows.headerItem.emptyLine.height + 6) : 0
                             visible: home.tasks && home.tasks.todoInsertionIndex === 0 && todoRows.count === 0
                         }
                     }
-                }
-                Item {
-                    id: disclosure
-                    width: parent.width
-                    height: disclosureRow.implicitHeight + 12
-                    Accessible.role: Accessible.Button
-                    Accessible.name: qsTr("Recently closed")
-                    Accessible.onPressAction: home.tasks.showsRecentlyClosed = !home.tasks.showsRecentlyClosed
-                    Row {
-                        id: disclosureRow
-                        y: 12
-                        spacing: 6
-                        SymbolIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            symbol: home.tasks && home.tasks.showsRecentlyClosed ? "chevron.down" : "chevron.right"
-                            size: 10
-                            color: Style.secondaryText
+                    Item {
+                        id: disclosure
+                        width: parent.width
+                        height: disclosureRow.implicitHeight + 12
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Recently closed")
+                        Accessible.onPressAction: home.tasks.showsRecentlyClosed = !home.tasks.showsRecentlyClosed
+                        Row {
+                            id: disclosureRow
+                            y: 12
+                            spacing: 6
+                            SymbolIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: home.tasks && home.tasks.showsRecentlyClosed ? "chevron.down" : "chevron.right"
+                                size: 10
+                                color: Style.secondaryText
+                            }
+                            Text {
+                                text: qsTr("Recently closed")
+                                font: Style.font(11.5, Font.DemiBold)
+                                color: Style.secondaryText
+                            }
+                            SidebarCount {
+                                anchors.verticalCenter: parent.verticalCenter
+                                count: home.tasks ? home.tasks.closedTodoCount : 0
+                            }
                         }
-                        Text {
-                            text: qsTr("Recently closed")
-                            font: Style.font(11.5, Font.DemiBold)
-                            color: Style.secondaryText
-                        }
-                        SidebarCount {
-                            anchors.verticalCenter: parent.verticalCenter
-                            count: home.tasks ? home.tasks.closedTodoCount : 0
-                        }
+                        TapHandler { onTapped: home.tasks.showsRecentlyClosed = !home.tasks.showsRecentlyClosed }
                     }
-                    TapHandler { onTapped: home.tasks.showsRecentlyClosed = !home.tasks.showsRecentlyClosed }
-                }
-                Repeater {
-                    model: home.tasks && home.tasks.showsRecentlyClosed ? home.tasks.recentlyClosedLines : null
-                    delegate: TaskLine { width: todoContent.width; tasks: home.tasks }
+                    Repeater {
+                        model: home.tasks && home.tasks.showsRecentlyClosed ? home.tasks.recentlyClosedLines : null
+                        delegate: TaskLine { width: todoFoot.width; tasks: home.tasks }
+                    }
                 }
             }
         }
         Rectangle { width: 1; height: parent.height; color: Style.separator }
-        Flickable {
-            id: recentsScroll
+        // Recents can hold hundreds of rows: only those in view are made.
+        ListView {
+            id: recentRows
             objectName: "recentsColumn"
             width: (home.width - 1) / 2
             height: parent.height
             clip: true
-            contentHeight: recentsContent.implicitHeight + 34
+            spacing: 6
+            topMargin: 14
+            bottomMargin: 20
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            Column {
-                id: recentsContent
-                x: 16
-                y: 14
-                width: recentsScroll.width - 32
-                spacing: 6
-                Text {
-                    topPadding: 6
-                    bottomPadding: 2
-                    leftPadding: 2
-                    text: qsTr("Recents")
-                    font: Style.font(11.5, Font.DemiBold)
-                    color: Style.secondaryText
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-                Text {
-                    width: parent.width
-                    visible: recentRows.count === 0 && home.tasks && home.tasks.recentsEmptyLine !== ""
-                    topPadding: 6
-                    bottomPadding: 6
-                    text: home.tasks ? home.tasks.recentsEmptyLine : ""
-                    wrapMode: Text.Wrap
-                    font: Style.font(13)
-                    color: Style.secondaryText
-                }
-                Repeater {
-                    id: recentRows
-                    model: home.tasks ? home.tasks.recentLines : null
-                    delegate: TaskLine {
-                        width: recentsContent.width
-                        tasks: home.tasks
-                        draggable: true
-                        onDragStarted: home.reportFrames()
-                        onDragMoved: home.reportFrames()
+            model: home.tasks ? home.tasks.recentLines : null
+            header: Item {
+                width: recentRows.width
+                height: recentsHead.implicitHeight + 6
+                Column {
+                    id: recentsHead
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 6
+                    Text {
+                        topPadding: 6
+                        bottomPadding: 2
+                        leftPadding: 2
+                        text: qsTr("Recents")
+                        font: Style.font(11.5, Font.DemiBold)
+                        color: Style.secondaryText
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
+                    Text {
+                        width: parent.width
+                        visible: recentRows.count === 0 && home.tasks && home.tasks.recentsEmptyLine !== ""
+                        topPadding: 6
+                        bottomPadding: 6
+                        text: home.tasks ? home.tasks.recentsEmptyLine : ""
+                        wrapMode: Text.Wrap
+                        font: Style.font(13)
+                        color: Style.secondaryText
+                    }
+                }
+            }
+            delegate: Item {
+                id: recentHolder
+                required property var model
+                required property int index
+                DelegateModel.inPersistedItems: home.tasks !== null && home.tasks.dragRowId !== "" && home.tasks.dragRowId === recentLine.rowId
+                width: recentRows.width
+                implicitHeight: recentLine.implicitHeight
+                height: implicitHeight
+                TaskLine {
+                    id: recentLine
+                    x: 16
+                    width: recentHolder.width - 32
+                    model: recentHolder.model
+                    index: recentHolder.index
+                    tasks: home.tasks
+                    draggable: true
+                    onDragStarted: home.reportFrames()
+                    onDragMoved: home.reportFrames()
                 }
             }
         }

@@ -161,7 +161,13 @@ TestCase {
         if (cancel) keyClick(Qt.Key_Escape)
         mouseRelease(stage, targetX, targetY)
     }
-    function todoRow(w, title) { return item(w.content, "row:" + w.rig.rowId(title)) }
+    // A row where the window draws it: a list view places its rows for a change of the list only
+    // at its next frame, so a row is looked at once the list has caught up.
+    function todoRow(w, title) {
+        const list = item(w.content, "todoColumn")
+        tryVerify(function () { return !isPolishScheduled(list) }, 2000, "the To-do list never placed its rows")
+        return item(w.content, "row:" + w.rig.rowId(title))
+    }
 
     function test_draggingReordersTheTodoList() {
         const w = makeWindow("welcome", "home")
@@ -187,6 +193,64 @@ TestCase {
         const tail = todoRow(w, again[3])
         dragRow(head, center(head).x, tail.mapToItem(null, 0, tail.height + 3).y)
         compare(w.rig.todoTitles(), [again[1], again[2], again[3], again[0]])
+    }
+
+    // A long list makes only the rows near its view. A row dragged and then scrolled far out of
+    // sight still carries its drag: dropped below the last row, it goes to the end.
+    function test_aRowScrolledOutOfSightStillDrops() {
+        const w = makeWindow("welcome", "home")
+        for (let i = 0; i < 30; ++i) verify(w.tasks.addTask("Errand " + i))
+        const titles = w.rig.todoTitles()
+        compare(titles.length, 34)
+        const list = item(w.content, "todoColumn")
+        const first = todoRow(w, titles[0])
+        const start = center(first)
+        mousePress(stage, start.x, start.y)
+        for (let step = 1; step <= 4; ++step) {
+            mouseMove(stage, start.x, start.y + step * 10, -1, Qt.LeftButton)
+            wait(5)
+        }
+        compare(w.tasks.dragRowId, w.rig.rowId(titles[0]))
+        // Scrolled to the end; the list sizes the rows it had not made as it goes.
+        tryVerify(function () {
+            list.positionViewAtEnd()
+            return list.footerItem.y + list.footerItem.height <= list.contentY + list.height + 0.5
+        }, 2000, "the list never reached its end")
+        const tail = todoRow(w, titles[33])
+        const target = tail.mapToItem(null, tail.width / 2, tail.height + 3)
+        verify(target.y < list.mapToItem(null, 0, list.height).y, "the end strip is in view")
+        mouseMove(stage, target.x, target.y, -1, Qt.LeftButton)
+        compare(w.tasks.todoInsertionIndex, 34)
+        mouseRelease(stage, target.x, target.y)
+        compare(w.rig.todoTitles(), titles.slice(1).concat([titles[0]]))
+        tryCompare(w.tasks, "dragRowId", "")
+    }
+
+    // A row that joins the list during a drag (added elsewhere, at the top) moves the rows down
+    // before the window draws again: the drop index follows the rows where they now stand.
+    function test_aRowJoiningDuringADragMovesTheDropIndex() {
+        const w = makeWindow("welcome", "home")
+        const titles = w.rig.todoTitles()
+        const last = todoRow(w, titles[3])
+        const first = todoRow(w, titles[0])
+        const start = center(last)
+        // Just below the first row's middle: above it once the new row has pushed it down.
+        const target = first.mapToItem(null, first.width / 2, first.height / 2 + 12)
+        mousePress(stage, start.x, start.y)
+        mouseMove(stage, start.x, start.y - 20, -1, Qt.LeftButton)
+        compare(w.tasks.dragRowId, w.rig.rowId(titles[3]))
+        verify(w.tasks.addTask("Water the plants"))
+        mouseMove(stage, target.x, target.y, -1, Qt.LeftButton)
+        const order = w.rig.todoTitles()
+        compare(order.length, 5)
+        let expected = order.length
+        for (let i = order.length - 1; i >= 0; --i) {
+            if (center(todoRow(w, order[i])).y > target.y) expected = i
+        }
+        compare(w.tasks.todoInsertionIndex, expected)
+        mouseRelease(stage, target.x, target.y)
+        compare(w.rig.todoTitles().indexOf(titles[3]), expected)
+        tryCompare(w.tasks, "dragRowId", "")
     }
 
     function test_aRecentsRowDroppedIntoTheList() {
