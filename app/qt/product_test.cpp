@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <mutex>
 #include <regex>
@@ -40,7 +41,7 @@ constexpr const char* firstResultTitle = "Finish the Orion launch checklist";
 constexpr const char* typedTask = "Call the printer about the posters";
 constexpr const char* renamedTask = "Call the printer about the banners";
 constexpr const char* secondTask = "Order name badges";
-constexpr const char* chatRowTitle = "Book the venue for the Orion party";
+constexpr const char* chatMessage = "Please book the venue for the Orion party. I prefer morning meetings.";
 constexpr const char* chatMemory = "Prefers morning meetings";
 
 // The least answer a JSON schema accepts: nulls where allowed, empty lists, the first of an
@@ -212,6 +213,7 @@ protected:
     TempDataFolder temp;
     fs::path dataFolder;
     fs::path pictures;
+    fs::path backups = temp / "home" / "Backups";
     ModelService model;
     std::unique_ptr<TestDesktop> desktop;
     int stepNumber = 0;
@@ -324,7 +326,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
             return answer;
         });
         ASSERT_TRUE(eventually([&] { return person.click("Message"); }, 10)) << person.describe();
-        ASSERT_TRUE(testing::typeText("Please book the venue for the Orion party."));
+        ASSERT_TRUE(testing::typeText(chatMessage));
         ASSERT_TRUE(testing::pressKeys("Return"));
         ASSERT_TRUE(eventually([&] { return person.shows("I will keep the venue in mind."); }, 60)) << person.describe();
         // The answer's memory is applied, with its change chip under the reply.
@@ -351,6 +353,45 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     });
     ASSERT_TRUE(paused) << "pausing screen reading did not hold";
 
+    const bool settings = step("settings", [&] {
+        const std::optional<int32_t> open = entry("Settings\u2026");
+        ASSERT_TRUE(open);
+        ASSERT_TRUE(tray->click(*item, *open));
+        ASSERT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik Settings$"}), 0);
+        // The General tab, pressed as a screen reader presses it: by its own action on the bus.
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]General"); }, 20)) << person.describe();
+        ASSERT_TRUE(person.pressByAction("[b]General")) << ::testing::PrintToString(person.actions("[b]General"));
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]Keep detailed accounts for"); }, 10)) << person.describe();
+        // History kept for 30 days rather than 90.
+        ASSERT_TRUE(person.click("[b]Keep detailed accounts for"));
+        ASSERT_TRUE(eventually([&] { return person.click("30 days"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return saved().preferences.historyRetentionDays == 30; }, 10)) << person.describe();
+        // A backup now, into a folder the person chooses by typing its path.
+        fs::create_directories(backups);
+        ASSERT_TRUE(person.scrollDown("[b]Keep detailed accounts for", 10));
+        ASSERT_TRUE(eventually([&] { return person.press("Save a backup to"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("Choose where Tarvik should save the backup file."); }, 10)) << person.describe();
+        // The chooser opens where it opens: the home folder's path typed into its location field,
+        // then the folder chosen in its list.
+        ASSERT_TRUE(testing::pressKeys("ctrl+l"));
+        ASSERT_TRUE(testing::pressKeys("ctrl+a"));
+        ASSERT_TRUE(testing::typeText(backups.parent_path().string()));
+        ASSERT_TRUE(testing::pressKeys("Return"));
+        ASSERT_TRUE(eventually([&] { return person.click("Backups", 1, true); }, 10)) << person.describe();
+        // The chooser's own button, below the window's "Save a backup to…".
+        ASSERT_TRUE(eventually([&] {
+            if (!person.shows("Choose where Tarvik")) return true;
+            person.press("Save a backup", true);
+            return false;
+        }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("Saved a backup to " + backups.string()); }, 30)) << person.describe();
+        std::vector<fs::path> written;
+        for (const auto& file : fs::directory_iterator(backups)) written.push_back(file.path());
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written.front().extension(), ".tarvikbackup");
+    });
+    ASSERT_TRUE(settings) << "the settings did not hold";
+
     const bool relaunched = step("relaunch", [&] {
         // Quit from the tray with the task window open and in front.
         desktop->activate(app.processIdentifier);
@@ -373,7 +414,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
         AccessiblePerson again(app.processIdentifier);
         EXPECT_TRUE(eventually([&] { return again.shows(std::string("[b]") + renamedTask); }, 20)) << again.describe();
-        EXPECT_TRUE(eventually([&] { return again.shows("Please book the venue for the Orion party."); }, 10))
+        EXPECT_TRUE(eventually([&] { return again.shows(chatMessage); }, 10))
             << again.describe();
     });
     ASSERT_TRUE(relaunched) << "the relaunch did not hold";

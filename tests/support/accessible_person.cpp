@@ -137,9 +137,9 @@ bool AccessiblePerson::call(const AccessibilityElement& element, const char* int
     return done;
 }
 
-bool AccessiblePerson::press(const std::string& prefix) {
+bool AccessiblePerson::press(const std::string& prefix, bool last) {
     // With the pointer, as a person does: Qt Quick's buttons take no press through the bus.
-    return click("[b]" + prefix);
+    return click("[b]" + prefix, 1, last);
 }
 
 bool AccessiblePerson::focus(const std::string& prefix) {
@@ -147,6 +147,64 @@ bool AccessiblePerson::focus(const std::string& prefix) {
     for (const auto& [name, element] : elements_) {
         const std::string bare = name.rfind("[b]", 0) == 0 ? name.substr(3) : name;
         if (bare.rfind(prefix, 0) == 0) return call(element, "org.a11y.atspi.Component", "GrabFocus");
+    }
+    return false;
+}
+
+const AccessibilityElement* AccessiblePerson::find(const std::string& prefix) {
+    names();
+    const bool marked = prefix.rfind("[b]", 0) == 0;
+    for (const auto& [name, element] : elements_) {
+        const std::string bare = !marked && name.rfind("[b]", 0) == 0 ? name.substr(3) : name;
+        if (bare.rfind(prefix, 0) == 0) return &element;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> AccessiblePerson::actions(const std::string& prefix) {
+    std::vector<std::string> found;
+    const AccessibilityElement* element = find(prefix);
+    const std::optional<atspi::ObjectReference> object =
+        element ? atspi::ObjectReference::fromText(element->reference) : std::nullopt;
+    if (!object || !bus_) return found;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus_.get(), object->busName.c_str(), object->path.c_str(),
+                                                  "org.a11y.atspi.Action", "GetActions", nullptr,
+                                                  G_VARIANT_TYPE("(a(sss))"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_clear_error(&error);
+    if (!reply) return found;
+    GVariantIter* entries = nullptr;
+    g_variant_get(reply, "(a(sss))", &entries);
+    const gchar* name = nullptr;
+    const gchar* description = nullptr;
+    const gchar* keys = nullptr;
+    while (g_variant_iter_next(entries, "(&s&s&s)", &name, &description, &keys)) found.emplace_back(name);
+    g_variant_iter_free(entries);
+    g_variant_unref(reply);
+    return found;
+}
+
+bool AccessiblePerson::pressByAction(const std::string& prefix) {
+    const std::vector<std::string> offered = actions(prefix);
+    const AccessibilityElement* element = find(prefix);
+    const std::optional<atspi::ObjectReference> object =
+        element ? atspi::ObjectReference::fromText(element->reference) : std::nullopt;
+    if (!object || !bus_) return false;
+    for (size_t index = 0; index < offered.size(); ++index) {
+        std::string lower = offered[index];
+        for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+        if (lower != "press" && lower != "toggle" && lower != "click") continue;
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), object->busName.c_str(), object->path.c_str(),
+                                                      "org.a11y.atspi.Action", "DoAction",
+                                                      g_variant_new("(i)", static_cast<gint>(index)), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_clear_error(&error);
+        if (!reply) return false;
+        gboolean done = FALSE;
+        g_variant_get(reply, "(b)", &done);
+        g_variant_unref(reply);
+        return done;
     }
     return false;
 }
@@ -159,45 +217,47 @@ bool pressKeys(const std::string& keys) { return runWords({"xdotool", "key", "--
 
 namespace tarvik::testing {
 
-std::optional<std::pair<int, int>> AccessiblePerson::centre(const std::string& prefix) {
-    const std::optional<std::array<int, 4>> box = extents(prefix);
+std::optional<std::pair<int, int>> AccessiblePerson::centre(const std::string& prefix, bool last) {
+    const std::optional<std::array<int, 4>> box = extents(prefix, last);
     if (!box) return std::nullopt;
     return std::pair((*box)[0] + (*box)[2] / 2, (*box)[1] + (*box)[3] / 2);
 }
 
-std::optional<std::array<int, 4>> AccessiblePerson::extents(const std::string& prefix) {
+std::optional<std::array<int, 4>> AccessiblePerson::extents(const std::string& prefix, bool last) {
     names();
+    const AccessibilityElement* found = nullptr;
+    const bool marked = prefix.rfind("[b]", 0) == 0;
     for (const auto& [name, element] : elements_) {
-        const bool marked = prefix.rfind("[b]", 0) == 0;
         const std::string bare = !marked && name.rfind("[b]", 0) == 0 ? name.substr(3) : name;
         if (bare.rfind(prefix, 0) != 0) continue;
-        const std::optional<atspi::ObjectReference> object = atspi::ObjectReference::fromText(element.reference);
-        if (!object || !bus_) return std::nullopt;
-        GError* error = nullptr;
-        // Screen coordinates (0).
-        GVariant* reply = g_dbus_connection_call_sync(bus_.get(), object->busName.c_str(), object->path.c_str(),
-                                                      "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u),
-                                                      G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                      &error);
-        std::optional<std::array<int, 4>> found;
-        if (reply) {
-            gint x = 0, y = 0, width = 0, height = 0;
-            g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
-            if (width > 0 && height > 0) found = std::array<int, 4>{x, y, width, height};
-            g_variant_unref(reply);
-        }
-        g_clear_error(&error);
-        return found;
+        found = &element;
+        if (!last) break;
     }
-    return std::nullopt;
+    if (!found) return std::nullopt;
+    const std::optional<atspi::ObjectReference> object = atspi::ObjectReference::fromText(found->reference);
+    if (!object || !bus_) return std::nullopt;
+    GError* error = nullptr;
+    // Screen coordinates (0).
+    GVariant* reply = g_dbus_connection_call_sync(bus_.get(), object->busName.c_str(), object->path.c_str(),
+                                                  "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u),
+                                                  G_VARIANT_TYPE("((iiii))"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    std::optional<std::array<int, 4>> box;
+    if (reply) {
+        gint x = 0, y = 0, width = 0, height = 0;
+        g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
+        if (width > 0 && height > 0) box = std::array<int, 4>{x, y, width, height};
+        g_variant_unref(reply);
+    }
+    g_clear_error(&error);
+    return box;
 }
 
-bool AccessiblePerson::click(const std::string& prefix, int button) {
+bool AccessiblePerson::click(const std::string& prefix, int button, bool last) {
     // Where it stays: a page that slides in moves its controls for a moment.
-    std::optional<std::pair<int, int>> point = centre(prefix);
+    std::optional<std::pair<int, int>> point = centre(prefix, last);
     for (int look = 0; point && look < 20; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        const std::optional<std::pair<int, int>> again = centre(prefix);
+        const std::optional<std::pair<int, int>> again = centre(prefix, last);
         if (again == point) break;
         point = again;
     }
@@ -208,6 +268,12 @@ bool AccessiblePerson::click(const std::string& prefix, int button) {
 }  // namespace tarvik::testing
 
 namespace tarvik::testing {
+
+bool AccessiblePerson::scrollDown(const std::string& prefix, int steps) {
+    const std::optional<std::pair<int, int>> point = centre(prefix);
+    return point && runWords({"xdotool", "mousemove", "--sync", std::to_string(point->first), std::to_string(point->second),
+                              "click", "--repeat", std::to_string(steps), "--delay", "50", "5"});
+}
 
 bool AccessiblePerson::drag(const std::string& from, const std::string& onto, int edge) {
     const std::optional<std::pair<int, int>> start = centre(from);

@@ -33,20 +33,29 @@ public:
     std::vector<std::string> names();
     // Whether a name starting with `prefix` shows (markers count as part of the name).
     bool shows(const std::string& prefix);
-    // Presses the first pressable control whose name starts with `prefix` with the pointer;
-    // false when none shows.
-    bool press(const std::string& prefix);
+    // Presses the first pressable control whose name starts with `prefix` (the last in tree
+    // order with `last`) with the pointer; false when none shows.
+    bool press(const std::string& prefix, bool last = false);
+    // The names of the actions the first element whose name starts with `prefix` offers through
+    // the bus, in its order; empty when none shows.
+    std::vector<std::string> actions(const std::string& prefix);
+    // Runs the first such element's press action (its "Press", "Toggle" or "Click" action) through
+    // the bus, as a screen reader presses a control; false when it offers none or refused.
+    bool pressByAction(const std::string& prefix);
     // Moves the keyboard focus to the first element whose name starts with `prefix` (a text
     // field's placeholder or label counts); false when none shows or it did not take the focus.
     bool focus(const std::string& prefix);
     // Clicks the middle of the first element whose name starts with `prefix` (a leading "[b]"
     // asks for a pressable one) with the pointer; false when none shows or it has no place on
-    // the screen. Button 3 opens a context menu.
-    bool click(const std::string& prefix, int button = 1);
+    // the screen. Button 3 opens a context menu. With `last`, the last so named in tree order.
+    bool click(const std::string& prefix, int button = 1, bool last = false);
     // The middle of that element on the screen.
-    std::optional<std::pair<int, int>> centre(const std::string& prefix);
+    std::optional<std::pair<int, int>> centre(const std::string& prefix, bool last = false);
     // Where that element is on the screen: x, y, width, height.
-    std::optional<std::array<int, 4>> extents(const std::string& prefix);
+    std::optional<std::array<int, 4>> extents(const std::string& prefix, bool last = false);
+    // Turns the mouse wheel down `steps` times over the first element whose name starts with
+    // `prefix`, as a person scrolls the pane it is in; false when none shows.
+    bool scrollDown(const std::string& prefix, int steps);
     // Drags the first element named `from` with the pointer onto the one named `onto`: its top
     // edge for a negative `edge`, its bottom edge for a positive one, its middle for 0.
     bool drag(const std::string& from, const std::string& onto, int edge);
@@ -57,6 +66,7 @@ private:
     void visit(const AccessibilityElement& element, int depth);
     bool call(const AccessibilityElement& element, const char* interface, const char* method);
     bool showing(const AccessibilityElement& element);
+    const AccessibilityElement* find(const std::string& prefix);
     static std::shared_ptr<GDBusConnection> connect();
 
     pid_t application_;

@@ -79,6 +79,8 @@ Control {
                     display: AbstractButton.TextUnderIcon
                     font: Style.font(12)
                     onClicked: root.settings.selectedTab = modelData.tab
+                    // A tab offers only the focus to a screen reader unless it answers the press itself.
+                    Accessible.onPressAction: clicked()
                 }
             }
         }

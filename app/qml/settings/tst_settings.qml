@@ -336,6 +336,28 @@ Item {
             compare(t.settings.called("privacyTabShown").length, 2)
         }
 
+        function test_a_tab_takes_a_screen_readers_press() {
+            const t = make(settingsTabs, tabsCase)
+            findChild(t.view, "tab_privacy").Accessible.pressAction()
+            compare(t.settings.selectedTab, "privacy")
+            tryCompare(findChild(t.view, "content_privacy"), "active", true)
+        }
+
+        // A closed picker keeps no choices: left in its list, they outlive the picker's own model
+        // when the tab goes, and the toolkit crashes there while a screen reader listens.
+        function test_the_retention_picker_keeps_no_choices_once_closed() {
+            const t = make(settingsTabs, tabsCase)
+            const picker = findChild(t.view, "retention")
+            mouseClick(picker)
+            tryCompare(picker.popup, "opened", true)
+            waitForRendering(picker.popup.contentItem)
+            compare(picker.popup.contentItem.count, 3)
+            mouseClick(picker.popup.contentItem.itemAtIndex(0))
+            tryCompare(picker.popup, "visible", false)
+            compare(t.settings.called("setRetentionDays"), ["setRetentionDays:30"])
+            compare(picker.popup.contentItem.count, 0)
+        }
+
         function test_assistant_and_connections_tabs_reach_their_controllers() {
             const t = make(settingsTabs, tabsCase)
             // No tab shown yet, no controller made.
