@@ -8,6 +8,7 @@
 #include "foundation/calendar.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/log.hpp"
+#include "model/row_lookup.hpp"
 #include "model/state_editing.hpp"
 #include "model/state_maintenance.hpp"
 #include "model/todo_list.hpp"
@@ -18,6 +19,17 @@ namespace {
 
 constexpr std::string_view logCategory = "CompanionRecovery";
 constexpr std::string_view memoriesWrite = "memories";
+
+// Puts back what an edit remembered: the whole state before it, or the one row it changed (a
+// row gone since stays gone).
+void putBack(TarvikState& state, AppViewModel::EditRemembered remembered) {
+    if (auto* whole = std::get_if<TarvikState>(&remembered)) {
+        state = std::move(*whole);
+        return;
+    }
+    PendingThread& row = std::get<PendingThread>(remembered);
+    if (PendingThread* current = findRow(state.pendingThreads, row.id)) *current = std::move(row);
+}
 
 Date systemNow() { return SystemWallClock().now(); }
 
@@ -57,20 +69,6 @@ std::map<Uuid, std::vector<AppliedChangeChip>> chipsOf(const TarvikState& state)
         chips[messageID] = std::move(list);
     }
     return chips;
-}
-
-// StateEditing::differsBeyondCursors over two states the view model owns, without copying
-// their rows (most of a state): rows are compared in place and moved aside for the rest.
-bool differsBeyondCursors(TarvikState& state, TarvikState& other) {
-    if (!(state.pendingThreads == other.pendingThreads)) return true;
-    struct PutBack {
-        TarvikState& state;
-        std::vector<PendingThread> rows;
-        ~PutBack() { state.pendingThreads = std::move(rows); }
-    };
-    const PutBack first{state, std::move(state.pendingThreads)};
-    const PutBack second{other, std::move(other.pendingThreads)};
-    return StateEditing::differsBeyondCursors(state, other);
 }
 
 }  // namespace
@@ -117,8 +115,8 @@ AppViewModel::AppViewModel(Collaborators collaborators)
     }
     canLoadEarlierMessages_ = initial.conversation.size() >= 100;
     state_ = initial;
-    lastSavedState_ = initial;
-    analyticsBaseline_ = std::move(initial);
+    lastSavedState_ = std::make_shared<const TarvikState>(std::move(initial));
+    analyticsBaseline_ = lastSavedState_;
     appliedChangesByMessageID_ = chipsOf(state_);
 
     statusMessage_ = collaborators_.initialStatusMessage;
@@ -200,8 +198,8 @@ bool AppViewModel::prepareSave() {
     }
 
     // While an edit's write is on its way, the state it carries is what the disk will hold.
-    const bool moved = unsettledState_ ? StateEditing::differsBeyondCursors(state_, *unsettledState_)
-                                       : differsBeyondCursors(state_, lastSavedState_);
+    // Compared in place: copies of a large state would cost the main thread milliseconds.
+    const bool moved = StateEditing::differsBeyondCursors(state_, unsettledState_ ? *unsettledState_ : *lastSavedState_);
     if (minted || moved) state_.evidenceDelivery.stateRevision += 1;
     if (stateChanged) publish(ViewModelField::state);
 
@@ -221,9 +219,8 @@ bool AppViewModel::persist() {
     if (isResettingData_) return false;
 
     const bool minted = prepareSave();
-    const std::string& previousToken = lastSavedState_.evidenceDelivery.resetToken;
     const bool newToken = !state_.evidenceDelivery.resetToken.empty() &&
-                          state_.evidenceDelivery.resetToken != previousToken;
+                          state_.evidenceDelivery.resetToken != lastSavedState_->evidenceDelivery.resetToken;
     try {
         saveLocalStateWithRetry(state_);
         lastLocalStateSaveSucceeded_ = true;
@@ -237,7 +234,7 @@ bool AppViewModel::persist() {
     }
 
     if (lastLocalStateSaveSucceeded_) {
-        recordRowAnalytics(maintenanceNow(), state_);
+        recordRowAnalytics(maintenanceNow(), lastSavedState_);
         activateSavedGeneration(state_.evidenceDelivery.resetToken, newToken);
     }
 
@@ -262,9 +259,11 @@ void AppViewModel::persistWithoutWaiting() {
     refreshPersistenceError();
 }
 
-bool AppViewModel::saveEdit(TarvikState remembered, bool clearsTodoChange) {
+bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange) {
     if (isResettingData_) {
-        putStateBack(std::move(remembered), clearsTodoChange);
+        putBack(state_, std::move(remembered));
+        if (clearsTodoChange) pendingTodoChange_.reset();
+        publish(ViewModelField::state);
         return false;
     }
     prepareSave();
@@ -289,12 +288,13 @@ void AppViewModel::stateWritten(const StateSaveQueue::Outcome& outcome) {
     if (stateSaves_->idle()) unsettledState_.reset();
     const TarvikState& written = *outcome.state;
     if (!outcome.error) {
-        const std::string& token = written.evidenceDelivery.resetToken;
-        const bool newToken = !token.empty() && token != lastSavedState_.evidenceDelivery.resetToken;
-        lastSavedState_ = written;
+        const std::string token = written.evidenceDelivery.resetToken;
+        const bool newToken = !token.empty() && token != lastSavedState_->evidenceDelivery.resetToken;
+        // The written state is kept as it is, not copied: nothing changes it any more.
+        lastSavedState_ = outcome.state;
         lastLocalStateSaveSucceeded_ = true;
         std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= outcome.ticket; });
-        recordRowAnalytics(maintenanceNow(), written);
+        recordRowAnalytics(maintenanceNow(), lastSavedState_);
         activateSavedGeneration(token, newToken);
     } else {
         lastLocalStateSaveSucceeded_ = false;
@@ -313,12 +313,13 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
         return;
     }
     // Nothing changed since: back to the state before the first edit, and no later write may
-    // carry the edits to the disk.
+    // carry the edits to the disk. Newest first, so each puts back what the one after it found.
     const bool clears = std::any_of(editPutBacks_.begin(), editPutBacks_.end(),
                                     [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
-    TarvikState remembered = std::move(editPutBacks_.front().remembered);
-    editPutBacks_.clear();
-    putStateBack(std::move(remembered), clears);
+    std::vector<EditPutBack> putBacks = std::exchange(editPutBacks_, {});
+    for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each) putBack(state_, std::move(each->remembered));
+    if (clears) pendingTodoChange_.reset();
+    publish(ViewModelField::state);
     if (!stateSaves_->idle()) queueStateWrite();
 }
 
@@ -357,7 +358,7 @@ void AppViewModel::saveLocalStateWithRetry(const TarvikState& state) {
         }
         throw;
     }
-    lastSavedState_ = state;
+    lastSavedState_ = std::make_shared<const TarvikState>(state);
     std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= ticket; });
 }
 

@@ -392,7 +392,7 @@ public:
     bool presentsCustomPauseSheet() const { return presentsCustomPauseSheet_; }
     void setPresentsCustomPauseSheet(bool presents);
     bool lastLocalStateSaveSucceeded() const { return lastLocalStateSaveSucceeded_; }
-    const TarvikState& lastSavedState() const { return lastSavedState_; }
+    const TarvikState& lastSavedState() const { return *lastSavedState_; }
 
     // Status and failure texts.
     static std::optional<std::string> actionableCodexMessage(const CodexHealthState& health);
@@ -684,6 +684,10 @@ public:
     std::function<void(const std::set<int64_t>&, Date)> onDemoteDisplacedWork{};
     std::function<void(std::stop_token)> onReconcileStoredObservationProvenance{};
 
+    // What an edit puts back when its write fails: the whole state before it, or for an edit of
+    // one row, that row as it was.
+    using EditRemembered = std::variant<TarvikState, PendingThread>;
+
 private:
     void assertOnMain() const;
     void publish(ViewModelField field) { changed_.emit(field); }
@@ -696,19 +700,22 @@ private:
     void activateDurableEvidenceGeneration(const std::string& token);
     MainTask<void> runEvidenceActivation(std::string token, std::optional<std::string> fence, uint64_t attempt);
     // Row events of a successful save of `saved`.
-    void recordRowAnalytics(Date now, const TarvikState& saved);
+    void recordRowAnalytics(Date now, std::shared_ptr<const TarvikState> saved);
     MainTask<std::optional<WorkDestinationCapability>> eligibleDestination(Uuid threadID);
     MainTask<void> openDestinationTask(Uuid threadID);
     void setDestinationCapabilities(std::map<Uuid, WorkDestinationCapability> capabilities);
     void setDestinationOpenErrors(std::map<Uuid, std::string> errors);
     void setOpening(const Uuid& id, bool opening);
     bool editRows(std::optional<TarvikState> changed, std::optional<AnalyticsTodoChange> cause);
+    // An edit of one row made in place on the state; `before` is that row as it was, nothing
+    // when the edit was refused.
+    bool editRow(std::optional<PendingThread> before);
     // persist()'s upkeep before writing: the evidence token (true when minted now), maintenance,
     // the To-do undo, the revision, the capture settings and the chips.
     bool prepareSave();
     // Saves an edit's state without waiting for the disk; false when the write is already known
     // to have failed (and the edit was put back).
-    bool saveEdit(TarvikState remembered, bool clearsTodoChange);
+    bool saveEdit(EditRemembered remembered, bool clearsTodoChange);
     void stateWritten(const StateSaveQueue::Outcome& outcome);
     void putBackFailedEdits(const TarvikState& written, uint64_t ticket);
     void queueStateWrite();
@@ -767,8 +774,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     TarvikState state_;
-    TarvikState lastSavedState_;
-    TarvikState analyticsBaseline_;
+    // The written states, shared with the write that carried them rather than copied.
+    std::shared_ptr<const TarvikState> lastSavedState_;
+    std::shared_ptr<const TarvikState> analyticsBaseline_;
     std::optional<AnalyticsTodoChange> pendingTodoChange_;
     std::optional<AnalyticsEvent> reportedAssistantResult_;
     std::optional<AnalyticsCaptureState> reportedCaptureState_;
@@ -869,7 +877,7 @@ private:
     // The state-file writes of the person's edits.
     struct EditPutBack {
         uint64_t ticket = 0;
-        TarvikState remembered;
+        EditRemembered remembered;
         bool clearsTodoChange = false;
     };
     std::unique_ptr<SerialQueue> stateWorker_;

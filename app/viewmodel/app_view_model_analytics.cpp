@@ -48,13 +48,13 @@ std::optional<AnalyticsAssistantFailure> assistantFailure(const CodexHealthState
 
 }  // namespace
 
-void AppViewModel::recordRowAnalytics(Date now, const TarvikState& saved) {
+void AppViewModel::recordRowAnalytics(Date now, std::shared_ptr<const TarvikState> saved) {
     if (!collaborators_.analytics) return;
     const std::string timeZone =
         collaborators_.timeZone.empty() ? calendar::currentTimeZone() : collaborators_.timeZone;
-    RowAnalytics::recordSave(rowsOf(analyticsBaseline_), rowsOf(saved), pendingTodoChange_, now, timeZone,
+    RowAnalytics::recordSave(rowsOf(*analyticsBaseline_), rowsOf(*saved), pendingTodoChange_, now, timeZone,
                              *collaborators_.analytics, *collaborators_.analyticsDefaults);
-    analyticsBaseline_ = saved;
+    analyticsBaseline_ = std::move(saved);
     pendingTodoChange_.reset();
 }
 

@@ -242,7 +242,7 @@ void AppViewModel::installFreshState() {
     fresh.version = TarvikState::currentVersion;
     state_ = fresh;
     publish(ViewModelField::state);
-    analyticsBaseline_ = fresh;
+    analyticsBaseline_ = std::make_shared<const TarvikState>(std::move(fresh));
     if (collaborators_.analytics) collaborators_.analyticsDefaults->remove(dailySnapshotKey);
     assistantSourceIsChosen_ = false;
     pendingHistoryClearConfirmation_.reset();

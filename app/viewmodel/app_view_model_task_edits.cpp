@@ -1,5 +1,6 @@
 // The person's own edits of the task list. Each computes the changed state with the model's
-// pure rules, saves it, and puts the previous state back when the save fails.
+// rules, saves it, and puts the previous state (or, for an edit of one row, that row) back when
+// the save fails.
 
 #include <set>
 #include <utility>
@@ -19,6 +20,14 @@ bool AppViewModel::editRows(std::optional<TarvikState> changed, std::optional<An
     return saveEdit(std::move(remembered), cause.has_value());
 }
 
+bool AppViewModel::editRow(std::optional<PendingThread> before) {
+    if (!before) return false;
+    publish(ViewModelField::state);
+    // Only the row is remembered: a copy of a large state would cost the main thread more than
+    // the edit.
+    return saveEdit(std::move(*before), false);
+}
+
 std::optional<Uuid> AppViewModel::addTypedTask(const std::string& title, Date now) {
     assertOnMain();
     if (SampleTasks::isShown(screenReadingHold(), state_.preferences)) return std::nullopt;
@@ -31,12 +40,12 @@ std::optional<Uuid> AppViewModel::addTypedTask(const std::string& title, Date no
 
 bool AppViewModel::editTypedDescription(const Uuid& id, const std::string& description) {
     assertOnMain();
-    return editRows(RowActionManager{}.editTypedDescription(id, description, state_), std::nullopt);
+    return editRow(RowActionManager{}.editTypedDescriptionInPlace(id, description, state_));
 }
 
 bool AppViewModel::renameTypedTask(const Uuid& id, const std::string& title) {
     assertOnMain();
-    return editRows(RowActionManager{}.renameTypedTask(id, title, state_), std::nullopt);
+    return editRow(RowActionManager{}.renameTypedTaskInPlace(id, title, state_));
 }
 
 bool AppViewModel::putBackTask(const Uuid& id, Date now) {

@@ -251,6 +251,34 @@ TEST(AppViewModelEditWritesTest, AFailedWriteFollowedByAnotherEditWaitsForTheNex
     }
 }
 
+TEST(AppViewModelEditWritesTest, AFailedWritePutsBackRowEditsAndWholeListEditsNewestFirst) {
+    // A rename and a description remember only their row; a move into the To-do list remembers
+    // the whole list. Put back in the wrong order, a row would come back with a later title.
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
+    HeldWrites held;
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.stateFileRunner = held.runner();
+    AppViewModel& model = rig.make(std::move(c));
+    const TarvikState before = model.state();
+    const Uuid typed = before.pendingThreads[0].id;
+    const Uuid observed = before.pendingThreads[1].id;
+
+    rig.failingSaves = 4;
+    ASSERT_TRUE(model.renameTypedTask(typed, "First"));
+    model.insertTodo(observed, 0, Date{1'765'000'100});
+    ASSERT_TRUE(model.editTypedDescription(typed, "Bring the receipt"));
+    ASSERT_TRUE(model.renameTypedTask(typed, "Second"));
+    held.runOne(rig);
+    EXPECT_EQ(model.state().pendingThreads[0].title, "Second") << "changed since the write began: kept";
+    held.runOne(rig);
+    EXPECT_TRUE(held.jobs.empty());
+    EXPECT_EQ(model.state().pendingThreads, before.pendingThreads) << "back to before the first edit";
+    EXPECT_EQ(model.state().todoEntries, before.todoEntries);
+    EXPECT_EQ(rig.saved().pendingThreads, before.pendingThreads);
+    EXPECT_EQ(model.persistenceErrorMessage(), saveFailure);
+}
+
 // The same edits through the view model's own serial queue, as the application writes them.
 TEST(AppViewModelEditWritesTest, OnTheRealQueueAFailedWritePutsBackOnlyWhatNoLaterWriteCarries) {
     // Drains the main thread until `done` holds; false when it never does.

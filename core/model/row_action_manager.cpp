@@ -78,24 +78,38 @@ std::optional<RowActionManager::AddedTypedTask> RowActionManager::addTypedTask(c
 
 std::optional<TarvikState> RowActionManager::renameTypedTask(const Uuid& id, const std::string& title,
                                                              const TarvikState& state) const {
+    TarvikState changed = state;
+    if (!renameTypedTaskInPlace(id, title, changed)) return std::nullopt;
+    return changed;
+}
+
+std::optional<PendingThread> RowActionManager::renameTypedTaskInPlace(const Uuid& id, const std::string& title,
+                                                                      TarvikState& state) const {
     const std::optional<std::string> trimmed = validTitle(title);
     if (!trimmed) return std::nullopt;
-    TarvikState changed = state;
-    PendingThread* row = openTypedTask(changed.pendingThreads, id);
+    PendingThread* row = openTypedTask(state.pendingThreads, id);
     if (!row) return std::nullopt;
+    std::optional<PendingThread> before = *row;
     row->title = *trimmed;
-    return changed;
+    return before;
 }
 
 std::optional<TarvikState> RowActionManager::editTypedDescription(const Uuid& id, const std::string& description,
                                                                   const TarvikState& state) const {
+    TarvikState changed = state;
+    if (!editTypedDescriptionInPlace(id, description, changed)) return std::nullopt;
+    return changed;
+}
+
+std::optional<PendingThread> RowActionManager::editTypedDescriptionInPlace(const Uuid& id, const std::string& description,
+                                                                           TarvikState& state) const {
     std::string trimmed = text::trimmingWhiteSpaceAndNewlines(description);
     if (text::graphemeCount(trimmed) > maximumDescriptionCharacters) return std::nullopt;
-    TarvikState changed = state;
-    PendingThread* row = openTypedTask(changed.pendingThreads, id);
+    PendingThread* row = openTypedTask(state.pendingThreads, id);
     if (!row) return std::nullopt;
+    std::optional<PendingThread> before = *row;
     row->personEntry->description = trimmed.empty() ? std::nullopt : std::optional<std::string>(std::move(trimmed));
-    return changed;
+    return before;
 }
 
 std::optional<TarvikState> RowActionManager::putBack(const Uuid& id, const TarvikState& state, Date now) const {

@@ -34,11 +34,18 @@ struct RowActionManager {
     // The first open typed task with the id gets the trimmed title (a state is returned also
     // when it did not change). Nothing for a bad title or no such task.
     std::optional<TarvikState> renameTypedTask(const Uuid& id, const std::string& title, const TarvikState& state) const;
+    // The same on the caller's own state, changed in place: answers the row as it was before,
+    // nothing (and the state untouched) for a bad title or no such task. For a caller that
+    // keeps a large state, a copy of which would cost more than the edit.
+    std::optional<PendingThread> renameTypedTaskInPlace(const Uuid& id, const std::string& title, TarvikState& state) const;
 
     // The first open typed task with the id gets the trimmed description, or none when it is
     // empty. Nothing when it is longer than 500 characters or there is no such task.
     std::optional<TarvikState> editTypedDescription(const Uuid& id, const std::string& description,
                                                     const TarvikState& state) const;
+    // The same in place, answering the row as it was before (see renameTypedTaskInPlace).
+    std::optional<PendingThread> editTypedDescriptionInPlace(const Uuid& id, const std::string& description,
+                                                             TarvikState& state) const;
 
     // Reopens a closed row that has a closed To-do entry: pending, no closer or postponement,
     // checked back and evidence floor now, listed afresh at the top of the To-do list; tracks

@@ -27,17 +27,46 @@ auto& cursor(State& state, AccountTier tier) {
     return state.accountedWindowEnd;
 }
 
+// What the comparison beyond cursors ignores; a default one holds each field's empty value.
+struct Bookkeeping {
+    std::optional<Date> accountedWindowEnd{};
+    std::optional<Date> fourHourAccountedThrough{};
+    std::optional<Date> dayAccountedThrough{};
+    std::optional<Date> weekAccountedThrough{};
+    std::optional<Date> taskPassAccountedThrough{};
+    uint64_t stateRevision = 0;
+    LoginItemReminderState loginItemReminder{};
+    std::optional<std::vector<AgentConnection>> agentConnections{};
+    std::optional<ContactAskState> contactAsk{};
+    std::vector<AgentActivityEntry> agentActivity{};
+
+    static Bookkeeping of(const TarvikState& state) {
+        return {state.accountedWindowEnd,       state.fourHourAccountedThrough,
+                state.dayAccountedThrough,      state.weekAccountedThrough,
+                state.taskPassAccountedThrough, state.evidenceDelivery.stateRevision,
+                state.loginItemReminder,        state.preferences.agentConnections,
+                state.preferences.contactAsk,   state.agentActivity};
+    }
+
+    // Trades these values with the state's own.
+    void exchange(TarvikState& state) noexcept {
+        using std::swap;
+        swap(accountedWindowEnd, state.accountedWindowEnd);
+        swap(fourHourAccountedThrough, state.fourHourAccountedThrough);
+        swap(dayAccountedThrough, state.dayAccountedThrough);
+        swap(weekAccountedThrough, state.weekAccountedThrough);
+        swap(taskPassAccountedThrough, state.taskPassAccountedThrough);
+        swap(stateRevision, state.evidenceDelivery.stateRevision);
+        swap(loginItemReminder, state.loginItemReminder);
+        swap(agentConnections, state.preferences.agentConnections);
+        swap(contactAsk, state.preferences.contactAsk);
+        swap(agentActivity, state.agentActivity);
+    }
+};
+
 TarvikState comparisonCopy(TarvikState state) {
-    state.accountedWindowEnd.reset();
-    state.fourHourAccountedThrough.reset();
-    state.dayAccountedThrough.reset();
-    state.weekAccountedThrough.reset();
-    state.taskPassAccountedThrough.reset();
-    state.evidenceDelivery.stateRevision = 0;
-    state.loginItemReminder = LoginItemReminderState{};
-    state.preferences.agentConnections.reset();
-    state.preferences.contactAsk.reset();
-    state.agentActivity.clear();
+    Bookkeeping none;
+    none.exchange(state);
     return state;
 }
 
@@ -89,6 +118,16 @@ void rewindAccountCursor(TarvikState& state, AccountTier tier, Date to) {
 
 bool differsBeyondCursors(const TarvikState& state, const TarvikState& other) {
     return comparisonCopy(state) != comparisonCopy(other);
+}
+
+bool differsBeyondCursors(TarvikState& state, const TarvikState& other) {
+    // The other state's bookkeeping stands in the state's own for the comparison, so neither
+    // state (rows and all) is copied.
+    Bookkeeping theirs = Bookkeeping::of(other);
+    theirs.exchange(state);
+    const bool differs = !(state == other);
+    theirs.exchange(state);
+    return differs;
 }
 
 void restore(TarvikState& state, const UndoPayload& payload, Date now) {

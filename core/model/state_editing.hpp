@@ -26,6 +26,9 @@ void rewindAccountCursor(TarvikState& state, AccountTier tier, Date to);
 // revision, the login-item reminder, the agent connections, the contact request and the agent
 // activity log (which change without changing what the state says about the person's work).
 bool differsBeyondCursors(const TarvikState& state, const TarvikState& other);
+// The same without copying either state, for large ones: `state` is changed for the moment and
+// left as it was.
+bool differsBeyondCursors(TarvikState& state, const TarvikState& other);
 
 // Puts back what the payload describes. A To-do change (or the row action it carries) that can
 // no longer be undone leaves the state as it was; so do the payloads whose undo lives outside

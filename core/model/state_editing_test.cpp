@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "model/row_action_manager.hpp"
 #include "model/todo_list.hpp"
@@ -78,7 +79,14 @@ TEST(StateEditingComparison, IgnoresBookkeepingOnly) {
         TarvikState changed = base;
         c.change(changed);
         EXPECT_EQ(StateEditing::differsBeyondCursors(base, changed), c.differs) << c.name;
+        EXPECT_EQ(StateEditing::differsBeyondCursors(std::as_const(changed), base), c.differs) << c.name;
+        // The comparison that borrows the first state's fields instead of copying it.
+        const TarvikState kept = changed;
         EXPECT_EQ(StateEditing::differsBeyondCursors(changed, base), c.differs) << c.name;
+        EXPECT_EQ(changed, kept) << c.name << ": left as it was";
+        TarvikState other = base;
+        EXPECT_EQ(StateEditing::differsBeyondCursors(other, changed), c.differs) << c.name;
+        EXPECT_EQ(other, base) << c.name << ": left as it was";
     }
 }
 
