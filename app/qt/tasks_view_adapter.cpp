@@ -1,6 +1,7 @@
 #include "tasks_view_adapter.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
@@ -175,8 +176,10 @@ void TasksViewAdapter::publish() {
         const TarvikState& current = model_.state();
         TarvikState listed;
         listed.todoEntries = current.todoEntries;
-        std::set<Uuid> ids;
+        std::unordered_set<Uuid> ids;
+        ids.reserve(current.todoEntries.size());
         for (const TodoEntry& entry : current.todoEntries) ids.insert(entry.threadID);
+        listed.pendingThreads.reserve(ids.size());
         for (const PendingThread& row : current.pendingThreads) {
             if (ids.contains(row.id)) listed.pendingThreads.push_back(row);
         }
@@ -308,7 +311,9 @@ void TasksViewAdapter::publish() {
         Q_EMIT renamingChanged();
     }
 
-    publishDrag();
+    // With no drag now nor at the last publish, the drag's lines and values stand: telling the
+    // views again would only have them evaluate their bindings anew.
+    if (view_.todoDrag() || view_.todoInsertionIndex() || dragShown_) publishDrag();
     Q_EMIT pageChanged();
     if (selectionChanged && onSelectionChange_) onSelectionChange_(selection);
     const std::string subtitle = subtitle_.toStdString();
@@ -369,6 +374,7 @@ void TasksViewAdapter::publishDrag() {
         }
     }
     dragGhost_.publish(std::move(ghost));
+    dragShown_ = view_.todoDrag() || view_.todoInsertionIndex();
     Q_EMIT dragChanged();
 }
 

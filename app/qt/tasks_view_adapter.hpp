@@ -168,6 +168,8 @@ private:
     std::vector<std::string> trackIDs_;
     bool tracksKnown_ = false;
     bool samplesWereShown_ = false;
+    // The last drag published had a drag or an insertion line.
+    bool dragShown_ = false;
     std::optional<TarvikState> lastState_;
     std::optional<SidebarRename> renaming_;
     struct BuiltRowLine {

@@ -180,5 +180,58 @@ TEST(TasksWindowController, ClosingReportsOnceAndKeepsTheFrame) {
     EXPECT_EQ(again->window()->geometry(), QRect(40, 50, 1000, 700));
 }
 
+TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
+    WindowFixture f;
+    TarvikState state = f.model->state();
+    PendingThread typed;
+    typed.id = fixedID(9, 1);
+    typed.title = "Call the bank";
+    typed.status = ThreadStatus::pending;
+    typed.detectedAt = Date{base - 60};
+    typed.lastObservedAt = typed.detectedAt;
+    typed.personEntry = PersonTaskEntry({.addedAt = typed.detectedAt, .evidenceFloor = typed.detectedAt});
+    state.pendingThreads.push_back(typed);
+    state.todoEntries.insert(state.todoEntries.begin(), {.threadID = typed.id, .addedAt = typed.detectedAt});
+    f.model->setState(state);
+    auto controller = f.controller();
+    controller->show();
+    settle();
+
+    PageLinesModel* todo = controller->tasks()->todoLines();
+    ASSERT_EQ(todo->rowCount(), 2);
+    std::vector<int> changedRows;
+    int structural = 0;
+    int sidebarSignals = 0;
+    int dragSignals = 0;
+    QObject::connect(todo, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex& last) {
+        for (int row = first.row(); row <= last.row(); ++row) changedRows.push_back(row);
+    });
+    for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{todo, controller->tasks()->recentLines()}) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++structural; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, [&] { ++structural; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++structural; });
+    }
+    QAbstractItemModel* sidebar = controller->tasks()->sidebar();
+    QObject::connect(sidebar, &QAbstractItemModel::dataChanged, [&] { ++sidebarSignals; });
+    QObject::connect(sidebar, &QAbstractItemModel::rowsInserted, [&] { ++sidebarSignals; });
+    QObject::connect(sidebar, &QAbstractItemModel::modelReset, [&] { ++sidebarSignals; });
+    QObject::connect(controller->tasks(), &TasksViewAdapter::dragChanged, [&] { ++dragSignals; });
+
+    ASSERT_TRUE(f.model->renameTypedTask(typed.id, "Call the bank again"));
+    EXPECT_EQ(changedRows, std::vector<int>{0}) << "the renamed row's line only";
+    EXPECT_EQ(structural, 0);
+    EXPECT_EQ(sidebarSignals, 0);
+    EXPECT_EQ(dragSignals, 0) << "no drag before or after";
+    EXPECT_EQ(todo->data(todo->index(0), PageLinesModel::LineKeyRole).toString().toStdString(), typed.id.text());
+
+    f.rig.executor.drain();
+    const TarvikState saved = f.rig.saved();
+    const auto found = std::find_if(saved.pendingThreads.begin(), saved.pendingThreads.end(),
+                                    [&](const PendingThread& row) { return row.id == typed.id; });
+    ASSERT_NE(found, saved.pendingThreads.end());
+    EXPECT_EQ(found->title, "Call the bank again");
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -74,6 +74,14 @@ std::vector<TaskPair> TaskShelf::items(TaskItemState state) const {
     return out;
 }
 
+size_t TaskShelf::itemCount(TaskItemState state) const {
+    size_t count = 0;
+    for (const TaskTrack* track : allTracks()) {
+        for (const RowRef& row : track->openItems) count += TasksPresentation::itemState(*row) == state;
+    }
+    return count;
+}
+
 namespace TasksPresentation {
 namespace {
 
@@ -336,6 +344,16 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
         pairs.push_back({tracks(row), RowRef::borrowing(row)});
     }
     return pairs;
+}
+
+size_t todoCount(const TarvikState& state) {
+    std::unordered_map<Uuid, const PendingThread*> rowsByID;
+    rowsByID.reserve(state.pendingThreads.size());
+    for (const PendingThread& row : state.pendingThreads) rowsByID.try_emplace(row.id, &row);
+    return static_cast<size_t>(std::count_if(state.todoEntries.begin(), state.todoEntries.end(), [&](const TodoEntry& entry) {
+        const auto found = rowsByID.find(entry.threadID);
+        return found != rowsByID.end() && found->second->isOpen();
+    }));
 }
 
 std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now) {

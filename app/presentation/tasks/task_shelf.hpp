@@ -108,6 +108,8 @@ struct TaskShelf {
     const TaskTrack* track(const Uuid& rowID) const;
     // Each open item in `state`, paired with its track, in allTracks order. Never any closed row.
     std::vector<TaskPair> items(TaskItemState state) const;
+    // How many items() answers, without pairing each with a copy of its track.
+    size_t itemCount(TaskItemState state) const;
     bool operator==(const TaskShelf&) const = default;
 };
 
@@ -145,6 +147,8 @@ private:
 
 // The person's To-do list as rows (as stored) with their tracks; missing and closed rows left out.
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf);
+// How many todoPairs answers, without finding the tracks.
+size_t todoCount(const TarvikState& state);
 
 // A row seen this long before now is still recent.
 inline constexpr double recentsWindow = 259'200;

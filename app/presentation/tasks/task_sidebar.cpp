@@ -94,7 +94,7 @@ std::vector<SidebarEntry> entries(const TaskShelf& shelf, const TarvikState& sho
     list.push_back({.kind = SidebarEntry::Kind::home,
                     .key = "home",
                     .title = "Home",
-                    .count = static_cast<int64_t>(TasksPresentation::todoPairs(shown, shelf).size()),
+                    .count = static_cast<int64_t>(TasksPresentation::todoCount(shown)),
                     .symbol = "house",
                     .tint = "blue",
                     .selection = TasksSelection::home()});
@@ -125,8 +125,8 @@ std::vector<SidebarEntry> entries(const TaskShelf& shelf, const TarvikState& sho
         int64_t count;
         TasksSelection selection;
     } shelves[] = {
-        {"waiting", "Waiting", "hourglass", static_cast<int64_t>(shelf.items(TaskItemState::waiting).size()), TasksSelection::waiting()},
-        {"later", "Kept for later", "tray", static_cast<int64_t>(shelf.items(TaskItemState::later).size()), TasksSelection::later()},
+        {"waiting", "Waiting", "hourglass", static_cast<int64_t>(shelf.itemCount(TaskItemState::waiting)), TasksSelection::waiting()},
+        {"later", "Kept for later", "tray", static_cast<int64_t>(shelf.itemCount(TaskItemState::later)), TasksSelection::later()},
         {"logbook", "Logbook", "checkmark.circle", logged, TasksSelection::logbook()},
     };
     for (const auto& item : shelves) {

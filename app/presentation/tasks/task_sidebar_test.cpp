@@ -59,11 +59,14 @@ TEST(TaskSidebarTest, ListsHomeAreasTracksAndShelvesWithCounts) {
 
     // Without areas the ungrouped tracks are headed "Tracks"; every count shows, 0 included.
     TarvikState plain;
-    plain.pendingThreads = {closedRow(1, "done", ThreadStatus::resolved), closedRow(2, "stopped", ThreadStatus::expired)};
-    plain.tracks = {storedTrack(1, "Old", {&plain.pendingThreads[0], &plain.pendingThreads[1]})};
+    plain.pendingThreads = {closedRow(1, "done", ThreadStatus::resolved), closedRow(2, "stopped", ThreadStatus::expired),
+                            foundRow(3, "someday", 2, WorkState::active, WorkPlacement::later)};
+    plain.tracks = {storedTrack(1, "Old", {&plain.pendingThreads[0], &plain.pendingThreads[1], &plain.pendingThreads[2]})};
+    // Home counts only the open rows on the To-do list: not a closed one, nor one gone.
+    plain.todoEntries = {{.threadID = fixedID(1, 1), .addedAt = Date{base}}, {.threadID = fixedID(1, 9), .addedAt = Date{base}}};
     const TaskShelf plainShelf = TasksPresentation::shelf(plain, Date{base}, "UTC");
     const std::vector<SidebarEntry> entries = TaskSidebar::entries(plainShelf, plain, plain.workstreamMap, false, {});
-    EXPECT_EQ(described(entries), (Lines{"Home 0", "# Tracks", "Old 0", "# Elsewhere", "Waiting 0", "Kept for later 0",
+    EXPECT_EQ(described(entries), (Lines{"Home 0", "# Tracks", "Old 1", "# Elsewhere", "Waiting 0", "Kept for later 1",
                                          "Logbook " + std::to_string(entries.back().count.value_or(-1))}));
     // The logbook counts the closed rows (and completed tracks) of every day.
     EXPECT_GE(entries.back().count.value_or(0), 2);
