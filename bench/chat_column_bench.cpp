@@ -1,7 +1,10 @@
 // The chat column over a conversation of 500 messages whose replies are long Markdown, drawn
-// offscreen with the real views: the time to the column's first frame (replies parsed, rows
-// built, delegates made), and the main-thread time of appending one reply (the transcript laid
-// out again, the keyed publish and the new row's delegate).
+// offscreen with the real views: the time to the column's first frame at the latest message
+// (rows built, the drawn replies parsed, delegates made), and the main-thread time of appending
+// one reply: the transcript laid out again, the keyed publish, the scroll to it and the new
+// row's delegate, up to the synchronisation of the frame that shows it. That frame's
+// rasterising is left out: on a desktop the render thread does it. Each figure is checked to
+// show what it claims (the last message in view), so a view left elsewhere cannot look fast.
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +16,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <ctime>
 #include <memory>
 
 #include "appearance.hpp"
@@ -34,8 +39,18 @@ QGuiApplication& application() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // The scene graph synchronises on this thread, so its time is the main thread's.
+    qputenv("QSG_RENDER_LOOP", "basic");
     static auto* instance = new QGuiApplication(argc, argv);
     return *instance;
+}
+
+// Milliseconds of processor time this thread has used: the main thread's own work, whatever
+// else the machine runs.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string longReply(int index) {
@@ -107,6 +122,16 @@ struct Screen {
         loop.exec();
         return static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
+
+    // Whether the conversation's last row is drawn and the view is at its end.
+    bool showsLastMessage() {
+        auto* list = column->findChild<QQuickItem*>(QStringLiteral("conversation"));
+        if (!list || !column->property("isNearBottom").toBool()) return false;
+        QQuickItem* last = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, last),
+                                  Q_ARG(int, chat->transcript()->rowCount() - 1));
+        return last != nullptr && last->isVisible();
+    }
 };
 
 void BM_ChatColumnFirstFrame(benchmark::State& state) {
@@ -115,6 +140,10 @@ void BM_ChatColumnFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         Screen screen;
         state.SetIterationTime(screen.show() / 1000);
+        if (!screen.showsLastMessage()) {
+            state.SkipWithError("the first frame does not show the last message");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ChatColumnFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -124,16 +153,41 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
     Appearance::instance()->setReducedMotion(true);
     Screen screen;
     screen.show();
+    double published = 0;
     for (auto _ : state) {
         ChatMessage reply = message(screen.next++ | 1, screen.rig.clock->now());
         reply.createdAt = screen.rig.clock->now();
+        bool synchronised = false;
+        double end = 0;
+        const auto sync = QObject::connect(&screen.window, &QQuickWindow::afterSynchronizing, &screen.window, [&] {
+            if (!synchronised) end = threadMilliseconds();
+            synchronised = true;
+        }, Qt::DirectConnection);
         QElapsedTimer timer;
         timer.start();
+        const double start = threadMilliseconds();
         screen.model->appendMessage(std::move(reply));
         QCoreApplication::sendPostedEvents();
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        published += threadMilliseconds() - start;
+        while (!synchronised && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.SetIterationTime((end - start) / 1e3);
+        QObject::disconnect(sync);
+        state.PauseTiming();
+        // The frame finishes drawing and the queued store writes run before the next reply.
+        QEventLoop loop;
+        QObject::connect(&screen.window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
         screen.rig.executor.drain();
+        const bool shown = synchronised && screen.showsLastMessage();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the appended reply is not in view");
+            break;
+        }
     }
+    // The part before the frame: the view model's publish and the posted work it causes.
+    state.counters["publishMs"] = benchmark::Counter(published / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ChatColumnAppendOneReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

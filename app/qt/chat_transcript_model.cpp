@@ -81,10 +81,12 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
 
 QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
     QVariantList out;
-    if (!row.blocks) return out;
+    // Parsed here, when a delegate first asks, so only the rows drawn are parsed.
+    const std::shared_ptr<const std::vector<MarkdownBlock>> blocks = builder_.blocks(row);
+    if (!blocks) return out;
     const std::string background = codeBackground_.toStdString();
     const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, bodySize, background)); };
-    for (const MarkdownBlock& block : *row.blocks) {
+    for (const MarkdownBlock& block : *blocks) {
         QVariantMap map{{QStringLiteral("kind"), blockKind(block.kind)},
                         {QStringLiteral("markup"), markup(block.runs)},
                         {QStringLiteral("level"), block.headingLevel},
@@ -156,7 +158,6 @@ void ChatTranscriptModel::setItems(const QVariantList& items) {
             for (const QVariant& chip : item.value(QStringLiteral("chips")).toList()) row.chips.push_back(chip.toString().toStdString());
             row.hasUndo = item.value(QStringLiteral("hasUndo")).toBool();
             row.canRetry = item.value(QStringLiteral("canRetry")).toBool();
-            if (row.role != MessageRole::user) row.blocks = builder_.blocks(row.id, row.text);
         }
         rows.push_back(std::move(row));
     }

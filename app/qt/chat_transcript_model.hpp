@@ -53,7 +53,8 @@ Q_SIGNALS:
 private:
     QVariantList blocksOf(const ChatTranscriptRow& row) const;
 
-    ChatTranscriptRows builder_;
+    // Parses replies on demand from data(), hence mutable.
+    mutable ChatTranscriptRows builder_;
     QString codeBackground_ = QStringLiteral("rgba(0,0,0,0.07)");
     QString lastMessageId_;
     bool lastMessageIsUser_ = false;

@@ -6,25 +6,40 @@
 namespace tarvik {
 
 bool ChatTranscriptRow::operator==(const ChatTranscriptRow& other) const {
-    // Blocks follow from the text, so the same text means the same blocks.
     return id == other.id && kind == other.kind && dayLabel == other.dayLabel && role == other.role &&
            text == other.text && isFirstInRun == other.isFirstInRun && isLastInRun == other.isLastInRun &&
            time == other.time && chips == other.chips && hasUndo == other.hasUndo && canRetry == other.canRetry;
 }
 
-std::shared_ptr<const std::vector<MarkdownBlock>> ChatTranscriptRows::blocks(const std::string& messageID,
-                                                                              const std::string& text) {
-    auto found = parsed_.find(messageID);
-    if (found != parsed_.end() && found->second.text == text) return found->second.blocks;
-    auto made = std::make_shared<const std::vector<MarkdownBlock>>(ReplyMarkdown::blocks(text));
-    parsed_[messageID] = Parsed{text, made};
+std::shared_ptr<const std::vector<MarkdownBlock>> ChatTranscriptRows::blocks(const ChatTranscriptRow& row) {
+    if (row.kind != ChatRowKind::message || row.role == MessageRole::user) return nullptr;
+    auto found = parsed_.find(row.id);
+    if (found != parsed_.end() && found->second.text == row.text) return found->second.blocks;
+    auto made = std::make_shared<const std::vector<MarkdownBlock>>(ReplyMarkdown::blocks(row.text));
+    parsed_[row.id] = Parsed{row.text, made};
     return made;
+}
+
+const std::string& ChatTranscriptRows::time(const std::string& messageID, Date at, const std::string& timeZone,
+                                            const std::string& locale) {
+    if (timeZone != timesZone_ || locale != timesLocale_) {
+        times_.clear();
+        timesZone_ = timeZone;
+        timesLocale_ = locale;
+    }
+    Written& written = times_[messageID];
+    if (written.time.empty() || written.at != at.secondsSince1970) {
+        written.at = at.secondsSince1970;
+        written.time = ChatColumn::messageTime(at, timeZone, locale);
+    }
+    return written.time;
 }
 
 std::vector<ChatTranscriptRow> ChatTranscriptRows::rows(const Inputs& inputs) {
     std::vector<ChatTranscriptRow> rows;
     rows.reserve(inputs.items.size());
-    std::unordered_map<std::string, Parsed> kept;
+    std::unordered_map<std::string, Parsed> keptBlocks;
+    std::unordered_map<std::string, Written> keptTimes;
     for (const TranscriptItem& item : inputs.items) {
         ChatTranscriptRow row;
         row.id = item.id();
@@ -40,19 +55,20 @@ std::vector<ChatTranscriptRow> ChatTranscriptRows::rows(const Inputs& inputs) {
             row.text = message.message.text;
             row.isFirstInRun = message.isFirstInRun;
             row.isLastInRun = message.isLastInRun;
-            if (message.isLastInRun) row.time = ChatColumn::messageTime(message.message.createdAt, inputs.timeZone, inputs.locale);
+            if (message.isLastInRun) {
+                row.time = time(row.id, message.message.createdAt, inputs.timeZone, inputs.locale);
+                keptTimes[row.id] = times_[row.id];
+            }
             if (auto chips = inputs.chips.find(message.message.id); chips != inputs.chips.end()) row.chips = chips->second;
             row.hasUndo = inputs.undoMessageID == message.message.id;
             row.canRetry = inputs.failedMessageID == message.message.id;
-            if (row.role != MessageRole::user) {
-                row.blocks = blocks(row.id, row.text);
-                kept[row.id] = parsed_[row.id];
-            }
+            if (auto parsed = parsed_.find(row.id); parsed != parsed_.end()) keptBlocks.insert(*parsed);
         }
         rows.push_back(std::move(row));
     }
-    // Replies no longer shown are parsed again if they come back.
-    parsed_ = std::move(kept);
+    // Replies and times no longer shown are made again if they come back.
+    parsed_ = std::move(keptBlocks);
+    times_ = std::move(keptTimes);
     return rows;
 }
 

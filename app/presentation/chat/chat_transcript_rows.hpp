@@ -3,7 +3,8 @@
 // The rows of the chat column's conversation: the transcript's dividers and messages with what
 // hangs under each message (its chips, "Undo" while the undo is its own, "Try again" under the
 // failed request's message, the time under the last message of a run) and each reply's
-// Markdown blocks. A reply's blocks are parsed once and kept while the message is shown.
+// Markdown blocks. A reply's blocks are parsed when first drawn, not for every row, and kept
+// while the message is shown; so are the times written under messages.
 
 #include <map>
 #include <memory>
@@ -37,8 +38,6 @@ struct ChatTranscriptRow {
     std::vector<std::string> chips{};
     bool hasUndo = false;
     bool canRetry = false;
-    // Companion and system messages only; the person's text is drawn as typed.
-    std::shared_ptr<const std::vector<MarkdownBlock>> blocks{};
 
     const std::string& key() const { return id; }
     bool operator==(const ChatTranscriptRow& other) const;
@@ -59,15 +58,26 @@ public:
     // Over the view model's transcript, chips, undo and failed request. Main thread only.
     std::vector<ChatTranscriptRow> rows(const AppViewModel& model, const std::string& locale = {});
 
-    // A reply's blocks, parsed on first use.
-    std::shared_ptr<const std::vector<MarkdownBlock>> blocks(const std::string& messageID, const std::string& text);
+    // A row's Markdown blocks, parsed on first use; none for the person's messages and the
+    // dividers, whose text is drawn as typed.
+    std::shared_ptr<const std::vector<MarkdownBlock>> blocks(const ChatTranscriptRow& row);
 
 private:
     struct Parsed {
         std::string text;
         std::shared_ptr<const std::vector<MarkdownBlock>> blocks;
     };
+    struct Written {
+        double at = 0;
+        std::string time;
+    };
+    const std::string& time(const std::string& messageID, Date at, const std::string& timeZone, const std::string& locale);
+
     std::unordered_map<std::string, Parsed> parsed_;
+    // Times by message id, for the zone and locale they were written in.
+    std::unordered_map<std::string, Written> times_;
+    std::string timesZone_;
+    std::string timesLocale_;
 };
 
 }  // namespace tarvik

@@ -48,16 +48,37 @@ TEST(ChatTranscriptRowsTest, WhatHangsUnderEachMessage) {
         EXPECT_EQ(row.hasUndo, expected[i].hasUndo) << i;
         EXPECT_EQ(row.canRetry, expected[i].canRetry) << i;
         EXPECT_EQ(row.time, expected[i].time) << i;
-        EXPECT_EQ(row.blocks != nullptr, expected[i].hasBlocks) << i;
+        EXPECT_EQ(builder.blocks(row) != nullptr, expected[i].hasBlocks) << i;
     }
+    EXPECT_EQ(builder.blocks(rows[0]), nullptr);
     // The person's text is never read as Markdown.
     EXPECT_EQ(rows[1].text, "Close the **done** ones");
-    EXPECT_TRUE(rows[3].blocks->at(0).runs[1].strong);
+    EXPECT_TRUE(builder.blocks(rows[3])->at(0).runs[1].strong);
 
-    // A reply is parsed once while it stays shown.
+    // A reply is parsed once while it stays shown, and again once its text changes.
+    const auto parsed = builder.blocks(rows[3]);
     const std::vector<ChatTranscriptRow> again = builder.rows(inputs);
-    EXPECT_EQ(again[3].blocks.get(), rows[3].blocks.get());
+    EXPECT_EQ(builder.blocks(again[3]).get(), parsed.get());
     EXPECT_EQ(again, rows);
+    ChatTranscriptRow edited = again[3];
+    edited.text = "And *two* more.";
+    EXPECT_TRUE(builder.blocks(edited)->at(0).runs[1].emphasis);
+}
+
+TEST(ChatTranscriptRowsTest, TimesFollowTheZoneAndTheMessagesTime) {
+    ChatMessage asked = message(MessageRole::user, "When?", 0);
+    ChatTranscriptRows builder;
+    ChatTranscriptRows::Inputs inputs;
+    inputs.items = TranscriptLayout::items({asked}, std::nullopt, Date{1'765'705'260}, "UTC", "en_US");
+    inputs.timeZone = "UTC";
+    inputs.locale = "en_US";
+    EXPECT_EQ(builder.rows(inputs)[1].time, "9:41\u202fAM");
+    // The same message in another zone, then moved in time (a kept time must not stick).
+    inputs.timeZone = "Europe/Berlin";
+    EXPECT_EQ(builder.rows(inputs)[1].time, "10:41\u202fAM");
+    asked.createdAt = Date{1'765'705'260 + 3600};
+    inputs.items = TranscriptLayout::items({asked}, std::nullopt, Date{1'765'705'260}, "Europe/Berlin", "en_US");
+    EXPECT_EQ(builder.rows(inputs)[1].time, "11:41\u202fAM");
 }
 
 }  // namespace

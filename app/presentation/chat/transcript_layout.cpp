@@ -16,17 +16,20 @@ std::string TranscriptItem::id() const {
 namespace TranscriptLayout {
 namespace {
 
-std::string dayKey(Date date, const std::string& timeZone) {
-    const calendar::LocalFields local = calendar::fields(date, timeZone);
+std::string dayKey(const calendar::LocalFields& local) {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.year, local.month, local.day);
     return text;
 }
 
+bool sameDay(const calendar::LocalFields& a, const calendar::LocalFields& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
 // Whether `later` keeps the run of `earlier`: same sender, same day, and no gap over the
 // limit (a negative gap, from messages out of order, does not break it).
-bool continuesRun(const ChatMessage& earlier, const ChatMessage& later, const std::string& timeZone) {
-    return earlier.role == later.role && calendar::isSameDay(earlier.createdAt, later.createdAt, timeZone) &&
+bool continuesRun(const ChatMessage& earlier, const ChatMessage& later, bool sameDay) {
+    return earlier.role == later.role && sameDay &&
            !(later.createdAt.secondsSince1970 - earlier.createdAt.secondsSince1970 > runGapBreak);
 }
 
@@ -34,6 +37,10 @@ bool continuesRun(const ChatMessage& earlier, const ChatMessage& later, const st
 
 std::vector<TranscriptItem> items(const std::vector<ChatMessage>& messages, const std::optional<Uuid>& firstUnreadID,
                                   Date now, const std::string& timeZone, const std::string& locale) {
+    // Each message's local day, read once: the calendar is the costly part of the layout.
+    std::vector<calendar::LocalFields> days;
+    days.reserve(messages.size());
+    for (const ChatMessage& message : messages) days.push_back(calendar::fields(message.createdAt, timeZone));
     std::vector<TranscriptItem> out;
     out.reserve(messages.size() + messages.size() / 4 + 2);
     for (size_t i = 0; i < messages.size(); ++i) {
@@ -41,14 +48,14 @@ std::vector<TranscriptItem> items(const std::vector<ChatMessage>& messages, cons
         const ChatMessage* previous = i > 0 ? &messages[i - 1] : nullptr;
         const ChatMessage* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
         const bool unread = firstUnreadID && message.id == *firstUnreadID;
-        if (!previous || !calendar::isSameDay(previous->createdAt, message.createdAt, timeZone)) {
-            out.push_back({TranscriptItem::DayDivider{dayLabel(message.createdAt, now, timeZone, locale),
-                                                      dayKey(message.createdAt, timeZone)}});
+        const bool dayWithPrevious = previous && sameDay(days[i - 1], days[i]);
+        if (!dayWithPrevious) {
+            out.push_back({TranscriptItem::DayDivider{dayLabel(message.createdAt, now, timeZone, locale), dayKey(days[i])}});
         }
         if (unread) out.push_back({TranscriptItem::UnreadDivider{}});
-        const bool first = !previous || unread || !continuesRun(*previous, message, timeZone);
+        const bool first = !previous || unread || !continuesRun(*previous, message, dayWithPrevious);
         const bool nextUnread = next && firstUnreadID && next->id == *firstUnreadID;
-        const bool last = !next || nextUnread || !continuesRun(message, *next, timeZone);
+        const bool last = !next || nextUnread || !continuesRun(message, *next, sameDay(days[i], days[i + 1]));
         out.push_back({TranscriptMessageRow{message, first, last}});
     }
     return out;

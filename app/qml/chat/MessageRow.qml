@@ -31,124 +31,138 @@ Item {
         width: row.width
         spacing: 6
 
-        // The person's message.
-        RowLayout {
+        // The person's message. Each half is built only for its own kind of message, and at the
+        // row's width from the start, so no text is laid out twice.
+        Loader {
+            active: row.isUser
             visible: row.isUser
             Layout.fillWidth: true
-            spacing: 6
-            Item { Layout.fillWidth: true; Layout.minimumWidth: 42 }
-            IconButton {
-                objectName: "copyButton"
-                symbol: "doc.on.doc"
-                role: "quiet"
-                diameter: 26
-                opacity: row.isHovering ? 1 : 0
-                Accessible.name: "Copy message"
-                ToolTip.text: "Copy message"
-                ToolTip.visible: hovered
-                onClicked: row.copy(row.text)
-            }
-            Rectangle {
-                objectName: "bubble"
-                readonly property real widest: Math.max(0, row.width - 42 - 26 - 12)
-                // The text's unwrapped width, measured apart: a wrapping text's own implicit
-                // width follows the width it was given, so a row first laid out narrow (the
-                // column opening) would keep a collapsed bubble.
-                readonly property real textWidth: Math.min(naturalText.implicitWidth, Math.max(0, widest - 24))
-                Layout.preferredWidth: textWidth + 24
-                Layout.preferredHeight: bubbleText.implicitHeight + 18
-                radius: 14
-                color: Style.accentSolid
-                Text {
-                    id: naturalText
-                    visible: false
-                    text: row.text
-                    textFormat: Text.PlainText
-                    font: Style.bodyFont
+            width: row.width
+            sourceComponent: RowLayout {
+                spacing: 6
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 42 }
+                IconButton {
+                    objectName: "copyButton"
+                    symbol: "doc.on.doc"
+                    role: "quiet"
+                    diameter: 26
+                    opacity: row.isHovering ? 1 : 0
+                    Accessible.name: "Copy message"
+                    ToolTip.text: "Copy message"
+                    ToolTip.visible: hovered
+                    onClicked: row.copy(row.text)
                 }
-                Text {
-                    id: bubbleText
-                    x: 12
-                    y: 9
-                    width: parent.textWidth
-                    text: row.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    font: Style.bodyFont
-                    color: Style.white
-                    Accessible.name: row.text
+                Rectangle {
+                    objectName: "bubble"
+                    readonly property real widest: Math.max(0, row.width - 42 - 26 - 12)
+                    // The text's unwrapped width, measured apart: a wrapping text's own implicit
+                    // width follows the width it was given, so a row first laid out narrow (the
+                    // column opening) would keep a collapsed bubble.
+                    readonly property real textWidth: Math.min(naturalText.implicitWidth, Math.max(0, widest - 24))
+                    Layout.preferredWidth: textWidth + 24
+                    Layout.preferredHeight: bubbleText.implicitHeight + 18
+                    radius: 14
+                    color: Style.accentSolid
+                    Text {
+                        id: naturalText
+                        visible: false
+                        text: row.text
+                        textFormat: Text.PlainText
+                        font: Style.bodyFont
+                    }
+                    Text {
+                        id: bubbleText
+                        x: 12
+                        y: 9
+                        width: parent.textWidth
+                        text: row.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Style.bodyFont
+                        color: Style.white
+                        Accessible.name: row.text
+                    }
                 }
             }
         }
 
         // A companion or system message.
-        ColumnLayout {
+        Loader {
+            active: !row.isUser
             visible: !row.isUser
             Layout.fillWidth: true
-            spacing: 2
-            ReplyMarkdown {
-                objectName: "reply"
-                Layout.fillWidth: true
-                blocks: row.isUser ? [] : row.blocks
-                Accessible.role: Accessible.StaticText
-                Accessible.name: row.text
-            }
-            IconButton {
-                objectName: "replyCopyButton"
-                symbol: "doc.on.doc"
-                role: "quiet"
-                diameter: 26
-                opacity: row.isHovering ? 1 : 0
-                Accessible.name: "Copy message"
-                ToolTip.text: "Copy message"
-                ToolTip.visible: hovered
-                onClicked: row.copy(row.text)
+            width: row.width
+            sourceComponent: ColumnLayout {
+                spacing: 2
+                ReplyMarkdown {
+                    objectName: "reply"
+                    Layout.fillWidth: true
+                    width: row.width
+                    blocks: row.blocks
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: row.text
+                }
+                IconButton {
+                    objectName: "replyCopyButton"
+                    symbol: "doc.on.doc"
+                    role: "quiet"
+                    diameter: 26
+                    opacity: row.isHovering ? 1 : 0
+                    Accessible.name: "Copy message"
+                    ToolTip.text: "Copy message"
+                    ToolTip.visible: hovered
+                    onClicked: row.copy(row.text)
+                }
             }
         }
 
-        ColumnLayout {
+        Loader {
             objectName: "chips"
-            visible: row.chips.length > 0
+            active: row.chips.length > 0
+            visible: active
             Layout.fillWidth: true
-            spacing: 4
-            ColumnLayout {
-                spacing: 5
-                Layout.fillWidth: true
-                Repeater {
-                    model: row.chips
-                    Rectangle {
-                        required property string modelData
-                        objectName: "chip"
-                        Layout.maximumWidth: row.width
-                        implicitWidth: Math.min(chipText.implicitWidth, row.width - 16) + 16
-                        implicitHeight: chipText.implicitHeight + 8
-                        radius: 7
-                        color: Style.alpha(Style.primaryText, 0.055)
-                        border.color: Style.alpha(Style.primaryText, 0.08)
-                        border.width: 1
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: modelData
-                        Text {
-                            id: chipText
-                            x: 8
-                            y: 4
-                            width: Math.min(implicitWidth, row.width - 16)
-                            text: modelData
-                            wrapMode: Text.Wrap
-                            font: Style.font(11, Font.DemiBold)
-                            color: Style.secondaryText
+            width: row.width
+            sourceComponent: ColumnLayout {
+                spacing: 4
+                ColumnLayout {
+                    spacing: 5
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: row.chips
+                        Rectangle {
+                            required property string modelData
+                            objectName: "chip"
+                            Layout.maximumWidth: row.width
+                            implicitWidth: Math.min(chipText.implicitWidth, row.width - 16) + 16
+                            implicitHeight: chipText.implicitHeight + 8
+                            radius: 7
+                            color: Style.alpha(Style.primaryText, 0.055)
+                            border.color: Style.alpha(Style.primaryText, 0.08)
+                            border.width: 1
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: modelData
+                            Text {
+                                id: chipText
+                                x: 8
+                                y: 4
+                                width: Math.min(implicitWidth, row.width - 16)
+                                text: modelData
+                                wrapMode: Text.Wrap
+                                font: Style.font(11, Font.DemiBold)
+                                color: Style.secondaryText
+                            }
                         }
                     }
                 }
-            }
-            PillButton {
-                objectName: "undoButton"
-                visible: row.hasUndo
-                text: "Undo"
-                role: "selected"
-                pillHeight: 25
-                font: Style.font(11, Font.DemiBold)
-                onClicked: row.undo()
+                PillButton {
+                    objectName: "undoButton"
+                    visible: row.hasUndo
+                    text: "Undo"
+                    role: "selected"
+                    pillHeight: 25
+                    font: Style.font(11, Font.DemiBold)
+                    onClicked: row.undo()
+                }
             }
         }
 
