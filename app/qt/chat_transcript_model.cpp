@@ -86,9 +86,15 @@ QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
     if (!blocks) return out;
     const std::string background = codeBackground_.toStdString();
     const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, bodySize, background)); };
+    // Text that draws the same without markup goes as plain text, which lays out far faster.
+    const auto plain = [](const MarkdownRuns& runs) {
+        const std::optional<std::string> text = ReplyMarkdown::plainText(runs);
+        return text ? QVariant(qt(*text)) : QVariant();
+    };
     for (const MarkdownBlock& block : *blocks) {
         QVariantMap map{{QStringLiteral("kind"), blockKind(block.kind)},
                         {QStringLiteral("markup"), markup(block.runs)},
+                        {QStringLiteral("plain"), plain(block.runs)},
                         {QStringLiteral("level"), block.headingLevel},
                         {QStringLiteral("code"), qt(block.code)},
                         {QStringLiteral("listDepth"), block.listDepth},
@@ -96,17 +102,29 @@ QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
                         {QStringLiteral("marker"), qt(block.marker)}};
         if (block.kind == MarkdownBlockKind::table) {
             QVariantList header;
-            for (const MarkdownRuns& cell : block.header) header << markup(cell);
+            QVariantList headerPlain;
+            for (const MarkdownRuns& cell : block.header) {
+                header << markup(cell);
+                headerPlain << plain(cell);
+            }
             QVariantList rows;
+            QVariantList rowsPlain;
             for (const auto& cells : block.rows) {
                 QVariantList line;
-                for (const MarkdownRuns& cell : cells) line << markup(cell);
+                QVariantList linePlain;
+                for (const MarkdownRuns& cell : cells) {
+                    line << markup(cell);
+                    linePlain << plain(cell);
+                }
                 rows << QVariant(line);
+                rowsPlain << QVariant(linePlain);
             }
             QVariantList alignments;
             for (MarkdownAlignment alignment : block.alignments) alignments << alignmentName(alignment);
             map.insert(QStringLiteral("header"), header);
+            map.insert(QStringLiteral("headerPlain"), headerPlain);
             map.insert(QStringLiteral("rows"), rows);
+            map.insert(QStringLiteral("rowsPlain"), rowsPlain);
             map.insert(QStringLiteral("alignments"), alignments);
         }
         out << map;

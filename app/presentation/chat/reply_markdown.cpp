@@ -276,4 +276,15 @@ std::string richText(const MarkdownRuns& runs, double fontSize, std::string_view
     return out;
 }
 
+std::optional<std::string> plainText(const MarkdownRuns& runs) {
+    std::string out;
+    for (const MarkdownRun& run : runs) {
+        if (run.strong || run.emphasis || run.strikethrough || run.code) return std::nullopt;
+        out += run.text;
+    }
+    if (!out.empty() && (out.front() == ' ' || out.back() == ' ')) return std::nullopt;
+    if (out.find_first_of("\t\n\r\f\v") != std::string::npos || out.find("  ") != std::string::npos) return std::nullopt;
+    return out;
+}
+
 }  // namespace tarvik::ReplyMarkdown

@@ -6,6 +6,7 @@
 // interpreted beyond that: raw HTML is kept as text, images are dropped, and a link is its text
 // only, since a reply's links open nothing.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,11 @@ std::vector<MarkdownBlock> blocks(std::string_view text);
 // bold, italic and struck-out runs tagged, inline code in a monospaced face at 0.9 of
 // `fontSize` on `codeBackground` (a CSS colour). No image and no link is ever written.
 std::string richText(const MarkdownRuns& runs, double fontSize, std::string_view codeBackground);
+
+// The runs' text when it draws the same as plain text as it does as rich text: no styled run,
+// and no white space the rich text would fold (line breaks, tabs, doubled or edge spaces).
+// Plain text is far cheaper to lay out. None otherwise.
+std::optional<std::string> plainText(const MarkdownRuns& runs);
 
 }  // namespace ReplyMarkdown
 }  // namespace tarvik

@@ -143,6 +143,29 @@ TEST(ReplyMarkdown, RichTextTagsEachLookAndWritesNoLink) {
               "<i><s>one<br/>two</s></i>");
 }
 
+TEST(ReplyMarkdown, PlainTextOnlyWhereItDrawsAsTheRichTextDoes) {
+    const struct {
+        MarkdownRuns runs;
+        std::optional<std::string> plain;
+    } cases[] = {
+        {{{.text = "Finish the checklist"}}, "Finish the checklist"},
+        // Link text is drawn as text; raw HTML is text either way.
+        {{{.text = "See "}, {.text = "the list", .link = true}, {.text = " <b>now</b>"}}, "See the list <b>now</b>"},
+        {{}, ""},
+        {{{.text = "a "}, {.text = "b", .strong = true}}, std::nullopt},
+        {{{.text = "x", .emphasis = true}}, std::nullopt},
+        {{{.text = "x", .strikethrough = true}}, std::nullopt},
+        {{{.text = "ship.sh", .code = true}}, std::nullopt},
+        // White space the rich text would fold or break differently.
+        {{{.text = "one\ntwo"}}, std::nullopt},
+        {{{.text = "a\tb"}}, std::nullopt},
+        {{{.text = "a  b"}}, std::nullopt},
+        {{{.text = " a"}}, std::nullopt},
+        {{{.text = "a "}}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplyMarkdown::plainText(c.runs), c.plain) << plain(c.runs);
+}
+
 TEST(ReplyMarkdown, LongAndDeepRepliesStayLinear) {
     // A 50,000-character code block and a reply nested thousands deep parse in one pass without
     // running out of stack.

@@ -31,49 +31,80 @@ Column {
             id: blockItem
             required property var modelData
             required property int index
-            readonly property real quoteInset: modelData.quoteDepth * reply.em
+            // Each field read once: every read of the model's value makes a new script object.
+            readonly property string kind: modelData.kind
+            readonly property int level: modelData.level
+            readonly property int quoteDepth: modelData.quoteDepth
+            readonly property string marker: modelData.marker
+            readonly property real quoteInset: quoteDepth * reply.em
             readonly property real listInset: modelData.listDepth * reply.listIndent
             readonly property real inset: quoteInset + listInset
-            readonly property bool isHeading: modelData.kind === "heading"
-            readonly property real marginAbove: index === 0 ? 0 : (isHeading && modelData.level <= 3 ? reply.em : 0)
-            readonly property real marginBelow: modelData.kind === "code" || (modelData.quoteDepth > 0 && modelData.kind !== "heading") ? reply.em
-                                              : isHeading && modelData.level <= 3 ? reply.em * 0.5 : 6
+            readonly property bool isHeading: kind === "heading"
+            readonly property real marginAbove: index === 0 ? 0 : (isHeading && level <= 3 ? reply.em : 0)
+            readonly property real marginBelow: kind === "code" || (quoteDepth > 0 && kind !== "heading") ? reply.em
+                                              : isHeading && level <= 3 ? reply.em * 0.5 : 6
+            readonly property bool isText: kind !== "code" && kind !== "table" && kind !== "rule"
             width: reply.width
-            height: marginAbove + loader.height + marginBelow
+            height: marginAbove + (isText ? textItem.height : loader.height) + marginBelow
 
-            Repeater {
-                model: blockItem.modelData.quoteDepth
-                Rectangle {
-                    required property int index
-                    x: index * reply.em
-                    y: 0
-                    width: 3
-                    height: blockItem.height
-                    radius: 1.5
-                    color: Style.alpha(Style.primaryText, 0.2)
+            // Quote bars and list markers are made only for the blocks that have them.
+            Loader {
+                active: blockItem.quoteDepth > 0
+                sourceComponent: Repeater {
+                    model: blockItem.quoteDepth
+                    Rectangle {
+                        required property int index
+                        parent: blockItem
+                        x: index * reply.em
+                        y: 0
+                        width: 3
+                        height: blockItem.height
+                        radius: 1.5
+                        color: Style.alpha(Style.primaryText, 0.2)
+                    }
                 }
             }
-            Text {
-                visible: blockItem.modelData.marker !== ""
+            Loader {
+                active: blockItem.marker !== ""
                 x: blockItem.inset - reply.listIndent
                 y: blockItem.marginAbove
                 width: reply.listIndent - 4
-                horizontalAlignment: Text.AlignRight
-                text: blockItem.modelData.marker
-                font: Style.font(13)
-                color: Style.secondaryText
+                sourceComponent: Text {
+                    horizontalAlignment: Text.AlignRight
+                    text: blockItem.marker
+                    font: Style.font(13)
+                    color: Style.secondaryText
+                }
+            }
+            // Text blocks directly: a loader would ask the rich text for its unwrapped width too,
+            // laying it out twice.
+            Text {
+                id: textItem
+                objectName: blockItem.isText ? "replyText" : ""
+                visible: blockItem.isText
+                x: blockItem.inset
+                y: blockItem.marginAbove
+                width: reply.width - blockItem.inset
+                readonly property var plain: blockItem.isText ? blockItem.modelData.plain : undefined
+                textFormat: plain !== undefined ? Text.PlainText : Text.RichText
+                text: !blockItem.isText ? "" : plain !== undefined ? plain : blockItem.modelData.markup
+                wrapMode: Text.Wrap
+                color: Style.primaryText
+                font.family: Style.fontFamily
+                font.pointSize: Style.points(blockItem.isHeading ? reply.headingSize(blockItem.level) : reply.em)
+                font.weight: blockItem.isHeading ? Font.DemiBold : Font.Normal
             }
             Loader {
                 id: loader
+                active: !blockItem.isText
                 x: blockItem.inset
                 y: blockItem.marginAbove
                 width: reply.width - blockItem.inset
                 sourceComponent: {
-                    switch (blockItem.modelData.kind) {
+                    switch (blockItem.kind) {
                     case "code": return codeBlock
                     case "table": return table
-                    case "rule": return rule
-                    default: return textBlock
+                    default: return rule
                     }
                 }
                 property var block: blockItem.modelData
@@ -81,19 +112,6 @@ Column {
         }
     }
 
-    Component {
-        id: textBlock
-        Text {
-            objectName: "replyText"
-            textFormat: Text.RichText
-            text: block.markup
-            wrapMode: Text.Wrap
-            color: Style.primaryText
-            font.family: Style.fontFamily
-            font.pointSize: Style.points(block.kind === "heading" ? reply.headingSize(block.level) : reply.em)
-            font.weight: block.kind === "heading" ? Font.DemiBold : Font.Normal
-        }
-    }
     Component {
         id: codeBlock
         Rectangle {
@@ -135,9 +153,13 @@ Column {
             Repeater {
                 model: {
                     const cells = []
-                    for (let c = 0; c < block.header.length; ++c) cells.push({ markup: block.header[c], header: true, align: block.alignments[c] })
-                    for (let r = 0; r < block.rows.length; ++r)
-                        for (let c = 0; c < block.rows[r].length; ++c) cells.push({ markup: block.rows[r][c], header: false, align: block.alignments[c] })
+                    const header = block.header, headerPlain = block.headerPlain, rows = block.rows, rowsPlain = block.rowsPlain
+                    const alignments = block.alignments
+                    for (let c = 0; c < header.length; ++c)
+                        cells.push({ markup: header[c], plain: headerPlain[c], header: true, align: alignments[c] })
+                    for (let r = 0; r < rows.length; ++r)
+                        for (let c = 0; c < rows[r].length; ++c)
+                            cells.push({ markup: rows[r][c], plain: rowsPlain[r][c], header: false, align: alignments[c] })
                     return cells
                 }
                 Rectangle {
@@ -154,8 +176,8 @@ Column {
                         x: 8
                         y: 4
                         width: Math.min(implicitWidth, 220)
-                        textFormat: Text.RichText
-                        text: modelData.markup
+                        textFormat: modelData.plain !== undefined ? Text.PlainText : Text.RichText
+                        text: modelData.plain !== undefined ? modelData.plain : modelData.markup
                         wrapMode: Text.Wrap
                         horizontalAlignment: modelData.align === "center" ? Text.AlignHCenter : modelData.align === "right" ? Text.AlignRight : Text.AlignLeft
                         font.family: Style.fontFamily
