@@ -1,5 +1,7 @@
 #include "chat_transcript_model.hpp"
 
+#include <algorithm>
+
 namespace tarvik {
 namespace {
 
@@ -133,15 +135,11 @@ QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
 }
 
 void ChatTranscriptModel::show(std::vector<ChatTranscriptRow> rows) {
-    QString lastId;
-    bool lastIsUser = false;
-    int messages = 0;
-    for (const ChatTranscriptRow& row : rows) {
-        if (row.kind != ChatRowKind::message) continue;
-        ++messages;
-        lastId = qt(row.id);
-        lastIsUser = row.role == MessageRole::user;
-    }
+    const int messages = static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [](const ChatTranscriptRow& row) { return row.kind == ChatRowKind::message; }));
+    const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const ChatTranscriptRow& row) { return row.kind == ChatRowKind::message; });
+    const QString lastId = last != rows.rend() ? qt(last->id) : QString();
+    const bool lastIsUser = last != rows.rend() && last->role == MessageRole::user;
     publish(std::move(rows));
     if (lastId != lastMessageId_ || lastIsUser != lastMessageIsUser_ || messages != messageCount_) {
         lastMessageId_ = lastId;

@@ -1,5 +1,8 @@
 #include "presentation/chat/chat_transcript_rows.hpp"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "presentation/chat/chat_column.hpp"
 #include "viewmodel/app_view_model.hpp"
 
@@ -38,8 +41,6 @@ const std::string& ChatTranscriptRows::time(const std::string& messageID, Date a
 std::vector<ChatTranscriptRow> ChatTranscriptRows::rows(const Inputs& inputs) {
     std::vector<ChatTranscriptRow> rows;
     rows.reserve(inputs.items.size());
-    std::unordered_map<std::string, Parsed> keptBlocks;
-    std::unordered_map<std::string, Written> keptTimes;
     for (const TranscriptItem& item : inputs.items) {
         ChatTranscriptRow row;
         row.id = item.id();
@@ -55,20 +56,23 @@ std::vector<ChatTranscriptRow> ChatTranscriptRows::rows(const Inputs& inputs) {
             row.text = message.message.text;
             row.isFirstInRun = message.isFirstInRun;
             row.isLastInRun = message.isLastInRun;
-            if (message.isLastInRun) {
-                row.time = time(row.id, message.message.createdAt, inputs.timeZone, inputs.locale);
-                keptTimes[row.id] = times_[row.id];
-            }
+            if (message.isLastInRun) row.time = time(row.id, message.message.createdAt, inputs.timeZone, inputs.locale);
             if (auto chips = inputs.chips.find(message.message.id); chips != inputs.chips.end()) row.chips = chips->second;
             row.hasUndo = inputs.undoMessageID == message.message.id;
             row.canRetry = inputs.failedMessageID == message.message.id;
-            if (auto parsed = parsed_.find(row.id); parsed != parsed_.end()) keptBlocks.insert(*parsed);
         }
         rows.push_back(std::move(row));
     }
-    // Replies and times no longer shown are made again if they come back.
-    parsed_ = std::move(keptBlocks);
-    times_ = std::move(keptTimes);
+    // Replies and times no longer shown are dropped (and made again if they come back); only
+    // once they could outnumber the shown ones, so that a conversation growing by one message
+    // does not copy what it keeps.
+    if (parsed_.size() > rows.size() || times_.size() > rows.size()) {
+        std::unordered_set<std::string_view> shown;
+        shown.reserve(rows.size());
+        for (const ChatTranscriptRow& row : rows) shown.insert(row.id);
+        std::erase_if(parsed_, [&](const auto& entry) { return !shown.count(entry.first); });
+        std::erase_if(times_, [&](const auto& entry) { return !shown.count(entry.first); });
+    }
     return rows;
 }
 
