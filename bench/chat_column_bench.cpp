@@ -123,6 +123,17 @@ struct Screen {
         return static_cast<double>(timer.nsecsElapsed()) / 1e6;
     }
 
+    // Lets queued scrolls, deferred work and the delegates around the view finish.
+    void settle() {
+        for (int round = 0; round < 2; ++round) {
+            QEventLoop loop;
+            QTimer::singleShot(300, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (showsLastMessage()) return;
+            QMetaObject::invokeMethod(column.get(), "scrollToEnd", Q_ARG(QVariant, false));
+        }
+    }
+
     // Whether the conversation's last row is drawn and the view is at its end.
     bool showsLastMessage() {
         auto* list = column->findChild<QQuickItem*>(QStringLiteral("conversation"));
@@ -153,6 +164,8 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
     Appearance::instance()->setReducedMotion(true);
     Screen screen;
     screen.show();
+    // Appends start from a settled column at its end, whatever its first frame showed.
+    screen.settle();
     double published = 0;
     for (auto _ : state) {
         ChatMessage reply = message(screen.next++ | 1, screen.rig.clock->now());
