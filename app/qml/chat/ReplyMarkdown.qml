@@ -82,6 +82,7 @@ Column {
                 id: textItem
                 objectName: blockItem.isText ? "replyText" : ""
                 visible: blockItem.isText
+                Accessible.ignored: !blockItem.isText
                 x: blockItem.inset
                 y: blockItem.marginAbove
                 width: reply.width - blockItem.inset
