@@ -300,6 +300,18 @@ std::map<std::string, std::string> TestDesktop::environment() const {
     result["GSETTINGS_BACKEND"] = "memory";
     result["GDK_BACKEND"] = "x11";
     result["QT_QPA_PLATFORM"] = "xcb";
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's software GL driver, which GLX loads for a Qt window here, keeps blocks in its statics
+    // and is unloaded before the leak check runs, so they read as leaks of an unknown module that
+    // no suppression can name. Under AddressSanitizer, Qt programs draw without GL instead.
+    result.emplace("QT_XCB_GL_INTEGRATION", "none");
+    result.emplace("QT_QUICK_BACKEND", "software");
+    // The software renderer keeps its textures to the end of the process; Qt is built without
+    // frame pointers, so only the slow unwinder follows them out of Qt to the frames the library
+    // suppressions name.
+    std::string& leakOptions = result["LSAN_OPTIONS"];
+    leakOptions += (leakOptions.empty() ? "" : ":") + std::string("fast_unwind_on_malloc=0");
+#endif
     // Programs find the accessibility bus through the session bus, as on a person's desktop (Qt's
     // bridge stays off when handed the address directly).
     if (!sessionBusAddress_.empty()) result["DBUS_SESSION_BUS_ADDRESS"] = sessionBusAddress_;
