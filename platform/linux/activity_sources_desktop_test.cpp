@@ -284,6 +284,57 @@ TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
 #endif
 }
 
+TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverItsName) {
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    // The first window stands for this process: known by its id, while its name is not the one
+    // the sources are given (as for a copy started without a desktop entry).
+    const TestDesktop::Program own = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Own window"});
+    const TestDesktop::Program other = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Other window"});
+    for (const TestDesktop::Program& program : {own, other}) {
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    }
+
+    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+        nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
+    const std::shared_ptr<GDBusConnection> accessibility = atspi::privateBus(desktop->accessibilityBusAddress());
+    auto focusSource = std::make_shared<FocusedWindowActivityEventSource>([&] {
+        return std::make_unique<AtspiFocusedWindowObserver>(AtspiFocusedWindowObserver::Dependencies{
+            openPolicy, workspace, accessibility, ownIdentifier, own.processIdentifier});
+    });
+    auto inputSource = std::make_shared<InputActivityEventSource>([&] {
+        return std::make_unique<XInputInputTap>(
+            XInputInputTap::Dependencies{desktop->display(), openPolicy, workspace, ownIdentifier, own.processIdentifier});
+    });
+    auto store = std::make_shared<testing::RecordingActivityEventStore>();
+    ActivityEventRecorder recorder({focusSource, inputSource}, openGate(), store, {}, noGeneration());
+    PublishedEvents published(recorder);
+    recorder.start();
+
+    ASSERT_TRUE(desktop->activate(own.processIdentifier));
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "own text"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s", "Return"}), 0);
+    // Each source works in order: once the other window's events are there, any of the first
+    // window's would be too.
+    ASSERT_TRUE(desktop->activate(other.processIdentifier));
+    published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Other window";
+    }, "the other window");
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+    published.waitFor(keyboardShortcut);
+    recorder.stop();
+
+    for (const ActivityEvent& event : published.all()) {
+        EXPECT_NE(event.sourceIdentity.processIdentifier, own.processIdentifier)
+            << std::string(rawValue(event.kind)) << ": " << event.windowTitle.value_or("");
+        EXPECT_NE(event.windowTitle.value_or(""), "Own window") << std::string(rawValue(event.kind));
+    }
+#endif
+}
+
 TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWayland) {
     auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();
     for (const std::string display : {"", ":9999"}) {

@@ -194,7 +194,9 @@ struct XInputInputTap::Tap {
         if (!dependencies.capturePolicy().isEnabled) return;
         const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
         if (!frontmost) return;
-        if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier) return;
+        if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier ||
+            frontmost->processIdentifier == dependencies.ownProcessIdentifier)
+            return;
         RawInputAction action;
         action.kind = kind;
         action.shortcutName = std::move(shortcutName);
