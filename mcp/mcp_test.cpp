@@ -402,10 +402,10 @@ TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
     EXPECT_EQ(client.call(10, "list_todo", Json{{"a", within}})["isError"], false);
 
     // A request line over the application's limit gets its answer, and nothing is sent.
-    const size_t linesBefore = application->lines.size();
+    const size_t linesBefore = application->received().size();
     const Json tooLong = client.call(11, "add_task", Json{{"title", std::string(AgentMessages::maximumLineBytes, 't')}});
     EXPECT_EQ(tooLong, McpServer::answer("The request is too long.", true));
-    EXPECT_EQ(application->lines.size(), linesBefore);
+    EXPECT_EQ(application->received().size(), linesBefore);
 
     EXPECT_EQ(client.request(12, "ping")["result"], Json::object());
     const std::optional<ChildExit> ended = client.finish();
