@@ -2,10 +2,6 @@
 
 // The main executor of the application: work posted from any thread runs on the Qt GUI thread.
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
 #include <functional>
 #include <memory>
 
@@ -15,21 +11,18 @@ namespace tarvik {
 
 class QtMainExecutor final : public MainExecutor {
 public:
-    void post(std::function<void()> work) override {
-        // Qt may free the posted functor on the posting thread once the main thread has run it;
-        // the work (and what it holds) is taken out, run and destroyed on the main thread instead,
-        // and only the shared box goes wherever Qt lets go of it.
-        auto box = std::make_shared<std::function<void()>>(std::move(work));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [box] {
-                const std::function<void()> run = std::move(*box);
-                *box = nullptr;
-                run();
-            },
-            Qt::QueuedConnection);
-    }
-    bool isCurrent() const override { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+    // Made on the main thread, before any other thread can post.
+    QtMainExecutor();
+    ~QtMainExecutor() override;
+    QtMainExecutor(const QtMainExecutor&) = delete;
+    QtMainExecutor& operator=(const QtMainExecutor&) = delete;
+
+    void post(std::function<void()> work) override;
+    bool isCurrent() const override;
+
+private:
+    class Receiver;
+    std::unique_ptr<Receiver> receiver_;
 };
 
 }  // namespace tarvik
