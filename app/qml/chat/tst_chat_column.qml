@@ -208,6 +208,27 @@ TestCase {
         verify(!column.awaitsReply)
     }
 
+    function test_a_long_reply_is_followed_to_its_end_in_the_frame_that_shows_it() {
+        // Rows must know their height when made: a reply laid out first at the wrong width grows
+        // afterwards, and a scroll to its end lands short of it.
+        const reply = "## Where things stand\n\nThe **release checklist** is *nearly* done: `ship.sh` ran and the notes draft stops after the privacy section. ".repeat(3)
+            + "\n\n1. Finish the checklist\n2. Send the notes\n   - attach the draft\n\n| Task | Due |\n|--|--|\n| Checklist | Thu |\n\n```sh\n./ship.sh --channel stable\n```\n"
+        const items = [{ kind: "day", id: "day-1", label: "Today" }]
+        for (let i = 0; i < 12; ++i)
+            items.push({ id: "m" + i, role: i % 2 ? "companion" : "user", text: i % 2 ? reply : "And part " + i + "?", time: "9:41 AM" })
+        const column = makeColumn({}, items)
+        const list = column.conversation
+        column.scrollToEnd(false)
+        tryCompare(column, "isNearBottom", true)
+        column.transcript.setItems(items.concat([{ id: "last", role: "companion", text: reply, time: "9:42 AM" }]))
+        waitForRendering(list)
+        const last = rowOf(column, "last")
+        verify(last)
+        verify(column.isNearBottom)
+        // Its end, not only its start, is on screen.
+        verify(last.y + last.height <= list.contentY + list.height + 1, "the reply ends below the view")
+    }
+
     function test_the_alert_and_its_action() {
         const column = makeColumn({})
         const alert = findChild(column, "statusAlert")
