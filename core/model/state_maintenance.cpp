@@ -49,6 +49,7 @@ void removeOldCompletedTracks(TarvikState& state, Date cutoff) {
 
 void keepPresentMembers(TarvikState& state) {
     std::unordered_set<Uuid> present;
+    present.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) present.insert(row.id);
     for (Track& track : state.tracks) {
         std::erase_if(track.memberThreadIDs, [&](const Uuid& id) { return !present.contains(id); });

@@ -95,6 +95,7 @@ std::optional<TodoListReversal> insert(const Uuid& id, int64_t position, TarvikS
 
 void reconcile(TarvikState& state, Date now) {
     std::unordered_map<Uuid, const PendingThread*> rows;
+    rows.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) rows.emplace(row.id, &row);  // the first of an id counts
     const auto rowOf = [&](const Uuid& id) -> const PendingThread* {
         const auto found = rows.find(id);

@@ -11,6 +11,7 @@ using RowIndex = std::unordered_map<Uuid, const PendingThread*>;
 
 RowIndex indexRows(const std::vector<PendingThread>& rows) {
     RowIndex index;
+    index.reserve(rows.size());
     for (const PendingThread& row : rows) index.emplace(row.id, &row);  // the first of an id stays
     return index;
 }
