@@ -197,6 +197,7 @@ TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone) {
     std::unordered_map<Uuid, const RowRef*> rowsByID;
     rowsByID.reserve(rows.size());
     std::unordered_set<Uuid> visibleIDs;
+    visibleIDs.reserve(rows.size());
     bool filed = false;
     for (const RowRef& row : rows) {
         rowsByID.try_emplace(row->id, &row);
@@ -207,6 +208,7 @@ TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone) {
 
     // Each open stored track, and the area its workstream lies in when grouping is on.
     std::unordered_set<Uuid> claimed;
+    claimed.reserve(visibleIDs.size());
     std::vector<TaskTrack> workstreamTracks;
     std::vector<std::optional<std::string>> trackAreas;
     for (const Track& stored : state.tracks) {
