@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "agent_protocol/agent_socket.hpp"
+#include "foundation/child_process.hpp"
 #include "foundation/json.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_person.hpp"
@@ -43,6 +44,19 @@ constexpr const char* renamedTask = "Call the printer about the banners";
 constexpr const char* secondTask = "Order name badges";
 constexpr const char* chatMessage = "Please book the venue for the Orion party. I prefer morning meetings.";
 constexpr const char* chatMemory = "Prefers morning meetings";
+constexpr const char* agentTask = "Send the Orion budget";
+
+// Claude Code's command line as far as connecting goes: "mcp add" writes the server into its
+// configuration in the home folder, "mcp get" prints it.
+constexpr const char* claudeCommandLine = R"(#!/bin/sh
+if [ "$1 $2" = "mcp add" ]; then
+  while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do shift; done
+  printf '{"mcpServers":{"tarvik":{"type":"stdio","command":"%s","args":[]}}}\n' "$2" > "$HOME/.claude.json"
+  echo "Added stdio MCP server tarvik to user config"
+elif [ "$1 $2" = "mcp get" ]; then
+  cat "$HOME/.claude.json"
+fi
+)";
 
 // The least answer a JSON schema accepts: nulls where allowed, empty lists, the first of an
 // enumeration, the smallest number; objects with every required property.
@@ -177,7 +191,9 @@ std::string titled(const TarvikState& state, const std::string& title) {
 class ProductTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dataFolder = temp / "Tarvik";
+        // The default data folder, which an agent's tarvik-mcp, started with only a home and a
+        // search path, finds too.
+        dataFolder = temp / "home" / ".local" / "share" / "Tarvik";
         pictures = fs::path(TARVIK_PRODUCT_PICTURES);
         fs::remove_all(pictures);
         fs::create_directories(pictures);
@@ -194,10 +210,37 @@ protected:
                 {"TARVIK_POLL_INTERVAL_SECONDS", "15"},
                 {"HOME", (temp / "home").string()},
                 {"XDG_CONFIG_HOME", (temp / "config").string()},
-                {"XDG_DATA_HOME", (temp / "share").string()}};
+                {"XDG_DATA_HOME", (temp / "home" / ".local" / "share").string()},
+                // Where the stand-in of Claude Code's command line is found.
+                {"PATH", (temp / "bin").string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")}};
     }
 
     TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
+
+    // Claude Code as far as its MCP client goes: the official client's script run by Node from a
+    // package of Claude Code's name (that is how Tarvik knows it), starting `server` with the
+    // client's default environment and making `calls`. What the client printed, as JSON.
+    Json claudeCode(const std::string& server, const Json& calls) {
+        const fs::path package = temp / "claude-code";
+        fs::create_directories(package);
+        std::ofstream(package / "package.json") << R"({"name":"@anthropic-ai/claude-code","version":"1.0.0"})";
+        fs::copy_file(fs::path(TARVIK_SOURCE_DIR) / "tests" / "support" / "mcp_sdk_client.cjs", package / "cli.js",
+                      fs::copy_options::overwrite_existing);
+        const ChildRunResult modules = runChildProcess(
+            {.executable = "/usr/bin/npm", .arguments = {"root", "-g"}, .output = ChildStream::pipe()}, "", 60, 5);
+        const std::string nodePath = modules.output.substr(0, modules.output.find('\n'));
+        const ChildRunResult run = runChildProcess(
+            {.executable = "/usr/bin/node",
+             .arguments = {(package / "cli.js").string(), server, calls.dump()},
+             .environment = Environment{{"HOME", (temp / "home").string()},
+                                        {"PATH", "/usr/bin:/bin"},
+                                        {"NODE_PATH", nodePath}},
+             .output = ChildStream::pipe(),
+             .errorOutput = ChildStream::pipe()},
+            "", 60, 5);
+        if (run.end != ChildRunResult::End::exited || !run.exit.succeeded()) return Json{{"failed", run.errorOutput}};
+        return parseJson(run.output);
+    }
 
     // Runs one step; on its end, a picture of the screen named after it. Answers whether it held.
     bool step(const std::string& name, const std::function<void()>& body) {
@@ -230,6 +273,11 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     const fs::path privateProgram = temp / "bin" / "private-diary";
     fs::create_directories(privateProgram.parent_path());
     fs::create_symlink(TARVIK_GTK_TEST_WINDOW, privateProgram);
+    {
+        std::ofstream claude(temp / "bin" / "claude");
+        claude << claudeCommandLine;
+    }
+    fs::permissions(temp / "bin" / "claude", fs::perms::owner_all);
     TestDesktop::Program diary = desktop->launch({privateProgram.string(), "--title", "Dear diary"});
     ASSERT_TRUE(TestDesktop::waitForLine(diary, "ready"));
 
@@ -391,6 +439,51 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         EXPECT_EQ(written.front().extension(), ".tarvikbackup");
     });
     ASSERT_TRUE(settings) << "the settings did not hold";
+
+    const bool connections = step("connections", [&] {
+        // Claude Code connected from the Connections tab with the right to change tasks; the
+        // sheet runs its command line, which puts tarvik-mcp into its configuration.
+        ASSERT_TRUE(person.pressByAction("[b]Connections")) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("Connect an App"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.press("Claude Code"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("What can Claude Code do with your tasks?"); }, 10))
+            << person.describe();
+        ASSERT_TRUE(person.press("Change tasks")) << person.describe();
+        ASSERT_TRUE(person.press("Run")) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("Added stdio MCP server tarvik"); }, 30)) << person.describe();
+        ASSERT_TRUE(person.press("Done")) << person.describe();
+        ASSERT_TRUE(eventually([&] {
+            const TarvikState state = saved();
+            return state.preferences.agentConnections && state.preferences.agentConnections->size() == 1 &&
+                   state.preferences.agentConnections->front().canChangeTasks;
+        }, 10)) << person.describe();
+
+        // Claude Code starts the server of its configuration as MCP clients do, with the official
+        // client and its bare environment, and adds a task.
+        std::ifstream configuration(temp / "home" / ".claude.json");
+        const std::string configured((std::istreambuf_iterator<char>(configuration)), std::istreambuf_iterator<char>());
+        const Json servers = parseJson(configured);
+        const std::string helper = servers["mcpServers"]["tarvik"].value("command", "");
+        ASSERT_TRUE(fs::exists(helper)) << configured;
+        const Json result = claudeCode(helper, Json::array({{{"name", "add_task"}, {"arguments", {{"title", agentTask}}}}}));
+        ASSERT_EQ(result["results"][0]["isError"], false) << result;
+        const auto openAgentTasks = [&] {
+            const TarvikState state = saved();
+            return std::count_if(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                 [](const PendingThread& row) { return row.title == agentTask && row.isOpen(); });
+        };
+        ASSERT_TRUE(eventually([&] { return openAgentTasks() == 1; }, 20));
+        ASSERT_TRUE(eventually([&] { return person.shows(std::string("[b]") + agentTask); }, 20)) << person.describe();
+
+        // Undone from Claude Code's activity, below its switches.
+        ASSERT_TRUE(eventually([&] { return person.click("Claude Code, "); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("[b]Read work log"); }, 10)) << person.describe();
+        ASSERT_TRUE(person.scrollDown("[b]Read work log", 10));
+        ASSERT_TRUE(eventually([&] { return person.press("Undo: "); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return openAgentTasks() == 0; }, 20)) << person.describe();
+        EXPECT_TRUE(eventually([&] { return !person.shows(std::string("[b]") + agentTask); }, 10)) << person.describe();
+    });
+    ASSERT_TRUE(connections) << "the connections did not hold";
 
     const bool relaunched = step("relaunch", [&] {
         // Quit from the tray with the task window open and in front.

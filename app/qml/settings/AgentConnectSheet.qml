@@ -37,6 +37,8 @@ Item {
             Text {
                 objectName: "title"
                 text: sheet.m.title || ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Style.font(15, Font.DemiBold)
                 color: Style.primaryText
             }
@@ -46,6 +48,8 @@ Item {
             visible: !!sheet.m.explanation
             Layout.fillWidth: true
             text: sheet.m.explanation || ""
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Style.font(12.5)
             color: Style.secondaryText
             wrapMode: Text.Wrap
@@ -55,7 +59,13 @@ Item {
             visible: !!sheet.m.asksRights
             Layout.fillWidth: true
             spacing: 8
-            Text { text: sheet.m.question || ""; font: Style.font(13); color: Style.primaryText }
+            Text {
+                text: sheet.m.question || ""
+                font: Style.font(13)
+                color: Style.primaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             AgentRightsBox {
                 Layout.fillWidth: true
                 AgentRightRow {
@@ -90,7 +100,13 @@ Item {
             visible: !!sheet.m.command
             Layout.fillWidth: true
             spacing: 8
-            Text { text: "Run this in a terminal"; font: Style.font(12, Font.DemiBold); color: Style.primaryText }
+            Text {
+                text: "Run this in a terminal"
+                font: Style.font(12, Font.DemiBold)
+                color: Style.primaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             AgentCodeBox {
                 objectName: "commandBox"
                 Layout.fillWidth: true
@@ -118,6 +134,8 @@ Item {
                 visible: sheet.runOutput !== ""
                 Layout.fillWidth: true
                 text: sheet.runOutput
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.family: "monospace"
                 font.pointSize: Style.points(11)
                 color: Style.secondaryText
@@ -126,6 +144,8 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: sheet.m.note || ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Style.font(12)
                 color: Style.secondaryText
                 wrapMode: Text.Wrap

@@ -166,6 +166,9 @@ TestCase {
         clickItem(findChild(sheet, "runButton"))
         tab.runOutput = "Added stdio MCP server tarvik"
         compare(findChild(sheet, "runOutput").text, "Added stdio MCP server tarvik")
+        // A screen reader reads the sheet's title and what the command printed.
+        compare(findChild(sheet, "title").Accessible.name, "Connect Claude Code")
+        compare(findChild(sheet, "runOutput").Accessible.name, "Added stdio MCP server tarvik")
         mouseClick(findChild(findChild(sheet, "changeTasks"), "switch"))
         clickItem(findChild(sheet, "mainButton"))
         compare(tab.calls, ["run claude-code false", "connect claude-code true false"])
