@@ -40,14 +40,23 @@ QGuiApplication& application() {
     return *instance;
 }
 
-double residentMegabytes() {
+// One line of /proc/self/status, in megabytes.
+double statusMegabytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0 && line.size() > key.size() && line[key.size()] == ':')
+            return std::stod(line.substr(key.size() + 1)) / 1024.0;
     }
     return 0;
 }
+
+double residentMegabytes() { return statusMegabytes("VmRSS"); }
+
+// The resident memory the process holds itself: its anonymous pages and the engine's shared
+// memory files, without the pages of libraries and fonts mapped from their files, which the
+// kernel can drop and read again and which other processes share.
+double anonymousMegabytes() { return statusMegabytes("RssAnon") + statusMegabytes("RssShmem"); }
 
 void runFor(int milliseconds) {
     QEventLoop loop;
@@ -120,6 +129,24 @@ void TasksWindowFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(TasksWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Opening the window again after a closed one has given its memory back.
+void TasksWindowReopenFirstFrame(benchmark::State& state) {
+    World world;
+    world.open().first->window()->close();
+    runFor(1000);
+    for (auto _ : state) {
+        auto [controller, milliseconds] = world.open();
+        state.SetIterationTime(milliseconds / 1000);
+        state.PauseTiming();
+        runFor(200);
+        controller->window()->close();
+        controller.reset();
+        runFor(1000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(TasksWindowReopenFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void TasksWindowOneRowPublish(benchmark::State& state) {
     World world;
     auto [controller, milliseconds] = world.open();
@@ -164,23 +191,44 @@ void TasksListPublishOnly(benchmark::State& state) {
 }
 BENCHMARK(TasksListPublishOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// Resident memory before the window, with it open and five seconds after it closed; then the
+// same close once more, which shows whether each opening leaves something behind. The anonymous
+// figures leave out the libraries' and fonts' pages the first opening maps in.
 void TasksWindowResidentMemory(benchmark::State& state) {
     World world;
     runFor(200);
-    double idle = 0, open = 0, closed = 0;
+    double idle = 0, open = 0, closed = 0, closedAgain = 0;
+    double idleAnonymous = 0, openAnonymous = 0, closedAnonymous = 0, closedAgainAnonymous = 0;
     for (auto _ : state) {
         idle = residentMegabytes();
+        idleAnonymous = anonymousMegabytes();
         auto [controller, milliseconds] = world.open();
         runFor(1000);
         open = residentMegabytes();
+        openAnonymous = anonymousMegabytes();
         controller->window()->close();
         controller.reset();
         runFor(5000);
         closed = residentMegabytes();
+        closedAnonymous = anonymousMegabytes();
+        state.PauseTiming();
+        auto again = world.open().first;
+        runFor(1000);
+        again->window()->close();
+        again.reset();
+        runFor(5000);
+        closedAgain = residentMegabytes();
+        closedAgainAnonymous = anonymousMegabytes();
+        state.ResumeTiming();
     }
     state.counters["idle_MB"] = idle;
     state.counters["open_MB"] = open;
     state.counters["closed_5s_MB"] = closed;
+    state.counters["closed_again_5s_MB"] = closedAgain;
+    state.counters["idle_anon_MB"] = idleAnonymous;
+    state.counters["open_anon_MB"] = openAnonymous;
+    state.counters["closed_5s_anon_MB"] = closedAnonymous;
+    state.counters["closed_again_5s_anon_MB"] = closedAgainAnonymous;
 }
 BENCHMARK(TasksWindowResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

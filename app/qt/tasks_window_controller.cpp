@@ -138,9 +138,13 @@ TasksWindowController::~TasksWindowController() {
     // The views go before the list they show.
     destroyOwnedWindow(window_, this);
     // A closed window's memory goes back to the system: the engine frees the objects only the
-    // window held, and the C library returns the freed pages it would otherwise keep.
+    // window held and then the compiled components no live object uses any more, and the C
+    // library returns the freed pages it would otherwise keep. The engine itself stays: making
+    // it again would more than double the next opening's time.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        applicationViewsEngine().collectGarbage();
+        QQmlEngine& engine = applicationViewsEngine();
+        engine.collectGarbage();
+        engine.trimComponentCache();
         ::malloc_trim(0);
     });
 }
