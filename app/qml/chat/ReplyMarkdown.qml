@@ -109,37 +109,48 @@ Column {
                     }
                 }
                 property var block: blockItem.modelData
+                // Known before the block is made, unlike the block's own width.
+                readonly property real blockWidth: width
             }
         }
     }
 
     Component {
         id: codeBlock
+        // The flickable and its bar exist only while the code is wider than the block: a block
+        // that fits is cheaper without them and never shows a bar, not even while it is being made.
         Rectangle {
+            id: codeBox
             objectName: "codeBlock"
-            implicitHeight: codeText.implicitHeight + 20 + (scroller.ScrollBar.horizontal.visible ? 8 : 0)
+            readonly property bool overflows: blockWidth > 0 && codeText.implicitWidth + 20 > blockWidth
+            implicitHeight: codeText.implicitHeight + 20 + (overflows ? 8 : 0)
             radius: 8
             color: Style.alpha(Style.primaryText, 0.05)
             clip: true
-            Flickable {
-                id: scroller
+            Text {
+                id: codeText
+                objectName: "codeText"
+                x: 10 - (scrollLoader.item ? scrollLoader.item.contentX : 0)
+                y: 10
+                text: block.code
+                textFormat: Text.PlainText
+                wrapMode: Text.NoWrap
+                font.family: "monospace"
+                font.pointSize: Style.points(reply.em * 0.9)
+                lineHeight: 1.15
+                color: Style.primaryText
+            }
+            Loader {
+                id: scrollLoader
                 anchors.fill: parent
-                contentWidth: codeText.implicitWidth + 20
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.horizontal: ScrollBar { policy: codeText.implicitWidth + 20 > scroller.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
-                Text {
-                    id: codeText
-                    x: 10
-                    y: 10
-                    text: block.code
-                    textFormat: Text.PlainText
-                    wrapMode: Text.NoWrap
-                    font.family: "monospace"
-                    font.pointSize: Style.points(reply.em * 0.9)
-                    lineHeight: 1.15
-                    color: Style.primaryText
+                active: codeBox.overflows
+                sourceComponent: Flickable {
+                    objectName: "codeScroller"
+                    contentWidth: codeText.implicitWidth + 20
+                    contentHeight: height
+                    flickableDirection: Flickable.HorizontalFlick
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.horizontal: ScrollBar { objectName: "codeScrollBar"; policy: ScrollBar.AlwaysOn }
                 }
             }
         }

@@ -261,4 +261,34 @@ TestCase {
         compare(blocks[2].kind, "code")
         verify(findChild(reply, "codeBlock"))
     }
+
+    function test_a_code_block_shows_its_scroll_bar_only_when_the_code_is_wider_than_the_block() {
+        // A block that fits must never show the bar, not even while its row is being made: the
+        // bar would flash and fade over the reply that just appeared.
+        const wide = "./ship.sh " + "--flag value ".repeat(12)
+        const cases = [
+            { code: "./ship.sh --channel stable", scrolls: false },
+            { code: wide, scrolls: true },
+        ]
+        for (const c of cases) {
+            const column = makeColumn({}, [{ id: "r", role: "companion", text: "Run it:\n\n```sh\n" + c.code + "\n```\n" }])
+            const block = findChild(rowOf(column, "r"), "codeBlock")
+            verify(block)
+            const bar = findChild(block, "codeScrollBar")
+            const shown = bar !== null && bar.visible && bar.contentItem.opacity > 0
+            compare(shown, c.scrolls, c.code)
+            const text = findChild(block, "codeText")
+            compare(block.height, text.implicitHeight + 20 + (c.scrolls ? 8 : 0), c.code)
+            if (c.scrolls) {
+                // The code moves under the block when scrolled, and stops at its end.
+                const flick = findChild(block, "codeScroller")
+                flick.contentX = 10000
+                flick.returnToBounds()
+                tryCompare(flick, "contentX", text.implicitWidth + 20 - block.width)
+                const start = text.mapToItem(block, 0, 0).x
+                verify(start < 10 - 50, "the code did not move: " + start)
+                verify(bar.position > 0)
+            }
+        }
+    }
 }
