@@ -10,10 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
 #include <mutex>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -242,7 +243,9 @@ protected:
         return parseJson(run.output);
     }
 
-    // Runs one step; on its end, a picture of the screen named after it. Answers whether it held.
+    // Runs one step; on its end, a picture of the screen named after it, the application's
+    // output so far and the pressable controls without a name in its windows. Answers whether
+    // the step held.
     bool step(const std::string& name, const std::function<void()>& body) {
         SCOPED_TRACE("step: " + name);
         body();
@@ -250,7 +253,27 @@ protected:
         if (desktop && !desktop->screenshot(pictures / (std::to_string(++stepNumber) + "-" + name + ".png"), whyNot)) {
             ADD_FAILURE() << "no picture of step " << name << ": " << whyNot;
         }
+        if (running) collect(*running);
+        if (reader) {
+            reader->names();
+            for (const std::string& control : reader->unnamedControls()) unnamed.insert(name + ": " + control);
+        }
         return !::testing::Test::HasFailure();
+    }
+
+    // Keeps what a program of the application wrote.
+    void collect(const TestDesktop::Program& program) { log += TestDesktop::readAvailable(program); }
+
+    // The lines of the application's output that are QML warnings: a file and line of a QML
+    // document, or the QML console.
+    std::vector<std::string> qmlWarnings() const {
+        std::vector<std::string> found;
+        const std::regex located(R"(\.qml:\d+)");
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);) {
+            if (std::regex_search(line, located) || line.rfind("qml: ", 0) == 0) found.push_back(line);
+        }
+        return found;
     }
 
     TempDataFolder temp;
@@ -260,6 +283,11 @@ protected:
     ModelService model;
     std::unique_ptr<TestDesktop> desktop;
     int stepNumber = 0;
+    // The application running, and the person reading its windows.
+    const TestDesktop::Program* running = nullptr;
+    AccessiblePerson* reader = nullptr;
+    std::string log;
+    std::set<std::string> unnamed;
 };
 
 TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
@@ -286,6 +314,8 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         << TestDesktop::readAvailable(app);
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AccessiblePerson person(app.processIdentifier);
+    running = &app;
+    reader = &person;
 
     const bool setUp = step("setup", [&] {
         ASSERT_TRUE(eventually([&] { return person.shows("[b]Get Started"); }, 30)) << person.describe();
@@ -485,6 +515,8 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     });
     ASSERT_TRUE(connections) << "the connections did not hold";
 
+    // The person at the relaunched application.
+    std::optional<AccessiblePerson> again;
     const bool relaunched = step("relaunch", [&] {
         // Quit from the tray with the task window open and in front.
         desktop->activate(app.processIdentifier);
@@ -494,6 +526,8 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         ASSERT_EQ(desktop->waitForExit(app, 10), 0) << "the quit ends promptly\n" << TestDesktop::readAvailable(app);
         EXPECT_FALSE(fs::exists(AgentSocket::path(dataFolder))) << "the socket goes with the quit";
         // Everything is still there after a relaunch, which opens on the task window.
+        collect(app);
+        reader = nullptr;
         app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
         ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) << TestDesktop::readAvailable(app);
         const TarvikState state = saved();
@@ -504,11 +538,12 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         // A second copy only brings the first one's window forward.
         TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
         EXPECT_EQ(desktop->waitForExit(second, 20), 0);
+        collect(second);
         ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
-        AccessiblePerson again(app.processIdentifier);
-        EXPECT_TRUE(eventually([&] { return again.shows(std::string("[b]") + renamedTask); }, 20)) << again.describe();
-        EXPECT_TRUE(eventually([&] { return again.shows(chatMessage); }, 10))
-            << again.describe();
+        again.emplace(app.processIdentifier);
+        reader = &*again;
+        EXPECT_TRUE(eventually([&] { return again->shows(std::string("[b]") + renamedTask); }, 20)) << again->describe();
+        EXPECT_TRUE(eventually([&] { return again->shows(chatMessage); }, 10)) << again->describe();
     });
     ASSERT_TRUE(relaunched) << "the relaunch did not hold";
     // The key lives in the keyring only.
@@ -521,7 +556,13 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     EXPECT_TRUE(model.keysSeenAreOnly(openRouterKey));
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, 10), 0);
+    collect(app);
+
+    // Every control the person could press in any window read on the way has a name.
+    EXPECT_TRUE(unnamed.empty()) << "pressable controls without a name:\n" << ::testing::PrintToString(unnamed);
+    // The application's output over the whole walk holds no QML warning.
+    EXPECT_EQ(qmlWarnings(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -17,19 +17,21 @@ namespace {
 constexpr int deepest = 60;
 constexpr int childrenLimit = 500;
 
-bool pressable(std::optional<uint32_t> role) {
+// The kind of a control a person presses, by its role (buttons, check boxes, menu items,
+// switches); null for anything else.
+const char* pressableKind(std::optional<uint32_t> role) {
     using atspi::Role;
-    if (!role) return false;
+    if (!role) return nullptr;
     switch (static_cast<Role>(*role)) {
-        case Role::pushButton:
-        case Role::checkBox:
-        case Role::toggleButton:
-        case Role::radioButton:
-        case Role::menuItem:
-        case Role::pageTab:
-        case Role::link:
-        case Role::comboBox: return true;
-        default: return false;
+        case Role::pushButton: return "button";
+        case Role::checkBox: return "check box";
+        case Role::toggleButton: return "toggle button";
+        case Role::radioButton: return "radio button";
+        case Role::menuItem: return "menu item";
+        case Role::pageTab: return "tab";
+        case Role::link: return "link";
+        case Role::comboBox: return "combo box";
+        default: return nullptr;
     }
 }
 
@@ -50,14 +52,16 @@ bool runWords(std::vector<std::string> words) {
 
 std::vector<std::string> AccessiblePerson::names() {
     elements_.clear();
+    unnamed_.clear();
     // A new client each time: one keeps what it read, and the windows change under it.
     client_.emplace();
     if (!bus_) bus_ = connect();
     try {
-        for (const AccessibilityElement& window : client_->windows(application_)) visit(window, 0);
+        for (const AccessibilityElement& window : client_->windows(application_)) visit(window, 0, "");
     } catch (const std::exception&) {
         // The tree is still being built; the caller asks again.
         elements_.clear();
+        unnamed_.clear();
     }
     std::vector<std::string> found;
     for (const auto& entry : elements_) found.push_back(entry.first);
@@ -84,14 +88,25 @@ bool AccessiblePerson::showing(const AccessibilityElement& element) {
     return !read || (first & visible) != 0;
 }
 
-void AccessiblePerson::visit(const AccessibilityElement& element, int depth) {
+void AccessiblePerson::visit(const AccessibilityElement& element, int depth, const std::string& above) {
     if (depth > deepest || !showing(element)) return;
     const AccessibilityElementText text = client_->text(element);
-    const std::string mark = pressable(client_->role(element)) ? "[b]" : "";
+    const std::optional<uint32_t> role = client_->role(element);
+    const char* kind = pressableKind(role);
+    const std::string mark = kind ? "[b]" : "";
     for (const auto& value : {text.title, text.value}) {
         if (value && !value->empty()) elements_.emplace_back(mark + *value, element);
     }
-    for (const AccessibilityElement& child : client_->children(element, childrenLimit)) visit(child, depth + 1);
+    const bool named = text.title && !text.title->empty();
+    if (!mark.empty() && !named) {
+        std::string where;
+        if (const std::optional<std::array<int, 4>> box = boxOf(element)) {
+            where = " at " + std::to_string((*box)[0]) + "," + std::to_string((*box)[1]);
+        }
+        unnamed_.push_back(std::string("a ") + kind + " under \"" + above + "\"" + where);
+    }
+    const std::string next = named ? *text.title : above;
+    for (const AccessibilityElement& child : client_->children(element, childrenLimit)) visit(child, depth + 1, next);
 }
 
 bool AccessiblePerson::shows(const std::string& prefix) {
@@ -234,7 +249,11 @@ std::optional<std::array<int, 4>> AccessiblePerson::extents(const std::string& p
         if (!last) break;
     }
     if (!found) return std::nullopt;
-    const std::optional<atspi::ObjectReference> object = atspi::ObjectReference::fromText(found->reference);
+    return boxOf(*found);
+}
+
+std::optional<std::array<int, 4>> AccessiblePerson::boxOf(const AccessibilityElement& element) {
+    const std::optional<atspi::ObjectReference> object = atspi::ObjectReference::fromText(element.reference);
     if (!object || !bus_) return std::nullopt;
     GError* error = nullptr;
     // Screen coordinates (0).

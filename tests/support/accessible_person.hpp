@@ -31,6 +31,10 @@ public:
     // marked with a leading "[b]" (buttons, check boxes, menu items, switches). Empty while the
     // tree is still being built.
     std::vector<std::string> names();
+    // The pressable controls of the last read that have no name: a screen reader announces them
+    // only by their kind. Each described by its kind, the nearest named element above it, and
+    // where it is on the screen.
+    const std::vector<std::string>& unnamedControls() const { return unnamed_; }
     // Whether a name starting with `prefix` shows (markers count as part of the name).
     bool shows(const std::string& prefix);
     // Presses the first pressable control whose name starts with `prefix` (the last in tree
@@ -63,10 +67,11 @@ public:
     std::string describe();
 
 private:
-    void visit(const AccessibilityElement& element, int depth);
+    void visit(const AccessibilityElement& element, int depth, const std::string& above);
     bool call(const AccessibilityElement& element, const char* interface, const char* method);
     bool showing(const AccessibilityElement& element);
     const AccessibilityElement* find(const std::string& prefix);
+    std::optional<std::array<int, 4>> boxOf(const AccessibilityElement& element);
     static std::shared_ptr<GDBusConnection> connect();
 
     pid_t application_;
@@ -74,6 +79,7 @@ private:
     // The accessibility bus, for what the client does not ask (states, places, focus).
     std::shared_ptr<GDBusConnection> bus_;
     std::vector<std::pair<std::string, AccessibilityElement>> elements_;
+    std::vector<std::string> unnamed_;
 };
 
 // Types text into whatever has the keyboard focus on the test desktop, as keystrokes.
