@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <chrono>
@@ -572,6 +573,15 @@ MainTask<void> AppDelegate::startUp() {
     backgroundDependencies.runBlocking = reasoningRunner;
     backgroundDependencies.calendar = AccountCalendar::current();
     backgroundDependencies.timeZone = calendar::TimeZoneSource::host();
+    // A test walking the whole application shortens the work log's windows (seconds, at least 10).
+    if (const auto found = environment_.find("TARVIK_QA_ACCOUNT_WINDOW_SECONDS"); found != environment_.end()) {
+        char* end = nullptr;
+        const double seconds = std::strtod(found->second.c_str(), &end);
+        if (end != found->second.c_str() && *end == '\0' && seconds >= 10 && seconds < ReasoningScheduler::windowDuration) {
+            backgroundDependencies.accountWindowDuration = seconds;
+            backgroundDependencies.accountWriteGrace = seconds / 10;
+        }
+    }
     BackgroundWork background = BackgroundWork::make(std::move(backgroundDependencies));
     backgroundHost_ = std::move(background.host);
     backgroundViewModel_ = std::move(background.viewModel);

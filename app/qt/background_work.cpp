@@ -51,6 +51,8 @@ BackgroundWork BackgroundWork::make(BackgroundWorkDependencies dependencies) {
     schedulerDependencies.followedTimeZone = dependencies.timeZone;
     schedulerDependencies.memory = dependencies.memoryStore;
     schedulerDependencies.accountBackfill = std::make_shared<AccountBackfill>();
+    schedulerDependencies.windowDuration = dependencies.accountWindowDuration;
+    schedulerDependencies.writeGrace = dependencies.accountWriteGrace;
     work.scheduler = ReasoningScheduler::make(std::move(schedulerDependencies));
 
     BackgroundWindowsDependencies windowsDependencies;

@@ -37,6 +37,10 @@ struct BackgroundWorkDependencies {
     AccountCalendar calendar{};
     // Where accounts and the scheduler read the current time zone, at each use.
     calendar::TimeZoneSource timeZone{};
+    // The work log's window length and write grace; tests that walk the whole application
+    // shorten them.
+    double accountWindowDuration = ReasoningScheduler::windowDuration;
+    double accountWriteGrace = ReasoningScheduler::writeGrace;
 };
 
 struct BackgroundWork {

@@ -21,6 +21,7 @@
 #include "agent_protocol/agent_socket.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/json.hpp"
+#include "foundation/uuid.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_person.hpp"
 #include "support/http_stand_in.hpp"
@@ -43,9 +44,17 @@ constexpr const char* firstResultTitle = "Finish the Orion launch checklist";
 constexpr const char* typedTask = "Call the printer about the posters";
 constexpr const char* renamedTask = "Call the printer about the banners";
 constexpr const char* secondTask = "Order name badges";
-constexpr const char* chatMessage = "Please book the venue for the Orion party. I prefer morning meetings.";
+constexpr const char* chatMessage = "Please put the checklist for Dana on my To-do list. I prefer morning meetings.";
 constexpr const char* chatMemory = "Prefers morning meetings";
 constexpr const char* agentTask = "Send the Orion budget";
+constexpr const char* passRowTitle = "Send Dana the Orion launch checklist";
+// What every account of the person's work says was left open, word for word.
+constexpr const char* openAtEnd = "Send Dana the finished Orion launch checklist.";
+// How the model service tells the account writing and the task pass apart: their prompts' first
+// words, and how the task pass names an account it is shown.
+constexpr const char* accountOpening = "You are writing Tarvik's account of one";
+constexpr const char* taskPassOpening = "You are Tarvik's task pass.";
+constexpr const char* accountMark = "--- account id=";
 
 // Claude Code's command line as far as connecting goes: "mcp add" writes the server into its
 // configuration in the home folder, "mcp get" prints it.
@@ -121,8 +130,8 @@ public:
         const std::lock_guard lock(mutex_);
         chat_ = std::move(make);
     }
-    // The next task pass (the main answer without a chat) adds this row.
-    void scriptTaskPass(std::function<Json(Json least)> make) {
+    // The next task pass shown an account answers this.
+    void scriptTaskPass(std::function<Json(Json least, const Json& schema, const std::string& prompt)> make) {
         const std::lock_guard lock(mutex_);
         taskPass_ = std::move(make);
     }
@@ -137,7 +146,10 @@ private:
     HttpStandIn::Answer answer(const HttpStandIn::Request& request) {
         const Json body = parseJson(request.body);
         const Json& schema = body["response_format"]["json_schema"]["schema"];
-        const std::string prompt = body["messages"][0].value("content", "");
+        std::string prompt;
+        for (const Json& message : body["messages"]) {
+            if (message.contains("content") && message["content"].is_string()) prompt += message["content"].get<std::string>() + "\n";
+        }
         Json document = least(schema, schema);
         const Json properties = schema.value("properties", Json::object());
         const std::lock_guard lock(mutex_);
@@ -151,9 +163,17 @@ private:
             kinds_.push_back("chat");
             document = chat_(document, schema, prompt);
             chat_ = nullptr;
-        } else if (properties.contains("reply") && taskPass_) {
+        } else if (prompt.rfind(accountOpening, 0) == 0) {
+            // An account of one window of work, written from its first capture.
+            kinds_.push_back("account");
+            document["account"] = {{"title", "Orion launch checklist"},
+                                   {"whatHappened", "The person worked through the Orion launch checklist."},
+                                   {"exactThings", "- Orion launch checklist \u2014 the list being worked on"},
+                                   {"openAtEnd", openAtEnd},
+                                   {"sourceKeys", Json::array({1})}};
+        } else if (prompt.rfind(taskPassOpening, 0) == 0 && taskPass_ && prompt.find(accountMark) != std::string::npos) {
             kinds_.push_back("taskPass");
-            document = taskPass_(document);
+            document = taskPass_(document, schema, prompt);
             taskPass_ = nullptr;
         } else {
             kinds_.push_back("other");
@@ -178,7 +198,7 @@ private:
     std::vector<std::string> authorizations_;
     std::vector<std::string> kinds_;
     std::function<Json(Json, const Json&, const std::string&)> chat_;
-    std::function<Json(Json)> taskPass_;
+    std::function<Json(Json, const Json&, const std::string&)> taskPass_;
 };
 
 // The id of the open row with that title, or "".
@@ -209,6 +229,8 @@ protected:
                 {"QT_ACCESSIBILITY", "1"},
                 {"TARVIK_CODEX_PATH", "/nonexistent"},
                 {"TARVIK_POLL_INTERVAL_SECONDS", "15"},
+                // Work-log windows of 20 seconds, so an account and a task pass follow a few polls.
+                {"TARVIK_QA_ACCOUNT_WINDOW_SECONDS", "20"},
                 {"HOME", (temp / "home").string()},
                 {"XDG_CONFIG_HOME", (temp / "config").string()},
                 {"XDG_DATA_HOME", (temp / "home" / ".local" / "share").string()},
@@ -387,16 +409,57 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     });
     ASSERT_TRUE(taskWindow) << "the task window did not hold";
 
+    const bool screenReading = step("screen-reading", [&] {
+        // The next task pass shown an account opens a row for what it says was left open.
+        model.scriptTaskPass([](Json answer, const Json& schema, const std::string& prompt) {
+            const std::regex account(std::string(accountMark) + "([^ ]+) ");
+            std::smatch match;
+            std::regex_search(prompt, match, account);
+            Json row = least(schema["properties"]["detectedThreads"]["items"], schema);
+            row["id"] = Uuid::random().text();
+            row["kind"] = "follow-up";
+            row["title"] = passRowTitle;
+            row["presentation"]["summary"] = "The checklist is finished and waits to go to Dana.";
+            row["expectedMinutes"] = 60;
+            row["sourceObservationIDs"] = Json::array({match[1].str()});
+            row["evidenceBasis"] = "work_observed";
+            row["stillOwedBy"] = "me";
+            row["openItem"] = openAtEnd;
+            answer["reply"] = "";
+            answer["detectedThreads"] = Json::array({row});
+            return answer;
+        });
+        // The person works in the GTK window, typing a line now and then, for as many polls as
+        // an account and a task pass take.
+        ASSERT_TRUE(eventually([&] { return desktop->activate(gtk.processIdentifier); }, 10));
+        ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "200", "30", "click", "1"}), 0);
+        bool added = false;
+        for (int line = 0; line < 12 && !added; ++line) {
+            ASSERT_TRUE(testing::pressKeys("ctrl+End"));
+            ASSERT_TRUE(testing::typeText(" Checked item " + std::to_string(line + 1) + " of the Orion launch checklist."));
+            added = eventually([&] { return !titled(saved(), passRowTitle).empty(); }, 15);
+        }
+        ASSERT_TRUE(added) << ::testing::PrintToString(model.kindsSeen());
+        // It shows in the task window, still open, without a restart.
+        ASSERT_TRUE(eventually([&] { return desktop->activate(app.processIdentifier); }, 10));
+        ASSERT_TRUE(eventually([&] { return person.shows(std::string("[b]") + passRowTitle); }, 20)) << person.describe();
+    });
+    ASSERT_TRUE(screenReading) << "screen reading did not add a row";
+
     const bool chat = step("chat", [&] {
-        model.scriptChat([](Json answer, const Json& schema, const std::string& prompt) {
-            answer["reply"] = "I will keep the venue in mind.";
+        // The answer puts the row screen reading opened on the To-do list and keeps a memory
+        // taken from the person's own message, by the id the prompt gives it.
+        const std::string rowID = titled(saved(), passRowTitle);
+        ASSERT_FALSE(rowID.empty());
+        model.scriptChat([rowID](Json answer, const Json& schema, const std::string& prompt) {
+            answer["reply"] = "It is on your list, and I will keep mornings in mind.";
+            answer["todoChanges"] = Json::array({Json{{"action", "add"}, {"id", rowID}}});
             Json memory = least(schema["definitions"]["memoryUpsert"], schema);
             memory["kind"] = "preference";
             memory["text"] = chatMemory;
             memory["confidence"] = 0.9;
             memory["importance"] = 0.6;
             memory["basis"] = "userStatement";
-            // The person's message, by the id the prompt gives it.
             const std::regex current("message id=([0-9A-Fa-f-]{36}): current USER MESSAGE");
             std::smatch match;
             if (std::regex_search(prompt, match, current)) memory["sourceMessageID"] = match[1].str();
@@ -406,9 +469,21 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         ASSERT_TRUE(eventually([&] { return person.click("Message"); }, 10)) << person.describe();
         ASSERT_TRUE(testing::typeText(chatMessage));
         ASSERT_TRUE(testing::pressKeys("Return"));
-        ASSERT_TRUE(eventually([&] { return person.shows("I will keep the venue in mind."); }, 60)) << person.describe();
-        // The answer's memory is applied, with its change chip under the reply.
-        EXPECT_TRUE(eventually([&] { return person.shows("Added memory"); }, 10)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("It is on your list"); }, 60)) << person.describe();
+        // Both changes are applied, each with its chip under the reply; the list's, the newest
+        // that can be undone, has Undo.
+        ASSERT_TRUE(eventually([&] {
+            return person.shows("Added memory") && person.shows(std::string("Added to To-do: ") + passRowTitle) &&
+                   person.shows("To-do list \u00b7 3");
+        }, 10)) << person.describe();
+        EXPECT_EQ(saved().todoEntries.size(), 3u);
+        // Undone from its chip: the row is off the list again, as the person sees it; the memory
+        // stays.
+        ASSERT_TRUE(person.press("Undo", true)) << person.describe();
+        ASSERT_TRUE(eventually([&] { return person.shows("To-do list \u00b7 2") && person.shows("Restored To-do list"); }, 10))
+            << person.describe();
+        EXPECT_TRUE(eventually([&] { return saved().todoEntries.size() == 2; }, 10));
+        EXPECT_TRUE(person.shows("Added memory"));
     });
     ASSERT_TRUE(chat) << "the chat did not hold";
 

@@ -45,7 +45,7 @@ ReasoningScheduler::ReasoningScheduler(ReasoningSchedulerDependencies dependenci
       clock_(std::move(dependencies.clock)),
       main_(dependencies.main),
       runBlocking_(std::move(dependencies.runBlocking)),
-      accountScheduler_(std::move(dependencies.calendar), windowDuration, writeGrace),
+      accountScheduler_(std::move(dependencies.calendar), dependencies.windowDuration, dependencies.writeGrace),
       followedTimeZone_(std::move(dependencies.followedTimeZone)),
       memory_(std::move(dependencies.memory)),
       accountBackfill_(std::move(dependencies.accountBackfill)),
@@ -230,7 +230,7 @@ void ReasoningScheduler::followTimeZone() {
     std::string zone = followedTimeZone_->current();
     if (zone == calendar.timeZone) return;
     calendar.timeZone = std::move(zone);
-    accountScheduler_ = AccountScheduler(std::move(calendar), windowDuration, writeGrace);
+    accountScheduler_ = AccountScheduler(std::move(calendar), accountScheduler_.windowDuration(), accountScheduler_.writeGrace());
 }
 
 MainTask<void> ReasoningScheduler::handOver(Date now, bool capturing) {

@@ -173,6 +173,10 @@ struct ReasoningSchedulerDependencies {
     std::shared_ptr<ObservationMemoryStoring> memory{};
     // Kept for the scheduler's life, so its attempt counts survive between runs.
     std::shared_ptr<AccountBackfill> accountBackfill{};
+    // The length of a work-log window and how long after its end its account is due; tests that
+    // walk the whole application shorten them.
+    double windowDuration = 600;
+    double writeGrace = 30;
 };
 
 struct DueAccountRollup {

@@ -133,7 +133,9 @@ Item {
                             required property string modelData
                             objectName: "chip"
                             Layout.maximumWidth: row.width
-                            implicitWidth: Math.min(chipText.implicitWidth, row.width - 16) + 16
+                            // The chip's one-line width, measured apart from the text that wraps in
+                            // it: a wrapping text's own width loops through its implicit width.
+                            implicitWidth: Math.min(Math.ceil(chipMetrics.advanceWidth), row.width - 16) + 16
                             implicitHeight: chipText.implicitHeight + 8
                             radius: 7
                             color: Style.alpha(Style.primaryText, 0.055)
@@ -141,11 +143,16 @@ Item {
                             border.width: 1
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData
+                            TextMetrics {
+                                id: chipMetrics
+                                font: chipText.font
+                                text: modelData
+                            }
                             Text {
                                 id: chipText
                                 x: 8
                                 y: 4
-                                width: Math.min(implicitWidth, row.width - 16)
+                                width: Math.min(Math.ceil(chipMetrics.advanceWidth), row.width - 16)
                                 text: modelData
                                 wrapMode: Text.Wrap
                                 font: Style.font(11, Font.DemiBold)

@@ -130,6 +130,21 @@ TestCase {
         compare(findChild(rowOf(column, "r2"), "chips").visible, true)
     }
 
+    function test_a_chip_longer_than_its_reply_wraps_inside_it() {
+        failOnWarning(/Binding loop/)
+        const wide = "Added to To-do: " + "Send Dana the finished Orion launch checklist ".repeat(6)
+        const items = messages(2).concat([
+            { id: "r1", role: "companion", text: "Done.", chips: ["Added memory", wide], hasUndo: true },
+        ])
+        const column = makeColumn({}, items)
+        const row = rowOf(column, "r1")
+        verify(row)
+        waitForRendering(row)
+        const chips = findChild(row, "chips")
+        verify(chips.visible)
+        verify(chips.width <= row.width)
+    }
+
     function test_try_again_only_under_the_failed_message() {
         const column = makeColumn({}, messages(2).concat([{ id: "f", role: "system", text: "Tarvik couldn't reach Codex.", canRetry: true }]))
         compare(findChild(rowOf(column, "m0"), "retryButton").visible, false)
