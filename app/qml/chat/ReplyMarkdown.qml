@@ -187,10 +187,13 @@ Column {
                         id: cellText
                         x: 8
                         y: 4
+                        objectName: "cellText"
                         width: Math.min(implicitWidth, 220)
                         textFormat: modelData.plain !== undefined ? Text.PlainText : Text.RichText
                         text: modelData.plain !== undefined ? modelData.plain : modelData.markup
-                        wrapMode: Text.Wrap
+                        // Wrapping only for the cells wider than their limit: a wrapping text is
+                        // laid out again whenever its width is set, a cell that fits draws the same.
+                        wrapMode: implicitWidth > 220 ? Text.Wrap : Text.NoWrap
                         horizontalAlignment: modelData.align === "center" ? Text.AlignHCenter : modelData.align === "right" ? Text.AlignRight : Text.AlignLeft
                         font.family: Style.fontFamily
                         font.pointSize: Style.points(reply.em)

@@ -306,4 +306,28 @@ TestCase {
             }
         }
     }
+
+    function test_table_cells_keep_their_width_and_wrap_only_past_their_limit() {
+        const wide = "the notes draft stops after the privacy section and waits for Dana"
+        const column = makeColumn({}, [{ id: "r", role: "companion", text: "| Task | Note |\n|--|--:|\n| Checklist | " + wide + " |\n" }])
+        const table = findChild(rowOf(column, "r"), "table")
+        verify(table)
+        const cells = []
+        for (let i = 0; i < table.children.length; ++i) {
+            const text = findChild(table.children[i], "cellText")
+            if (text) cells.push(text)
+        }
+        compare(cells.length, 4)
+        const cases = [
+            { cell: 0, text: "Task", wraps: false },
+            { cell: 2, text: "Checklist", wraps: false },
+            { cell: 3, text: wide, wraps: true },
+        ]
+        for (const c of cases) {
+            const text = cells[c.cell]
+            compare(text.text, c.text)
+            compare(text.width, Math.min(text.implicitWidth, 220), c.text)
+            compare(text.lineCount > 1, c.wraps, c.text)
+        }
+    }
 }
