@@ -636,8 +636,9 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
 
     // Every control the person could press in any window read on the way has a name.
     EXPECT_TRUE(unnamed.empty()) << "pressable controls without a name:\n" << ::testing::PrintToString(unnamed);
-    // The application's output over the whole walk holds no QML warning.
+    // The application's output over the whole walk holds no QML warning, and never the key.
     EXPECT_EQ(qmlWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(log.find(openRouterKey), std::string::npos) << "the key shows in the application's output";
 }
 
 }  // namespace
