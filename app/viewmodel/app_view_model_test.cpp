@@ -160,15 +160,19 @@ struct HeldWrites {
         job();
         rig.executor.drain();
     }
+    // The rig's view model, its state-file writes held here until run one by one.
+    AppViewModel& make(ViewModelRig& rig) {
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.stateFileRunner = runner();
+        return rig.make(std::move(c));
+    }
 };
 
 TEST(AppViewModelEditWritesTest, AnEditReturnsBeforeItsWriteAndAFailedWritePutsItBack) {
     ViewModelRig rig;
     rig.initialState = editableState({sampleTypedTask("Typed task")});
     HeldWrites held;
-    AppViewModel::Collaborators c = rig.collaborators();
-    c.stateFileRunner = held.runner();
-    AppViewModel& model = rig.make(std::move(c));
+    AppViewModel& model = held.make(rig);
     const Uuid id = model.state().pendingThreads[0].id;
     const TarvikState before = model.state();
 
@@ -199,9 +203,7 @@ TEST(AppViewModelEditWritesTest, EditsDuringAWriteWaitAsOneWriteOfTheNewestState
     ViewModelRig rig;
     rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
     HeldWrites held;
-    AppViewModel::Collaborators c = rig.collaborators();
-    c.stateFileRunner = held.runner();
-    AppViewModel& model = rig.make(std::move(c));
+    AppViewModel& model = held.make(rig);
     const Uuid typed = model.state().pendingThreads[0].id;
     const Uuid observed = model.state().pendingThreads[1].id;
 
@@ -224,9 +226,7 @@ TEST(AppViewModelEditWritesTest, AFailedWriteFollowedByAnotherEditWaitsForTheNex
         ViewModelRig rig;
         rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
         HeldWrites held;
-        AppViewModel::Collaborators c = rig.collaborators();
-        c.stateFileRunner = held.runner();
-        AppViewModel& model = rig.make(std::move(c));
+        AppViewModel& model = held.make(rig);
         const TarvikState before = model.state();
         const Uuid typed = before.pendingThreads[0].id;
 
@@ -257,9 +257,7 @@ TEST(AppViewModelEditWritesTest, AFailedWritePutsBackRowEditsAndWholeListEditsNe
     ViewModelRig rig;
     rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed")});
     HeldWrites held;
-    AppViewModel::Collaborators c = rig.collaborators();
-    c.stateFileRunner = held.runner();
-    AppViewModel& model = rig.make(std::move(c));
+    AppViewModel& model = held.make(rig);
     const TarvikState before = model.state();
     const Uuid typed = before.pendingThreads[0].id;
     const Uuid observed = before.pendingThreads[1].id;
