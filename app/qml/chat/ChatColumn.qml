@@ -192,7 +192,6 @@ Rectangle {
                     required property var chips
                     required property bool hasUndo
                     required property bool canRetry
-                    required property var blocks
                     readonly property real gap: kind !== "message" ? 12 : isFirstInRun ? 12 : 3
                     objectName: "item-" + itemId
                     width: ListView.view.width - 28
@@ -214,7 +213,6 @@ Rectangle {
                             objectName: "message"
                             role: entry.role
                             text: entry.text
-                            blocks: entry.blocks
                             time: entry.time
                             isLastInRun: entry.isLastInRun
                             chips: entry.chips

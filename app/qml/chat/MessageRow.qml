@@ -11,7 +11,6 @@ Item {
     id: row
     property string role: "user"
     property string text
-    property var blocks: []
     property string time
     property bool isLastInRun: true
     property var chips: []
@@ -98,7 +97,7 @@ Item {
                     objectName: "reply"
                     Layout.fillWidth: true
                     width: row.width
-                    blocks: row.blocks
+                    markdown: row.text
                     Accessible.role: Accessible.StaticText
                     Accessible.name: row.text
                 }

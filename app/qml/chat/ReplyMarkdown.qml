@@ -3,134 +3,49 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tarvik
 
-// A companion reply drawn from its Markdown blocks under the reply theme: 13-point body text,
-// links in the text colour (they open nothing), inline code on a faint fill, headings 1 to 3
-// semibold at 1.3, 1.15 and 1.05 em, code blocks scrolling sideways in a rounded box, quotes
-// with a bar on their leading edge. No image is ever drawn.
-Column {
+// A companion reply drawn from its Markdown under the reply theme (see ReplyView): 13-point body
+// text, links in the text colour (they open nothing), inline code on a faint fill, headings 1 to 3
+// semibold at 1.3, 1.15 and 1.05 em, quotes with a bar on their leading edge, code blocks in a
+// rounded box. No image is ever drawn. The view draws every block itself but tables and code
+// wider than the reply, which scroll sideways: those are made here, where the view places them.
+ReplyView {
     id: reply
-    property var blocks: []
     readonly property real em: 13
-    readonly property real listIndent: 18
-    spacing: 0
-
-    function headingSize(level) {
-        switch (level) {
-        case 1: return em * 1.3
-        case 2: return em * 1.15
-        case 3: return em * 1.05
-        case 5: return em * 0.9
-        case 6: return em * 0.85
-        default: return em
-        }
-    }
+    textColor: Style.primaryText
+    secondaryTextColor: Style.secondaryText
+    ruleColor: Style.separator
+    fontFamily: Style.fontFamily
 
     Repeater {
-        model: reply.blocks
-        delegate: Item {
-            id: blockItem
+        model: reply.embedded
+        delegate: Loader {
             required property var modelData
-            required property int index
-            // Each field read once: every read of the model's value makes a new script object.
-            readonly property string kind: modelData.kind
-            readonly property int level: modelData.level
-            readonly property int quoteDepth: modelData.quoteDepth
-            readonly property string marker: modelData.marker
-            readonly property real quoteInset: quoteDepth * reply.em
-            readonly property real listInset: modelData.listDepth * reply.listIndent
-            readonly property real inset: quoteInset + listInset
-            readonly property bool isHeading: kind === "heading"
-            readonly property real marginAbove: index === 0 ? 0 : (isHeading && level <= 3 ? reply.em : 0)
-            readonly property real marginBelow: kind === "code" || (quoteDepth > 0 && kind !== "heading") ? reply.em
-                                              : isHeading && level <= 3 ? reply.em * 0.5 : 6
-            readonly property bool isText: kind !== "code" && kind !== "table" && kind !== "rule"
-            width: reply.width
-            height: marginAbove + (isText ? textItem.height : loader.height) + marginBelow
-
-            // Quote bars and list markers are made only for the blocks that have them.
-            Loader {
-                active: blockItem.quoteDepth > 0
-                sourceComponent: Repeater {
-                    model: blockItem.quoteDepth
-                    Rectangle {
-                        required property int index
-                        parent: blockItem
-                        x: index * reply.em
-                        y: 0
-                        width: 3
-                        height: blockItem.height
-                        radius: 1.5
-                        color: Style.alpha(Style.primaryText, 0.2)
-                    }
-                }
-            }
-            Loader {
-                active: blockItem.marker !== ""
-                x: blockItem.inset - reply.listIndent
-                y: blockItem.marginAbove
-                width: reply.listIndent - 4
-                sourceComponent: Text {
-                    horizontalAlignment: Text.AlignRight
-                    text: blockItem.marker
-                    font: Style.font(13)
-                    color: Style.secondaryText
-                }
-            }
-            // Text blocks directly: a loader would ask the rich text for its unwrapped width too,
-            // laying it out twice.
-            Text {
-                id: textItem
-                objectName: blockItem.isText ? "replyText" : ""
-                visible: blockItem.isText
-                Accessible.ignored: !blockItem.isText
-                x: blockItem.inset
-                y: blockItem.marginAbove
-                width: reply.width - blockItem.inset
-                readonly property var plain: blockItem.isText ? blockItem.modelData.plain : undefined
-                textFormat: plain !== undefined ? Text.PlainText : Text.RichText
-                text: !blockItem.isText ? "" : plain !== undefined ? plain : blockItem.modelData.markup
-                wrapMode: Text.Wrap
-                color: Style.primaryText
-                font.family: Style.fontFamily
-                font.pointSize: Style.points(blockItem.isHeading ? reply.headingSize(blockItem.level) : reply.em)
-                font.weight: blockItem.isHeading ? Font.DemiBold : Font.Normal
-            }
-            Loader {
-                id: loader
-                active: !blockItem.isText
-                x: blockItem.inset
-                y: blockItem.marginAbove
-                width: reply.width - blockItem.inset
-                sourceComponent: {
-                    switch (blockItem.kind) {
-                    case "code": return codeBlock
-                    case "table": return table
-                    default: return rule
-                    }
-                }
-                property var block: blockItem.modelData
-                // Known before the block is made, unlike the block's own width.
-                readonly property real blockWidth: width
-            }
+            readonly property var block: modelData
+            // Known before the block is made, unlike the block's own width.
+            readonly property real blockWidth: width
+            x: modelData.x
+            y: reply.placement, reply.contentTop(modelData.index)
+            width: modelData.width
+            sourceComponent: modelData.kind === "table" ? table : codeBlock
+            onHeightChanged: reply.setEmbeddedHeight(modelData.index, height)
+            Component.onCompleted: reply.setEmbeddedHeight(modelData.index, height)
         }
     }
 
     Component {
         id: codeBlock
-        // The flickable and its bar exist only while the code is wider than the block: a block
-        // that fits is cheaper without them and never shows a bar, not even while it is being made.
+        // Only code wider than the reply comes here: it scrolls sideways under its bar.
         Rectangle {
             id: codeBox
             objectName: "codeBlock"
-            readonly property bool overflows: blockWidth > 0 && codeText.implicitWidth + 20 > blockWidth
-            implicitHeight: codeText.implicitHeight + 20 + (overflows ? 8 : 0)
+            implicitHeight: codeText.implicitHeight + 28
             radius: 8
             color: Style.alpha(Style.primaryText, 0.05)
             clip: true
             Text {
                 id: codeText
                 objectName: "codeText"
-                x: 10 - (scrollLoader.item ? scrollLoader.item.contentX : 0)
+                x: 10 - scroller.contentX
                 y: 10
                 text: block.code
                 textFormat: Text.PlainText
@@ -140,18 +55,15 @@ Column {
                 lineHeight: 1.15
                 color: Style.primaryText
             }
-            Loader {
-                id: scrollLoader
+            Flickable {
+                id: scroller
+                objectName: "codeScroller"
                 anchors.fill: parent
-                active: codeBox.overflows
-                sourceComponent: Flickable {
-                    objectName: "codeScroller"
-                    contentWidth: codeText.implicitWidth + 20
-                    contentHeight: height
-                    flickableDirection: Flickable.HorizontalFlick
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.horizontal: ScrollBar { objectName: "codeScrollBar"; policy: ScrollBar.AlwaysOn }
-                }
+                contentWidth: codeText.implicitWidth + 20
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.horizontal: ScrollBar { objectName: "codeScrollBar"; policy: ScrollBar.AlwaysOn }
             }
         }
     }
@@ -202,13 +114,6 @@ Column {
                     }
                 }
             }
-        }
-    }
-    Component {
-        id: rule
-        Item {
-            implicitHeight: 9
-            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Style.separator }
         }
     }
 }

@@ -267,14 +267,21 @@ TestCase {
         ])
         const mine = rowOf(column, "u")
         compare(findChild(mine, "bubble").visible, true)
-        const reply = rowOf(column, "r")
-        const blocks = findChild(reply, "reply").blocks
-        compare(blocks.length, 3)
-        compare(blocks[0].kind, "heading")
-        verify(blocks[1].markup.indexOf("&lt;img") >= 0)
-        verify(blocks[1].markup.indexOf("<b>bold</b>") >= 0)
-        compare(blocks[2].kind, "code")
-        verify(findChild(reply, "codeBlock"))
+        const reply = findChild(rowOf(column, "r"), "reply")
+        verify(reply)
+        const cases = [
+            { kind: "heading", text: "Title" },
+            { kind: "paragraph", text: "<img src=\"https://example.com/a.png\"> bold" },
+            { kind: "code", text: "code" },
+        ]
+        compare(reply.blockCount, cases.length)
+        // Raw HTML is drawn as the text it is, the Markdown marks are not: bold is bold.
+        for (let i = 0; i < cases.length; ++i) {
+            compare(reply.blockKind(i), cases[i].kind)
+            compare(reply.blockText(i), cases[i].text)
+        }
+        verify(reply.blockMarkup(1).indexOf("&lt;img") >= 0)
+        verify(reply.blockMarkup(1).indexOf("<b>bold</b>") >= 0)
     }
 
     function test_a_code_block_shows_its_scroll_bar_only_when_the_code_is_wider_than_the_block() {
@@ -287,14 +294,20 @@ TestCase {
         ]
         for (const c of cases) {
             const column = makeColumn({}, [{ id: "r", role: "companion", text: "Run it:\n\n```sh\n" + c.code + "\n```\n" }])
-            const block = findChild(rowOf(column, "r"), "codeBlock")
-            verify(block)
-            const bar = findChild(block, "codeScrollBar")
+            const row = rowOf(column, "r")
+            const reply = findChild(row, "reply")
+            compare(reply.blockKind(1), "code")
+            const frame = reply.blockFrame(1)
+            const bar = findChild(row, "codeScrollBar")
             const shown = bar !== null && bar.visible && bar.contentItem.opacity > 0
             compare(shown, c.scrolls, c.code)
-            const text = findChild(block, "codeText")
-            compare(block.height, text.implicitHeight + 20 + (c.scrolls ? 8 : 0), c.code)
+            // One line of code in its 10-point padding; a bar adds 8 points under it.
+            compare(frame.height, reply.blockTextHeight(1) + 20 + (c.scrolls ? 8 : 0), c.code)
             if (c.scrolls) {
+                const block = findChild(row, "codeBlock")
+                const text = findChild(block, "codeText")
+                compare(block.height, text.implicitHeight + 28)
+                compare(block.height, frame.height)
                 // The code moves under the block when scrolled, and stops at its end.
                 const flick = findChild(block, "codeScroller")
                 flick.contentX = 10000

@@ -1,0 +1,99 @@
+#pragma once
+
+// A companion reply drawn from its Markdown as one item: every heading, paragraph, list item and
+// marker, quote bar, rule and code block that fits is laid out here and drawn in one scene-graph
+// node, with the text engine Qt Quick's own text items use, so a reply costs a handful of text
+// layouts instead of dozens of items, bindings and loaders. Tables and code blocks wider than the
+// reply are made by QML as children (`embedded`), placed where this item says and sized by what
+// they report back. Layout follows the reply theme: 13-point body text, headings 1 to 3 semibold
+// at 1.3, 1.15 and 1.05 em with 1 em above and 0.5 em below, 6 points under other blocks and 1 em
+// under code and quoted blocks, 18 points of indent per list level and 1 em per quote level.
+// Main thread only; the scene-graph node is built while the main thread waits.
+
+#include <QColor>
+#include <QQuickItem>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+class QTextLayout;
+
+namespace tarvik {
+
+class ReplyView : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor secondaryTextColor READ secondaryTextColor WRITE setSecondaryTextColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor ruleColor READ ruleColor WRITE setRuleColor NOTIFY styleChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY styleChanged)
+    // The blocks QML makes: {index, kind: "table"|"code", x, width, and the block's own fields}.
+    Q_PROPERTY(QVariantList embedded READ embedded NOTIFY embeddedChanged)
+    // Changes whenever a block moves, so the embedded blocks' places are read again.
+    Q_PROPERTY(int placement READ placement NOTIFY placementChanged)
+    Q_PROPERTY(int blockCount READ blockCount NOTIFY embeddedChanged)
+public:
+    explicit ReplyView(QQuickItem* parent = nullptr);
+    ~ReplyView() override;
+
+    QString markdown() const { return markdown_; }
+    void setMarkdown(const QString& markdown);
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& colour);
+    QColor secondaryTextColor() const { return secondaryTextColor_; }
+    void setSecondaryTextColor(const QColor& colour);
+    QColor ruleColor() const { return ruleColor_; }
+    void setRuleColor(const QColor& colour);
+    QString fontFamily() const { return fontFamily_; }
+    void setFontFamily(const QString& family);
+    QVariantList embedded() const { return embedded_; }
+    int placement() const { return placement_; }
+    int blockCount() const { return static_cast<int>(blocks_.size()); }
+
+    // Where block `index`'s content starts, in this item; 0 for an index out of range.
+    Q_INVOKABLE qreal contentTop(int index) const;
+    // An embedded block's height as QML laid it out; the blocks under it move.
+    Q_INVOKABLE void setEmbeddedHeight(int index, qreal height);
+    // Block `index`'s kind, its text as drawn, the rich-text markup of styled text (empty for
+    // plain), its frame in this item and the height of its laid-out text, for the view tests.
+    Q_INVOKABLE QString blockKind(int index) const;
+    Q_INVOKABLE QString blockText(int index) const;
+    Q_INVOKABLE QString blockMarkup(int index) const;
+    Q_INVOKABLE QRectF blockFrame(int index) const;
+    Q_INVOKABLE qreal blockTextHeight(int index) const;
+
+Q_SIGNALS:
+    void markdownChanged();
+    void styleChanged();
+    void embeddedChanged();
+    void placementChanged();
+
+protected:
+    void componentComplete() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+private:
+    struct Block;
+    void layOut();
+    void place();
+    void layOutText(Block& block, qreal width);
+    void layOutCode(Block& block, qreal width);
+
+    QString markdown_;
+    QColor textColor_{0, 0, 0, 217};
+    QColor secondaryTextColor_{0, 0, 0, 128};
+    QColor ruleColor_{0, 0, 0, 26};
+    QString fontFamily_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    QVariantList embedded_;
+    int placement_ = 0;
+    qreal laidOutWidth_ = -1;
+};
+
+}  // namespace tarvik
