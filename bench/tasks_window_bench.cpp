@@ -1,8 +1,9 @@
 // The task window over a state of 2,000 rows (1,000 open, 100 on the To-do list), drawn
 // offscreen: the time from "Open Tasks" (making the window's controller and showing it) to its
 // first frame; the main-thread time of a change of one row, from the view model's operation
-// through the list's publish to the redrawn frame (the state file's write excluded); and the
-// process's resident memory before the window, with it open, and five seconds after it closed.
+// through the list's publish to the redrawn frame (the state file's write excluded, the main
+// thread's work when it comes back reported beside it); and the process's resident memory
+// before the window, with it open, and five seconds after it closed.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -49,6 +51,14 @@ double statusMegabytes(const std::string& key) {
             return std::stod(line.substr(key.size() + 1)) / 1024.0;
     }
     return 0;
+}
+
+// Milliseconds of processor time this thread has used: the main thread's own work, whatever
+// else the machine runs.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double residentMegabytes() { return statusMegabytes("VmRSS"); }
@@ -147,24 +157,55 @@ void TasksWindowReopenFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(TasksWindowReopenFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The wall time is the manual time; the main thread's processor time for the same span, the
+// part of it the window's answers to the view model's change take (the list's publish), and
+// the main thread's work when the state file's write comes back, are counters.
 void TasksWindowOneRowPublish(benchmark::State& state) {
     World world;
+    // Observers run in the order connected: these two bracket those the window connects.
+    double publishStart = 0, publishCpu = 0;
+    bool changing = false;
+    const uint64_t before = world.model->changed().connect([&publishStart](ViewModelField) { publishStart = threadMilliseconds(); });
     auto [controller, milliseconds] = world.open();
+    const uint64_t after = world.model->changed().connect([&](ViewModelField) {
+        if (changing) publishCpu += threadMilliseconds() - publishStart;
+    });
     runFor(200);
     int generation = 0;
+    double changeCpu = 0, writeReturnCpu = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         bool drawn = false;
-        auto connection = QObject::connect(controller->window(), &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+        double drawnAt = 0;
+        auto connection = QObject::connect(controller->window(), &QQuickWindow::frameSwapped, [&drawn, &drawnAt] {
+            if (!drawn) drawnAt = threadMilliseconds();
+            drawn = true;
+        });
+        changing = true;
+        const double start = threadMilliseconds();
         world.model->renameTypedTask(world.typed, "Prepare the quarterly budget " + std::to_string(++generation));
         while (!drawn && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        changeCpu += drawnAt - start;
+        changing = false;
         QObject::disconnect(connection);
         state.PauseTiming();
-        world.write();
+        // The write runs here as on its own thread; what comes back to the main thread is timed.
+        std::vector<std::function<void()>> pending;
+        pending.swap(world.writes);
+        for (auto& job : pending) job();
+        const double returned = threadMilliseconds();
+        world.rig.executor.drain();
+        writeReturnCpu += threadMilliseconds() - returned;
         state.ResumeTiming();
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["mainCpuMs"] = changeCpu / iterations;
+    state.counters["listPublishCpuMs"] = publishCpu / iterations;
+    state.counters["writeReturnCpuMs"] = writeReturnCpu / iterations;
+    world.model->changed().disconnect(before);
+    world.model->changed().disconnect(after);
 }
 BENCHMARK(TasksWindowOneRowPublish)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -155,14 +155,16 @@ void TasksViewAdapter::publish() {
     if (samplesWereShown_ && !samples) view_.sampleListEnded();
     samplesWereShown_ = samples;
     const TarvikState& shown = view_.shownState();
-    const TaskShelf shelf = TasksPresentation::shelf(shown, view_.now(), model_.timeZone());
+    const TaskShelf& shelf = shelf_.of(shown, view_.now(), model_.timeZone());
 
-    // A track page whose track went shows home.
-    std::vector<std::string> ids;
-    for (const TaskTrack* track : shelf.allTracks()) ids.push_back(track->id());
-    if (tracksKnown_ && ids != trackIDs_) view_.trackIDsChanged(ids);
-    trackIDs_ = std::move(ids);
-    tracksKnown_ = true;
+    // A track page whose track went shows home. A kept shelf has the same tracks.
+    if (!shelf_.kept()) {
+        std::vector<std::string> ids;
+        for (const TaskTrack* track : shelf.allTracks()) ids.push_back(track->id());
+        if (tracksKnown_ && ids != trackIDs_) view_.trackIDsChanged(ids);
+        trackIDs_ = std::move(ids);
+        tracksKnown_ = true;
+    }
 
     const TasksSelection& selection = view_.selection();
     const bool selectionChanged = reportedSelection_ != selection;
@@ -171,7 +173,8 @@ void TasksViewAdapter::publish() {
         reportedSelection_ = selection;
     }
     // Closed rows are collected only while home shows the person's list.
-    // Only the listed rows tell what closed elsewhere: keep those, not the whole state.
+    // Only the listed rows tell what closed elsewhere, and of those only whether they are open:
+    // keep that, not the rows.
     if (selection.isHome() && !samples) {
         const TarvikState& current = model_.state();
         TarvikState listed;
@@ -181,7 +184,10 @@ void TasksViewAdapter::publish() {
         for (const TodoEntry& entry : current.todoEntries) ids.insert(entry.threadID);
         listed.pendingThreads.reserve(ids.size());
         for (const PendingThread& row : current.pendingThreads) {
-            if (ids.contains(row.id)) listed.pendingThreads.push_back(row);
+            if (!ids.contains(row.id)) continue;
+            PendingThread& kept = listed.pendingThreads.emplace_back();
+            kept.id = row.id;
+            kept.status = row.status;
         }
         lastState_ = std::move(listed);
     } else {
@@ -206,7 +212,7 @@ void TasksViewAdapter::publish() {
     const auto pairLine = [&](const TaskPair& pair, bool showsTrack, const std::string& prefix) {
         TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
         inputs.showsTrack = showsTrack;
-        return rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, pair.track), prefix + pair.thread->id.text());
+        return rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track), prefix + pair.thread->id.text());
     };
     const auto entryLines = [&](std::vector<PageLine>& lines, std::set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix, bool todo) {
@@ -221,6 +227,26 @@ void TasksViewAdapter::publish() {
         }
     };
 
+    // What the page lists comes from the shelf, the clock, the page and the closed rows: while
+    // they stand it is the last publish's, and only the rows' own values are read again.
+    const bool listingKept = shelf_.kept() && listing_ && listing_->selection == selection && listing_->kind == kind &&
+                             listing_->closedRows == view_.closedRows();
+    if (!listingKept) {
+        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todo = {}, .content = {}};
+        if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
+            listing_->todo = TaskPages::todoEntries(shown, shelf, view_.closedRows());
+            listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
+        } else if (kind == TasksPageKind::track) {
+            listing_->content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
+        } else if (kind == TasksPageKind::waiting) {
+            listing_->content = TaskPages::crossTrackPage(shelf, TaskItemState::waiting, view_.closedRows());
+        } else if (kind == TasksPageKind::later) {
+            listing_->content = TaskPages::crossTrackPage(shelf, TaskItemState::later, view_.closedRows());
+        } else if (kind == TasksPageKind::logbook) {
+            listing_->content = TaskPages::logbookPage(shelf, model_.timeZone());
+        }
+    }
+
     std::vector<PageLine> page;
     std::vector<PageLine> todo;
     std::vector<PageLine> recents;
@@ -228,10 +254,9 @@ void TasksViewAdapter::publish() {
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
         std::set<std::string> keys;
-        entryLines(todo, keys, TaskPages::todoEntries(shown, shelf, view_.closedRows()), true, "", true);
+        entryLines(todo, keys, listing_->todo, true, "", true);
         keys.clear();
-        const TaskPage recentsPage = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
-        for (const TaskPageSection& section : recentsPage.sections) entryLines(recents, keys, section.entries, true, "", false);
+        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "", false);
         keys.clear();
         if (showsRecentlyClosed_) {
             for (const RecentlyClosedEntry& entry : TaskPages::recentlyClosed(shown, shelf, view_.closedRows())) {
@@ -248,11 +273,7 @@ void TasksViewAdapter::publish() {
             }
         }
     } else if (kind != TasksPageKind::trackClosed) {
-        TaskPage content;
-        if (kind == TasksPageKind::track) content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
-        else if (kind == TasksPageKind::waiting) content = TaskPages::crossTrackPage(shelf, TaskItemState::waiting, view_.closedRows());
-        else if (kind == TasksPageKind::later) content = TaskPages::crossTrackPage(shelf, TaskItemState::later, view_.closedRows());
-        else content = TaskPages::logbookPage(shelf, model_.timeZone());
+        const TaskPage& content = listing_->content;
         if (content.header) {
             header_ = {{QStringLiteral("title"), text(content.header->title)},
                        {QStringLiteral("situation"), text(content.header->situation)},
@@ -288,24 +309,31 @@ void TasksViewAdapter::publish() {
     recentLines_.publish(std::move(recents));
     recentlyClosedLines_.publish(std::move(recentlyClosed));
 
-    // The sidebar.
-    std::vector<SidebarLine> sidebar;
-    for (const SidebarEntry& entry : TaskSidebar::entries(shelf, shown, model_.state().workstreamMap, samples, closedAreas())) {
-        static const char* const kinds[] = {"home", "sectionHeader", "areaHeader", "track", "shelf"};
-        sidebar.push_back({.lineKey = entry.key,
-                           .kind = kinds[static_cast<int>(entry.kind)],
-                           .title = entry.title,
-                           .count = entry.count ? static_cast<int>(*entry.count) : -1,
-                           .symbol = entry.symbol,
-                           .tint = entry.tint,
-                           .dimmed = entry.dimmed,
-                           .selectionKey = entry.selection ? TaskSidebar::selectionKey(*entry.selection) : "",
-                           .isOpen = entry.isOpen,
-                           .renameKey = entry.rename ? entry.rename->key() : "",
-                           .fieldLabel = entry.fieldLabel,
-                           .hasOwnName = entry.hasOwnName});
+    // The sidebar comes from the shelf, the To-do list, the workstream map, the examples and the
+    // collapsed areas: while they stand it is the one published.
+    std::set<std::string> closed = closedAreas();
+    const WorkstreamMap& map = model_.state().workstreamMap;
+    if (!(shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed &&
+          sidebarSource_->map == map)) {
+        std::vector<SidebarLine> sidebar;
+        for (const SidebarEntry& entry : TaskSidebar::entries(shelf, shown, map, samples, closed)) {
+            static const char* const kinds[] = {"home", "sectionHeader", "areaHeader", "track", "shelf"};
+            sidebar.push_back({.lineKey = entry.key,
+                               .kind = kinds[static_cast<int>(entry.kind)],
+                               .title = entry.title,
+                               .count = entry.count ? static_cast<int>(*entry.count) : -1,
+                               .symbol = entry.symbol,
+                               .tint = entry.tint,
+                               .dimmed = entry.dimmed,
+                               .selectionKey = entry.selection ? TaskSidebar::selectionKey(*entry.selection) : "",
+                               .isOpen = entry.isOpen,
+                               .renameKey = entry.rename ? entry.rename->key() : "",
+                               .fieldLabel = entry.fieldLabel,
+                               .hasOwnName = entry.hasOwnName});
+        }
+        sidebar_.publish(std::move(sidebar));
+        sidebarSource_ = SidebarSource{.samples = samples, .closedAreas = std::move(closed), .map = map};
     }
-    sidebar_.publish(std::move(sidebar));
     if (renaming_ && !TaskSidebar::shownRenameTargets(shelf, closedAreas()).contains(*renaming_)) {
         renaming_.reset();
         Q_EMIT renamingChanged();
@@ -345,8 +373,6 @@ PageLine TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowM
     BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = line};
     // The state the inputs point into changes; the kept copy must not.
     built.inputs.thread = RowRef::owning(*inputs.thread);
-    built.inputs.track.openItems.clear();
-    built.inputs.track.settledItems.clear();
     buildingRows_.insert_or_assign(std::move(lineKey), std::move(built));
     return line;
 }

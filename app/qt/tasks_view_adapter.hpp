@@ -171,6 +171,24 @@ private:
     // The last drag published had a drag or an insertion line.
     bool dragShown_ = false;
     std::optional<TarvikState> lastState_;
+    KeptShelf shelf_;
+    // What the page listed at the last publish and what it came from besides the shelf.
+    struct Listing {
+        TasksSelection selection;
+        TasksPageKind kind = TasksPageKind::home;
+        std::vector<ClosedRow> closedRows;
+        // Home's To-do entries; its Recents or another page's sections.
+        std::vector<RowEntry> todo;
+        TaskPage content;
+    };
+    std::optional<Listing> listing_;
+    // What the published sidebar came from besides the shelf.
+    struct SidebarSource {
+        bool samples = false;
+        std::set<std::string> closedAreas;
+        WorkstreamMap map;
+    };
+    std::optional<SidebarSource> sidebarSource_;
     std::optional<SidebarRename> renaming_;
     struct BuiltRowLine {
         // The inputs the line was built from: the row as an own copy, the track without its rows.

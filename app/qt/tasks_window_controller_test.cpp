@@ -231,6 +231,25 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
                                     [&](const PendingThread& row) { return row.id == typed.id; });
     ASSERT_NE(found, saved.pendingThreads.end());
     EXPECT_EQ(found->title, "Call the bank again");
+
+    // A change that moves a row to another shelf reaches the sidebar's counts and the lists.
+    const auto count = [sidebar](const QString& key) {
+        for (int row = 0; row < sidebar->rowCount(); ++row) {
+            const QModelIndex index = sidebar->index(row, 0);
+            if (index.data(SidebarLinesModel::LineKeyRole).toString() == key) return index.data(SidebarLinesModel::CountRole).toInt();
+        }
+        return -2;
+    };
+    EXPECT_EQ(count(QStringLiteral("waiting")), 1);
+    EXPECT_EQ(count(QStringLiteral("logbook")), 0);
+    EXPECT_EQ(count(QStringLiteral("home")), 2);
+    controller->tasks()->rowAction(QString::fromStdString(fixedID(1, 2).text()), QStringLiteral("markDone"));
+    EXPECT_EQ(count(QStringLiteral("waiting")), 0);
+    EXPECT_EQ(count(QStringLiteral("logbook")), 1);
+    controller->tasks()->rowAction(QString::fromStdString(fixedID(1, 1).text()), QStringLiteral("toggleTodo"));
+    EXPECT_EQ(count(QStringLiteral("home")), 1);
+    EXPECT_EQ(todo->rowCount(), 2) << "the removed row stays in its place as a closed row";
+    EXPECT_EQ(todo->data(todo->index(1), PageLinesModel::KindRole).toString(), QStringLiteral("closed"));
 }
 
 }  // namespace

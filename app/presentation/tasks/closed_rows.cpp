@@ -54,6 +54,14 @@ std::vector<ClosedRow> ClosedRow::tarvikClosures(const TarvikState& before, cons
     for (const ClosedRow& row : existing) existingIDs.insert(row.id);
     std::unordered_map<Uuid, const ClosedTodoEntry*> closedEntries;
     for (const ClosedTodoEntry& entry : after.closedTodoEntries) closedEntries.try_emplace(entry.threadID, &entry);
+    // Most changes close no listed row: the rows are looked up only when one has a closed entry.
+    std::vector<std::pair<Uuid, const ClosedTodoEntry*>> candidates;
+    for (const TodoEntry& entry : before.todoEntries) {
+        if (existingIDs.contains(entry.threadID)) continue;
+        const auto closedEntry = closedEntries.find(entry.threadID);
+        if (closedEntry != closedEntries.end()) candidates.emplace_back(entry.threadID, closedEntry->second);
+    }
+    if (candidates.empty()) return {};
     std::unordered_map<Uuid, const PendingThread*> rowsAfter;
     for (const PendingThread& row : after.pendingThreads) rowsAfter.try_emplace(row.id, &row);
     std::unordered_map<Uuid, const PendingThread*> rowsBefore;
@@ -64,11 +72,7 @@ std::vector<ClosedRow> ClosedRow::tarvikClosures(const TarvikState& before, cons
     const std::vector<Uuid> merged = ClosedRows::mergedIDs(std::move(listed), "todo", existing);
 
     std::vector<ClosedRow> made;
-    for (const TodoEntry& entry : before.todoEntries) {
-        const Uuid& id = entry.threadID;
-        if (existingIDs.contains(id)) continue;
-        const auto closedEntry = closedEntries.find(id);
-        if (closedEntry == closedEntries.end()) continue;
+    for (const auto& [id, closedEntry] : candidates) {
         const auto prior = rowsBefore.find(id);
         if (prior == rowsBefore.end() || !prior->second->isOpen()) continue;
         const auto now = rowsAfter.find(id);
@@ -78,7 +82,7 @@ std::vector<ClosedRow> ClosedRow::tarvikClosures(const TarvikState& before, cons
         if (closed.closedBy == RowCloseSource::tarvik) {
             by = "Tarvik";
         } else {
-            by = closedEntry->second->closedByApp;
+            by = closedEntry->closedByApp;
         }
         if (!by) continue;
         Outcome outcome;

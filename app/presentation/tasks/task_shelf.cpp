@@ -82,6 +82,92 @@ size_t TaskShelf::itemCount(TaskItemState state) const {
     return count;
 }
 
+namespace {
+
+// A listed open row with a presentation placed for later: the shelf holds a copy of it placed
+// as current work.
+bool shelfCopies(const PendingThread& row, bool listed) {
+    return listed && row.workPresentation && row.isOpen() && row.workPresentation->placement != WorkPlacement::current;
+}
+
+// What the shelf reads of a track, compared as written (a kept shelf holds the titles' bytes).
+bool sameShelfTrack(const Track& a, const Track& b) {
+    return a.id == b.id && a.title == b.title && a.situation == b.situation && a.memberThreadIDs == b.memberThreadIDs &&
+           a.color == b.color && a.createdAt == b.createdAt && a.completedAt == b.completedAt && a.status == b.status &&
+           a.workstreamID == b.workstreamID;
+}
+
+}  // namespace
+
+KeptShelf::RowShape KeptShelf::shape(const PendingThread& row) {
+    return {.place = &row,
+            .id = row.id,
+            .status = row.status,
+            .typed = row.isTypedTask(),
+            .presented = row.workPresentation.has_value(),
+            .workState = row.workPresentation ? row.workPresentation->state : WorkState{},
+            .placement = row.workPresentation ? row.workPresentation->placement : WorkPlacement{},
+            .areaID = row.areaID,
+            .detectedAt = row.detectedAt,
+            .lastObservedAt = row.lastObservedAt};
+}
+
+bool KeptShelf::sameShape(const RowShape& kept, const PendingThread& row) {
+    if (kept.place != &row || kept.id != row.id || kept.status != row.status || kept.typed != row.isTypedTask() ||
+        kept.presented != row.workPresentation.has_value() || kept.areaID != row.areaID ||
+        kept.detectedAt != row.detectedAt || kept.lastObservedAt != row.lastObservedAt) {
+        return false;
+    }
+    return !row.workPresentation ||
+           (kept.workState == row.workPresentation->state && kept.placement == row.workPresentation->placement);
+}
+
+bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zone) const {
+    if (!shelf_ || now != now_ || zone != zone_ || state.pendingThreads.size() != rows_.size() ||
+        state.todoEntries.size() != todo_.size() || state.tracks.size() != tracks_.size() || !(state.workstreamMap == map_)) {
+        return false;
+    }
+    for (size_t i = 0; i < todo_.size(); ++i) {
+        if (state.todoEntries[i].threadID != todo_[i]) return false;
+    }
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+        if (!sameShelfTrack(state.tracks[i], tracks_[i])) return false;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (!sameShape(rows_[i], state.pendingThreads[i])) return false;
+    }
+    if (copied_.empty()) return true;
+    std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
+    size_t next = 0;
+    for (const PendingThread& row : state.pendingThreads) {
+        if (!shelfCopies(row, listed.contains(row.id))) continue;
+        if (next == copied_.size() || !(copied_[next++] == row)) return false;
+    }
+    return next == copied_.size();
+}
+
+const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_view timeZone) {
+    std::string zone = resolvedTimeZone(timeZone);
+    kept_ = builds(state, now, zone);
+    if (kept_) return *shelf_;
+    shelf_ = TasksPresentation::shelf(state, now, zone);
+    rows_.clear();
+    rows_.reserve(state.pendingThreads.size());
+    for (const PendingThread& row : state.pendingThreads) rows_.push_back(shape(row));
+    todo_.clear();
+    for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);
+    tracks_ = state.tracks;
+    map_ = state.workstreamMap;
+    copied_.clear();
+    std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
+    for (const PendingThread& row : state.pendingThreads) {
+        if (shelfCopies(row, listed.contains(row.id))) copied_.push_back(row);
+    }
+    now_ = now;
+    zone_ = std::move(zone);
+    return *shelf_;
+}
+
 namespace TasksPresentation {
 namespace {
 

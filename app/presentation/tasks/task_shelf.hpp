@@ -113,6 +113,51 @@ struct TaskShelf {
     bool operator==(const TaskShelf&) const = default;
 };
 
+// The shelf of a state, kept across changes that cannot alter it. A shelf borrows its rows where
+// they stand in the state, so a state whose rows are the same objects (same places, same ids)
+// and agree on all the shelf is built from (open or closed, presentation state and placement,
+// typed task, area, dates, the To-do list, the tracks, the workstream map, the clock and the
+// time zone) builds this very shelf; a change of a row's own text (title, summary, description)
+// keeps it, and the shelf's rows read the new text where they stand.
+class KeptShelf {
+public:
+    // The shelf of `state`: the kept one when `state` builds the same, else built afresh. It
+    // borrows from `state`, which must stay alive and unchanged while the shelf is used.
+    const TaskShelf& of(const TarvikState& state, Date now, std::string_view timeZone = {});
+    // Whether the last call answered the shelf of the call before it.
+    bool kept() const { return kept_; }
+
+private:
+    // What the shelf reads of one row, and where the row stands.
+    struct RowShape {
+        const PendingThread* place = nullptr;
+        Uuid id{};
+        ThreadStatus status{};
+        bool typed = false;
+        bool presented = false;
+        WorkState workState{};
+        WorkPlacement placement{};
+        std::optional<std::string> areaID{};
+        Date detectedAt{};
+        Date lastObservedAt{};
+    };
+    static RowShape shape(const PendingThread& row);
+    static bool sameShape(const RowShape& kept, const PendingThread& row);
+    bool builds(const TarvikState& state, Date now, const std::string& zone) const;
+
+    std::optional<TaskShelf> shelf_;
+    std::vector<RowShape> rows_;
+    std::vector<Uuid> todo_;
+    std::vector<Track> tracks_;
+    WorkstreamMap map_;
+    // The listed rows the shelf holds as its own copies, placed as current work: a kept copy
+    // must still be the row it was made from.
+    std::vector<PendingThread> copied_;
+    Date now_{};
+    std::string zone_;
+    bool kept_ = false;
+};
+
 namespace TasksPresentation {
 
 // A row is open work on the list when it has a presentation or is a typed task.

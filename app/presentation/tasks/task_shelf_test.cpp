@@ -258,6 +258,86 @@ TEST(TaskShelfTest, TracksAreFoundByIdAndByRow) {
     EXPECT_TRUE(empty.logbook.empty());
 }
 
+// A kept shelf must be the shelf the changed state builds: every change that moves, adds, drops
+// or regroups a row, or renames a track or area, builds afresh; a change of a row's own text
+// keeps it, and the kept shelf reads the new text.
+TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
+    const auto state = [] {
+        TarvikState s;
+        s.workstreamMap = twoAreaMap();
+        s.pendingThreads = {foundRow(1, "tracked", 1), foundRow(2, "filed", 2), typedRow(3, "typed", 3),
+                            foundRow(4, "kept for later", 4, WorkState::ready, WorkPlacement::later),
+                            foundRow(5, "waiting", 5, WorkState::waiting), closedRow(6, "done", ThreadStatus::resolved, 6)};
+        s.pendingThreads[1].areaID = "a1";
+        s.tracks = {storedTrack(1, "Launch", {&s.pendingThreads[0]})};
+        s.tracks[0].workstreamID = "e2";
+        // The listed row placed for later is held by the shelf as its own copy.
+        s.todoEntries = {{.threadID = fixedID(1, 3)}, {.threadID = fixedID(1, 4)}};
+        s.pendingThreads.reserve(10);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TarvikState&)> change;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TarvikState&) {}, true},
+        {"a row renamed", [](TarvikState& s) { s.pendingThreads[0].title = "tracked, renamed"; }, true},
+        {"a typed task renamed and described",
+         [](TarvikState& s) {
+             s.pendingThreads[2].title = "typed, renamed";
+             s.pendingThreads[2].personEntry->description = "More about it";
+         },
+         true},
+        {"a summary rewritten", [](TarvikState& s) { s.pendingThreads[4].workPresentation->summary = "Still waiting."; }, true},
+        {"a listed row the shelf copies renamed", [](TarvikState& s) { s.pendingThreads[3].title = "later, renamed"; }, false},
+        {"a row moved to the kept-for-later shelf",
+         [](TarvikState& s) {
+             s.pendingThreads[0].workPresentation->state = WorkState::ready;
+             s.pendingThreads[0].workPresentation->placement = WorkPlacement::later;
+         },
+         false},
+        {"a row now waits", [](TarvikState& s) { s.pendingThreads[1].workPresentation->state = WorkState::waiting; }, false},
+        {"a row closed", [](TarvikState& s) { s.pendingThreads[4].status = ThreadStatus::resolved; }, false},
+        {"a row seen again", [](TarvikState& s) { s.pendingThreads[4].lastObservedAt = Date{base + 60}; }, false},
+        {"a row filed in another area", [](TarvikState& s) { s.pendingThreads[1].areaID = "a2"; }, false},
+        {"a row put on the To-do list", [](TarvikState& s) { s.todoEntries.push_back({.threadID = fixedID(1, 5)}); }, false},
+        {"the To-do list reordered", [](TarvikState& s) { std::swap(s.todoEntries[0], s.todoEntries[1]); }, false},
+        {"a track renamed", [](TarvikState& s) { s.tracks[0].title = "Launch, renamed"; }, false},
+        {"a workstream named by the person", [](TarvikState& s) { s.workstreamMap.workstreams[1].userName = "Recruiting"; }, false},
+        {"a row added", [](TarvikState& s) { s.pendingThreads.push_back(foundRow(7, "new")); }, false},
+        {"a row dropped", [](TarvikState& s) { s.pendingThreads.pop_back(); }, false},
+    };
+    for (const Case& test : cases) {
+        TarvikState changed = state();
+        KeptShelf kept;
+        kept.of(changed, Date{base}, "UTC");
+        EXPECT_FALSE(kept.kept()) << test.name;
+        test.change(changed);
+        const TaskShelf& shelf = kept.of(changed, Date{base}, "UTC");
+        EXPECT_EQ(kept.kept(), test.kept) << test.name;
+        const TaskShelf fresh = TasksPresentation::shelf(changed, Date{base}, "UTC");
+        EXPECT_EQ(shelf, fresh) << test.name;
+        EXPECT_EQ(described(shelf), described(fresh)) << test.name;
+    }
+
+    // The clock and the time zone are what the logbook's days and empty tracks come from.
+    TarvikState same = state();
+    KeptShelf kept;
+    kept.of(same, Date{base}, "UTC");
+    kept.of(same, Date{base + 60}, "UTC");
+    EXPECT_FALSE(kept.kept());
+    kept.of(same, Date{base + 60}, "Europe/Tallinn");
+    EXPECT_FALSE(kept.kept());
+    kept.of(same, Date{base + 60}, "Europe/Tallinn");
+    EXPECT_TRUE(kept.kept());
+    // Another state with equal rows in other places builds its own shelf.
+    const TarvikState copy = same;
+    EXPECT_EQ(kept.of(copy, Date{base + 60}, "Europe/Tallinn"), TasksPresentation::shelf(copy, Date{base + 60}, "Europe/Tallinn"));
+    EXPECT_FALSE(kept.kept());
+}
+
 TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
     TarvikState state;
     state.pendingThreads = {foundRow(1, "open", 1), closedRow(2, "done", ThreadStatus::resolved),

@@ -16,6 +16,16 @@ RowMenuItem item(RowMenuItem::Action action, std::string title, bool enabled = t
 
 RowMenuItem divider() { return {}; }
 
+TaskTrack withoutRows(const TaskTrack& track) {
+    return {.kind = track.kind,
+            .title = track.title,
+            .shortName = track.shortName,
+            .workstreamID = track.workstreamID,
+            .situation = track.situation,
+            .startedAt = track.startedAt,
+            .tint = track.tint};
+}
+
 }  // namespace
 
 TasksView::TasksView(AppViewModel& model, Clipboard& clipboard, TasksSelection selection, Date now,
@@ -57,7 +67,7 @@ bool TasksView::isOnTodoList(const Uuid& id) const {
 }
 
 TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool showsTrack) const {
-    TaskRowInputs inputs{.thread = row, .track = track, .showsTrack = showsTrack, .now = now_};
+    TaskRowInputs inputs{.thread = row, .track = withoutRows(track), .showsTrack = showsTrack, .now = now_};
     const Uuid& id = row->id;
     if (const auto found = model_.destinationCapabilities().find(id); found != model_.destinationCapabilities().end()) {
         inputs.openCapability = found->second;
@@ -74,10 +84,10 @@ TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool
 }
 
 TaskRowInputs TasksView::sampleRow(const RowRef& row, const TaskTrack& track) const {
-    return {.thread = row, .track = track, .now = now_, .isSample = true, .isCopied = copiedRowID_ == row->id};
+    return {.thread = row, .track = withoutRows(track), .now = now_, .isSample = true, .isCopied = copiedRowID_ == row->id};
 }
 
-std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const std::optional<TaskTrack>& track) const {
+std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const TaskTrack* track) const {
     using Action = RowMenuItem::Action;
     std::vector<RowMenuItem> menu{item(Action::copy, "Copy")};
     if (row.isTypedTask()) menu.push_back(item(Action::rename, "Rename"));

@@ -26,6 +26,7 @@ class AppViewModel;
 // What one task row is given to draw.
 struct TaskRowInputs {
     RowRef thread{};
+    // The track the row is listed under, without its rows: a row draws only the track's own values.
     TaskTrack track{};
     bool showsTrack = false;
     Date now{};
@@ -88,10 +89,10 @@ public:
     int addFocusRequest() const { return addFocusRequest_; }
 
     // What an open row, an example row and a settled row are given and which menu items they
-    // have. `track` is the track the row is listed under.
+    // have. `track` is the track the row is listed under (null for none).
     TaskRowInputs realRow(const RowRef& row, const TaskTrack& track, bool showsTrack) const;
     TaskRowInputs sampleRow(const RowRef& row, const TaskTrack& track) const;
-    std::vector<RowMenuItem> rowMenu(const PendingThread& row, const std::optional<TaskTrack>& track) const;
+    std::vector<RowMenuItem> rowMenu(const PendingThread& row, const TaskTrack* track) const;
     std::vector<RowMenuItem> sampleRowMenu() const;
     std::vector<RowMenuItem> settledRowMenu(const std::optional<TaskTrack>& track) const;
     // A row can be dragged on the home page while its text is not being edited.

@@ -87,20 +87,20 @@ TEST(TasksViewTest, RowMenusOfEachKindOfRow) {
     const std::vector<std::string> waiting{"Copy", "-", "Show Launch", "-", "Add to To-do list", "-", "Mark Done",
                                            "Stop Tracking!"};
     const std::vector<std::string> typed{"Copy", "Rename", "-", "Add to To-do list", "-", "Mark Done", "Stop Tracking!"};
-    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), track)), listed);
-    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), track)), waiting);
-    EXPECT_EQ(titles(f.view->rowMenu(f.row(3), std::nullopt)), typed);
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), &track)), listed);
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), &track)), waiting);
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(3), nullptr)), typed);
     EXPECT_EQ(titles(f.view->settledRowMenu(track)), (std::vector<std::string>{"Copy", "-", "Show Launch"}));
     EXPECT_EQ(titles(f.view->settledRowMenu(std::nullopt)), (std::vector<std::string>{"Copy", "-"}));
     EXPECT_EQ(titles(f.view->sampleRowMenu()), (std::vector<std::string>{"Copy"}));
 
     // On the track's own page its rows offer no way to it.
     f.view->select(TasksSelection::track(f.trackID()));
-    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), track)),
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(2), &track)),
               (std::vector<std::string>{"Copy", "-", "Add to To-do list", "-", "Mark Done", "Stop Tracking!"}));
     // Once taken off the list the row offers to put it on again.
     f.view->toggleTodo(f.row(1));
-    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), track))[2], "Add to To-do list");
+    EXPECT_EQ(titles(f.view->rowMenu(f.row(1), &track))[2], "Add to To-do list");
 }
 
 TEST(TasksViewTest, RowInputs) {
