@@ -21,6 +21,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/secret_service_store.hpp"
+#include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/memory_reads.hpp"
@@ -217,6 +218,70 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     ASSERT_TRUE(window->scrollDown("Read work log", 10));
     ASSERT_TRUE(testing::eventually([&] { return window->click("Undo: "); }, 20)) << ::testing::PrintToString(window->names());
     EXPECT_TRUE(testing::eventually([&] { return openVenueTasks() == 0; }, 20)) << ::testing::PrintToString(window->names());
+    quit(*desktop);
+}
+
+// Each picker of the window, used and then left with its tab or its sheet: its list goes while
+// the desktop's screen reading listens (a picker whose closed list kept its choices ended the
+// application so), and the application runs on.
+TEST_F(SettingsWindowAppTest, APickerUsedThenLeftWithItsTabOrSheetKeepsTheApplicationRunning) {
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.keyring = true}));
+    // A saved key, so the assistant tab offers its models; the service offers none of them.
+    HttpStandIn service;
+    service.respond("GET", "/api/v1/key", [](const HttpStandIn::Request&) {
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":null,"usage":0.5}})"};
+    });
+    service.respond("GET", "/api/v1/models", [](const HttpStandIn::Request&) {
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":[]})"};
+    });
+    SecretServiceStore().save("com.vostrand.tarvik.openrouter", OpenRouterKeyStore::account(dataFolder.string()), goodKey);
+    const std::optional<std::string> item =
+        start(*desktop, TARVIK_APP_WITH_LOOPBACK_SERVICES, {{"TARVIK_QA_OPENROUTER_ORIGIN", service.origin()}});
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    testing::AccessiblePerson person(app.processIdentifier);
+
+    struct Use {
+        // Pressed in turn to reach the picker: its tab, and what opens its sheet.
+        std::vector<std::string> reaching;
+        std::string picker;
+        std::string choice;
+        // Holds once the choice is taken and the list closed.
+        std::function<bool()> taken;
+        // Pressed to leave the tab or close the sheet, and what shows once it went.
+        std::string leaving;
+        std::string shownAfter;
+    };
+    const std::vector<Use> uses = {
+        {{"[b]General"}, "[b]Keep detailed accounts for", "30 days",
+         [&] { return LocalStateStore(dataFolder / "state.json").load().preferences.historyRetentionDays == 30; },
+         "[b]Privacy", "Blocked apps and websites"},
+        {{"[b]Assistant"}, "[b]Model", "Claude Haiku 5.5",
+         [&] { return person.shows("[b]OpenRouter, GPT-6 Luna. OpenRouter no longer offers Claude Haiku 5.5."); },
+         "[b]Privacy", "Blocked apps and websites"},
+        {{"[b]Connections", "[b]Connect an App", "[b]Other MCP App"}, "[b]App", "LM Studio",
+         [&] { return person.shows("LM Studio") && !person.shows("Windsurf"); }, "[b]Done", "[b]Connect an App"},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.picker);
+        for (const std::string& step : use.reaching) {
+            ASSERT_TRUE(testing::eventually([&] { return person.click(step); }, 20)) << person.describe();
+        }
+        // The list opens over the window, after all else in the tree.
+        ASSERT_TRUE(testing::eventually([&] { return person.click(use.picker, 1, true); }, 20)) << person.describe();
+        ASSERT_TRUE(testing::eventually([&] { return person.click(use.choice, 1, true); }, 20)) << person.describe();
+        ASSERT_TRUE(testing::eventually(use.taken, 20)) << person.describe();
+        ASSERT_TRUE(person.click(use.leaving)) << person.describe();
+        ASSERT_TRUE(testing::eventually([&] {
+            const std::vector<std::string> names = person.names();
+            return std::find(names.begin(), names.end(), use.picker) == names.end();
+        }, 20)) << person.describe();
+        // A crash comes a moment after, while the screen reading reads what went.
+        const std::optional<int> ended = desktop->waitForExit(app, 3);
+        ASSERT_FALSE(ended) << "the application ended with status " << ended.value_or(0) << " once the picker went"
+                            << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(testing::eventually([&] { return person.shows(use.shownAfter); }, 20)) << person.describe();
+    }
     quit(*desktop);
 }
 

@@ -106,7 +106,7 @@ Column {
                                     }
                                 }
                                 Text { visible: !page.isClaude; text: qsTr("Model"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
-                                ComboBox {
+                                ChoicePicker {
                                     id: modelBox
                                     objectName: "modelPopUp"
                                     visible: !page.isClaude

@@ -84,22 +84,12 @@ SettingsForm {
                 color: Style.primaryText
                 Layout.fillWidth: true
             }
-            ComboBox {
+            ChoicePicker {
                 id: retention
                 objectName: "retention"
                 Accessible.name: "Keep detailed accounts for"
                 model: tab.general.retentionChoices
                 currentIndex: tab.general.retentionChoices.indexOf(tab.general.retentionDays)
-                // The choices are built only while the list is open. Left in a closed list, they
-                // outlive the picker's own model when the tab goes, and with a screen reader
-                // listening the toolkit then reads the half-destroyed picker and crashes.
-                popup.contentItem: ListView {
-                    clip: true
-                    implicitHeight: contentHeight
-                    model: retention.popup.visible ? retention.delegateModel : null
-                    currentIndex: retention.highlightedIndex
-                    highlightMoveDuration: 0
-                }
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index

@@ -4,7 +4,7 @@ import Tarvik
 
 // The OpenRouter model choice. It never keeps a pick of its own: it shows `selection`, so a pick
 // its owner does not take springs back. A red outline marks a model the key cannot use.
-ComboBox {
+ChoicePicker {
     id: popUp
     property string selection: "luna"
     property bool isProblem: false
@@ -32,6 +32,9 @@ ComboBox {
     }
     delegate: ItemDelegate {
         width: popUp.width
+        // Drawn by the column below; read out by a screen reader from these.
+        text: modelData.title
+        Accessible.description: modelData.subtitle
         contentItem: Column {
             Text { text: modelData.title; font: Style.font(13); color: Style.primaryText }
             Text { text: modelData.subtitle; font: Style.font(11); color: Style.secondaryText }

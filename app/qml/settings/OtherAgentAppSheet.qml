@@ -33,7 +33,7 @@ Item {
         RowLayout {
             spacing: 8
             Text { text: "App"; font: Style.font(13); color: Style.primaryText }
-            ComboBox {
+            ChoicePicker {
                 objectName: "appPicker"
                 model: sheet.apps
                 textRole: "name"
