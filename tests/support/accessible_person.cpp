@@ -89,7 +89,7 @@ bool AccessiblePerson::showing(const AccessibilityElement& element) {
 }
 
 void AccessiblePerson::visit(const AccessibilityElement& element, int depth, const std::string& above) {
-    if (depth > deepest || !showing(element)) return;
+    if (depth > deepest || (!hiddenToo_ && !showing(element))) return;
     const AccessibilityElementText text = client_->text(element);
     const std::optional<uint32_t> role = client_->role(element);
     const char* kind = pressableKind(role);
@@ -112,6 +112,13 @@ void AccessiblePerson::visit(const AccessibilityElement& element, int depth, con
 bool AccessiblePerson::shows(const std::string& prefix) {
     for (const std::string& name : names()) {
         if (name.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+bool AccessiblePerson::mentions(const std::string& text) {
+    for (const std::string& name : names()) {
+        if (name.find(text) != std::string::npos) return true;
     }
     return false;
 }

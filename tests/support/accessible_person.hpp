@@ -25,7 +25,9 @@ namespace tarvik::testing {
 
 class AccessiblePerson {
 public:
-    explicit AccessiblePerson(pid_t application) : application_(application) {}
+    // With `hiddenToo`, elements the toolkit keeps in its tree while hidden are read as well: a
+    // check that something is gone then finds it gone from the tree, not only from the screen.
+    explicit AccessiblePerson(pid_t application, bool hiddenToo = false) : application_(application), hiddenToo_(hiddenToo) {}
 
     // Every name under the application's shown windows in tree order, a pressable control's name
     // marked with a leading "[b]" (buttons, check boxes, menu items, switches). Empty while the
@@ -37,6 +39,8 @@ public:
     const std::vector<std::string>& unnamedControls() const { return unnamed_; }
     // Whether a name starting with `prefix` shows (markers count as part of the name).
     bool shows(const std::string& prefix);
+    // Whether some name holds `text` anywhere.
+    bool mentions(const std::string& text);
     // Presses the first pressable control whose name starts with `prefix` (the last in tree
     // order with `last`) with the pointer; false when none shows.
     bool press(const std::string& prefix, bool last = false);
@@ -75,6 +79,7 @@ private:
     static std::shared_ptr<GDBusConnection> connect();
 
     pid_t application_;
+    bool hiddenToo_ = false;
     std::optional<AtspiTreeClient> client_;
     // The accessibility bus, for what the client does not ask (states, places, focus).
     std::shared_ptr<GDBusConnection> bus_;
