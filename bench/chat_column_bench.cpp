@@ -167,6 +167,7 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
     // Appends start from a settled column at its end, whatever its first frame showed.
     screen.settle();
     double published = 0;
+    double appended = 0;
     for (auto _ : state) {
         ChatMessage reply = message(screen.next++ | 1, screen.rig.clock->now());
         reply.createdAt = screen.rig.clock->now();
@@ -180,6 +181,7 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
         timer.start();
         const double start = threadMilliseconds();
         screen.model->appendMessage(std::move(reply));
+        appended += threadMilliseconds() - start;
         QCoreApplication::sendPostedEvents();
         published += threadMilliseconds() - start;
         while (!synchronised && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -201,6 +203,9 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
     }
     // The part before the frame: the view model's publish and the posted work it causes.
     state.counters["publishMs"] = benchmark::Counter(published / static_cast<double>(state.iterations()));
+    // Of which the view model's append itself: the transcript's rows and their keyed publish,
+    // with what the view does at once on the model's signals.
+    state.counters["appendMs"] = benchmark::Counter(appended / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ChatColumnAppendOneReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 

@@ -36,7 +36,7 @@ void ChatColumnAdapter::relay(ViewModelField field) {
     Q_EMIT changed();
 }
 
-void ChatColumnAdapter::refreshTranscript() { transcript_.show(transcript_.builder().rows(*model_)); }
+void ChatColumnAdapter::refreshTranscript() { transcript_.apply(transcript_.builder().update(*model_)); }
 
 bool ChatColumnAdapter::isThinking() const { return model_->isThinking(); }
 bool ChatColumnAdapter::isChatAvailable() const { return model_->isChatAvailable(); }

@@ -81,6 +81,28 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QList<int> ChatTranscriptModel::changedRoles(const ChatTranscriptRow& before, const ChatTranscriptRow& after) const {
+    // A reply's blocks are named only when what they are made of changed: a delegate given
+    // new blocks makes the whole reply again, which a new time or chip under it does not need.
+    QList<int> roles;
+    const auto add = [&roles](bool changed, std::initializer_list<int> named) {
+        if (changed) roles.append(named);
+    };
+    add(before.kind != after.kind, {KindRole, BlocksRole});
+    add(before.dayLabel != after.dayLabel, {DayLabelRole});
+    add(before.role != after.role, {MessageRoleRole, BlocksRole});
+    add(before.text != after.text, {TextRole, BlocksRole});
+    add(before.time != after.time, {TimeRole});
+    add(before.isFirstInRun != after.isFirstInRun, {IsFirstInRunRole});
+    add(before.isLastInRun != after.isLastInRun, {IsLastInRunRole});
+    add(before.chips != after.chips, {ChipsRole});
+    add(before.hasUndo != after.hasUndo, {HasUndoRole});
+    add(before.canRetry != after.canRetry, {CanRetryRole});
+    std::sort(roles.begin(), roles.end());
+    roles.erase(std::unique(roles.begin(), roles.end()), roles.end());
+    return roles;
+}
+
 QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
     QVariantList out;
     // Parsed here, when a delegate first asks, so only the rows drawn are parsed.
@@ -135,12 +157,21 @@ QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
 }
 
 void ChatTranscriptModel::show(std::vector<ChatTranscriptRow> rows) {
-    const int messages = static_cast<int>(
-        std::count_if(rows.begin(), rows.end(), [](const ChatTranscriptRow& row) { return row.kind == ChatRowKind::message; }));
-    const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const ChatTranscriptRow& row) { return row.kind == ChatRowKind::message; });
-    const QString lastId = last != rows.rend() ? qt(last->id) : QString();
-    const bool lastIsUser = last != rows.rend() && last->role == MessageRole::user;
-    publish(std::move(rows));
+    builder_.forget();
+    apply(ChatTranscriptChange{.from = 0, .rows = std::move(rows), .changed = {}});
+}
+
+void ChatTranscriptModel::apply(ChatTranscriptChange change) {
+    const auto isMessage = [](const ChatTranscriptRow& row) { return row.kind == ChatRowKind::message; };
+    // The messages counted from the rows that stay, so an append does not walk the list.
+    const auto from = static_cast<long>(std::min(change.from, rows().size()));
+    const int replaced = static_cast<int>(std::count_if(rows().begin() + from, rows().end(), isMessage));
+    for (auto& [index, row] : change.changed) replaceRow(index, std::move(row));
+    publishFrom(change.from, std::move(change.rows));
+    const int messages = messageCount_ - replaced + static_cast<int>(std::count_if(rows().begin() + from, rows().end(), isMessage));
+    const auto last = std::find_if(rows().rbegin(), rows().rend(), isMessage);
+    const QString lastId = last != rows().rend() ? qt(last->id) : QString();
+    const bool lastIsUser = last != rows().rend() && last->role == MessageRole::user;
     if (lastId != lastMessageId_ || lastIsUser != lastMessageIsUser_ || messages != messageCount_) {
         lastMessageId_ = lastId;
         lastMessageIsUser_ = lastIsUser;
@@ -182,7 +213,8 @@ void ChatTranscriptModel::setItems(const QVariantList& items) {
 
 int ChatTranscriptModel::indexOf(const QString& id) const {
     const std::string wanted = id.toStdString();
-    for (int i = 0; i < rowCount(); ++i)
+    // From the end: the row asked for most is the last message's. Ids are unique.
+    for (int i = rowCount() - 1; i >= 0; --i)
         if (rowAt(i).id == wanted) return i;
     return -1;
 }

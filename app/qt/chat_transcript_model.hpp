@@ -31,7 +31,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // Shows `rows`, whoever made them: the builder's next update makes every row anew.
     void show(std::vector<ChatTranscriptRow> rows);
+    // Applies a change the builder made from the rows it made before.
+    void apply(ChatTranscriptChange change);
     ChatTranscriptRows& builder() { return builder_; }
 
     // Plain rows: {kind: "day"|"unread"|"message", id, label, role: "user"|"companion"|"system",
@@ -49,6 +52,9 @@ public:
 Q_SIGNALS:
     void codeBackgroundChanged();
     void lastMessageChanged();
+
+protected:
+    QList<int> changedRoles(const ChatTranscriptRow& before, const ChatTranscriptRow& after) const override;
 
 private:
     QVariantList blocksOf(const ChatTranscriptRow& row) const;

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,42 +30,80 @@ public:
 
     // Makes the model hold `next`. Keys must be unique within `next`; a repeated key keeps its
     // first row only.
-    void publish(std::vector<Row> next) {
-        dropRepeatedKeys(next);
-        removeMissing(next);
-        insertAndMove(next);
-        announceChanges(next);
+    void publish(std::vector<Row> next) { publishFrom(0, std::move(next)); }
+
+    // Makes the model hold its rows before `from` followed by `tail`, as `publish` of the two
+    // together would (a key of `tail` already held before `from`, or repeated, keeps its first
+    // row), at the cost of the rows from `from` on: for lists that change at their end.
+    void publishFrom(size_t from, std::vector<Row> tail) {
+        from = std::min(from, rows_.size());
+        dropRepeatedKeys(from, tail);
+        removeMissing(from, tail);
+        insertAndMove(from, tail);
+        announceChanges(from, tail);
+    }
+
+    // Gives the row at `index` the value `row`, which has the key of the row it replaces; one
+    // dataChanged when it differs.
+    void replaceRow(size_t index, Row row) {
+        if (index >= rows_.size() || rows_[index] == row) return;
+        Q_ASSERT(rows_[index].key() == row.key());
+        const QList<int> roles = changedRoles(rows_[index], row);
+        rows_[index] = std::move(row);
+        const int at = static_cast<int>(index);
+        Q_EMIT dataChanged(this->index(at), this->index(at), roles);
     }
 
 protected:
     const Row& rowAt(int index) const { return rows_[static_cast<size_t>(index)]; }
 
+    // The roles in which `after` differs from `before` (a row of the same key), named in
+    // dataChanged; empty for every role. A view reads again only the roles named, so a row
+    // whose small part changed keeps the rest of its delegate as it is.
+    virtual QList<int> changedRoles(const Row& before, const Row& after) const {
+        (void)before;
+        (void)after;
+        return {};
+    }
+
 private:
     struct KeyHash {
         size_t operator()(const Key& key) const { return std::hash<Key>{}(key); }
     };
+    using KeySet = std::unordered_set<Key, KeyHash>;
 
-    static void dropRepeatedKeys(std::vector<Row>& next) {
-        std::unordered_map<Key, bool, KeyHash> seen;
-        seen.reserve(next.size());
-        next.erase(std::remove_if(next.begin(), next.end(), [&seen](const Row& row) { return !seen.emplace(row.key(), true).second; }),
-                   next.end());
+    // Drops the rows of `tail` whose key repeats within it or is held before `from`.
+    void dropRepeatedKeys(size_t from, std::vector<Row>& tail) const {
+        KeySet replaced;
+        replaced.reserve(rows_.size() - from);
+        for (size_t index = from; index < rows_.size(); ++index) replaced.insert(rows_[index].key());
+        KeySet seen;
+        seen.reserve(tail.size());
+        tail.erase(std::remove_if(tail.begin(), tail.end(),
+                                  [&](const Row& row) {
+                                      const Key& key = row.key();
+                                      const bool heldBefore = keys_.count(key) && !replaced.count(key);
+                                      return heldBefore || !seen.insert(key).second;
+                                  }),
+                   tail.end());
     }
 
-    void removeMissing(const std::vector<Row>& next) {
-        std::unordered_map<Key, bool, KeyHash> wanted;
-        wanted.reserve(next.size());
-        for (const Row& row : next) wanted.emplace(row.key(), true);
+    void removeMissing(size_t from, const std::vector<Row>& tail) {
+        KeySet wanted;
+        wanted.reserve(tail.size());
+        for (const Row& row : tail) wanted.insert(row.key());
         // From the end, one contiguous run at a time, so earlier indexes stay valid.
+        const int stop = static_cast<int>(from);
         int index = static_cast<int>(rows_.size()) - 1;
-        while (index >= 0) {
+        while (index >= stop) {
             if (wanted.count(rows_[static_cast<size_t>(index)].key())) {
                 --index;
                 continue;
             }
             int first = index;
-            while (first > 0 && !wanted.count(rows_[static_cast<size_t>(first - 1)].key())) --first;
+            while (first > stop && !wanted.count(rows_[static_cast<size_t>(first - 1)].key())) --first;
             beginRemoveRows(QModelIndex(), first, index);
+            for (int gone = first; gone <= index; ++gone) keys_.erase(rows_[static_cast<size_t>(gone)].key());
             rows_.erase(rows_.begin() + first, rows_.begin() + index + 1);
             endRemoveRows();
             index = first - 1;
@@ -74,21 +112,24 @@ private:
 
     // Every kept row is in `rows_` now; walk the new order, moving kept rows up into place and
     // inserting new ones. The kept rows keep their old values until announceChanges.
-    void insertAndMove(const std::vector<Row>& next) {
-        for (size_t target = 0; target < next.size(); ++target) {
-            const Key key = next[target].key();
+    void insertAndMove(size_t from, const std::vector<Row>& tail) {
+        for (size_t offset = 0; offset < tail.size(); ++offset) {
+            const size_t target = from + offset;
+            const Key key = tail[offset].key();
             if (target < rows_.size() && rows_[target].key() == key) continue;
-            size_t found = target;
-            while (found < rows_.size() && !(rows_[found].key() == key)) ++found;
             const int to = static_cast<int>(target);
+            // A key not held is new: no need to look for it among the rows below.
+            size_t found = keys_.count(key) ? target : rows_.size();
+            while (found < rows_.size() && !(rows_[found].key() == key)) ++found;
             if (found == rows_.size()) {
                 beginInsertRows(QModelIndex(), to, to);
-                rows_.insert(rows_.begin() + static_cast<long>(target), next[target]);
+                rows_.insert(rows_.begin() + static_cast<long>(target), tail[offset]);
+                keys_.insert(key);
                 endInsertRows();
                 continue;
             }
-            const int from = static_cast<int>(found);
-            beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);
+            const int moving = static_cast<int>(found);
+            beginMoveRows(QModelIndex(), moving, moving, QModelIndex(), to);
             Row moved = std::move(rows_[found]);
             rows_.erase(rows_.begin() + static_cast<long>(found));
             rows_.insert(rows_.begin() + static_cast<long>(target), std::move(moved));
@@ -96,23 +137,34 @@ private:
         }
     }
 
-    void announceChanges(std::vector<Row>& next) {
+    // One dataChanged per run of changed rows that changed in the same roles.
+    void announceChanges(size_t from, std::vector<Row>& tail) {
         int runStart = -1;
-        for (size_t index = 0; index <= next.size(); ++index) {
-            const bool changed = index < next.size() && !(rows_[index] == next[index]);
-            if (changed) {
-                rows_[index] = std::move(next[index]);
-                if (runStart < 0) runStart = static_cast<int>(index);
+        QList<int> runRoles;
+        const auto announce = [&](size_t end) {
+            if (runStart < 0) return;
+            Q_EMIT dataChanged(this->index(runStart), this->index(static_cast<int>(end) - 1), runRoles);
+            runStart = -1;
+        };
+        for (size_t offset = 0; offset <= tail.size(); ++offset) {
+            const size_t index = from + offset;
+            if (offset == tail.size() || rows_[index] == tail[offset]) {
+                announce(index);
                 continue;
             }
-            if (runStart >= 0) {
-                Q_EMIT dataChanged(this->index(runStart), this->index(static_cast<int>(index) - 1));
-                runStart = -1;
+            QList<int> roles = changedRoles(rows_[index], tail[offset]);
+            rows_[index] = std::move(tail[offset]);
+            if (runStart >= 0 && roles != runRoles) announce(index);
+            if (runStart < 0) {
+                runStart = static_cast<int>(index);
+                runRoles = std::move(roles);
             }
         }
     }
 
     std::vector<Row> rows_;
+    // The keys of `rows_`, which are unique.
+    KeySet keys_;
 };
 
 }  // namespace tarvik

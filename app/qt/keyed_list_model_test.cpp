@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,84 @@ TEST(KeyedListModel, AMovedRowKeepsItsIndexIdentity) {
     model.publish(rows("cab"));
     EXPECT_EQ(b.row(), 2);
     EXPECT_EQ(b.data().toString(), QStringLiteral("b"));
+}
+
+// A signal's rows and indexes' rows, whatever model sent it.
+std::vector<int> positions(const QList<QVariant>& arguments) {
+    std::vector<int> out;
+    for (const QVariant& argument : arguments) {
+        if (argument.metaType() == QMetaType::fromType<QModelIndex>()) out.push_back(argument.toModelIndex().row());
+        else if (argument.metaType() == QMetaType::fromType<int>()) out.push_back(argument.toInt());
+    }
+    return out;
+}
+
+// Publishing from an index must do what publishing the kept rows and the tail together does,
+// signal for signal, including a tail key that the kept rows already hold.
+TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
+    application();
+    struct Case {
+        const char* name;
+        std::vector<Row> before;
+        size_t from;
+        std::vector<Row> tail;
+    };
+    auto retitled = rows("cd");
+    retitled[0].title = "C";
+    const std::vector<Case> cases = {
+        {"an append", rows("abc"), 3, rows("d")},
+        {"the last row again and two new", rows("abc"), 2, rows("cde")},
+        {"the last row changed", rows("abcd"), 2, retitled},
+        {"the tail shortened and reordered", rows("abcde"), 2, rows("ec")},
+        {"a tail key held before the index", rows("abc"), 2, rows("ad")},
+        {"a key repeated in the tail", rows("ab"), 2, rows("cdc")},
+        {"from the start", rows("abc"), 0, rows("cb")},
+        {"from past the end", rows("ab"), 5, rows("c")},
+        {"nothing", rows("ab"), 2, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<Row> whole(test.before.begin(), test.before.begin() + static_cast<long>(std::min(test.from, test.before.size())));
+        whole.insert(whole.end(), test.tail.begin(), test.tail.end());
+        Rows published;
+        Rows fromIndex;
+        QAbstractItemModelTester tester(&fromIndex, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        published.publish(test.before);
+        fromIndex.publish(test.before);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (Rows* model : {&published, &fromIndex}) {
+            spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsInserted));
+            spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsRemoved));
+            spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::rowsMoved));
+            spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::dataChanged));
+        }
+        published.publish(whole);
+        fromIndex.publishFrom(test.from, test.tail);
+        EXPECT_EQ(fromIndex.rows(), published.rows());
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(spies[i + 4]->count(), spies[i]->count()) << "signal " << i;
+            for (qsizetype at = 0; at < std::min(spies[i]->count(), spies[i + 4]->count()); ++at)
+                EXPECT_EQ(positions(spies[i + 4]->at(at)), positions(spies[i]->at(at))) << "signal " << i;
+        }
+        // What a later publish sees (the held keys) is the same too.
+        published.publish(rows("zba"));
+        fromIndex.publish(rows("zba"));
+        EXPECT_EQ(fromIndex.rows(), published.rows());
+    }
+}
+
+TEST(KeyedListModel, ReplacingARowSignalsOnlyAChange) {
+    application();
+    Rows model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.publish(rows("abc"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.replaceRow(1, {"b", "b"});
+    EXPECT_EQ(changed.count(), 0);
+    model.replaceRow(1, {"b", "B"});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("B"));
 }
 
 TEST(KeyedListModel, RepeatedKeyKeepsItsFirstRow) {

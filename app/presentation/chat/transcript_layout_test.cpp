@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "foundation/calendar.hpp"
 #include "support/view_model_rig.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -108,6 +111,78 @@ TEST(TranscriptLayoutTest, DayLabelsAndIDs) {
     EXPECT_EQ(items[0].id(), "day-2025-03-07");
     EXPECT_EQ(items[1].id(), "unread-divider");
     EXPECT_EQ(items[2].id(), only.id.text());
+}
+
+// Laid out step by step, the kept transcript must equal a whole layout of the same inputs at
+// every step, and a conversation that only grew must be extended from its last message's row.
+TEST(TranscriptLayoutTest, AnIncrementalLayoutEqualsTheWholeOne) {
+    const auto at = [](int day, int hour, int minute) {
+        return calendar::date({.year = 2025, .month = 3, .day = day, .hour = hour, .minute = minute}, zone);
+    };
+    const auto user = MessageRole::user;
+    const auto companion = MessageRole::companion;
+    const ChatMessage unreadLater = message(user, at(7, 0, 22));
+    struct Inputs {
+        std::vector<ChatMessage> messages;
+        std::optional<Uuid> unread;
+        Date now;
+        std::string zone;
+    };
+    struct Step {
+        const char* name;
+        std::function<void(Inputs&)> change;
+        bool extended;
+    };
+    const Step steps[] = {
+        {"one message", [&](Inputs& in) { in.messages.push_back(message(user, at(6, 23, 50))); }, false},
+        {"the same sender goes on", [&](Inputs& in) { in.messages.push_back(message(user, at(6, 23, 52))); }, true},
+        {"another sender starts a run", [&](Inputs& in) { in.messages.push_back(message(companion, at(6, 23, 53))); }, true},
+        {"past midnight a day divider", [&](Inputs& in) { in.messages.push_back(message(companion, at(7, 0, 1))); }, true},
+        {"two at once, the first after a long gap",
+         [&](Inputs& in) {
+             in.messages.push_back(message(companion, at(7, 0, 20)));
+             in.messages.push_back(message(user, at(7, 0, 21)));
+         },
+         true},
+        {"the unread anchor moves to a message to come", [&](Inputs& in) { in.unread = unreadLater.id; }, false},
+        {"the unread message comes", [&](Inputs& in) { in.messages.push_back(unreadLater); }, true},
+        {"a system note after it", [&](Inputs& in) { in.messages.push_back(message(MessageRole::system, at(7, 0, 23))); }, true},
+        {"nothing changes", [](Inputs&) {}, true},
+        {"an earlier message edited", [](Inputs& in) { in.messages[1].text = "edited"; }, false},
+        {"earlier messages paged in before",
+         [&](Inputs& in) { in.messages.insert(in.messages.begin(), message(user, at(5, 9, 0))); },
+         false},
+        {"a reply after the page", [&](Inputs& in) { in.messages.push_back(message(companion, at(7, 0, 24))); }, true},
+        {"the next day relabels the days", [&](Inputs& in) { in.now = at(8, 9, 0); }, false},
+        {"another zone", [](Inputs& in) { in.zone = "America/New_York"; }, false},
+        {"a message dated before the last, on an earlier day",
+         [&](Inputs& in) { in.messages.push_back(message(companion, at(5, 10, 0))); },
+         true},
+        {"and one after it", [&](Inputs& in) { in.messages.push_back(message(companion, at(5, 10, 2))); }, true},
+    };
+    Inputs inputs{{}, std::nullopt, at(7, 0, 30), zone};
+    IncrementalTranscriptLayout layout;
+    std::vector<TranscriptItem> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(inputs);
+        const size_t from = layout.layOut(inputs.messages, inputs.unread, inputs.now, inputs.zone, "en_US");
+        const std::vector<TranscriptItem> whole = TranscriptLayout::items(inputs.messages, inputs.unread, inputs.now, inputs.zone, "en_US");
+        EXPECT_EQ(described(layout.items(), inputs.messages), described(whole, inputs.messages));
+        EXPECT_TRUE(layout.items() == whole);
+        if (from > 0) {
+            ASSERT_LE(from, before.size());
+            EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + static_cast<long>(from), before.begin()))
+                << "an item before " << from << " changed";
+        }
+        if (step.extended) {
+            // Only the last row before (whose run may go on) and the new messages' items.
+            EXPECT_EQ(from, before.size() == whole.size() ? whole.size() : before.size() - 1);
+        } else {
+            EXPECT_EQ(from, 0u);
+        }
+        before = whole;
+    }
 }
 
 TEST(TranscriptLayoutTest, TheTranscriptFollowsTheConversationAndTheUnreadAnchor) {
