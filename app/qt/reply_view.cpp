@@ -13,7 +13,9 @@
 #include <QtQuick/private/qsgadaptationlayer_p.h>
 #include <QtQuick/private/qsgcontext_p.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <optional>
 
 #include "presentation/chat/reply_markdown.hpp"
@@ -24,6 +26,7 @@ namespace {
 constexpr qreal em = 13;
 constexpr qreal listIndent = 18;
 constexpr qreal codeLineHeight = 1.15;
+constexpr qreal cellLimit = 220;
 
 // Design sizes are logical pixels; Qt's points are 4/3 of one.
 qreal points(qreal size) { return size * 0.75; }
@@ -95,6 +98,43 @@ qreal layOutPlain(QTextLayout& layout, const QString& text, const QFont& font, q
     return height;
 }
 
+// A grid's tracks (place and size) of the given preferred sizes filling `target`, as Qt Quick's
+// grid layout shares them out: the room beyond the preferred sizes goes to each track in
+// proportion to its preferred size, then places are rounded to whole points and the last track
+// ends at the target.
+std::vector<std::pair<qreal, qreal>> gridTracks(const std::vector<qreal>& preferred, qreal target) {
+    const std::size_t n = preferred.size();
+    std::vector<qreal> positions(n), sizes(n);
+    qreal sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        positions[i] = sum;
+        sizes[i] = preferred[i];
+        sum += preferred[i];
+    }
+    const qreal available = target - sum;
+    if (available > 0 && sum > 0) {
+        qreal offset = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const qreal delta = available * preferred[i] / sum;
+            positions[i] += offset;
+            sizes[i] += delta;
+            offset += delta;
+        }
+    }
+    const auto round = [](qreal value) { return std::floor(value + 0.5); };
+    for (std::size_t i = 0; i < n; ++i) {
+        const qreal old = positions[i];
+        positions[i] = round(old);
+        const qreal delta = positions[i] - old;
+        sizes[i] -= delta;
+        if (i > 0) sizes[i - 1] += delta;
+    }
+    sizes[n - 1] = target - positions[n - 1];
+    std::vector<std::pair<qreal, qreal>> tracks(n);
+    for (std::size_t i = 0; i < n; ++i) tracks[i] = {positions[i], std::max<qreal>(0, round(sizes[i]))};
+    return tracks;
+}
+
 QFont textFont(const QString& family, qreal size, QFont::Weight weight) {
     QFont font;
     font.setFamily(family);
@@ -104,6 +144,23 @@ QFont textFont(const QString& family, qreal size, QFont::Weight weight) {
 }
 
 }  // namespace
+
+// One run of text as a text item would show it: plain text in `layout`, styled text in `document`.
+struct ReplyView::Text {
+    std::unique_ptr<QTextLayout> layout;
+    std::unique_ptr<QTextDocument> document;
+    QString shown;
+    QString markup;
+    qreal height = 0;
+    qreal naturalWidth = 0;
+};
+
+// A table cell that fits its 220-point limit, where the grid put it.
+struct ReplyView::Cell {
+    Text text;
+    QRectF frame;
+    bool header = false;
+};
 
 struct ReplyView::Block {
     MarkdownBlock source;
@@ -115,13 +172,10 @@ struct ReplyView::Block {
     qreal width = 0;
     qreal contentHeight = 0;
     qreal top = 0;
-    // Paragraphs and headings: plain text in `layout`, styled text in `document`. Code: `layout`.
-    std::unique_ptr<QTextLayout> layout;
-    std::unique_ptr<QTextDocument> document;
+    // Paragraphs, headings and code.
+    Text text;
     std::unique_ptr<QTextLayout> marker;
-    QString shownText;
-    QString markup;
-    qreal textHeight = 0;
+    std::vector<Cell> cells;
 
     qreal height() const { return marginAbove + contentHeight + marginBelow; }
     bool isHeading() const { return source.kind == MarkdownBlockKind::heading; }
@@ -180,51 +234,122 @@ void ReplyView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
     if (isComponentComplete() && newGeometry.width() != oldGeometry.width()) layOut();
 }
 
-void ReplyView::layOutText(Block& block, qreal width) {
-    const MarkdownBlock& source = block.source;
-    const qreal size = block.isHeading() ? headingSize(source.headingLevel) : em;
-    const QFont font = textFont(fontFamily_, size, block.isHeading() ? QFont::DemiBold : QFont::Normal);
+ReplyView::Text ReplyView::layOutRuns(const MarkdownRuns& runs, const QFont& font, qreal width, Qt::Alignment alignment,
+                                       QTextOption::WrapMode wrap) const {
+    Text text;
     // Text with no styling goes as plain text, which lays out several times faster.
-    if (const std::optional<std::string> plain = ReplyMarkdown::plainText(source.runs)) {
-        block.shownText = qt(*plain);
-        block.layout = std::make_unique<QTextLayout>();
-        block.contentHeight = layOutPlain(*block.layout, block.shownText, font, width, Qt::AlignLeft,
-                                          QTextOption::WrapAtWordBoundaryOrAnywhere);
-        block.textHeight = block.contentHeight;
-        return;
+    if (const std::optional<std::string> plain = ReplyMarkdown::plainText(runs)) {
+        text.shown = qt(*plain);
+        text.layout = std::make_unique<QTextLayout>();
+        if (wrap != QTextOption::NoWrap) {
+            text.height = layOutPlain(*text.layout, text.shown, font, width, alignment, wrap);
+            return text;
+        }
+        // Unwrapped text takes its natural width; aligned, it is laid out again in that width.
+        text.height = layOutPlain(*text.layout, text.shown, font, 0, alignment, wrap);
+        text.naturalWidth = text.layout->maximumWidth();
+        if (alignment != Qt::AlignLeft) layOutPlain(*text.layout, text.shown, font, text.naturalWidth, alignment, wrap);
+        return text;
     }
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);
-    block.markup = qt(ReplyMarkdown::richText(source.runs, em, inlineCodeFill(textColor_)));
-    document->setHtml(block.markup);
+    text.markup = qt(ReplyMarkdown::richText(runs, em, inlineCodeFill(textColor_)));
+    document->setHtml(text.markup);
     // As the text item sets it: proportional line height of 100 on every block.
     QTextBlockFormat lineHeight;
     lineHeight.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
     for (QTextBlock it = document->begin(); it != document->end(); it = it.next()) QTextCursor(it).mergeBlockFormat(lineHeight);
     document->setDefaultFont(font);
     QTextOption option;
-    option.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(alignment | Qt::AlignTop);
+    option.setWrapMode(wrap);
     option.setUseDesignMetrics(QQuickWindow::textRenderType() != QQuickWindow::NativeTextRendering);
     document->setDefaultTextOption(option);
-    document->setTextWidth(width);
-    block.contentHeight = document->size().height();
-    block.textHeight = block.contentHeight;
-    block.shownText = document->toPlainText();
-    block.document = std::move(document);
+    if (wrap != QTextOption::NoWrap) {
+        document->setTextWidth(width);
+    } else {
+        document->setTextWidth(-1);
+        text.naturalWidth = document->idealWidth();
+        document->setTextWidth(text.naturalWidth);
+    }
+    text.height = document->size().height();
+    text.shown = document->toPlainText();
+    text.document = std::move(document);
+    return text;
+}
+
+void ReplyView::layOutText(Block& block, qreal width) {
+    const MarkdownBlock& source = block.source;
+    const qreal size = block.isHeading() ? headingSize(source.headingLevel) : em;
+    const QFont font = textFont(fontFamily_, size, block.isHeading() ? QFont::DemiBold : QFont::Normal);
+    block.text = layOutRuns(source.runs, font, width, Qt::AlignLeft, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    block.contentHeight = block.text.height;
 }
 
 void ReplyView::layOutCode(Block& block, qreal width) {
     QFont font;
     font.setFamily(QStringLiteral("monospace"));
     font.setPointSizeF(points(em * 0.9));
-    block.shownText = qt(block.source.code);
-    block.layout = std::make_unique<QTextLayout>();
-    block.textHeight = layOutPlain(*block.layout, block.shownText, font, 0, Qt::AlignLeft, QTextOption::NoWrap, codeLineHeight);
+    Text& text = block.text;
+    text.shown = qt(block.source.code);
+    text.layout = std::make_unique<QTextLayout>();
+    text.height = layOutPlain(*text.layout, text.shown, font, 0, Qt::AlignLeft, QTextOption::NoWrap, codeLineHeight);
+    text.naturalWidth = text.layout->maximumWidth();
     // Code wider than the block scrolls sideways, which QML's flickable does.
-    block.embedded = width > 0 && block.layout->maximumWidth() + 20 > width;
-    block.contentHeight = block.textHeight + 20 + (block.embedded ? 8 : 0);
+    block.embedded = width > 0 && text.naturalWidth + 20 > width;
+    block.contentHeight = text.height + 20 + (block.embedded ? 8 : 0);
+}
+
+bool ReplyView::layOutTable(Block& block, qreal width) const {
+    const MarkdownBlock& source = block.source;
+    const std::size_t columns = std::max<std::size_t>(1, source.header.size());
+    const QFont body = textFont(fontFamily_, em, QFont::Normal);
+    const QFont header = textFont(fontFamily_, em, QFont::DemiBold);
+    std::vector<Cell> cells;
+    const auto add = [&](const MarkdownRuns& runs, std::size_t column, bool isHeader) {
+        const MarkdownAlignment alignment = column < source.alignments.size() ? source.alignments[column] : MarkdownAlignment::none;
+        const Qt::Alignment align = alignment == MarkdownAlignment::centre ? Qt::AlignHCenter
+                                    : alignment == MarkdownAlignment::trailing ? Qt::AlignRight
+                                                                               : Qt::AlignLeft;
+        Cell cell;
+        cell.header = isHeader;
+        cell.text = layOutRuns(runs, isHeader ? header : body, 0, align, QTextOption::NoWrap);
+        cells.push_back(std::move(cell));
+    };
+    for (std::size_t c = 0; c < source.header.size(); ++c) add(source.header[c], c, true);
+    for (const auto& row : source.rows)
+        for (std::size_t c = 0; c < row.size(); ++c) add(row[c], c, false);
+    if (cells.empty()) return false;
+
+    // Each cell is its text's natural width and height plus 8 points either side and 4 above and
+    // below; a column is as wide as its widest cell, a row as tall as its tallest.
+    const std::size_t rows = (cells.size() + columns - 1) / columns;
+    std::vector<qreal> preferredWidths(columns, 0);
+    std::vector<qreal> preferredHeights(rows, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        // A cell past its limit wraps, which the grid of QML items lays out.
+        if (cells[i].text.naturalWidth > cellLimit) return false;
+        preferredWidths[i % columns] = std::max(preferredWidths[i % columns], cells[i].text.naturalWidth + 16);
+        preferredHeights[i / columns] = std::max(preferredHeights[i / columns], cells[i].text.height + 8);
+    }
+    qreal preferredWidth = 0;
+    for (qreal w : preferredWidths) preferredWidth += w;
+    // Narrower than its cells, the grid shrinks them; that too is left to QML.
+    if (preferredWidth > width) return false;
+    qreal preferredHeight = 0;
+    for (qreal h : preferredHeights) preferredHeight += h;
+
+    const std::vector<std::pair<qreal, qreal>> xs = gridTracks(preferredWidths, width);
+    const std::vector<std::pair<qreal, qreal>> ys = gridTracks(preferredHeights, preferredHeight);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto [x, w] = xs[i % columns];
+        const auto [y, h] = ys[i / columns];
+        cells[i].frame = QRectF(x, y, w, h);
+    }
+    block.cells = std::move(cells);
+    block.contentHeight = preferredHeight;
+    return true;
 }
 
 void ReplyView::layOut() {
@@ -243,7 +368,6 @@ void ReplyView::layOut() {
         const MarkdownBlock& source = block->source;
         const bool heading = block->isHeading();
         const bool majorHeading = heading && source.headingLevel <= 3;
-        block->isText = source.kind == MarkdownBlockKind::paragraph || heading;
         block->marginAbove = index == 0 ? 0 : majorHeading ? em : 0;
         block->marginBelow = source.kind == MarkdownBlockKind::codeBlock || (source.quoteDepth > 0 && !heading) ? em
                              : majorHeading                                                                  ? em * 0.5
@@ -256,46 +380,11 @@ void ReplyView::layOut() {
         }
         switch (source.kind) {
             case MarkdownBlockKind::codeBlock: layOutCode(*block, block->width); break;
-            case MarkdownBlockKind::table: block->embedded = true; break;
+            case MarkdownBlockKind::table: block->embedded = !layOutTable(*block, block->width); break;
             case MarkdownBlockKind::rule: block->contentHeight = 9; break;
             default: layOutText(*block, block->width); break;
         }
-        if (block->embedded) {
-            QVariantMap item{{QStringLiteral("index"), static_cast<int>(index)},
-                             {QStringLiteral("kind"), kindName(source.kind)},
-                             {QStringLiteral("x"), block->inset},
-                             {QStringLiteral("width"), block->width}};
-            if (source.kind == MarkdownBlockKind::codeBlock) item.insert(QStringLiteral("code"), block->shownText);
-            else {
-                const std::string background = inlineCodeFill(textColor_);
-                const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, em, background)); };
-                const auto plain = [](const MarkdownRuns& runs) {
-                    const std::optional<std::string> text = ReplyMarkdown::plainText(runs);
-                    return text ? QVariant(qt(*text)) : QVariant();
-                };
-                QVariantList header, headerPlain, rows, rowsPlain, alignments;
-                for (const MarkdownRuns& cell : source.header) {
-                    header << markup(cell);
-                    headerPlain << plain(cell);
-                }
-                for (const auto& cells : source.rows) {
-                    QVariantList line, linePlain;
-                    for (const MarkdownRuns& cell : cells) {
-                        line << markup(cell);
-                        linePlain << plain(cell);
-                    }
-                    rows << QVariant(line);
-                    rowsPlain << QVariant(linePlain);
-                }
-                for (MarkdownAlignment alignment : source.alignments) alignments << alignmentName(alignment);
-                item.insert(QStringLiteral("header"), header);
-                item.insert(QStringLiteral("headerPlain"), headerPlain);
-                item.insert(QStringLiteral("rows"), rows);
-                item.insert(QStringLiteral("rowsPlain"), rowsPlain);
-                item.insert(QStringLiteral("alignments"), alignments);
-            }
-            embedded << item;
-        }
+        if (block->embedded) embedded << embeddedFields(*block, static_cast<int>(index));
         blocks_.push_back(std::move(block));
     }
     place();
@@ -303,6 +392,45 @@ void ReplyView::layOut() {
         embedded_ = embedded;
         Q_EMIT embeddedChanged();
     }
+}
+
+QVariantMap ReplyView::embeddedFields(const Block& block, int index) const {
+    const MarkdownBlock& source = block.source;
+    QVariantMap item{{QStringLiteral("index"), index},
+                     {QStringLiteral("kind"), kindName(source.kind)},
+                     {QStringLiteral("x"), block.inset},
+                     {QStringLiteral("width"), block.width}};
+    if (source.kind == MarkdownBlockKind::codeBlock) {
+        item.insert(QStringLiteral("code"), block.text.shown);
+        return item;
+    }
+    const std::string background = inlineCodeFill(textColor_);
+    const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, em, background)); };
+    const auto plain = [](const MarkdownRuns& runs) {
+        const std::optional<std::string> text = ReplyMarkdown::plainText(runs);
+        return text ? QVariant(qt(*text)) : QVariant();
+    };
+    QVariantList header, headerPlain, rows, rowsPlain, alignments;
+    for (const MarkdownRuns& cell : source.header) {
+        header << markup(cell);
+        headerPlain << plain(cell);
+    }
+    for (const auto& cells : source.rows) {
+        QVariantList line, linePlain;
+        for (const MarkdownRuns& cell : cells) {
+            line << markup(cell);
+            linePlain << plain(cell);
+        }
+        rows << QVariant(line);
+        rowsPlain << QVariant(linePlain);
+    }
+    for (MarkdownAlignment alignment : source.alignments) alignments << alignmentName(alignment);
+    item.insert(QStringLiteral("header"), header);
+    item.insert(QStringLiteral("headerPlain"), headerPlain);
+    item.insert(QStringLiteral("rows"), rows);
+    item.insert(QStringLiteral("rowsPlain"), rowsPlain);
+    item.insert(QStringLiteral("alignments"), alignments);
+    return item;
 }
 
 void ReplyView::place() {
@@ -330,26 +458,45 @@ void ReplyView::setEmbeddedHeight(int index, qreal height) {
     place();
 }
 
-QString ReplyView::blockText(int index) const {
-    return index < 0 || index >= blockCount() ? QString() : blocks_[static_cast<std::size_t>(index)]->shownText;
+const ReplyView::Block* ReplyView::blockAt(int index) const {
+    return index < 0 || index >= blockCount() ? nullptr : blocks_[static_cast<std::size_t>(index)].get();
 }
 
 QString ReplyView::blockKind(int index) const {
-    return index < 0 || index >= blockCount() ? QString() : kindName(blocks_[static_cast<std::size_t>(index)]->source.kind);
+    const Block* block = blockAt(index);
+    return block ? kindName(block->source.kind) : QString();
 }
 
-QRectF ReplyView::blockFrame(int index) const {
-    if (index < 0 || index >= blockCount()) return {};
-    const Block& block = *blocks_[static_cast<std::size_t>(index)];
-    return {block.inset, block.top + block.marginAbove, block.width, block.contentHeight};
+QString ReplyView::blockText(int index) const {
+    const Block* block = blockAt(index);
+    return block ? block->text.shown : QString();
 }
 
 QString ReplyView::blockMarkup(int index) const {
-    return index < 0 || index >= blockCount() ? QString() : blocks_[static_cast<std::size_t>(index)]->markup;
+    const Block* block = blockAt(index);
+    return block ? block->text.markup : QString();
+}
+
+QRectF ReplyView::blockFrame(int index) const {
+    const Block* block = blockAt(index);
+    return block ? QRectF(block->inset, block->top + block->marginAbove, block->width, block->contentHeight) : QRectF();
 }
 
 qreal ReplyView::blockTextHeight(int index) const {
-    return index < 0 || index >= blockCount() ? 0 : blocks_[static_cast<std::size_t>(index)]->textHeight;
+    const Block* block = blockAt(index);
+    return block ? block->text.height : 0;
+}
+
+QVariantList ReplyView::blockCells(int index) const {
+    QVariantList out;
+    const Block* block = blockAt(index);
+    if (!block) return out;
+    for (const Cell& cell : block->cells)
+        out << QVariantMap{{QStringLiteral("text"), cell.text.shown},
+                           {QStringLiteral("frame"), cell.frame},
+                           {QStringLiteral("textWidth"), cell.text.naturalWidth},
+                           {QStringLiteral("lineCount"), cell.text.layout ? cell.text.layout->lineCount() : cell.text.document->lineCount()}};
+    return out;
 }
 
 QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -367,31 +514,46 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return node;
     };
     QSGContext* context = QQuickItemPrivate::get(this)->sceneGraphContext();
-    const auto rectangle = [&](QSGNode* parent, const QSizeF& size, const QColor& colour, qreal radius) {
+    const auto rectangle = [&](QSGNode* parent, const QSizeF& size, const QColor& colour, qreal radius, const QColor& border = QColor()) {
         QSGInternalRectangleNode* fill = context->createInternalRectangleNode();
         fill->setRect(QRectF(QPointF(0, 0), size));
         fill->setColor(colour);
-        fill->setPenWidth(0);
+        if (border.isValid()) {
+            // A one-point border, kept whole on the device's pixels.
+            const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+            fill->setPenColor(border);
+            fill->setPenWidth(qRound(ratio) / ratio);
+            fill->setAligned(true);
+        } else {
+            fill->setPenWidth(0);
+        }
         fill->setRadius(radius);
         fill->setAntialiasing(radius != 0);
         fill->update();
         parent->appendChildNode(fill);
     };
     const bool native = QQuickWindow::textRenderType() == QQuickWindow::NativeTextRendering;
-    const auto text = [&](QSGNode* parent) {
+    const auto draw = [&](QSGNode* parent, const Text& text, const QColor& colour) {
         auto* node = new QQuickTextNode(this);
         node->setUseNativeRenderer(native);
         parent->appendChildNode(node);
-        return node;
+        if (text.layout) node->addTextLayout(QPointF(0, 0), text.layout.get(), colour);
+        else if (text.document) node->addTextDocument(QPointF(0, 0), text.document.get(), colour);
     };
     const QColor bar = faded(textColor_, 0.2);
     const QColor codeFill = faded(textColor_, 0.05);
+    const QColor headerFill = faded(textColor_, 0.04);
+    const QColor cellBorder = faded(textColor_, 0.12);
     for (const auto& block : blocks_) {
         QSGNode* blockNode = moved(root, 0, block->top);
         for (int depth = 0; depth < block->source.quoteDepth; ++depth)
             rectangle(moved(blockNode, depth * em, 0), QSizeF(3, block->height()), bar, 1.5);
-        if (block->marker)
-            text(moved(blockNode, block->inset - listIndent, block->marginAbove))->addTextLayout(QPointF(0, 0), block->marker.get(), secondaryTextColor_);
+        if (block->marker) {
+            auto* marker = new QQuickTextNode(this);
+            marker->setUseNativeRenderer(native);
+            moved(blockNode, block->inset - listIndent, block->marginAbove)->appendChildNode(marker);
+            marker->addTextLayout(QPointF(0, 0), block->marker.get(), secondaryTextColor_);
+        }
         if (block->embedded) continue;
         QSGNode* content = moved(blockNode, block->inset, block->marginAbove);
         switch (block->source.kind) {
@@ -407,25 +569,33 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 clip->setClipRect(frame);
                 content->appendChildNode(clip);
                 rectangle(clip, frame.size(), codeFill, 8);
-                text(moved(clip, 10, 10))->addTextLayout(QPointF(0, 0), block->layout.get(), textColor_);
+                draw(moved(clip, 10, 10), block->text, textColor_);
                 break;
             }
             case MarkdownBlockKind::rule: rectangle(moved(content, 0, 4), QSizeF(block->width, 1), ruleColor_, 0); break;
-            default:
-                if (block->layout) text(content)->addTextLayout(QPointF(0, 0), block->layout.get(), textColor_);
-                else if (block->document) text(content)->addTextDocument(QPointF(0, 0), block->document.get(), textColor_);
+            case MarkdownBlockKind::table:
+                for (const Cell& cell : block->cells) {
+                    QSGNode* cellNode = moved(content, cell.frame.x(), cell.frame.y());
+                    rectangle(cellNode, cell.frame.size(), cell.header ? headerFill : QColor(Qt::transparent), 0, cellBorder);
+                    draw(moved(cellNode, 8, 4), cell.text, textColor_);
+                }
                 break;
+            default: draw(content, block->text, textColor_); break;
         }
     }
 
     // The layouts' font caches were filled on the scene graph's thread; the main thread must not use them.
-    for (const auto& block : blocks_) {
-        if (block->layout && block->layout->engine()) block->layout->engine()->resetFontEngineCache();
-        if (block->marker && block->marker->engine()) block->marker->engine()->resetFontEngineCache();
-        if (block->document) {
-            for (QTextBlock it = block->document->firstBlock(); it.isValid(); it = it.next())
+    const auto forget = [](const Text& text) {
+        if (text.layout && text.layout->engine()) text.layout->engine()->resetFontEngineCache();
+        if (text.document) {
+            for (QTextBlock it = text.document->firstBlock(); it.isValid(); it = it.next())
                 if (it.layout() && it.layout()->engine()) it.layout()->engine()->resetFontEngineCache();
         }
+    };
+    for (const auto& block : blocks_) {
+        forget(block->text);
+        for (const Cell& cell : block->cells) forget(cell.text);
+        if (block->marker && block->marker->engine()) block->marker->engine()->resetFontEngineCache();
     }
     return root;
 }

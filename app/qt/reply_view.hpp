@@ -13,12 +13,16 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QString>
+#include <QTextOption>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
 
+#include "presentation/chat/reply_markdown.hpp"
+
+class QFont;
 class QTextDocument;
 class QTextLayout;
 
@@ -66,6 +70,8 @@ public:
     Q_INVOKABLE QString blockMarkup(int index) const;
     Q_INVOKABLE QRectF blockFrame(int index) const;
     Q_INVOKABLE qreal blockTextHeight(int index) const;
+    // A table block's cells drawn here: {text, frame, textWidth, lineCount}; none when QML makes it.
+    Q_INVOKABLE QVariantList blockCells(int index) const;
 
 Q_SIGNALS:
     void markdownChanged();
@@ -79,11 +85,18 @@ protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
+    struct Text;
+    struct Cell;
     struct Block;
     void layOut();
     void place();
+    Text layOutRuns(const MarkdownRuns& runs, const QFont& font, qreal width, Qt::Alignment alignment, QTextOption::WrapMode wrap) const;
     void layOutText(Block& block, qreal width);
     void layOutCode(Block& block, qreal width);
+    // Lays out a table whose cells fit their limit and the reply; false leaves it to QML.
+    bool layOutTable(Block& block, qreal width) const;
+    QVariantMap embeddedFields(const Block& block, int index) const;
+    const Block* blockAt(int index) const;
 
     QString markdown_;
     QColor textColor_{0, 0, 0, 217};

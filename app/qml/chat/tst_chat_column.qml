@@ -321,9 +321,31 @@ TestCase {
     }
 
     function test_table_cells_keep_their_width_and_wrap_only_past_their_limit() {
+        // A table whose cells fit is drawn by the reply itself; one with a cell past its limit
+        // is a grid of items. Either way a cell keeps its text's width up to 220 points.
         const wide = "the notes draft stops after the privacy section and waits for Dana"
-        const column = makeColumn({}, [{ id: "r", role: "companion", text: "| Task | Note |\n|--|--:|\n| Checklist | " + wide + " |\n" }])
-        const table = findChild(rowOf(column, "r"), "table")
+        const column = makeColumn({}, [
+            { id: "fits", role: "companion", text: "| Task | Due | Who |\n|--|:-:|--:|\n| Checklist | Thu | you |\n| Notes | Fri |\n" },
+            { id: "wraps", role: "companion", text: "| Task | Note |\n|--|--:|\n| Checklist | " + wide + " |\n" },
+        ])
+        const reply = findChild(rowOf(column, "fits"), "reply")
+        compare(findChild(rowOf(column, "fits"), "table"), null)
+        const drawn = reply.blockCells(0)
+        compare(drawn.map(c => c.text), ["Task", "Due", "Who", "Checklist", "Thu", "you", "Notes", "Fri", ""])
+        const frame = reply.blockFrame(0)
+        for (let i = 0; i < drawn.length; ++i) {
+            const cell = drawn[i], above = drawn[i % 3]
+            compare(cell.lineCount <= 1, true, cell.text)
+            verify(cell.frame.width >= cell.textWidth + 16, cell.text)
+            // Columns line up, rows share their height, and the grid fills the reply's width.
+            compare(cell.frame.x, above.frame.x)
+            compare(cell.frame.width, above.frame.width)
+            compare(cell.frame.height, drawn[i - i % 3].frame.height)
+        }
+        compare(drawn[2].frame.x + drawn[2].frame.width, frame.width)
+        compare(drawn[8].frame.y + drawn[8].frame.height, frame.height)
+
+        const table = findChild(rowOf(column, "wraps"), "table")
         verify(table)
         const cells = []
         for (let i = 0; i < table.children.length; ++i) {
