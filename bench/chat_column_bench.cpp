@@ -2,9 +2,10 @@
 // offscreen with the real views: the time to the column's first frame at the latest message
 // (rows built, the drawn replies parsed, delegates made), and the main-thread time of appending
 // one reply: the transcript laid out again, the keyed publish, the scroll to it and the new
-// row's delegate, up to the synchronisation of the frame that shows it. That frame's
-// rasterising is left out: on a desktop the render thread does it. Each figure is checked to
-// show what it claims (the last message in view), so a view left elsewhere cannot look fast.
+// row's delegate, up to the synchronisation of the frame that shows it; and the same for a
+// reply that changed the list, with its chip and Undo. That frame's rasterising is left out:
+// on a desktop the render thread does it. Each figure is checked to show what it claims (the
+// last message in view), so a view left elsewhere cannot look fast.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@
 #include "appearance.hpp"
 #include "chat_column_adapter.hpp"
 #include "support/view_model_rig.hpp"
+#include "viewmodel/app_view_model.hpp"
 #include "views_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
@@ -159,7 +161,10 @@ void BM_ChatColumnFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ChatColumnFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ChatColumnAppendOneReply(benchmark::State& state) {
+// Appends replies one at a time; `withAChange` appends each as the view model does a reply
+// that changed the list: the reply, then its chip, then its Undo (which the reply before
+// loses), each a publish the column follows.
+void appendReplies(benchmark::State& state, bool withAChange) {
     application();
     Appearance::instance()->setReducedMotion(true);
     Screen screen;
@@ -180,7 +185,15 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         const double start = threadMilliseconds();
+        const Uuid replyID = reply.id;
         screen.model->appendMessage(std::move(reply));
+        if (withAChange) {
+            auto chips = screen.model->appliedChangesByMessageID();
+            chips[replyID] = {AppliedChangeChip{.id = Uuid::random(), .summary = "Added to To-do: Send the notes", .change = {}}};
+            screen.model->setAppliedChangesByMessageID(std::move(chips));
+            screen.model->setActiveUndo(std::nullopt);
+            screen.model->setActiveUndo(ActiveUndo{.id = Uuid::random(), .change = {}, .messageID = replyID});
+        }
         appended += threadMilliseconds() - start;
         QCoreApplication::sendPostedEvents();
         published += threadMilliseconds() - start;
@@ -207,7 +220,12 @@ void BM_ChatColumnAppendOneReply(benchmark::State& state) {
     // with what the view does at once on the model's signals.
     state.counters["appendMs"] = benchmark::Counter(appended / static_cast<double>(state.iterations()));
 }
+
+void BM_ChatColumnAppendOneReply(benchmark::State& state) { appendReplies(state, false); }
 BENCHMARK(BM_ChatColumnAppendOneReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_ChatColumnAppendOneReplyWithAChange(benchmark::State& state) { appendReplies(state, true); }
+BENCHMARK(BM_ChatColumnAppendOneReplyWithAChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 }  // namespace tarvik
