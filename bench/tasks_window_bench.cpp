@@ -223,6 +223,27 @@ void TasksWindowOneRowViewModelOnly(benchmark::State& state) {
 }
 BENCHMARK(TasksWindowOneRowViewModelOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same with the main thread's handling of the write's outcome (which lets go of the state the
+// previous write carried): the view model's whole share of a one-row change on the main thread.
+// The state file's write and the database's run where the application runs them, off the measure.
+void TasksWindowOneRowViewModelWithWriteBack(benchmark::State& state) {
+    World world;
+    int generation = 0;
+    for (auto _ : state) {
+        world.model->renameTypedTask(world.typed, "Prepare the quarterly budget " + std::to_string(++generation));
+        state.PauseTiming();
+        // The database's writes (the application runs them on a worker) come first, then the
+        // state file's write, whose outcome it posts to the main thread.
+        world.rig.executor.drain();
+        std::vector<std::function<void()>> pending;
+        pending.swap(world.writes);
+        for (auto& job : pending) job();
+        state.ResumeTiming();
+        world.rig.executor.drain();
+    }
+}
+BENCHMARK(TasksWindowOneRowViewModelWithWriteBack)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // The publish alone: the list's answer to a one-row change, before any redraw.
 void TasksListPublishOnly(benchmark::State& state) {
     World world;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/calendar.hpp"
+#include "foundation/files.hpp"
 #include "foundation/log.hpp"
 #include "model/row_action_manager.hpp"
 #include "model/todo_list.hpp"
@@ -218,6 +219,48 @@ TEST(AppViewModelEditWritesTest, EditsDuringAWriteWaitAsOneWriteOfTheNewestState
     EXPECT_TRUE(held.jobs.empty());
     EXPECT_EQ(rig.saved(), model.state());
     EXPECT_EQ(rig.saved().todoEntries.front().threadID, observed);
+}
+
+// States share their unchanged rows with the write under way; an edit made after a write began
+// must reach neither that write's file nor the written state the view model keeps.
+TEST(AppViewModelEditWritesTest, EachWriteHoldsItsStateByteForByteWhateverIsEditedAfter) {
+    ViewModelRig rig;
+    rig.initialState = editableState({sampleTypedTask("Typed task"), sampleRow("Observed"), sampleRow("Other")});
+    HeldWrites held;
+    AppViewModel& model = held.make(rig);
+    const Uuid typed = model.state().pendingThreads[0].id;
+    const Uuid observed = model.state().pendingThreads[1].id;
+    const Uuid other = model.state().pendingThreads[2].id;
+    // The bytes a store of its own writes for the state as it is now.
+    int written = 0;
+    const auto bytesNow = [&] {
+        const auto path = rig.folder.path() / ("expected-" + std::to_string(++written) + ".json");
+        LocalStateStore(path).save(model.state());
+        return readFile(path);
+    };
+
+    ASSERT_TRUE(model.renameTypedTask(typed, "First"));
+    const std::string first = bytesNow();
+    ASSERT_TRUE(model.renameTypedTask(typed, "Second"));
+    ASSERT_TRUE(model.editTypedDescription(typed, "Bring the receipt"));
+    model.insertTodo(observed, 0, Date{1'765'000'100});
+    ASSERT_TRUE(model.markThreadDone(other, Date{1'765'000'200}).has_value());
+    const std::string second = bytesNow();
+    ASSERT_NE(first, second);
+
+    held.runOne(rig);
+    EXPECT_EQ(readFile(rig.store->fileURL()), first);
+    held.runOne(rig);
+    EXPECT_EQ(readFile(rig.store->fileURL()), second);
+
+    // Every row is now shared with the written state; editing them again leaves it as written.
+    const TarvikState lastWritten = model.lastSavedState();
+    ASSERT_TRUE(model.renameTypedTask(typed, "Third"));
+    model.insertTodo(other, 0, Date{1'765'000'300});
+    EXPECT_EQ(model.lastSavedState(), lastWritten);
+    EXPECT_EQ(model.lastSavedState().pendingThreads[0].title, "Second");
+    held.runOne(rig);
+    EXPECT_EQ(rig.saved(), model.state());
 }
 
 TEST(AppViewModelEditWritesTest, AFailedWriteFollowedByAnotherEditWaitsForTheNextWrite) {

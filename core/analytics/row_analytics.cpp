@@ -31,7 +31,7 @@ AnalyticsClosedBy closer(const PendingThread& row) {
 }
 
 // When ids repeat, the first in list order wins.
-std::unordered_map<Uuid, const PendingThread*> rowsByID(std::span<const PendingThread> rows) {
+std::unordered_map<Uuid, const PendingThread*> rowsByID(const RowList& rows) {
     std::unordered_map<Uuid, const PendingThread*> byID;
     for (const PendingThread& row : rows) byID.emplace(row.id, &row);
     return byID;

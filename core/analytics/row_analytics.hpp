@@ -27,7 +27,7 @@ namespace tarvik {
 // Adapter point: the root state's fields of the same names map one to one, so the view model
 // builds this as {state.pendingThreads, state.todoEntries, state.tracks}.
 struct RowAnalyticsState {
-    std::span<const PendingThread> pendingThreads;
+    const RowList& pendingThreads;
     std::span<const TodoEntry> todoEntries;
     std::span<const Track> tracks;
 };

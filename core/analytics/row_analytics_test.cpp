@@ -47,7 +47,7 @@ PendingThread row(const RowShape& shape) {
 TodoEntry todo(uint8_t n, double hoursAgo = 1) { return {id(n), now.addingSeconds(-hoursAgo * hour)}; }
 
 struct State {
-    std::vector<PendingThread> rows = {};
+    RowList rows = {};
     std::vector<TodoEntry> todo = {};
     std::vector<Track> tracks = {};
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/json.hpp"
+#include "foundation/shared_rows.hpp"
 #include "model/account.hpp"
 #include "model/timing_estimate_basis.hpp"
 #include "model/work_anchor.hpp"
@@ -167,5 +168,8 @@ struct PendingThread : PendingThreadFields {
     // Texts, the nested records' included, compare by canonical equivalence.
     bool operator==(const PendingThread& other) const;
 };
+
+// A state's rows: copies of a state share the rows neither has changed since.
+using RowList = SharedRows<PendingThread>;
 
 }  // namespace tarvik

@@ -12,11 +12,12 @@
 namespace tarvik {
 namespace {
 
-PendingThread* openTypedTask(std::vector<PendingThread>& rows, const Uuid& id) {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&](const PendingThread& row) {
+PendingThread* openTypedTask(RowList& rows, const Uuid& id) {
+    // Looked for through the const list, so only the row found is made this state's own.
+    const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const PendingThread& row) {
         return row.id == id && row.isTypedTask() && row.isOpen();
     });
-    return found == rows.end() ? nullptr : &*found;
+    return found == rows.cend() ? nullptr : &rows[static_cast<size_t>(found - rows.cbegin())];
 }
 
 std::optional<std::string> validTitle(const std::string& title) {

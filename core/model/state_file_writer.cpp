@@ -163,7 +163,7 @@ std::string StateFileWriter::encode(const TarvikState& state) {
     return out;
 }
 
-void StateFileWriter::appendRows(std::string& out, const std::vector<PendingThread>& rows, const JsonEncoder& encoder,
+void StateFileWriter::appendRows(std::string& out, const RowList& rows, const JsonEncoder& encoder,
                                  std::unordered_map<Uuid, CachedRow>& kept) {
     if (rows.empty()) {
         out += "[]";

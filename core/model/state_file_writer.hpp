@@ -32,7 +32,7 @@ private:
     };
 
     // Appends the row list, reusing kept text, and moves what it used or made into `kept`.
-    void appendRows(std::string& out, const std::vector<PendingThread>& rows, const JsonEncoder& encoder,
+    void appendRows(std::string& out, const RowList& rows, const JsonEncoder& encoder,
                     std::unordered_map<Uuid, CachedRow>& kept);
 
     std::mutex mutex_;

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/calendar.hpp"
 #include "foundation/list_limits.hpp"
 #include "model/first_run_guide.hpp"
 #include "model/priority_list.hpp"
+#include "model/row_index.hpp"
 #include "model/todo_list.hpp"
-#include "model/track_lifecycle_manager.hpp"
 
 namespace tarvik {
 namespace {
@@ -36,9 +37,10 @@ Shape shapeOf(const TarvikState& state) {
     return shape;
 }
 
-void removeOldClosedRows(TarvikState& state, Date cutoff) {
-    std::erase_if(state.pendingThreads,
-                  [&](const PendingThread& row) { return !row.isOpen() && row.lastObservedAt < cutoff; });
+// Whether any row went.
+bool removeOldClosedRows(TarvikState& state, Date cutoff) {
+    return erase_if(state.pendingThreads,
+                    [&](const PendingThread& row) { return !row.isOpen() && row.lastObservedAt < cutoff; }) > 0;
 }
 
 void removeOldCompletedTracks(TarvikState& state, Date cutoff) {
@@ -47,12 +49,9 @@ void removeOldCompletedTracks(TarvikState& state, Date cutoff) {
     });
 }
 
-void keepPresentMembers(TarvikState& state) {
-    std::unordered_set<Uuid> present;
-    present.reserve(state.pendingThreads.size());
-    for (const PendingThread& row : state.pendingThreads) present.insert(row.id);
+void keepPresentMembers(TarvikState& state, const RowIndex& rows) {
     for (Track& track : state.tracks) {
-        std::erase_if(track.memberThreadIDs, [&](const Uuid& id) { return !present.contains(id); });
+        std::erase_if(track.memberThreadIDs, [&](const Uuid& id) { return !rows.contains(id); });
     }
 }
 
@@ -95,7 +94,10 @@ bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t
     const std::vector<TodoEntry> todoBefore = state.todoEntries;
     const std::vector<ClosedTodoEntry> closedTodoBefore = state.closedTodoEntries;
 
-    state = TrackLifecycleManager().applying(std::move(state), now);
+    // One index of the rows serves every step that looks rows up; rows are only read until the
+    // old closed ones go, and the index is made again only when some did.
+    RowIndex rows = indexRows(state.pendingThreads);
+    bringTracksInLine(state, rows, now);
     FirstRunGuide::noteFirstRealRow(state, now);
     keepLast(state.rowFeedback, maximumRowFeedback);
     state.preferences.setPriorities(PriorityList::removingExpired(state.preferences.priorities(), now, timeZone));
@@ -103,14 +105,14 @@ bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t
 
     const Date oldestKept =
         HistoryRetention::cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
-    removeOldClosedRows(state, oldestKept);
+    if (removeOldClosedRows(state, oldestKept)) rows = indexRows(state.pendingThreads);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);
     const bool tracksChanged = state.tracks != tracksBefore;
     removeOldCompletedTracks(state, oldestKept);
-    keepPresentMembers(state);
+    keepPresentMembers(state, rows);
     removeOldAppliedChanges(state, oldestKept);
-    TodoList::reconcile(state, now);
+    TodoList::reconcile(state, rows, now);
 
     return tracksChanged || prioritiesChanged || !(shapeOf(state) == before) ||
            state.preferences.firstRealRowSeenAt != firstRealRowBefore || state.todoEntries != todoBefore ||

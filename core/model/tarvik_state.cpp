@@ -112,7 +112,9 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
 
 Json TarvikState::encode(const JsonEncoder& encoder) const {
     Json object = encodeOmittingRows(encoder);
-    encoder.put(object, "pendingThreads", pendingThreads);
+    Json rows = Json::array();
+    for (const PendingThread& row : pendingThreads) rows.push_back(encoder.encode(row));
+    object["pendingThreads"] = std::move(rows);
     return object;
 }
 

@@ -37,7 +37,7 @@ struct TarvikStateFields {
     int64_t version = currentVersion;
     TarvikPreferences preferences = TarvikPreferences::fresh();
     // Every row, open and closed.
-    std::vector<PendingThread> pendingThreads{};
+    RowList pendingThreads{};
     std::vector<HeldWorkCandidate> heldWorkCandidates{};
     std::vector<Track> tracks{};
     std::vector<TodoEntry> todoEntries{};

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/list_limits.hpp"
 #include "model/row_action_manager.hpp"
+#include "model/row_index.hpp"
 #include "model/row_lookup.hpp"
 
 namespace tarvik::TodoList {
@@ -93,10 +95,9 @@ std::optional<TodoListReversal> insert(const Uuid& id, int64_t position, TarvikS
     return plainChange(std::move(before), state);
 }
 
-void reconcile(TarvikState& state, Date now) {
-    std::unordered_map<Uuid, const PendingThread*> rows;
-    rows.reserve(state.pendingThreads.size());
-    for (const PendingThread& row : state.pendingThreads) rows.emplace(row.id, &row);  // the first of an id counts
+void reconcile(TarvikState& state, Date now) { reconcile(state, indexRows(state.pendingThreads), now); }
+
+void reconcile(TarvikState& state, const RowIndex& rows, Date now) {
     const auto rowOf = [&](const Uuid& id) -> const PendingThread* {
         const auto found = rows.find(id);
         return found == rows.end() ? nullptr : found->second;

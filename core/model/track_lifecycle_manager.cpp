@@ -4,17 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/row_index.hpp"
+
 namespace tarvik {
 namespace {
-
-using RowIndex = std::unordered_map<Uuid, const PendingThread*>;
-
-RowIndex indexRows(const std::vector<PendingThread>& rows) {
-    RowIndex index;
-    index.reserve(rows.size());
-    for (const PendingThread& row : rows) index.emplace(row.id, &row);  // the first of an id stays
-    return index;
-}
 
 const PendingThread* member(const RowIndex& rows, const Uuid& id) {
     const auto found = rows.find(id);
@@ -42,8 +35,19 @@ bool isResolved(const PendingThread& row) { return row.status == ThreadStatus::r
 
 }  // namespace
 
+RowIndex indexRows(const RowList& rows) {
+    RowIndex index;
+    index.reserve(rows.size());
+    for (const PendingThread& row : rows) index.emplace(row.id, &row);  // the first of an id stays
+    return index;
+}
+
 TarvikState TrackLifecycleManager::applying(TarvikState state, Date now) const {
-    const RowIndex rows = indexRows(state.pendingThreads);
+    bringTracksInLine(state, indexRows(state.pendingThreads), now);
+    return state;
+}
+
+void bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now) {
     std::vector<Track> kept;
     kept.reserve(state.tracks.size());
     for (Track& track : state.tracks) {
@@ -70,7 +74,6 @@ TarvikState TrackLifecycleManager::applying(TarvikState state, Date now) const {
         kept.push_back(std::move(track));
     }
     state.tracks = std::move(kept);
-    return state;
 }
 
 }  // namespace tarvik

@@ -170,7 +170,7 @@ public:
     static constexpr size_t heldCandidateLimit = 10;
     std::string heldCandidateLines(const std::vector<HeldWorkCandidate>& candidates, BrainPurpose purpose) const;
     static constexpr size_t closedRowLimit = 12;
-    std::string closedThreadLines(const std::vector<PendingThread>& rows) const;
+    std::string closedThreadLines(const RowList& rows) const;
     static std::string suppressionLines(const std::vector<SuppressedRowSignature>& signatures);
     static constexpr size_t feedbackLimit = 20;
     std::string feedbackLines(const std::vector<RowFeedback>& feedback) const;
@@ -181,7 +181,7 @@ public:
     void appendRecentHistorySections(std::string& out, const TarvikState& state) const;
 
     // Track lines and the filing prompts' row lists (these three need no model or source).
-    std::string trackLines(const std::vector<Track>& tracks, const std::vector<PendingThread>& rows,
+    std::string trackLines(const std::vector<Track>& tracks, const RowList& rows,
                            const WorkstreamMap& map, Date now, BrainPurpose purpose,
                            const std::optional<std::set<Uuid>>& fullRowIDs) const;
     static std::vector<PendingThread> trackReviewOpenRows(const TarvikState& state);

@@ -187,7 +187,7 @@ std::string BrainPromptBuilder::heldCandidateLines(const std::vector<HeldWorkCan
     return out;
 }
 
-std::string BrainPromptBuilder::closedThreadLines(const std::vector<PendingThread>& rows) const {
+std::string BrainPromptBuilder::closedThreadLines(const RowList& rows) const {
     std::vector<const PendingThread*> closed;
     for (const auto& row : rows) {
         if (row.status == ThreadStatus::resolved || row.status == ThreadStatus::expired) closed.push_back(&row);

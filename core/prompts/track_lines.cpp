@@ -4,7 +4,7 @@
 
 namespace tarvik {
 
-std::string BrainPromptBuilder::trackLines(const std::vector<Track>& tracks, const std::vector<PendingThread>& rows,
+std::string BrainPromptBuilder::trackLines(const std::vector<Track>& tracks, const RowList& rows,
                                            const WorkstreamMap& map, Date now, BrainPurpose purpose,
                                            const std::optional<std::set<Uuid>>& fullRowIDs) const {
     std::vector<const Track*> open;

@@ -223,7 +223,7 @@ TarvikState state(Date now, std::string_view timeZone) {
         if (bundle != sampleBundleIdentifiers().end()) row.sourceBundleIdentifier = bundle->second;
         state.pendingThreads.emplace_back(std::move(row));
     }
-    std::vector<PendingThread>& rows = state.pendingThreads;
+    RowList& rows = state.pendingThreads;
     rows[0].workPresentation->background =
         "You are shipping Tarvik 0.4 as build 214 through Apple notarization. The build is signed with the "
         "Developer ID in scripts/build-app.sh and bundles the tarvik-relay helper.";
