@@ -332,8 +332,10 @@ TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
     EXPECT_FALSE(kept.kept());
     kept.of(same, Date{base + 60}, "Europe/Tallinn");
     EXPECT_TRUE(kept.kept());
-    // Another state with equal rows in other places builds its own shelf.
-    const TarvikState copy = same;
+    // Another state with equal rows in other places builds its own shelf (a plain copy would
+    // share the rows themselves).
+    TarvikState copy = same;
+    copy.pendingThreads = copy.pendingThreads.vector();
     EXPECT_EQ(kept.of(copy, Date{base + 60}, "Europe/Tallinn"), TasksPresentation::shelf(copy, Date{base + 60}, "Europe/Tallinn"));
     EXPECT_FALSE(kept.kept());
 }
