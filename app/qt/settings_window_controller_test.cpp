@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTest>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -50,6 +52,35 @@ bool within(double seconds, const std::function<bool()>& condition) {
     return true;
 }
 
+// Keeps every warning Qt and QML print while it lives (and still prints them).
+class WarningRecorder {
+public:
+    WarningRecorder() : previous_(qInstallMessageHandler(&WarningRecorder::record)) { current_ = this; }
+    ~WarningRecorder() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningRecorder(const WarningRecorder&) = delete;
+    WarningRecorder& operator=(const WarningRecorder&) = delete;
+
+    // Those a QML document printed (a binding loop, a bad read), by its file and line.
+    QStringList fromQml() const {
+        static const QRegularExpression located(QStringLiteral(R"(\.qml:\d+)"));
+        return warnings.filter(located);
+    }
+
+    QStringList warnings;
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (!current_) return;
+        if (type != QtDebugMsg && type != QtInfoMsg) current_->warnings << message;
+        if (current_->previous_) current_->previous_(type, context, message);
+    }
+    static inline WarningRecorder* current_ = nullptr;
+    QtMessageHandler previous_;
+};
+
 // Made before the fixture's members, which need the application object.
 struct WithApplication {
     WithApplication() { application(); }
@@ -60,6 +91,11 @@ struct SettingsWindowFixture : WithApplication, ::testing::Test {
         prepareViewsEngine(engine);
         rig.initialState.preferences.onboardingCompletedVersion = 4;
         model = std::make_shared<AppViewModel>(rig.collaborators());
+    }
+
+    // No window of these tests makes QML warn.
+    void TearDown() override {
+        EXPECT_TRUE(recorder.fromQml().isEmpty()) << recorder.fromQml().join(QLatin1Char('\n')).toStdString();
     }
 
     // A desktop that records what the window asks of it and finds the given applications.
@@ -92,6 +128,7 @@ struct SettingsWindowFixture : WithApplication, ::testing::Test {
         return find(controller.window()->contentItem(), QString::fromLatin1(name));
     }
 
+    WarningRecorder recorder;
     testing::ViewModelRig rig;
     QQmlEngine engine;
     std::shared_ptr<AppViewModel> model;
@@ -169,6 +206,40 @@ TEST_F(SettingsWindowFixture, TheAssistantAndConnectionsTabsAreBuiltOverTheirCon
     // The tab connects through the helper the desktop names.
     EXPECT_TRUE(connections->property("canConnect").toBool());
     EXPECT_FALSE(connections->property("menu").toList().isEmpty());
+}
+
+TEST_F(SettingsWindowFixture, ClickingThroughTheTabsShowsEachAloneWithoutAWarning) {
+    testing::TempDataFolder folder;
+    connectionsDesktop.home = folder.path();
+    auto controller = open();
+    controller->show();
+    settle();
+    QQuickWindow* window = controller->window();
+    const qsizetype before = recorder.warnings.size();
+    const QStringList tabs{"general", "assistant", "health", "privacy", "connections"};
+    // Every tab after every other: some ask the view model for fresh values as they are built,
+    // which it publishes while the tab's loader is still being switched on.
+    const QStringList clicks{"privacy", "general", "assistant", "privacy", "connections", "health", "general", "connections",
+                             "assistant", "health", "privacy"};
+    for (const QString& tab : clicks) {
+        SCOPED_TRACE(tab.toStdString());
+        QQuickItem* button = find(window->contentItem(), "tab_" + tab);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        rig.executor.drain();
+        settle();
+        EXPECT_EQ(controller->model().selectedTab(), tab);
+        for (const QString& other : tabs) {
+            QQuickItem* content = find(window->contentItem(), "content_" + other);
+            ASSERT_NE(content, nullptr);
+            const bool selected = other == tab;
+            EXPECT_EQ(content->property("active").toBool(), selected) << other.toStdString();
+            EXPECT_EQ(content->isVisible(), selected) << other.toStdString();
+            EXPECT_EQ(content->property("item").value<QObject*>() != nullptr, selected) << other.toStdString();
+        }
+    }
+    const QStringList warned = recorder.warnings.mid(before);
+    EXPECT_TRUE(warned.isEmpty()) << warned.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SettingsWindowFixture, ClosingResetsTheWebsiteEditorAndTellsTheOwnerOnce) {

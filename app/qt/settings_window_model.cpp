@@ -157,6 +157,7 @@ void SettingsWindowModel::published(ViewModelField field) {
     }
     if (field == ViewModelField::state) armPauseExpiry();
     refresh();
+    if (field == ViewModelField::selectedSettingsTab) Q_EMIT selectedTabChanged();
 }
 
 void SettingsWindowModel::refresh() { Q_EMIT changed(); }

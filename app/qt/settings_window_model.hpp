@@ -59,7 +59,9 @@ struct SettingsDesktop {
 class SettingsWindowModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
-    Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY changed)
+    // Told apart from the rest: a tab's loader switches on when the selection changes, and a tab
+    // asking for fresh values as it is built publishes again while that switch is under way.
+    Q_PROPERTY(QString selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
     Q_PROPERTY(QVariantMap general READ general NOTIFY changed)
     Q_PROPERTY(QVariantList healthRows READ healthRows NOTIFY changed)
     Q_PROPERTY(QVariantMap privacy READ privacy NOTIFY changed)
@@ -166,6 +168,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void selectedTabChanged();
 
 private:
     void published(ViewModelField field);

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tarvik
 
 // A modal confirmation: a title, a message, "Cancel" and a destructive confirming button.
-// Closing it any other way counts as Cancel.
+// Closing it any other way counts as Cancel; withdrawn by its owner, it answers nothing.
 Dialog {
     id: dialog
     property string message
@@ -14,7 +14,16 @@ Dialog {
     property bool answered: false
     // Open exactly while this holds.
     property bool shown: false
-    onShownChanged: shown ? open() : close()
+    onShownChanged: {
+        if (shown) {
+            open()
+            return
+        }
+        // Its owner has its answer already; a Cancel now would publish again while this very
+        // binding is being written.
+        answered = true
+        close()
+    }
     Component.onCompleted: if (shown) open()
 
     modal: true
