@@ -75,12 +75,13 @@ QString alignmentName(MarkdownAlignment alignment) {
 // design metrics unless the window draws text natively, each line under the last at its height
 // times `lineHeight`. Answers the height; the natural width is the layout's maximum width.
 qreal layOutPlain(QTextLayout& layout, const QString& text, const QFont& font, qreal width, Qt::Alignment alignment,
-                  QTextOption::WrapMode wrap, qreal lineHeight = 1) {
+                  QTextOption::WrapMode wrap, qreal lineHeight = 1, const QList<QTextLayout::FormatRange>& formats = {}) {
     QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     layout.setCacheEnabled(true);
     layout.setText(shown);
     layout.setFont(font);
+    if (!formats.isEmpty()) layout.setFormats(formats);
     QTextOption option;
     option.setAlignment(alignment);
     option.setWrapMode(wrap);
@@ -135,6 +136,45 @@ std::vector<std::pair<qreal, qreal>> gridTracks(const std::vector<qreal>& prefer
     return tracks;
 }
 
+// Styled runs as their rich-text markup lays them out, without a document to parse and lay out:
+// the text with white space folded as the markup's parser folds it (a run of white space is one
+// space, none at the start or after a line break; a no-break space stays) and each run's
+// character format as the markup sets it, inline code's fill being the text colour at 0.07 in
+// whole steps of 1/255. None when the text would make a second paragraph.
+std::optional<std::pair<QString, QList<QTextLayout::FormatRange>>> foldedRuns(const MarkdownRuns& runs, const QColor& text) {
+    QString folded;
+    QList<QTextLayout::FormatRange> formats;
+    bool dropSpace = true;
+    const QColor fill(text.red(), text.green(), text.blue(), 17);
+    for (const MarkdownRun& run : runs) {
+        const qsizetype start = folded.size();
+        for (const QChar c : QString::fromUtf8(run.text.data(), static_cast<qsizetype>(run.text.size()))) {
+            if (c == QChar::ParagraphSeparator) return std::nullopt;
+            if (c == u'\n') {
+                folded += QChar::LineSeparator;
+                dropSpace = true;
+            } else if (c.isSpace() && c != QChar::Nbsp) {
+                if (!dropSpace) folded += u' ';
+                dropSpace = true;
+            } else {
+                folded += c;
+                dropSpace = false;
+            }
+        }
+        QTextCharFormat format;
+        if (run.strong) format.setFontWeight(QFont::Bold);
+        if (run.emphasis) format.setFontItalic(true);
+        if (run.strikethrough) format.setFontStrikeOut(true);
+        if (run.code) {
+            format.setFontFamilies({QStringLiteral("monospace")});
+            format.setBackground(fill);
+        }
+        if (folded.size() > start && !format.properties().isEmpty())
+            formats.append({static_cast<int>(start), static_cast<int>(folded.size() - start), format});
+    }
+    return std::pair{folded, formats};
+}
+
 QFont textFont(const QString& family, qreal size, QFont::Weight weight) {
     QFont font;
     font.setFamily(family);
@@ -150,7 +190,7 @@ struct ReplyView::Text {
     std::unique_ptr<QTextLayout> layout;
     std::unique_ptr<QTextDocument> document;
     QString shown;
-    QString markup;
+    QList<QTextLayout::FormatRange> styles;
     qreal height = 0;
     qreal naturalWidth = 0;
 };
@@ -251,11 +291,26 @@ ReplyView::Text ReplyView::layOutRuns(const MarkdownRuns& runs, const QFont& fon
         if (alignment != Qt::AlignLeft) layOutPlain(*text.layout, text.shown, font, text.naturalWidth, alignment, wrap);
         return text;
     }
+    // Wrapped styled text, a paragraph or a heading, is laid out from its runs directly; a table
+    // cell's natural width is its document's.
+    if (wrap != QTextOption::NoWrap) {
+        if (auto folded = foldedRuns(runs, textColor_)) {
+            text.shown = folded->first;
+            text.styles = folded->second;
+            text.layout = std::make_unique<QTextLayout>();
+            text.height = layOutPlain(*text.layout, text.shown, font, width, alignment, wrap, 1, text.styles);
+            text.shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            return text;
+        }
+    }
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);
-    text.markup = qt(ReplyMarkdown::richText(runs, em, inlineCodeFill(textColor_)));
-    document->setHtml(text.markup);
+    document->setHtml(qt(ReplyMarkdown::richText(runs, em, inlineCodeFill(textColor_))));
+    for (auto it = document->begin().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        text.styles.append({fragment.position(), fragment.length(), fragment.charFormat()});
+    }
     // As the text item sets it: proportional line height of 100 on every block.
     QTextBlockFormat lineHeight;
     lineHeight.setLineHeight(100, QTextBlockFormat::ProportionalHeight);
@@ -472,9 +527,20 @@ QString ReplyView::blockText(int index) const {
     return block ? block->text.shown : QString();
 }
 
-QString ReplyView::blockMarkup(int index) const {
+QStringList ReplyView::blockStyledText(int index, const QString& style) const {
+    QStringList out;
     const Block* block = blockAt(index);
-    return block ? block->text.markup : QString();
+    if (!block) return out;
+    for (const QTextLayout::FormatRange& range : block->text.styles) {
+        const QTextCharFormat& format = range.format;
+        const bool styled = style == u"bold"     ? format.fontWeight() >= QFont::Bold
+                            : style == u"italic" ? format.fontItalic()
+                            : style == u"struck" ? format.fontStrikeOut()
+                            : style == u"code"   ? format.fontFamilies().toStringList().contains(QStringLiteral("monospace"))
+                                                 : false;
+        if (styled) out << block->text.shown.mid(range.start, range.length);
+    }
+    return out;
 }
 
 QRectF ReplyView::blockFrame(int index) const {

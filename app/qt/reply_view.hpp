@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QTextOption>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -63,11 +64,12 @@ public:
     Q_INVOKABLE qreal contentTop(int index) const;
     // An embedded block's height as QML laid it out; the blocks under it move.
     Q_INVOKABLE void setEmbeddedHeight(int index, qreal height);
-    // Block `index`'s kind, its text as drawn, the rich-text markup of styled text (empty for
-    // plain), its frame in this item and the height of its laid-out text, for the view tests.
+    // Block `index`'s kind, its text as drawn, the parts of it drawn in a style ("bold",
+    // "italic", "struck" or "code"), its frame in this item and the height of its laid-out
+    // text, for the view tests.
     Q_INVOKABLE QString blockKind(int index) const;
     Q_INVOKABLE QString blockText(int index) const;
-    Q_INVOKABLE QString blockMarkup(int index) const;
+    Q_INVOKABLE QStringList blockStyledText(int index, const QString& style) const;
     Q_INVOKABLE QRectF blockFrame(int index) const;
     Q_INVOKABLE qreal blockTextHeight(int index) const;
     // A table block's cells drawn here: {text, frame, textWidth, lineCount}; none when QML makes it.

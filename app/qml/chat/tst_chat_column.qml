@@ -280,8 +280,7 @@ TestCase {
             compare(reply.blockKind(i), cases[i].kind)
             compare(reply.blockText(i), cases[i].text)
         }
-        verify(reply.blockMarkup(1).indexOf("&lt;img") >= 0)
-        verify(reply.blockMarkup(1).indexOf("<b>bold</b>") >= 0)
+        compare(reply.blockStyledText(1, "bold"), ["bold"])
     }
 
     function test_a_code_block_shows_its_scroll_bar_only_when_the_code_is_wider_than_the_block() {
