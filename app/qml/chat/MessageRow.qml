@@ -172,14 +172,18 @@ Item {
             }
         }
 
-        PillButton {
-            objectName: "retryButton"
-            visible: row.canRetry
-            text: "Try again"
-            role: "secondary"
-            pillHeight: 28
-            font: Style.font(11, Font.DemiBold)
-            onClicked: row.retry()
+        // Made only under the failed request's message: every other row would pay for a button.
+        Loader {
+            active: row.canRetry
+            visible: active
+            sourceComponent: PillButton {
+                objectName: "retryButton"
+                text: "Try again"
+                role: "secondary"
+                pillHeight: 28
+                font: Style.font(11, Font.DemiBold)
+                onClicked: row.retry()
+            }
         }
 
         Text {

@@ -147,10 +147,14 @@ TestCase {
 
     function test_try_again_only_under_the_failed_message() {
         const column = makeColumn({}, messages(2).concat([{ id: "f", role: "system", text: "Tarvik couldn't reach Codex.", canRetry: true }]))
-        compare(findChild(rowOf(column, "m0"), "retryButton").visible, false)
-        compare(findChild(rowOf(column, "m1"), "retryButton").visible, false)
+        const shows = function (id) {
+            const button = findChild(rowOf(column, id), "retryButton")
+            return button !== null && button.visible
+        }
+        compare(shows("m0"), false)
+        compare(shows("m1"), false)
+        compare(shows("f"), true)
         const retry = findChild(rowOf(column, "f"), "retryButton")
-        compare(retry.visible, true)
         mouseClick(retry)
         compare(column.retries, 1)
     }
