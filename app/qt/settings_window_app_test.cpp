@@ -248,6 +248,8 @@ TEST_F(SettingsWindowAppTest, APickerUsedThenLeftWithItsTabOrSheetKeepsTheApplic
         std::string choice;
         // Holds once the choice is taken and the list closed.
         std::function<bool()> taken;
+        // What a screen reader hears of the picker once the choice is taken.
+        std::string reads;
         // Pressed to leave the tab or close the sheet, and what shows once it went.
         std::string leaving;
         std::string shownAfter;
@@ -255,12 +257,14 @@ TEST_F(SettingsWindowAppTest, APickerUsedThenLeftWithItsTabOrSheetKeepsTheApplic
     const std::vector<Use> uses = {
         {{"[b]General"}, "[b]Keep detailed accounts for", "30 days",
          [&] { return LocalStateStore(dataFolder / "state.json").load().preferences.historyRetentionDays == 30; },
-         "[b]Privacy", "Blocked apps and websites"},
+         "[b]Keep detailed accounts for: 30 days", "[b]Privacy", "Blocked apps and websites"},
         {{"[b]Assistant"}, "[b]Model", "Claude Haiku 5.5",
          [&] { return person.shows("[b]OpenRouter, GPT-6 Luna. OpenRouter no longer offers Claude Haiku 5.5."); },
-         "[b]Privacy", "Blocked apps and websites"},
+         // The refused model springs back.
+         "[b]Model: GPT-6 Luna", "[b]Privacy", "Blocked apps and websites"},
         {{"[b]Connections", "[b]Connect an App", "[b]Other MCP App"}, "[b]App", "LM Studio",
-         [&] { return person.shows("LM Studio") && !person.shows("Windsurf"); }, "[b]Done", "[b]Connect an App"},
+         [&] { return person.shows("LM Studio") && !person.shows("Windsurf"); }, "[b]App: LM Studio", "[b]Done",
+         "[b]Connect an App"},
     };
     for (const Use& use : uses) {
         SCOPED_TRACE(use.picker);
@@ -271,10 +275,14 @@ TEST_F(SettingsWindowAppTest, APickerUsedThenLeftWithItsTabOrSheetKeepsTheApplic
         ASSERT_TRUE(testing::eventually([&] { return person.click(use.picker, 1, true); }, 20)) << person.describe();
         ASSERT_TRUE(testing::eventually([&] { return person.click(use.choice, 1, true); }, 20)) << person.describe();
         ASSERT_TRUE(testing::eventually(use.taken, 20)) << person.describe();
+        ASSERT_TRUE(testing::eventually([&] { return person.shows(use.reads); }, 20)) << person.describe();
         ASSERT_TRUE(person.click(use.leaving)) << person.describe();
         ASSERT_TRUE(testing::eventually([&] {
             const std::vector<std::string> names = person.names();
-            return std::find(names.begin(), names.end(), use.picker) == names.end();
+            // The picker is named by what it is for, then its choice.
+            return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                return name == use.picker || name.rfind(use.picker + ": ", 0) == 0;
+            });
         }, 20)) << person.describe();
         // A crash comes a moment after, while the screen reading reads what went.
         const std::optional<int> ended = desktop->waitForExit(app, 3);

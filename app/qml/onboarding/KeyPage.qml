@@ -113,7 +113,7 @@ Column {
                                     enabled: page.key.phase !== "checking"
                                     model: ["GPT-6 Luna", "Claude Haiku 5.5"]
                                     currentIndex: (page.key.pickedModel || page.key.model) === "haiku" ? 1 : 0
-                                    Accessible.name: qsTr("Model")
+                                    label: qsTr("Model")
                                     onActivated: function (index) { page.modelPicked(index === 1 ? "haiku" : "luna") }
                                     Rectangle {
                                         anchors.fill: parent

@@ -87,9 +87,10 @@ SettingsForm {
             ChoicePicker {
                 id: retention
                 objectName: "retention"
-                Accessible.name: "Keep detailed accounts for"
+                label: "Keep detailed accounts for"
                 model: tab.general.retentionChoices
                 currentIndex: tab.general.retentionChoices.indexOf(tab.general.retentionDays)
+                displayText: currentIndex < 0 ? "" : tab.general.retentionChoices[currentIndex] + " days"
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
@@ -103,7 +104,7 @@ SettingsForm {
                 }
                 contentItem: Text {
                     leftPadding: 8
-                    text: retention.currentIndex < 0 ? "" : tab.general.retentionChoices[retention.currentIndex] + " days"
+                    text: retention.displayText
                     font: Style.bodyFont
                     color: Style.primaryText
                     verticalAlignment: Text.AlignVCenter

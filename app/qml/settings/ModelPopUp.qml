@@ -25,7 +25,7 @@ ChoicePicker {
     palette.text: Style.primaryText
     palette.window: Style.windowBackground
     palette.windowText: Style.primaryText
-    Accessible.name: "Model"
+    label: "Model"
     onActivated: index => {
         if (index === 0 || index === 1) popUp.pick(popUp.models[index].model)
         currentIndex = Qt.binding(() => popUp.selection === "haiku" ? 1 : 0)

@@ -38,7 +38,7 @@ Item {
                 model: sheet.apps
                 textRole: "name"
                 valueRole: "id"
-                Accessible.name: "App"
+                label: "App"
                 currentIndex: Math.max(0, sheet.apps.findIndex(a => a.id === sheet.app))
                 onActivated: index => sheet.app = sheet.apps[index].id
                 implicitContentWidthPolicy: ComboBox.WidestText

@@ -6,6 +6,10 @@ import QtQuick.Controls
 // listening the toolkit then reads the half-destroyed box and crashes.
 ComboBox {
     id: box
+    // What the box is for, as the text beside it says. A screen reader hears it with the shown
+    // choice: the toolkit offers that choice only as the box's name, which a name of our own hides.
+    property string label
+    Accessible.name: label && displayText ? label + ": " + displayText : label || displayText
     popup.contentItem: ListView {
         clip: true
         implicitHeight: contentHeight
