@@ -228,8 +228,9 @@ void TasksViewAdapter::publish() {
     };
 
     // What the page lists comes from the shelf, the clock, the page and the closed rows: while
-    // they stand it is the last publish's, and only the rows' own values are read again.
-    const bool listingKept = shelf_.kept() && listing_ && listing_->selection == selection && listing_->kind == kind &&
+    // they stand it is the last publish's, and only the rows' own values are read again. Its
+    // entries borrow the shelf's rows, so rows the shelf now takes from new places list again.
+    const bool listingKept = shelf_.kept() && !shelf_.rowsMoved() && listing_ && listing_->selection == selection && listing_->kind == kind &&
                              listing_->closedRows == view_.closedRows();
     if (!listingKept) {
         listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todo = {}, .content = {}};

@@ -113,7 +113,7 @@ KeptShelf::RowShape KeptShelf::shape(const PendingThread& row) {
 }
 
 bool KeptShelf::sameShape(const RowShape& kept, const PendingThread& row) {
-    if (kept.place != &row || kept.id != row.id || kept.status != row.status || kept.typed != row.isTypedTask() ||
+    if (kept.id != row.id || kept.status != row.status || kept.typed != row.isTypedTask() ||
         kept.presented != row.workPresentation.has_value() || kept.areaID != row.areaID ||
         kept.detectedAt != row.detectedAt || kept.lastObservedAt != row.lastObservedAt) {
         return false;
@@ -122,7 +122,8 @@ bool KeptShelf::sameShape(const RowShape& kept, const PendingThread& row) {
            (kept.workState == row.workPresentation->state && kept.placement == row.workPresentation->placement);
 }
 
-bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zone) const {
+bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zone,
+                       std::unordered_map<const PendingThread*, const PendingThread*>& moved) const {
     if (!shelf_ || now != now_ || zone != zone_ || state.pendingThreads.size() != rows_.size() ||
         state.todoEntries.size() != todo_.size() || state.tracks.size() != tracks_.size() || !(state.workstreamMap == map_)) {
         return false;
@@ -134,7 +135,9 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
         if (!sameShelfTrack(state.tracks[i], tracks_[i])) return false;
     }
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (!sameShape(rows_[i], state.pendingThreads[i])) return false;
+        const PendingThread& row = state.pendingThreads[i];
+        if (!sameShape(rows_[i], row)) return false;
+        if (rows_[i].place != &row) moved.emplace(rows_[i].place, &row);
     }
     if (copied_.empty()) return true;
     std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
@@ -146,10 +149,38 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
     return next == copied_.size();
 }
 
+void KeptShelf::borrowMoved(const std::unordered_map<const PendingThread*, const PendingThread*>& moved) {
+    // Only borrowed rows stand at a state's places: the shelf's own copies are elsewhere.
+    const auto repoint = [&](std::vector<RowRef>& rows) {
+        for (RowRef& row : rows) {
+            if (const auto found = moved.find(&*row); found != moved.end()) row = RowRef::borrowing(*found->second);
+        }
+    };
+    const auto repointTrack = [&](TaskTrack& track) {
+        repoint(track.openItems);
+        repoint(track.settledItems);
+    };
+    for (TaskTrack& track : shelf_->tracks) repointTrack(track);
+    for (TaskArea& area : shelf_->areas) {
+        for (TaskTrack& track : area.tracks) repointTrack(track);
+        if (area.other) repointTrack(*area.other);
+    }
+    if (shelf_->loose) repointTrack(*shelf_->loose);
+    for (WorkHistoryGroup& group : shelf_->logbook) repoint(group.threads);
+    for (RowShape& row : rows_) {
+        if (const auto found = moved.find(row.place); found != moved.end()) row.place = found->second;
+    }
+}
+
 const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_view timeZone) {
     std::string zone = resolvedTimeZone(timeZone);
-    kept_ = builds(state, now, zone);
-    if (kept_) return *shelf_;
+    std::unordered_map<const PendingThread*, const PendingThread*> moved;
+    kept_ = builds(state, now, zone, moved);
+    rowsMoved_ = kept_ && !moved.empty();
+    if (kept_) {
+        if (!moved.empty()) borrowMoved(moved);
+        return *shelf_;
+    }
     shelf_ = TasksPresentation::shelf(state, now, zone);
     rows_.clear();
     rows_.reserve(state.pendingThreads.size());

@@ -113,12 +113,13 @@ struct TaskShelf {
     bool operator==(const TaskShelf&) const = default;
 };
 
-// The shelf of a state, kept across changes that cannot alter it. A shelf borrows its rows where
-// they stand in the state, so a state whose rows are the same objects (same places, same ids)
-// and agree on all the shelf is built from (open or closed, presentation state and placement,
-// typed task, area, dates, the To-do list, the tracks, the workstream map, the clock and the
-// time zone) builds this very shelf; a change of a row's own text (title, summary, description)
-// keeps it, and the shelf's rows read the new text where they stand.
+// The shelf of a state, kept across changes that cannot alter it. A state whose rows (same ids,
+// in the same order) agree on all the shelf is built from (open or closed, presentation state
+// and placement, typed task, area, dates, the To-do list, the tracks, the workstream map, the
+// clock and the time zone) builds this very shelf; a change of a row's own text (title, summary,
+// description) keeps it, and the shelf's rows read the new text. A shelf borrows its rows where
+// they stand in the state: a row now kept elsewhere (a state's row changed while a copy of the
+// state shared it) is borrowed from its new place.
 class KeptShelf {
 public:
     // The shelf of `state`: the kept one when `state` builds the same, else built afresh. It
@@ -126,6 +127,9 @@ public:
     const TaskShelf& of(const TarvikState& state, Date now, std::string_view timeZone = {});
     // Whether the last call answered the shelf of the call before it.
     bool kept() const { return kept_; }
+    // Whether the kept shelf now borrows some rows from new places: what else borrowed rows from
+    // the shelf before must take them from it again.
+    bool rowsMoved() const { return rowsMoved_; }
 
 private:
     // What the shelf reads of one row, and where the row stands.
@@ -143,7 +147,11 @@ private:
     };
     static RowShape shape(const PendingThread& row);
     static bool sameShape(const RowShape& kept, const PendingThread& row);
-    bool builds(const TarvikState& state, Date now, const std::string& zone) const;
+    // Whether the kept shelf stands for `state`; `moved` gets the rows now kept elsewhere, by
+    // their old place.
+    void borrowMoved(const std::unordered_map<const PendingThread*, const PendingThread*>& moved);
+    bool builds(const TarvikState& state, Date now, const std::string& zone,
+                std::unordered_map<const PendingThread*, const PendingThread*>& moved) const;
 
     std::optional<TaskShelf> shelf_;
     std::vector<RowShape> rows_;
@@ -156,6 +164,7 @@ private:
     Date now_{};
     std::string zone_;
     bool kept_ = false;
+    bool rowsMoved_ = false;
 };
 
 namespace TasksPresentation {

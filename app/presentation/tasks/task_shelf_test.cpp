@@ -281,9 +281,18 @@ TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
         std::function<void(TarvikState&)> change;
         bool kept;
     };
+    // Copies that share the rows of the state changed, kept alive to the end of the test.
+    std::vector<TarvikState> sharing;
     const Case cases[] = {
         {"nothing changed", [](TarvikState&) {}, true},
         {"a row renamed", [](TarvikState& s) { s.pendingThreads[0].title = "tracked, renamed"; }, true},
+        {"a row renamed while a copy shares it, so kept elsewhere",
+         [&sharing](TarvikState& s) {
+             sharing.push_back(s);
+             s.pendingThreads[0].title = "tracked, renamed";
+             s.pendingThreads[5].title = "done, renamed";
+         },
+         true},
         {"a typed task renamed and described",
          [](TarvikState& s) {
              s.pendingThreads[2].title = "typed, renamed";
@@ -332,12 +341,16 @@ TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
     EXPECT_FALSE(kept.kept());
     kept.of(same, Date{base + 60}, "Europe/Tallinn");
     EXPECT_TRUE(kept.kept());
-    // Another state with equal rows in other places builds its own shelf (a plain copy would
-    // share the rows themselves).
+    EXPECT_FALSE(kept.rowsMoved());
+    // Another state with equal rows kept elsewhere builds the same shelf, borrowed from its own
+    // rows: a change to the first state's rows no longer shows in it.
     TarvikState copy = same;
     copy.pendingThreads = copy.pendingThreads.vector();
-    EXPECT_EQ(kept.of(copy, Date{base + 60}, "Europe/Tallinn"), TasksPresentation::shelf(copy, Date{base + 60}, "Europe/Tallinn"));
-    EXPECT_FALSE(kept.kept());
+    const TaskShelf& moved = kept.of(copy, Date{base + 60}, "Europe/Tallinn");
+    EXPECT_TRUE(kept.kept());
+    EXPECT_TRUE(kept.rowsMoved()) << "what borrowed from the shelf must borrow again";
+    for (PendingThread& row : same.pendingThreads) row.title = "changed where it was";
+    EXPECT_EQ(described(moved), described(TasksPresentation::shelf(copy, Date{base + 60}, "Europe/Tallinn")));
 }
 
 TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
