@@ -414,9 +414,7 @@ void ReplyView::layOut() {
     blocks_.clear();
     QVariantList embedded;
     std::vector<MarkdownBlock> parsed = markdown_.isEmpty() ? std::vector<MarkdownBlock>{} : ReplyMarkdown::blocks(markdown_.toStdString());
-    // As the style's font helper makes it, whose point size is a whole number.
     QFont markerFont = textFont(fontFamily_, em, QFont::Normal);
-    markerFont.setPointSize(static_cast<int>(points(em)));
     for (std::size_t index = 0; index < parsed.size(); ++index) {
         auto block = std::make_unique<Block>();
         block->source = std::move(parsed[index]);

@@ -49,14 +49,14 @@ Item {
                         id: badgeText
                         anchors.centerIn: parent
                         text: "EXAMPLE"
-                        font: Qt.font({ family: Style.fontFamily, pointSize: Style.points(9), weight: Font.DemiBold, letterSpacing: 0.5 })
+                        font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.points(9), weight: Font.DemiBold, letterSpacing: 0.5 })
                         color: Style.secondaryText
                     }
                 }
                 Text {
                     Layout.fillWidth: true
                     text: (row.example.track || "").toUpperCase()
-                    font: Qt.font({ family: Style.fontFamily, pointSize: Style.breadcrumbFont.pointSize,
+                    font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.breadcrumbFont.pointSize,
                                     weight: Style.breadcrumbFont.weight, letterSpacing: 0.6 })
                     color: row.tint
                     elide: Text.ElideRight
@@ -67,7 +67,7 @@ Item {
                 objectName: "title"
                 Layout.fillWidth: true
                 text: row.example.title || ""
-                font: Qt.font({ family: Style.fontFamily, pointSize: Style.titleFont.pointSize,
+                font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.titleFont.pointSize,
                                 weight: Style.titleFont.weight, letterSpacing: -0.14 })
                 color: Style.primaryText
                 wrapMode: Text.Wrap

@@ -18,7 +18,7 @@ Item {
     }
 
     component Tag: Text {
-        font: Qt.font({ family: Style.fontFamily, pointSize: Style.points(8.5), weight: Font.DemiBold, letterSpacing: 0.34 })
+        font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.points(8.5), weight: Font.DemiBold, letterSpacing: 0.34 })
         color: Style.secondaryText
         elide: Text.ElideRight
         maximumLineCount: 1

@@ -108,7 +108,7 @@ Item {
                         visible: !!pane.setup && !!pane.setup.detail
                         Layout.fillWidth: true
                         text: pane.setup && pane.setup.detail ? pane.setup.detail : ""
-                        font: pane.setup && pane.setup.isRepair ? Qt.font({ family: "monospace", pointSize: Style.points(11) })
+                        font: pane.setup && pane.setup.isRepair ? Style.fontOf({ family: "monospace", pointSize: Style.points(11) })
                                                                   : Style.font(11.5)
                         color: Style.secondaryText
                         elide: Text.ElideMiddle

@@ -63,7 +63,14 @@ QtObject {
     // 4/3 of a pixel at the standard 96 dots per inch, and take fractions where pixels do not).
     function points(size) { return size * 0.75 }
     function font(size, weight) {
-        return Qt.font({ family: style.fontFamily, pointSize: points(size), weight: weight === undefined ? Font.Normal : weight })
+        return fontOf({ family: style.fontFamily, pointSize: points(size), weight: weight === undefined ? Font.Normal : weight })
+    }
+    // Qt.font keeps only the whole part of a point size (9.75 points, 13 pixels, became 9, 12
+    // pixels), so the size is set on the font it makes, where fractions hold.
+    function fontOf(options) {
+        const made = Qt.font(options)
+        if (options.pointSize !== undefined) made.pointSize = options.pointSize
+        return made
     }
     readonly property font bodyFont: font(13)
 

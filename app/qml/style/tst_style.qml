@@ -27,6 +27,23 @@ TestCase {
         if (data.width >= 0) compare(button.width, data.width)
     }
 
+    // Design sizes are pixels; a font must keep the fraction of its point size to draw at them.
+    function test_fonts_keep_their_design_size_data() {
+        return [
+            { tag: "body 13", font: Style.font(13), points: 9.75 },
+            { tag: "title 14", font: Style.titleFont, points: 10.5 },
+            { tag: "breadcrumb 9.5", font: Style.breadcrumbFont, points: 7.125 },
+            { tag: "whole 12", font: Style.font(12), points: 9 },
+            { tag: "made from options", font: Style.fontOf({ pointSize: Style.points(8.5), letterSpacing: 0.34 }), points: 6.375 },
+        ]
+    }
+    function test_fonts_keep_their_design_size(data) {
+        near(data.font.pointSize, data.points, "point size")
+        const text = createTemporaryObject(sample, this, { font: data.font })
+        near(text.font.pointSize, data.points, "point size on a text")
+    }
+    Component { id: sample; Text { text: "Tarvik" } }
+
     function test_disabled_fades_and_keeps_size() {
         const button = createTemporaryObject(pill, this, { pillHeight: 25, enabled: false })
         compare(button.opacity, 0.46)
