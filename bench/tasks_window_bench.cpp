@@ -185,7 +185,13 @@ void TasksWindowOneRowPublish(benchmark::State& state) {
         changing = true;
         const double start = threadMilliseconds();
         world.model->renameTypedTask(world.typed, "Prepare the quarterly budget " + std::to_string(++generation));
-        while (!drawn && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Asleep until the frame: processEvents given a time polls, and the polling would count.
+        if (!drawn) {
+            QEventLoop loop;
+            QObject::connect(controller->window(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5'000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         changeCpu += drawnAt - start;
         changing = false;
