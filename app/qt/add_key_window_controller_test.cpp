@@ -23,6 +23,7 @@
 #include "support/assistant_rig.hpp"
 #include "support/fake_capture_loop.hpp"
 #include "views_engine.hpp"
+#include "support/gui_application.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
@@ -31,15 +32,7 @@ namespace {
 
 using testing::AssistantRig;
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "adapters_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                : new QGuiApplication(argc, argv);
-    return *instance;
-}
+QGuiApplication& application() { return testing::guiApplication(); }
 
 // One of the two windows, opened on its key page.
 struct Host {

@@ -12,6 +12,7 @@
 
 #include "support/bus_service.hpp"
 #include "support/test_desktop.hpp"
+#include "support/gui_application.hpp"
 
 namespace tarvik {
 namespace {
@@ -63,11 +64,7 @@ TEST(Appearance, FollowsTheDesktopPortal) {
                                    g_dbus_connection_register_object(connection, "/org/freedesktop/portal/desktop",
                                                                      info->interfaces[0], &settings, nullptr, nullptr, nullptr);
                                });
-    static int argc = 1;
-    static char name[] = "adapters_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* application = QCoreApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-    (void)application;
+    testing::guiApplication();
 
     Appearance appearance(nullptr);
     ASSERT_TRUE(waitFor([&] { return appearance.dark(); }));

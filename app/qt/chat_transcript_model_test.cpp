@@ -9,17 +9,12 @@
 #include <functional>
 
 #include "viewmodel/app_view_model.hpp"
+#include "support/gui_application.hpp"
 
 namespace tarvik {
 namespace {
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "adapters_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = QCoreApplication::instance() ? QCoreApplication::instance() : new QGuiApplication(argc, argv);
-    return *instance;
-}
+QGuiApplication& application() { return testing::guiApplication(); }
 
 constexpr double start = 1'765'705'260;  // 2025-12-14 09:41 UTC
 

@@ -1,4 +1,5 @@
 #include "keyed_list_model.hpp"
+#include "support/gui_application.hpp"
 
 #include <QAbstractItemModelTester>
 #include <QGuiApplication>
@@ -42,13 +43,7 @@ struct Publish {
     int inserted, removed, moved, changed;
 };
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "adapters_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = QCoreApplication::instance() ? QCoreApplication::instance() : new QGuiApplication(argc, argv);
-    return *instance;
-}
+QGuiApplication& application() { return testing::guiApplication(); }
 
 TEST(KeyedListModel, PublishesKeyedDifferencesNeverAReset) {
     application();

@@ -10,18 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_data_folder.hpp"
+#include "support/gui_application.hpp"
 
 namespace tarvik {
 namespace {
 
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "adapters_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                                                                       : new QGuiApplication(argc, argv);
-    return *instance;
-}
+QGuiApplication& application() { return testing::guiApplication(); }
 
 void writeFavicon(const std::filesystem::path& profile, const std::string& page, const QByteArray& png) {
     std::filesystem::create_directories(profile);
