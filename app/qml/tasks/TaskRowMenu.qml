@@ -18,6 +18,12 @@ Menu {
     palette.highlight: Style.accentSolid
     palette.highlightedText: Style.white
 
+    // The items made for the menu, held here: made without a parent they belong to the script
+    // engine, whose collector does not count the menu's list of items as a hold, so once the menu
+    // had been shown a collection took them, and one deleted while still placed in the menu
+    // brought the application down.
+    property var made: []
+
     onItemsChanged: rebuild()
     Component.onCompleted: rebuild()
 
@@ -27,12 +33,15 @@ Menu {
             const item = menu.takeItem(index)
             if (item) item.destroy()
         }
+        const next = []
         for (const entry of menu.items) {
-            if (entry.divider) menu.addItem(separator.createObject(null))
-            else menu.addItem(choiceItem.createObject(null, { text: entry.text, choice: entry.action,
-                                                          enabled: entry.enabled !== false,
-                                                          destructive: entry.destructive === true }))
+            next.push(entry.divider ? separator.createObject(null)
+                                    : choiceItem.createObject(null, { text: entry.text, choice: entry.action,
+                                                                      enabled: entry.enabled !== false,
+                                                                      destructive: entry.destructive === true }))
         }
+        made = next
+        for (const item of next) menu.addItem(item)
     }
 
     Component { id: separator; MenuSeparator {} }

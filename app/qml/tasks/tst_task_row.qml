@@ -186,6 +186,30 @@ TestCase {
         tryVerify(() => chosen === "copy")
     }
 
+    function test_row_menu_keeps_its_items_through_a_garbage_collection() {
+        // The menu's items are made in script and held by the menu alone once it has been shown:
+        // the collector must not take them while the row stays.
+        const row = makeRow({ menuItems: [{ text: "Copy", action: "copy" }, { divider: true },
+                                          { text: "Mark Done", action: "done" }] })
+        let chosen = ""
+        row.menuChosen.connect(action => chosen = action)
+        mouseClick(row, 200, 10, Qt.RightButton)
+        const menu = row.rowMenu
+        tryCompare(menu, "opened", true)
+        wait(50)
+        menu.close()
+        tryCompare(menu, "visible", false)
+        wait(50)
+        gc()
+        wait(50)
+        compare(menu.count, 3)
+        mouseClick(row, 200, 10, Qt.RightButton)
+        tryCompare(menu, "opened", true)
+        compare(menu.itemAt(2).text, "Mark Done")
+        menu.itemAt(2).triggered()
+        tryVerify(() => chosen === "done")
+    }
+
     function test_description_editor_keeps_500_characters() {
         const editor = createTemporaryObject(descriptionComponent, stage)
         const area = findChild(editor, "descriptionArea")
