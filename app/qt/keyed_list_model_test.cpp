@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tarvik {
@@ -18,6 +19,7 @@ namespace {
 struct Row {
     std::string id;
     std::string title;
+    std::string note{};
     const std::string& key() const { return id; }
     bool operator==(const Row&) const = default;
 };
@@ -94,6 +96,42 @@ TEST(KeyedListModel, ChangeNamesOnlyTheChangedRow) {
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 2);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 2);
     EXPECT_EQ(model.data(model.index(2), Qt::DisplayRole).toString(), QStringLiteral("C"));
+}
+
+// Rows whose title is their display role and whose note their tool tip.
+class RolesRows final : public KeyedListModel<Row, std::string> {
+public:
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+protected:
+    QList<int> changedRoles(const Row& before, const Row& after) const override {
+        QList<int> roles;
+        if (before.title != after.title) roles << Qt::DisplayRole;
+        if (before.note != after.note) roles << Qt::ToolTipRole;
+        return roles;
+    }
+};
+
+TEST(KeyedListModel, ChangesNameTheirRolesAndARunEndsWhereTheRolesDiffer) {
+    application();
+    RolesRows model;
+    model.publish(rows("abcde"));
+    auto next = rows("abcde");
+    next[0].title = "A";
+    next[1].title = "B";
+    next[3].note = "d";
+    next[4].title = "E";
+    next[4].note = "e";
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.publish(next);
+    const std::vector<std::tuple<int, int, QList<int>>> expected = {
+        {0, 1, {Qt::DisplayRole}}, {3, 3, {Qt::ToolTipRole}}, {4, 4, {Qt::DisplayRole, Qt::ToolTipRole}}};
+    ASSERT_EQ(changed.count(), static_cast<int>(expected.size()));
+    for (int i = 0; i < changed.count(); ++i) {
+        EXPECT_EQ(changed.at(i).at(0).toModelIndex().row(), std::get<0>(expected[i]));
+        EXPECT_EQ(changed.at(i).at(1).toModelIndex().row(), std::get<1>(expected[i]));
+        EXPECT_EQ(changed.at(i).at(2).value<QList<int>>(), std::get<2>(expected[i]));
+    }
 }
 
 TEST(KeyedListModel, AMovedRowKeepsItsIndexIdentity) {

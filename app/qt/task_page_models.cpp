@@ -13,7 +13,7 @@ PageLinesModel::PageLinesModel(QObject* parent) : KeyedListModel(parent) {}
 
 QVariant PageLinesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const PageLine& line = rowAt(index.row());
+    const PageLine& line = *rowAt(index.row()).line;
     switch (role) {
     case KindRole: return text(line.kind);
     case TextRole: return text(line.text);
@@ -41,6 +41,30 @@ QHash<int, QByteArray> PageLinesModel::roleNames() const {
         {MenuItemsRole, "menuItems"}, {LineKeyRole, "lineKey"},
     });
     return names;
+}
+
+QList<int> PageLinesModel::changedRoles(const SharedPageLine& before, const SharedPageLine& after) const {
+    const PageLine& a = *before.line;
+    const PageLine& b = *after.line;
+    // A line drawn by another kind reads other roles altogether.
+    if (a.kind != b.kind) return {};
+    QList<int> roles = TaskRowsModel::changedRowRoles(a.row, b.row);
+    const auto note = [&roles](bool differs, int role) {
+        if (differs) roles << role;
+    };
+    note(a.text != b.text, TextRole);
+    note(a.outcome != b.outcome, OutcomeRole);
+    note(a.reversal != b.reversal, ReversalRole);
+    note(a.closer != b.closer, CloserRole);
+    note(a.undoRefused != b.undoRefused, UndoRefusedRole);
+    note(a.isDone != b.isDone, IsDoneRole);
+    note(a.closedTime != b.closedTime, ClosedTimeRole);
+    note(a.closedTooltip != b.closedTooltip, ClosedTooltipRole);
+    note(a.detail != b.detail, DetailRole);
+    note(a.todoPosition != b.todoPosition, TodoPositionRole);
+    note(a.menuItems != b.menuItems, MenuItemsRole);
+    note(a.lineKey != b.lineKey, LineKeyRole);
+    return roles;
 }
 
 SidebarLinesModel::SidebarLinesModel(QObject* parent) : KeyedListModel(parent) {}

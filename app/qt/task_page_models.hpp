@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <string>
 
 #include "keyed_list_model.hpp"
@@ -41,7 +42,16 @@ struct PageLine {
     bool operator==(const PageLine&) const = default;
 };
 
-class PageLinesModel : public KeyedListModel<PageLine, std::string> {
+// A line as a page's list holds it: shared by the publishes that show it unchanged, so keeping
+// a line neither copies it nor compares it value by value.
+struct SharedPageLine {
+    std::shared_ptr<const PageLine> line;
+
+    const std::string& key() const { return line->lineKey; }
+    bool operator==(const SharedPageLine& other) const { return line == other.line || *line == *other.line; }
+};
+
+class PageLinesModel : public KeyedListModel<SharedPageLine, std::string> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("published by the task list")
@@ -53,6 +63,9 @@ public:
     explicit PageLinesModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    QList<int> changedRoles(const SharedPageLine& before, const SharedPageLine& after) const override;
 };
 
 struct SidebarLine {

@@ -60,6 +60,43 @@ QVariant TaskRowsModel::valueOf(const TaskRowValues& row, int role) {
     }
 }
 
+QList<int> TaskRowsModel::changedRowRoles(const TaskRowValues& a, const TaskRowValues& b) {
+    QList<int> roles;
+    const auto note = [&roles](bool differs, std::initializer_list<int> changed) {
+        if (differs) roles << QList<int>(changed);
+    };
+    note(a.id != b.id, {RowIdRole});
+    note(a.title != b.title, {TitleRole, Qt::DisplayRole});
+    note(a.isTypedTask != b.isTypedTask, {IsTypedTaskRole});
+    note(a.summary != b.summary, {SummaryRole});
+    note(a.hasSeenWork != b.hasSeenWork, {HasSeenWorkRole});
+    note(a.hasBackground != b.hasBackground, {HasBackgroundRole});
+    note(a.background != b.background, {BackgroundRole});
+    note(a.hasDescription != b.hasDescription, {HasDescriptionRole});
+    note(a.description != b.description, {DescriptionRole});
+    note(a.notSeenYet != b.notSeenYet, {NotSeenYetRole});
+    note(a.evidenceFacts != b.evidenceFacts, {EvidenceFactsRole});
+    note(a.trackTitle != b.trackTitle, {TrackTitleRole});
+    note(a.trackTint != b.trackTint, {TrackTintRole});
+    note(a.trackIsWorkstream != b.trackIsWorkstream, {TrackIsWorkstreamRole});
+    note(a.showsTrack != b.showsTrack, {ShowsTrackRole});
+    note(a.hasOpenCapability != b.hasOpenCapability, {HasOpenCapabilityRole});
+    note(a.openTooltip != b.openTooltip, {OpenTooltipRole});
+    note(a.isOpening != b.isOpening, {IsOpeningRole});
+    note(a.openError != b.openError, {OpenErrorRole});
+    note(a.initiallyExpanded != b.initiallyExpanded, {InitiallyExpandedRole});
+    note(a.isOnTodoList != b.isOnTodoList, {IsOnTodoListRole});
+    note(a.isSample != b.isSample, {IsSampleRole});
+    note(a.isCopied != b.isCopied, {IsCopiedRole});
+    note(a.renameRequest != b.renameRequest, {RenameRequestRole});
+    note(a.ageText != b.ageText, {AgeTextRole});
+    note(a.ageTooltip != b.ageTooltip, {AgeTooltipRole});
+    note(a.sourceBundleIdentifier != b.sourceBundleIdentifier, {SourceBundleIdentifierRole});
+    note(a.sourceApp != b.sourceApp, {SourceAppRole});
+    note(a.destinationURL != b.destinationURL, {DestinationURLRole});
+    return roles;
+}
+
 QHash<int, QByteArray> TaskRowsModel::roleNames() const { return rowRoleNames(); }
 
 QHash<int, QByteArray> TaskRowsModel::rowRoleNames() {

@@ -25,6 +25,8 @@ public:
     explicit TaskRowsModel(QObject* parent = nullptr);
     // The roles of one row's values, shared with the lists that hold rows among other lines.
     static QVariant valueOf(const TaskRowValues& row, int role);
+    // The roles whose values differ between two rows' values.
+    static QList<int> changedRowRoles(const TaskRowValues& before, const TaskRowValues& after);
     static QHash<int, QByteArray> rowRoleNames();
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

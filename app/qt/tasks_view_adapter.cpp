@@ -83,11 +83,17 @@ PageLine closedLine(const ClosedRow& closed, const std::string& prefix) {
 }
 
 // Keys stay unique when one row is listed twice (under two tracks).
-void addLine(std::vector<PageLine>& lines, std::set<std::string>& keys, PageLine line) {
-    std::string key = line.lineKey;
-    for (int repeat = 2; !keys.insert(key).second; ++repeat) key = line.lineKey + "#" + std::to_string(repeat);
-    line.lineKey = std::move(key);
-    lines.push_back(std::move(line));
+void addLine(std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, std::shared_ptr<const PageLine> line) {
+    if (!keys.insert(line->lineKey).second) {
+        PageLine repeated = *line;
+        for (int repeat = 2; !keys.insert(repeated.lineKey).second; ++repeat) repeated.lineKey = line->lineKey + "#" + std::to_string(repeat);
+        line = std::make_shared<const PageLine>(std::move(repeated));
+    }
+    lines.push_back({std::move(line)});
+}
+
+void addLine(std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, PageLine line) {
+    addLine(lines, keys, std::make_shared<const PageLine>(std::move(line)));
 }
 
 QRectF qrect(const ViewRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
@@ -203,27 +209,29 @@ void TasksViewAdapter::publish() {
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
-    std::vector<Uuid> todoIDs;
-    for (const TodoEntry& entry : shown.todoEntries) todoIDs.push_back(entry.threadID);
-    const auto todoPosition = [&todoIDs](const Uuid& id) {
-        const auto found = std::find(todoIDs.begin(), todoIDs.end(), id);
-        return found == todoIDs.end() ? 0 : static_cast<int>(found - todoIDs.begin());
-    };
-    const auto pairLine = [&](const TaskPair& pair, bool showsTrack, const std::string& prefix) {
-        TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
-        inputs.showsTrack = showsTrack;
-        return rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track), prefix + pair.thread->id.text());
-    };
-    const auto entryLines = [&](std::vector<PageLine>& lines, std::set<std::string>& keys, const std::vector<RowEntry>& entries,
+    std::unordered_map<Uuid, int> todoPositions;
+    todoPositions.reserve(shown.todoEntries.size());
+    for (size_t index = 0; index < shown.todoEntries.size(); ++index) {
+        todoPositions.try_emplace(shown.todoEntries[index].threadID, static_cast<int>(index));
+    }
+    const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix, bool todo) {
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
                 addLine(lines, keys, closedLine(*closed, prefix));
                 continue;
             }
-            PageLine line = pairLine(*entry.item(), showsTrack, prefix);
-            if (todo) line.todoPosition = todoPosition(entry.item()->thread->id);
-            addLine(lines, keys, std::move(line));
+            const TaskPair& pair = *entry.item();
+            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
+            inputs.showsTrack = showsTrack;
+            int todoPosition = -1;
+            if (todo) {
+                const auto found = todoPositions.find(pair.thread->id);
+                todoPosition = found == todoPositions.end() ? 0 : found->second;
+            }
+            addLine(lines, keys,
+                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track), todoPosition,
+                            prefix + pair.thread->id.text()));
         }
     };
 
@@ -248,13 +256,13 @@ void TasksViewAdapter::publish() {
         }
     }
 
-    std::vector<PageLine> page;
-    std::vector<PageLine> todo;
-    std::vector<PageLine> recents;
-    std::vector<PageLine> recentlyClosed;
+    std::vector<SharedPageLine> page;
+    std::vector<SharedPageLine> todo;
+    std::vector<SharedPageLine> recents;
+    std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-        std::set<std::string> keys;
+        std::unordered_set<std::string> keys;
         entryLines(todo, keys, listing_->todo, true, "", true);
         keys.clear();
         for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "", false);
@@ -281,7 +289,7 @@ void TasksViewAdapter::publish() {
                        {QStringLiteral("tint"), text(content.header->tint.color ? std::string(rawValue(*content.header->tint.color)) : "neutral")},
                        {QStringLiteral("progress"), text(content.header->progress)}};
         }
-        std::set<std::string> keys;
+        std::unordered_set<std::string> keys;
         for (size_t index = 0; index < content.sections.size(); ++index) {
             const TaskPageSection& section = content.sections[index];
             const std::string prefix = std::to_string(index) + ":";
@@ -343,7 +351,8 @@ void TasksViewAdapter::publish() {
     // With no drag now nor at the last publish, the drag's lines and values stand: telling the
     // views again would only have them evaluate their bindings anew.
     if (view_.todoDrag() || view_.todoInsertionIndex() || dragShown_) publishDrag();
-    Q_EMIT pageChanged();
+    // Told only when a value changed: each telling has the views evaluate every binding on them.
+    if (announcedPage_ != pageValues()) announcePage();
     if (selectionChanged && onSelectionChange_) onSelectionChange_(selection);
     const std::string subtitle = subtitle_.toStdString();
     if (reportedSubtitle_ != subtitle) {
@@ -352,7 +361,8 @@ void TasksViewAdapter::publish() {
     }
 }
 
-PageLine TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey) {
+std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, int todoPosition,
+                                                          std::string lineKey) {
     const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) {
         return a.kind == b.kind && a.title == b.title && a.tint == b.tint;
     };
@@ -362,24 +372,27 @@ PageLine TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowM
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
                *a.thread == *b.thread;
     };
-    if (auto built = builtRows_.extract(lineKey); !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
-        PageLine line = built.mapped().line;
+    if (auto built = builtRows_.extract(lineKey); !built.empty() && built.mapped().todoPosition == todoPosition &&
+                                                   built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+        std::shared_ptr<const PageLine> line = built.mapped().line;
         buildingRows_.insert(std::move(built));
         return line;
     }
-    PageLine line{.lineKey = lineKey, .kind = "row"};
+    PageLine line{.lineKey = lineKey, .kind = "row", .todoPosition = todoPosition};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     line.menuItems = menuItems(menu);
-    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = line};
+    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .todoPosition = todoPosition,
+                       .line = std::make_shared<const PageLine>(std::move(line))};
     // The state the inputs point into changes; the kept copy must not.
     built.inputs.thread = RowRef::owning(*inputs.thread);
+    std::shared_ptr<const PageLine> shared = built.line;
     buildingRows_.insert_or_assign(std::move(lineKey), std::move(built));
-    return line;
+    return shared;
 }
 
 void TasksViewAdapter::publishDrag() {
-    std::vector<PageLine> ghost;
+    std::vector<SharedPageLine> ghost;
     if (const auto& drag = view_.todoDrag()) {
         const TarvikState& shown = view_.shownState();
         const TaskShelf shelf = TasksPresentation::shelf(shown, view_.now(), model_.timeZone());
@@ -397,7 +410,7 @@ void TasksViewAdapter::publishDrag() {
             inputs.initiallyExpanded = false;
             inputs.isSample = view_.samplesShown();
             line.row = taskRowValues(inputs);
-            ghost.push_back(std::move(line));
+            ghost.push_back({std::make_shared<const PageLine>(std::move(line))});
         }
     }
     dragGhost_.publish(std::move(ghost));
@@ -409,6 +422,26 @@ void TasksViewAdapter::tick() {
     view_.tick(model_.currentTime());
     model_.refreshLoginItemReminder(false);
     publish();
+}
+
+TasksViewAdapter::PageValues TasksViewAdapter::pageValues() const {
+    return {.selectionKey = selectionKey(),
+            .pageKind = pageKind_,
+            .subtitle = subtitle_,
+            .pauseLine = pauseLine_,
+            .samplesShown = samplesShown_,
+            .header = header_,
+            .todoCount = todoCount_,
+            .closedTodoCount = closedTodoCount_,
+            .showsRecentlyClosed = showsRecentlyClosed_,
+            .recentsEmptyLine = recentsEmptyLine_,
+            .addFocusRequest = view_.addFocusRequest(),
+            .hoveredRowId = hoveredRowId()};
+}
+
+void TasksViewAdapter::announcePage() {
+    announcedPage_ = pageValues();
+    Q_EMIT pageChanged();
 }
 
 QString TasksViewAdapter::hoveredRowId() const {
@@ -499,7 +532,7 @@ void TasksViewAdapter::setHovered(const QString& id, bool hovering) {
     const std::optional<Uuid> row = uuid(id);
     if (!row) return;
     view_.setHovered(*row, hovering);
-    Q_EMIT pageChanged();
+    announcePage();
 }
 
 void TasksViewAdapter::setEditing(const QString& id, bool editing) {
@@ -587,7 +620,7 @@ bool TasksViewAdapter::requestAddTask() {
     // On the next turn, so the home page is in place before its field is asked for focus.
     QTimer::singleShot(0, this, [this] {
         view_.requestAddTask();
-        Q_EMIT pageChanged();
+        announcePage();
     });
     return true;
 }

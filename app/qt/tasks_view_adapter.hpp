@@ -149,9 +149,28 @@ private:
     const PendingThread* shownRow(const Uuid& id);
     std::set<std::string> closedAreas() const;
     void publishDrag();
+    // The values the views read through pageChanged, and telling them.
+    struct PageValues {
+        QString selectionKey{};
+        QString pageKind{};
+        QString subtitle{};
+        QString pauseLine{};
+        bool samplesShown = false;
+        QVariantMap header{};
+        int todoCount = 0;
+        int closedTodoCount = 0;
+        bool showsRecentlyClosed = false;
+        QString recentsEmptyLine{};
+        int addFocusRequest = 0;
+        QString hoveredRowId{};
+        bool operator==(const PageValues&) const = default;
+    };
+    PageValues pageValues() const;
+    void announcePage();
     // The line of an open row, reusing the last one built for that line when nothing it shows
     // changed: building a row formats its dates and facts, and most rows stay as they were.
-    PageLine rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey);
+    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, int todoPosition,
+                                            std::string lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -171,30 +190,34 @@ private:
     // The last drag published had a drag or an insertion line.
     bool dragShown_ = false;
     std::optional<TarvikState> lastState_;
+    // The page's values as last told to the views.
+    std::optional<PageValues> announcedPage_;
     KeptShelf shelf_;
     // What the page listed at the last publish and what it came from besides the shelf.
     struct Listing {
-        TasksSelection selection;
+        TasksSelection selection{};
         TasksPageKind kind = TasksPageKind::home;
-        std::vector<ClosedRow> closedRows;
+        std::vector<ClosedRow> closedRows{};
         // Home's To-do entries; its Recents or another page's sections.
-        std::vector<RowEntry> todo;
-        TaskPage content;
+        std::vector<RowEntry> todo{};
+        TaskPage content{};
     };
     std::optional<Listing> listing_;
     // What the published sidebar came from besides the shelf.
     struct SidebarSource {
         bool samples = false;
-        std::set<std::string> closedAreas;
-        WorkstreamMap map;
+        std::set<std::string> closedAreas{};
+        WorkstreamMap map{};
     };
     std::optional<SidebarSource> sidebarSource_;
     std::optional<SidebarRename> renaming_;
     struct BuiltRowLine {
         // The inputs the line was built from: the row as an own copy, the track without its rows.
-        TaskRowInputs inputs;
-        std::vector<RowMenuItem> menu;
-        PageLine line;
+        TaskRowInputs inputs{};
+        std::vector<RowMenuItem> menu{};
+        int todoPosition = -1;
+        // Shared with the list that shows it, so a line kept is neither copied nor compared again.
+        std::shared_ptr<const PageLine> line{};
     };
     // The row lines of the last publish, by line key, and those of the publish under way.
     std::unordered_map<std::string, BuiltRowLine> builtRows_;

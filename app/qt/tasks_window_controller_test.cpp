@@ -203,9 +203,13 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
     int structural = 0;
     int sidebarSignals = 0;
     int dragSignals = 0;
-    QObject::connect(todo, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex& last) {
+    QList<int> changedRoles;
+    int pageSignals = 0;
+    QObject::connect(todo, &QAbstractItemModel::dataChanged, [&](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
         for (int row = first.row(); row <= last.row(); ++row) changedRows.push_back(row);
+        changedRoles << roles;
     });
+    QObject::connect(controller->tasks(), &TasksViewAdapter::pageChanged, [&] { ++pageSignals; });
     for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{todo, controller->tasks()->recentLines()}) {
         QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++structural; });
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++structural; });
@@ -220,6 +224,9 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
 
     ASSERT_TRUE(f.model->renameTypedTask(typed.id, "Call the bank again"));
     EXPECT_EQ(changedRows, std::vector<int>{0}) << "the renamed row's line only";
+    EXPECT_TRUE(changedRoles.contains(TaskRowsModel::TitleRole));
+    EXPECT_FALSE(changedRoles.contains(TaskRowsModel::SummaryRole)) << "only the roles whose values changed";
+    EXPECT_EQ(pageSignals, 0) << "the page's values stand";
     EXPECT_EQ(structural, 0);
     EXPECT_EQ(sidebarSignals, 0);
     EXPECT_EQ(dragSignals, 0) << "no drag before or after";
@@ -246,8 +253,11 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
     controller->tasks()->rowAction(QString::fromStdString(fixedID(1, 2).text()), QStringLiteral("markDone"));
     EXPECT_EQ(count(QStringLiteral("waiting")), 0);
     EXPECT_EQ(count(QStringLiteral("logbook")), 1);
+    EXPECT_EQ(pageSignals, 0) << "the To-do list's counts stand";
     controller->tasks()->rowAction(QString::fromStdString(fixedID(1, 1).text()), QStringLiteral("toggleTodo"));
     EXPECT_EQ(count(QStringLiteral("home")), 1);
+    EXPECT_EQ(pageSignals, 1) << "the To-do list's count changed";
+    EXPECT_EQ(controller->tasks()->todoCount(), 1);
     EXPECT_EQ(todo->rowCount(), 2) << "the removed row stays in its place as a closed row";
     EXPECT_EQ(todo->data(todo->index(1), PageLinesModel::KindRole).toString(), QStringLiteral("closed"));
 }
