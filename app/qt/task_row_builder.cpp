@@ -1,6 +1,7 @@
 #include "task_row_builder.hpp"
 
 #include "foundation/json.hpp"
+#include "presentation/tasks/dates.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/typed_task_ui.hpp"
 #include "presentation/tasks/work_item_presentation.hpp"
@@ -28,7 +29,9 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
         values.description = *row.personEntry->description;
     }
     values.notSeenYet = values.isTypedTask && !row.personEntry->lastSeenAt;
-    for (const EvidenceFact& fact : WorkItemPresentation::evidenceFacts(row, now)) values.evidenceFacts.push_back({fact.label, fact.value});
+    // The row's dates are the system zone's, found once: finding it reads the host's settings.
+    const std::string zone = resolvedTimeZone({});
+    for (const EvidenceFact& fact : WorkItemPresentation::evidenceFacts(row, now, zone)) values.evidenceFacts.push_back({fact.label, fact.value});
     values.trackTitle = track.title;
     values.trackTint = track.tint.color ? std::string(rawValue(*track.tint.color)) : "neutral";
     values.trackIsWorkstream = track.kind.isTrack();
@@ -43,7 +46,7 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
     values.isCopied = inputs.isCopied;
     values.renameRequest = inputs.renameRequest;
     values.ageText = TasksCopy::relative(TypedTaskUI::date(row), now);
-    values.ageTooltip = TypedTaskUI::ageTooltip(row);
+    values.ageTooltip = TypedTaskUI::ageTooltip(row, zone);
     values.sourceBundleIdentifier = row.sourceBundleIdentifier.value_or("");
     values.sourceApp = row.sourceApp.value_or("");
     if (row.destination) values.destinationURL = row.destination->url;
