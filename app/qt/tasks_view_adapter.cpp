@@ -180,8 +180,10 @@ void TasksViewAdapter::publish() {
     }
     // Closed rows are collected only while home shows the person's list.
     // Only the listed rows tell what closed elsewhere, and of those only whether they are open:
-    // keep that, not the rows.
-    if (selection.isHome() && !samples) {
+    // keep that, not the rows. A kept shelf was built from the same list with the same statuses.
+    if (!selection.isHome() || samples) {
+        lastState_.reset();
+    } else if (!lastState_ || !shelf_.kept()) {
         const TarvikState& current = model_.state();
         TarvikState listed;
         listed.todoEntries = current.todoEntries;
@@ -196,8 +198,6 @@ void TasksViewAdapter::publish() {
             kept.status = row.status;
         }
         lastState_ = std::move(listed);
-    } else {
-        lastState_.reset();
     }
 
     samplesShown_ = samples;

@@ -262,5 +262,46 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
     EXPECT_EQ(todo->data(todo->index(1), PageLinesModel::KindRole).toString(), QStringLiteral("closed"));
 }
 
+// Rows closed elsewhere stay in their To-do places as closed rows, also after changes that kept
+// the list (a rename) and after one that changed it (a row put on the list).
+TEST(TasksWindowController, RowsClosedElsewhereStayInTheirPlacesAcrossChanges) {
+    WindowFixture f;
+    auto controller = f.controller();
+    PageLinesModel* todo = controller->tasks()->todoLines();
+    const auto closeElsewhere = [&f](const Uuid& id) {
+        TarvikState state = f.model->state();
+        for (PendingThread& row : state.pendingThreads) {
+            if (row.id == id) row.status = ThreadStatus::resolved;
+        }
+        state.closedTodoEntries.push_back({.threadID = id, .closedAt = Date{base}, .closedByApp = "Cursor"});
+        f.model->setState(state);
+    };
+    // How many lines of each kind: open rows, then rows closed in their places.
+    const auto kinds = [todo] {
+        std::pair<int, int> counts;
+        for (int row = 0; row < todo->rowCount(); ++row) {
+            const QString kind = todo->data(todo->index(row, 0), PageLinesModel::KindRole).toString();
+            if (kind != QStringLiteral("closed")) {
+                ++counts.first;
+                continue;
+            }
+            ++counts.second;
+            EXPECT_EQ(todo->data(todo->index(row, 0), PageLinesModel::CloserRole).toString(), QStringLiteral("Cursor"));
+        }
+        return counts;
+    };
+
+    // A publish with nothing changed keeps the shelf.
+    controller->tasks()->publish();
+    closeElsewhere(fixedID(1, 1));
+    EXPECT_EQ(kinds(), std::make_pair(0, 1));
+
+    controller->tasks()->rowAction(QString::fromStdString(fixedID(1, 2).text()), QStringLiteral("toggleTodo"));
+    controller->tasks()->publish();
+    EXPECT_EQ(kinds(), std::make_pair(1, 1));
+    closeElsewhere(fixedID(1, 2));
+    EXPECT_EQ(kinds(), std::make_pair(0, 2));
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -59,7 +59,7 @@ struct ClosedRow {
     // The closed rows for To-do rows that the app or a connected application closed between
     // `before` and `after`: each at its place in the To-do section as it stood (with the closed
     // rows of `existing`), unless `existing` already holds the row or its closer has no name.
-    // Of `before` only the To-do entries and the listed rows' ids and status are read.
+    // Of `before` only the To-do entries' row ids and the listed rows' ids and status are read.
     static std::vector<ClosedRow> tarvikClosures(const TarvikState& before, const TarvikState& after,
                                                  const std::vector<ClosedRow>& existing);
 
