@@ -276,6 +276,16 @@ protected:
             ADD_FAILURE() << "no picture of step " << name << ": " << whyNot;
         }
         if (running) collect(*running);
+        // A crash shows as nothing more than a window that stops answering; say so plainly.
+        if (running && desktop) {
+            if (const std::optional<int> ended = desktop->waitForExit(*running, 0)) {
+                ADD_FAILURE() << "the application ended during step " << name
+                              << (*ended < 0 ? " by a signal" : " with status " + std::to_string(*ended)) << "\n"
+                              << TestDesktop::readAvailable(*running);
+                running = nullptr;
+                reader = nullptr;
+            }
+        }
         if (reader) {
             reader->names();
             for (const std::string& control : reader->unnamedControls()) unnamed.insert(name + ": " + control);
