@@ -182,8 +182,6 @@ void appendReplies(benchmark::State& state, bool withAChange) {
             if (!synchronised) end = threadMilliseconds();
             synchronised = true;
         }, Qt::DirectConnection);
-        QElapsedTimer timer;
-        timer.start();
         const double start = threadMilliseconds();
         const Uuid replyID = reply.id;
         screen.model->appendMessage(std::move(reply));
@@ -197,7 +195,13 @@ void appendReplies(benchmark::State& state, bool withAChange) {
         appended += threadMilliseconds() - start;
         QCoreApplication::sendPostedEvents();
         published += threadMilliseconds() - start;
-        while (!synchronised && timer.elapsed() < 5'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // Asleep until the frame: processEvents given a time polls, and the polling would count.
+        if (!synchronised) {
+            QEventLoop loop;
+            QObject::connect(&screen.window, &QQuickWindow::afterSynchronizing, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5'000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         state.SetIterationTime((end - start) / 1e3);
         QObject::disconnect(sync);
         state.PauseTiming();
