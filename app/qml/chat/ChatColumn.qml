@@ -178,51 +178,23 @@ Rectangle {
                     }
                 }
 
-                delegate: Item {
-                    id: entry
-                    required property int index
+                delegate: TranscriptRow {
                     required property string itemId
-                    required property string kind
-                    required property string dayLabel
-                    required property string role
-                    required property string text
-                    required property string time
-                    required property bool isFirstInRun
-                    required property bool isLastInRun
-                    required property var chips
-                    required property bool hasUndo
-                    required property bool canRetry
-                    readonly property real gap: kind !== "message" ? 12 : isFirstInRun ? 12 : 3
+                    required kind
+                    required dayLabel
+                    required role
+                    required text
+                    required time
+                    required isFirstInRun
+                    required isLastInRun
+                    required chips
+                    required hasUndo
+                    required canRetry
                     objectName: "item-" + itemId
                     width: ListView.view.width - 28
-                    height: gap + loaded.height
-
-                    Loader {
-                        id: loaded
-                        y: entry.gap
-                        width: parent.width
-                        sourceComponent: entry.kind === "message" ? messageComponent : dividerComponent
-                    }
-                    Component {
-                        id: dividerComponent
-                        DividerRow { label: entry.dayLabel; unread: entry.kind === "unread" }
-                    }
-                    Component {
-                        id: messageComponent
-                        MessageRow {
-                            objectName: "message"
-                            role: entry.role
-                            text: entry.text
-                            time: entry.time
-                            isLastInRun: entry.isLastInRun
-                            chips: entry.chips
-                            hasUndo: entry.hasUndo
-                            canRetry: entry.canRetry
-                            onUndo: column.undo()
-                            onRetry: column.retry()
-                            onCopy: function (text) { column.copyText(text) }
-                        }
-                    }
+                    onUndo: column.undo()
+                    onRetry: column.retry()
+                    onCopy: function (text) { column.copyText(text) }
                 }
 
                 footer: Item {

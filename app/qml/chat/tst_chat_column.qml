@@ -159,6 +159,40 @@ TestCase {
         compare(column.retries, 1)
     }
 
+    function test_the_copy_button_shows_under_the_pointer_and_copies_by_click_and_keyboard() {
+        const column = makeColumn({}, [
+            { kind: "day", id: "day-1", label: "Today" },
+            { id: "u", role: "user", text: "What is left?", time: "9:41 AM" },
+            { id: "r", role: "companion", text: "**Two** things", time: "9:42 AM" },
+        ])
+        const copied = []
+        column.copyText.connect(function (text) { copied.push(text) })
+        const mine = findChild(rowOf(column, "u"), "copyButton")
+        const reply = findChild(rowOf(column, "r"), "replyCopyButton")
+        const cases = [
+            { button: mine, text: "What is left?" },
+            { button: reply, text: "**Two** things" },
+        ]
+        for (const c of cases) {
+            compare(c.button.Accessible.role, Accessible.Button)
+            compare(c.button.Accessible.name, "Copy message")
+            compare(c.button.opacity, 0)
+            mouseMove(c.button, c.button.width / 2, c.button.height / 2)
+            tryCompare(c.button, "opacity", 1)
+            mouseClick(c.button)
+            compare(copied, [c.text])
+            copied.length = 0
+        }
+        // Tab goes from one message's button to the next; Space clicks on its release.
+        mine.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        verify(reply.activeFocus)
+        keyPress(Qt.Key_Space)
+        compare(copied, [])
+        keyRelease(Qt.Key_Space)
+        compare(copied, ["**Two** things"])
+    }
+
     function test_search_shows_results_and_clearing_brings_the_conversation_back_in_place() {
         const column = makeColumn({}, messages(40))
         const list = column.conversation

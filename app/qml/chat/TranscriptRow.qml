@@ -3,12 +3,18 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tarvik
 
-// One message with what hangs under it: the person's text in a solid bubble on the trailing
-// side, or a reply drawn from Markdown across the width; its change chips with "Undo" while the
-// undo is its own; "Try again" under the failed request's message; the time under the last
-// message of a run. The copy button keeps its place and shows only under the pointer.
+// One row of the conversation, made by the column's list as it is, with no wrapper or loader in
+// between: a day or unread divider, or one message with what hangs under it: the person's text
+// in a solid bubble on the trailing side, or a reply drawn from Markdown across the width; its
+// change chips with "Undo" while the undo is its own; "Try again" under the failed request's
+// message; the time under the last message of a run. The copy button keeps its place and shows
+// only under the pointer.
 Item {
     id: row
+    // "message", or a divider: "day" or "unread".
+    property string kind: "message"
+    property string dayLabel
+    property bool isFirstInRun: true
     property string role: "user"
     property string text
     property string time
@@ -16,39 +22,47 @@ Item {
     property var chips: []
     property bool hasUndo: false
     property bool canRetry: false
+    readonly property bool isMessage: kind === "message"
     readonly property bool isUser: role === "user"
     readonly property alias isHovering: hover.hovered
+    // Room above the row: a message that goes on a run sits closer to the one before.
+    readonly property real gap: !isMessage ? 12 : isFirstInRun ? 12 : 3
     signal undo()
     signal retry()
     signal copy(string text)
 
-    implicitHeight: stack.implicitHeight
-    HoverHandler { id: hover }
+    implicitHeight: gap + (isMessage ? stack.implicitHeight : divider.height)
 
+    Loader {
+        id: divider
+        active: !row.isMessage
+        visible: active
+        y: row.gap
+        width: row.width
+        sourceComponent: DividerRow { label: row.dayLabel; unread: row.kind === "unread" }
+    }
     ColumnLayout {
         id: stack
+        visible: row.isMessage
+        y: row.gap
         width: row.width
         spacing: 6
+        // Over the message itself, not the room above it.
+        HoverHandler { id: hover }
 
         // The person's message. Each half is built only for its own kind of message, and at the
         // row's width from the start, so no text is laid out twice.
         Loader {
-            active: row.isUser
-            visible: row.isUser
+            active: row.isMessage && row.isUser
+            visible: active
             Layout.fillWidth: true
             width: row.width
             sourceComponent: RowLayout {
                 spacing: 6
                 Item { Layout.fillWidth: true; Layout.minimumWidth: 42 }
-                IconButton {
+                CopyMessageButton {
                     objectName: "copyButton"
-                    symbol: "doc.on.doc"
-                    role: "quiet"
-                    diameter: 26
-                    opacity: row.isHovering ? 1 : 0
-                    Accessible.name: "Copy message"
-                    ToolTip.text: "Copy message"
-                    ToolTip.visible: hovered
+                    shown: row.isHovering
                     onClicked: row.copy(row.text)
                 }
                 Rectangle {
@@ -87,8 +101,8 @@ Item {
 
         // A companion or system message.
         Loader {
-            active: !row.isUser
-            visible: !row.isUser
+            active: row.isMessage && !row.isUser
+            visible: active
             Layout.fillWidth: true
             width: row.width
             sourceComponent: ColumnLayout {
@@ -101,15 +115,9 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: row.text
                 }
-                IconButton {
+                CopyMessageButton {
                     objectName: "replyCopyButton"
-                    symbol: "doc.on.doc"
-                    role: "quiet"
-                    diameter: 26
-                    opacity: row.isHovering ? 1 : 0
-                    Accessible.name: "Copy message"
-                    ToolTip.text: "Copy message"
-                    ToolTip.visible: hovered
+                    shown: row.isHovering
                     onClicked: row.copy(row.text)
                 }
             }
@@ -117,7 +125,7 @@ Item {
 
         Loader {
             objectName: "chips"
-            active: row.chips.length > 0
+            active: row.isMessage && row.chips.length > 0
             visible: active
             Layout.fillWidth: true
             width: row.width
@@ -174,7 +182,7 @@ Item {
 
         // Made only under the failed request's message: every other row would pay for a button.
         Loader {
-            active: row.canRetry
+            active: row.isMessage && row.canRetry
             visible: active
             sourceComponent: PillButton {
                 objectName: "retryButton"
@@ -188,7 +196,7 @@ Item {
 
         Text {
             objectName: "time"
-            visible: row.isLastInRun && row.time !== ""
+            visible: row.isMessage && row.isLastInRun && row.time !== ""
             Layout.alignment: row.isUser ? Qt.AlignRight : Qt.AlignLeft
             Layout.leftMargin: row.isUser ? 0 : 4
             Layout.rightMargin: row.isUser ? 4 : 0
