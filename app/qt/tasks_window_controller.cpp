@@ -2,6 +2,7 @@
 #include "owned_window.hpp"
 
 #include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -138,14 +139,21 @@ TasksWindowController::~TasksWindowController() {
     // The views go before the list they show.
     destroyOwnedWindow(window_, this);
     // A closed window's memory goes back to the system: the engine frees the objects only the
-    // window held and then the compiled components no live object uses any more, and the C
-    // library returns the freed pages it would otherwise keep. The engine itself stays: making
-    // it again would more than double the next opening's time.
+    // window held and then the compiled components no live object uses any more, the font
+    // engines the window's texts loaded go (with their glyphs and their mapped font files; a
+    // font still in use loads its engine again when it next draws), and the C library returns
+    // the freed pages it would otherwise keep. The engine's collection deletes the objects it
+    // lets go from the event loop, so the rest waits for the loop's next turn. The engine itself
+    // stays: making it again would more than double the next opening's time.
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        QQmlEngine& engine = applicationViewsEngine();
-        engine.collectGarbage();
-        engine.trimComponentCache();
-        ::malloc_trim(0);
+        applicationViewsEngine().collectGarbage();
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QQmlEngine& engine = applicationViewsEngine();
+            engine.collectGarbage();
+            engine.trimComponentCache();
+            QFont::cleanup();
+            ::malloc_trim(0);
+        });
     });
 }
 

@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQuickWindow>
 #include <QThread>
 #include <QQuickItem>
 #include <QSettings>
@@ -15,6 +18,7 @@
 #include "presentation/tasks/task_list_fixture.hpp"
 #include "support/recording_analytics_sink.hpp"
 #include "support/view_model_rig.hpp"
+#include "views_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
@@ -178,6 +182,46 @@ TEST(TasksWindowController, ClosingReportsOnceAndKeepsTheFrame) {
     }
     auto again = f.controller();
     EXPECT_EQ(again->window()->geometry(), QRect(40, 50, 1000, 700));
+}
+
+// A closed window lets go of the engine's unused parts and of the loaded font engines; the next
+// opening, and a window of the same engine still open meanwhile, draw as before.
+TEST(TasksWindowController, WindowsDrawAsBeforeOnceAClosedWindowGaveItsMemoryBack) {
+    WindowFixture f;
+    QQmlComponent labelComponent(&applicationViewsEngine());
+    labelComponent.setData("import QtQuick\n"
+                           "Window { width: 240; height: 40; color: \"white\"\n"
+                           "    property alias text: label.text\n"
+                           "    Text { id: label; x: 8; y: 8; font.pixelSize: 13; font.bold: true } }",
+                           QUrl());
+    std::unique_ptr<QQuickWindow> other(qobject_cast<QQuickWindow*>(labelComponent.create()));
+    ASSERT_NE(other, nullptr) << labelComponent.errorString().toStdString();
+    other->show();
+    const auto drawn = [&other](const QString& text) {
+        other->setProperty("text", text);
+        settle();
+        return other->grabWindow();
+    };
+    const QImage labelBefore = drawn(QStringLiteral("Launch week 12"));
+    ASSERT_NE(labelBefore, drawn(QString())) << "the label draws its text";
+
+    QImage windowBefore;
+    {
+        auto controller = f.controller();
+        controller->show();
+        settle();
+        windowBefore = controller->window()->grabWindow();
+        controller->window()->close();
+    }
+    settle();
+
+    // Text laid out anew after the release loads its font engines again.
+    EXPECT_EQ(drawn(QStringLiteral("Launch week 12")), labelBefore);
+    auto again = f.controller();
+    again->show();
+    settle();
+    EXPECT_EQ(again->window()->grabWindow(), windowBefore);
+    EXPECT_EQ(again->tasks()->todoLines()->rowCount(), 1);
 }
 
 TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
