@@ -5,8 +5,6 @@
 namespace tarvik {
 namespace {
 
-constexpr double bodySize = 13;
-
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QString kindName(ChatRowKind kind) {
@@ -27,25 +25,6 @@ QString roleName(MessageRole role) {
     return {};
 }
 
-QString blockKind(MarkdownBlockKind kind) {
-    switch (kind) {
-        case MarkdownBlockKind::paragraph: return QStringLiteral("paragraph");
-        case MarkdownBlockKind::heading: return QStringLiteral("heading");
-        case MarkdownBlockKind::codeBlock: return QStringLiteral("code");
-        case MarkdownBlockKind::table: return QStringLiteral("table");
-        case MarkdownBlockKind::rule: return QStringLiteral("rule");
-    }
-    return {};
-}
-
-QString alignmentName(MarkdownAlignment alignment) {
-    switch (alignment) {
-        case MarkdownAlignment::centre: return QStringLiteral("center");
-        case MarkdownAlignment::trailing: return QStringLiteral("right");
-        default: return QStringLiteral("left");
-    }
-}
-
 }  // namespace
 
 ChatTranscriptModel::ChatTranscriptModel(QObject* parent) : KeyedListModel(parent) {}
@@ -54,7 +33,7 @@ QHash<int, QByteArray> ChatTranscriptModel::roleNames() const {
     return {{ItemIdRole, "itemId"},     {KindRole, "kind"},         {DayLabelRole, "dayLabel"},
             {MessageRoleRole, "role"},  {TextRole, "text"},         {TimeRole, "time"},
             {IsFirstInRunRole, "isFirstInRun"}, {IsLastInRunRole, "isLastInRun"}, {ChipsRole, "chips"},
-            {HasUndoRole, "hasUndo"},   {CanRetryRole, "canRetry"}, {BlocksRole, "blocks"}};
+            {HasUndoRole, "hasUndo"},   {CanRetryRole, "canRetry"}};
 }
 
 QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
@@ -76,84 +55,27 @@ QVariant ChatTranscriptModel::data(const QModelIndex& index, int role) const {
         }
         case HasUndoRole: return row.hasUndo;
         case CanRetryRole: return row.canRetry;
-        case BlocksRole: return blocksOf(row);
         default: return {};
     }
 }
 
 QList<int> ChatTranscriptModel::changedRoles(const ChatTranscriptRow& before, const ChatTranscriptRow& after) const {
-    // A reply's blocks are named only when what they are made of changed: a delegate given
-    // new blocks makes the whole reply again, which a new time or chip under it does not need.
+    // Only the roles that changed: a delegate reads again only what it was told changed.
     QList<int> roles;
-    const auto add = [&roles](bool changed, std::initializer_list<int> named) {
-        if (changed) roles.append(named);
+    const auto add = [&roles](bool changed, int role) {
+        if (changed) roles.append(role);
     };
-    add(before.kind != after.kind, {KindRole, BlocksRole});
-    add(before.dayLabel != after.dayLabel, {DayLabelRole});
-    add(before.role != after.role, {MessageRoleRole, BlocksRole});
-    add(before.text != after.text, {TextRole, BlocksRole});
-    add(before.time != after.time, {TimeRole});
-    add(before.isFirstInRun != after.isFirstInRun, {IsFirstInRunRole});
-    add(before.isLastInRun != after.isLastInRun, {IsLastInRunRole});
-    add(before.chips != after.chips, {ChipsRole});
-    add(before.hasUndo != after.hasUndo, {HasUndoRole});
-    add(before.canRetry != after.canRetry, {CanRetryRole});
-    std::sort(roles.begin(), roles.end());
-    roles.erase(std::unique(roles.begin(), roles.end()), roles.end());
+    add(before.kind != after.kind, KindRole);
+    add(before.dayLabel != after.dayLabel, DayLabelRole);
+    add(before.role != after.role, MessageRoleRole);
+    add(before.text != after.text, TextRole);
+    add(before.time != after.time, TimeRole);
+    add(before.isFirstInRun != after.isFirstInRun, IsFirstInRunRole);
+    add(before.isLastInRun != after.isLastInRun, IsLastInRunRole);
+    add(before.chips != after.chips, ChipsRole);
+    add(before.hasUndo != after.hasUndo, HasUndoRole);
+    add(before.canRetry != after.canRetry, CanRetryRole);
     return roles;
-}
-
-QVariantList ChatTranscriptModel::blocksOf(const ChatTranscriptRow& row) const {
-    QVariantList out;
-    // Parsed here, when a delegate first asks, so only the rows drawn are parsed.
-    const std::shared_ptr<const std::vector<MarkdownBlock>> blocks = builder_.blocks(row);
-    if (!blocks) return out;
-    const std::string background = codeBackground_.toStdString();
-    const auto markup = [&](const MarkdownRuns& runs) { return qt(ReplyMarkdown::richText(runs, bodySize, background)); };
-    // Text that draws the same without markup goes as plain text, which lays out far faster.
-    const auto plain = [](const MarkdownRuns& runs) {
-        const std::optional<std::string> text = ReplyMarkdown::plainText(runs);
-        return text ? QVariant(qt(*text)) : QVariant();
-    };
-    for (const MarkdownBlock& block : *blocks) {
-        QVariantMap map{{QStringLiteral("kind"), blockKind(block.kind)},
-                        {QStringLiteral("markup"), markup(block.runs)},
-                        {QStringLiteral("plain"), plain(block.runs)},
-                        {QStringLiteral("level"), block.headingLevel},
-                        {QStringLiteral("code"), qt(block.code)},
-                        {QStringLiteral("listDepth"), block.listDepth},
-                        {QStringLiteral("quoteDepth"), block.quoteDepth},
-                        {QStringLiteral("marker"), qt(block.marker)}};
-        if (block.kind == MarkdownBlockKind::table) {
-            QVariantList header;
-            QVariantList headerPlain;
-            for (const MarkdownRuns& cell : block.header) {
-                header << markup(cell);
-                headerPlain << plain(cell);
-            }
-            QVariantList rows;
-            QVariantList rowsPlain;
-            for (const auto& cells : block.rows) {
-                QVariantList line;
-                QVariantList linePlain;
-                for (const MarkdownRuns& cell : cells) {
-                    line << markup(cell);
-                    linePlain << plain(cell);
-                }
-                rows << QVariant(line);
-                rowsPlain << QVariant(linePlain);
-            }
-            QVariantList alignments;
-            for (MarkdownAlignment alignment : block.alignments) alignments << alignmentName(alignment);
-            map.insert(QStringLiteral("header"), header);
-            map.insert(QStringLiteral("headerPlain"), headerPlain);
-            map.insert(QStringLiteral("rows"), rows);
-            map.insert(QStringLiteral("rowsPlain"), rowsPlain);
-            map.insert(QStringLiteral("alignments"), alignments);
-        }
-        out << map;
-    }
-    return out;
 }
 
 void ChatTranscriptModel::show(std::vector<ChatTranscriptRow> rows) {
@@ -217,13 +139,6 @@ int ChatTranscriptModel::indexOf(const QString& id) const {
     for (int i = rowCount() - 1; i >= 0; --i)
         if (rowAt(i).id == wanted) return i;
     return -1;
-}
-
-void ChatTranscriptModel::setCodeBackground(const QString& colour) {
-    if (colour == codeBackground_) return;
-    codeBackground_ = colour;
-    Q_EMIT codeBackgroundChanged();
-    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {BlocksRole});
 }
 
 }  // namespace tarvik

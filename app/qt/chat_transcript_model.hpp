@@ -1,7 +1,8 @@
 #pragma once
 
 // The chat column's conversation for a ListView: dividers and messages with their chips, undo,
-// retry, time and reply blocks, updated by keyed differences so a new reply inserts one row.
+// retry and time, updated by keyed differences so a new reply inserts one row. A reply's text
+// goes as it is: the row draws it from its Markdown.
 // `setItems` fills it from plain values, for the view tests and the pictures.
 
 #include <QString>
@@ -16,15 +17,13 @@ namespace tarvik {
 class ChatTranscriptModel : public KeyedListModel<ChatTranscriptRow, std::string> {
     Q_OBJECT
     QML_ELEMENT
-    // The background of inline code in replies, a CSS colour the style chooses.
-    Q_PROPERTY(QString codeBackground READ codeBackground WRITE setCodeBackground NOTIFY codeBackgroundChanged)
     Q_PROPERTY(QString lastMessageId READ lastMessageId NOTIFY lastMessageChanged)
     Q_PROPERTY(bool lastMessageIsUser READ lastMessageIsUser NOTIFY lastMessageChanged)
     Q_PROPERTY(int messageCount READ messageCount NOTIFY lastMessageChanged)
 public:
     enum Role {
         ItemIdRole = Qt::UserRole + 1, KindRole, DayLabelRole, MessageRoleRole, TextRole, TimeRole, IsFirstInRunRole,
-        IsLastInRunRole, ChipsRole, HasUndoRole, CanRetryRole, BlocksRole,
+        IsLastInRunRole, ChipsRole, HasUndoRole, CanRetryRole,
     };
 
     explicit ChatTranscriptModel(QObject* parent = nullptr);
@@ -43,25 +42,18 @@ public:
     // The row of an item id, -1 when none.
     Q_INVOKABLE int indexOf(const QString& id) const;
 
-    QString codeBackground() const { return codeBackground_; }
-    void setCodeBackground(const QString& colour);
     QString lastMessageId() const { return lastMessageId_; }
     bool lastMessageIsUser() const { return lastMessageIsUser_; }
     int messageCount() const { return messageCount_; }
 
 Q_SIGNALS:
-    void codeBackgroundChanged();
     void lastMessageChanged();
 
 protected:
     QList<int> changedRoles(const ChatTranscriptRow& before, const ChatTranscriptRow& after) const override;
 
 private:
-    QVariantList blocksOf(const ChatTranscriptRow& row) const;
-
-    // Parses replies on demand from data(), hence mutable.
-    mutable ChatTranscriptRows builder_;
-    QString codeBackground_ = QStringLiteral("rgba(0,0,0,0.07)");
+    ChatTranscriptRows builder_;
     QString lastMessageId_;
     bool lastMessageIsUser_ = false;
     int messageCount_ = 0;

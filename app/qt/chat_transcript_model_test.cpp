@@ -160,7 +160,7 @@ TEST(ChatTranscriptModel, AChangedRowNamesOnlyWhatChanged) {
     model.setItems({});
     model.setItems({QVariantMap{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("text"), QStringLiteral("x")}}});
     model.setItems({QVariantMap{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("text"), QStringLiteral("y")}}});
-    EXPECT_EQ(changed.last().at(2).value<QList<int>>(), (QList<int>{Role::TextRole, Role::BlocksRole}));
+    EXPECT_EQ(changed.last().at(2).value<QList<int>>(), (QList<int>{Role::TextRole}));
 }
 
 }  // namespace

@@ -15,15 +15,6 @@ bool ChatTranscriptRow::operator==(const ChatTranscriptRow& other) const {
            time == other.time && chips == other.chips && hasUndo == other.hasUndo && canRetry == other.canRetry;
 }
 
-std::shared_ptr<const std::vector<MarkdownBlock>> ChatTranscriptRows::blocks(const ChatTranscriptRow& row) {
-    if (row.kind != ChatRowKind::message || row.role == MessageRole::user) return nullptr;
-    auto found = parsed_.find(row.id);
-    if (found != parsed_.end() && found->second.text == row.text) return found->second.blocks;
-    auto made = std::make_shared<const std::vector<MarkdownBlock>>(ReplyMarkdown::blocks(row.text));
-    parsed_[row.id] = Parsed{row.text, made};
-    return made;
-}
-
 const std::string& ChatTranscriptRows::time(const std::string& messageID, Date at, const std::string& timeZone,
                                             const std::string& locale) {
     if (timeZone != timesZone_ || locale != timesLocale_) {
@@ -67,11 +58,10 @@ ChatTranscriptRow ChatTranscriptRows::row(const TranscriptItem& item, const Chip
 
 template <class Shown>
 void ChatTranscriptRows::prune(const Shown& shown, size_t rowCount) {
-    // Replies and times no longer shown are dropped (and made again if they come back); only
-    // once they could outnumber the shown ones, so that a conversation growing by one message
-    // does not copy what it keeps.
-    if (parsed_.size() <= rowCount && times_.size() <= rowCount) return;
-    std::erase_if(parsed_, [&](const auto& entry) { return !shown.count(entry.first); });
+    // Times no longer shown are dropped (and written again if they come back); only once they
+    // could outnumber the shown ones, so that a conversation growing by one message does not
+    // copy what it keeps.
+    if (times_.size() <= rowCount) return;
     std::erase_if(times_, [&](const auto& entry) { return !shown.count(entry.first); });
 }
 
@@ -81,7 +71,7 @@ std::vector<ChatTranscriptRow> ChatTranscriptRows::rows(const Inputs& inputs) {
     for (const TranscriptItem& item : inputs.items) {
         rows.push_back(row(item, inputs.chips, inputs.undoMessageID, inputs.failedMessageID, inputs.timeZone, inputs.locale));
     }
-    if (parsed_.size() > rows.size() || times_.size() > rows.size()) {
+    if (times_.size() > rows.size()) {
         std::unordered_set<std::string_view> shown;
         shown.reserve(rows.size());
         for (const ChatTranscriptRow& row : rows) shown.insert(row.id);

@@ -2,12 +2,10 @@
 
 // The rows of the chat column's conversation: the transcript's dividers and messages with what
 // hangs under each message (its chips, "Undo" while the undo is its own, "Try again" under the
-// failed request's message, the time under the last message of a run) and each reply's
-// Markdown blocks. A reply's blocks are parsed when first drawn, not for every row, and kept
-// while the message is shown; so are the times written under messages.
+// failed request's message, the time under the last message of a run). The times written under
+// messages are kept while the message is shown.
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,7 +14,6 @@
 #include <vector>
 
 #include "model/chat_message.hpp"
-#include "presentation/chat/reply_markdown.hpp"
 #include "presentation/chat/transcript_layout.hpp"
 
 namespace tarvik {
@@ -93,15 +90,7 @@ public:
     // every row anew.
     void forget();
 
-    // A row's Markdown blocks, parsed on first use; none for the person's messages and the
-    // dividers, whose text is drawn as typed.
-    std::shared_ptr<const std::vector<MarkdownBlock>> blocks(const ChatTranscriptRow& row);
-
 private:
-    struct Parsed {
-        std::string text;
-        std::shared_ptr<const std::vector<MarkdownBlock>> blocks;
-    };
     struct Written {
         double at = 0;
         std::string time;
@@ -112,11 +101,10 @@ private:
                           const std::optional<Uuid>& failedMessageID, const std::string& timeZone, const std::string& locale);
     // Takes the chips' summaries into `chips_`, adding the ids of messages whose chips changed.
     void takeChips(const std::map<Uuid, std::vector<AppliedChangeChip>>& chips, std::unordered_set<Uuid>& changed);
-    // Drops kept parses and times of messages not in `shown`, once they could outnumber them.
+    // Drops kept times of messages not in `shown`, once they could outnumber them.
     template <class Shown>
     void prune(const Shown& shown, size_t rowCount);
 
-    std::unordered_map<std::string, Parsed> parsed_;
     // Times by message id, for the zone and locale they were written in.
     std::unordered_map<std::string, Written> times_;
     std::string timesZone_;

@@ -34,13 +34,12 @@ TEST(ChatTranscriptRowsTest, WhatHangsUnderEachMessage) {
         bool hasUndo;
         bool canRetry;
         std::string time;
-        bool hasBlocks;
     } expected[] = {
-        {{}, false, false, "9:41\u202fAM", false},
-        {{"Closed: Ship", "Closed: Review"}, false, false, "", true},
-        {{"Closed: Call"}, true, false, "9:41\u202fAM", true},
-        {{}, false, true, "9:52\u202fAM", false},
-        {{}, false, false, "9:52\u202fAM", true},
+        {{}, false, false, "9:41\u202fAM"},
+        {{"Closed: Ship", "Closed: Review"}, false, false, ""},
+        {{"Closed: Call"}, true, false, "9:41\u202fAM"},
+        {{}, false, true, "9:52\u202fAM"},
+        {{}, false, false, "9:52\u202fAM"},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         const ChatTranscriptRow& row = rows[i + 1];
@@ -48,21 +47,11 @@ TEST(ChatTranscriptRowsTest, WhatHangsUnderEachMessage) {
         EXPECT_EQ(row.hasUndo, expected[i].hasUndo) << i;
         EXPECT_EQ(row.canRetry, expected[i].canRetry) << i;
         EXPECT_EQ(row.time, expected[i].time) << i;
-        EXPECT_EQ(builder.blocks(row) != nullptr, expected[i].hasBlocks) << i;
     }
-    EXPECT_EQ(builder.blocks(rows[0]), nullptr);
-    // The person's text is never read as Markdown.
+    // Texts go as written: the person's is drawn as typed, a reply is drawn from its Markdown.
     EXPECT_EQ(rows[1].text, "Close the **done** ones");
-    EXPECT_TRUE(builder.blocks(rows[3])->at(0).runs[1].strong);
-
-    // A reply is parsed once while it stays shown, and again once its text changes.
-    const auto parsed = builder.blocks(rows[3]);
-    const std::vector<ChatTranscriptRow> again = builder.rows(inputs);
-    EXPECT_EQ(builder.blocks(again[3]).get(), parsed.get());
-    EXPECT_EQ(again, rows);
-    ChatTranscriptRow edited = again[3];
-    edited.text = "And *two* more.";
-    EXPECT_TRUE(builder.blocks(edited)->at(0).runs[1].emphasis);
+    EXPECT_EQ(rows[3].text, "And **one** more.");
+    EXPECT_EQ(builder.rows(inputs), rows);
 }
 
 TEST(ChatTranscriptRowsTest, TimesFollowTheZoneAndTheMessagesTime) {
