@@ -2,7 +2,6 @@
 #include "owned_window.hpp"
 
 #include <QApplication>
-#include <QFont>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,7 +9,6 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -138,23 +136,8 @@ TasksWindowController::~TasksWindowController() {
     model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
     destroyOwnedWindow(window_, this);
-    // A closed window's memory goes back to the system: the engine frees the objects only the
-    // window held and then the compiled components no live object uses any more, the font
-    // engines the window's texts loaded go (with their glyphs and their mapped font files; a
-    // font still in use loads its engine again when it next draws), and the C library returns
-    // the freed pages it would otherwise keep. The engine's collection deletes the objects it
-    // lets go from the event loop, so the rest waits for the loop's next turn. The engine itself
-    // stays: making it again would more than double the next opening's time.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        applicationViewsEngine().collectGarbage();
-        QTimer::singleShot(0, QCoreApplication::instance(), [] {
-            QQmlEngine& engine = applicationViewsEngine();
-            engine.collectGarbage();
-            engine.trimComponentCache();
-            QFont::cleanup();
-            ::malloc_trim(0);
-        });
-    });
+    // A closed window's memory goes back to the system.
+    releaseApplicationViewsMemory();
 }
 
 void TasksWindowController::makeChat() {

@@ -184,44 +184,54 @@ TEST(TasksWindowController, ClosingReportsOnceAndKeepsTheFrame) {
     EXPECT_EQ(again->window()->geometry(), QRect(40, 50, 1000, 700));
 }
 
-// A closed window lets go of the engine's unused parts and of the loaded font engines; the next
-// opening, and a window of the same engine still open meanwhile, draw as before.
+// A closed window gives back what its views held: the views engine goes when no window of it
+// is left, else it drops its unused parts, and the loaded font engines go. The next opening
+// draws as before either way, and a window of the engine left open keeps its bindings and its
+// text.
 TEST(TasksWindowController, WindowsDrawAsBeforeOnceAClosedWindowGaveItsMemoryBack) {
-    WindowFixture f;
-    QQmlComponent labelComponent(&applicationViewsEngine());
-    labelComponent.setData("import QtQuick\n"
-                           "Window { width: 240; height: 40; color: \"white\"\n"
-                           "    property alias text: label.text\n"
-                           "    Text { id: label; x: 8; y: 8; font.pixelSize: 13; font.bold: true } }",
-                           QUrl());
-    std::unique_ptr<QQuickWindow> other(qobject_cast<QQuickWindow*>(labelComponent.create()));
-    ASSERT_NE(other, nullptr) << labelComponent.errorString().toStdString();
-    other->show();
-    const auto drawn = [&other](const QString& text) {
-        other->setProperty("text", text);
-        settle();
-        return other->grabWindow();
-    };
-    const QImage labelBefore = drawn(QStringLiteral("Launch week 12"));
-    ASSERT_NE(labelBefore, drawn(QString())) << "the label draws its text";
+    for (const bool otherWindowOpen : {false, true}) {
+        SCOPED_TRACE(otherWindowOpen ? "another window of the engine open" : "no other window");
+        WindowFixture f;
+        std::unique_ptr<QQuickWindow> other;
+        QImage labelBefore;
+        const auto label = [&other](const QString& words) {
+            other->setProperty("words", words);
+            settle();
+            return other->grabWindow();
+        };
+        if (otherWindowOpen) {
+            QQmlComponent component(&applicationViewsEngine());
+            component.setData("import QtQuick\n"
+                              "Window { id: root; width: 240; height: 40; color: \"white\"; property string words\n"
+                              "    Text { x: 8; y: 8; text: root.words.toUpperCase(); font.pixelSize: 13; font.bold: true } }",
+                              QUrl());
+            other.reset(qobject_cast<QQuickWindow*>(component.create()));
+            ASSERT_NE(other, nullptr) << component.errorString().toStdString();
+            other->show();
+            labelBefore = label(QStringLiteral("Launch week 12"));
+            ASSERT_NE(labelBefore, label(QString())) << "the label draws its text";
+        }
 
-    QImage windowBefore;
-    {
-        auto controller = f.controller();
-        controller->show();
+        QImage windowBefore;
+        {
+            auto controller = f.controller();
+            controller->show();
+            settle();
+            windowBefore = controller->window()->grabWindow();
+            controller->window()->close();
+        }
         settle();
-        windowBefore = controller->window()->grabWindow();
-        controller->window()->close();
+
+        // The label's binding still runs, and its text, laid out anew, loads its fonts again.
+        if (otherWindowOpen) {
+            EXPECT_EQ(label(QStringLiteral("Launch week 12")), labelBefore);
+        }
+        auto again = f.controller();
+        again->show();
+        settle();
+        EXPECT_EQ(again->window()->grabWindow(), windowBefore);
+        EXPECT_EQ(again->tasks()->todoLines()->rowCount(), 1);
     }
-    settle();
-
-    // Text laid out anew after the release loads its font engines again.
-    EXPECT_EQ(drawn(QStringLiteral("Launch week 12")), labelBefore);
-    auto again = f.controller();
-    again->show();
-    settle();
-    EXPECT_EQ(again->window()->grabWindow(), windowBefore);
-    EXPECT_EQ(again->tasks()->todoLines()->rowCount(), 1);
 }
 
 TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {

@@ -2,12 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 #include "pet_images.hpp"
 #include "source_icons.hpp"
@@ -36,13 +44,52 @@ void prepareViewsEngine(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("tarvikhead"), new HeadImageProvider);
 }
 
-QQmlEngine& applicationViewsEngine() {
+namespace {
+
+QPointer<QQmlApplicationEngine>& sharedViewsEngine() {
     static QPointer<QQmlApplicationEngine> engine;
+    return engine;
+}
+
+}  // namespace
+
+QQmlEngine& applicationViewsEngine() {
+    QPointer<QQmlApplicationEngine>& engine = sharedViewsEngine();
     if (!engine) {
         engine = new QQmlApplicationEngine(QCoreApplication::instance());
         prepareViewsEngine(*engine);
     }
     return *engine;
+}
+
+void releaseApplicationViewsMemory() {
+    // Two turns of the event loop: the engine's collection deletes the objects it lets go from
+    // the loop, and what they held is freed only then.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (QQmlEngine* engine = sharedViewsEngine().data()) engine->collectGarbage();
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            QPointer<QQmlApplicationEngine>& engine = sharedViewsEngine();
+            const QList<QWindow*> windows = QGuiApplication::allWindows();
+            const bool inUse = engine && std::any_of(windows.begin(), windows.end(), [&engine](QWindow* window) {
+                                   return qmlEngine(window) == engine.data();
+                               });
+            if (engine && !inUse) {
+                // Nothing shows the engine's views: it goes, after the objects its collection let
+                // go, and the next window makes a new one.
+                engine->deleteLater();
+                engine.clear();
+            } else if (engine) {
+                engine->collectGarbage();
+                engine->trimComponentCache();
+            }
+            // The font engines the views' texts loaded go too, with their glyphs and mapped font
+            // files; a font still in use loads its engine again when it next draws.
+            QFont::cleanup();
+            // The C library keeps freed pages for later unless asked; asked once the engine is
+            // gone.
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { ::malloc_trim(0); });
+        });
+    });
 }
 
 }  // namespace tarvik
