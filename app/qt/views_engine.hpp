@@ -16,9 +16,9 @@ void prepareViewsEngine(QQmlEngine& engine);
 QQmlEngine& applicationViewsEngine();
 
 // Gives back what a closed window's views held, from the event loop's next turns: the engine
-// goes when no window of it is left (the next window makes another; one is made in about the
-// time of a window's first frame, while it holds several megabytes of its own), otherwise it
-// drops what no live object uses; the loaded font engines go; the C library returns freed pages.
+// goes when no window of it is left (making another adds a few tens of milliseconds to the next
+// opening, while it holds several megabytes of its own), otherwise it drops what no live object
+// uses; the loaded font engines go; the C library returns freed pages.
 void releaseApplicationViewsMemory();
 
 }  // namespace tarvik
