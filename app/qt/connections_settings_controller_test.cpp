@@ -12,22 +12,13 @@
 #include <fstream>
 
 #include "connections_settings_controller.hpp"
+#include "support/gui_application.hpp"
 #include "support/view_model_rig.hpp"
 
 namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "connections_test";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                : new QGuiApplication(argc, argv);
-    return *instance;
-}
 
 void writeProgram(const fs::path& path, const std::string& script) {
     std::ofstream(path) << script;
@@ -49,7 +40,7 @@ fi
 
 struct ConnectionsRig : testing::ViewModelRig {
     ConnectionsRig() {
-        application();
+        testing::guiApplication();
         fs::create_directories(home);
         fs::create_directories(bin);
         fs::create_directories(helperFolder);

@@ -8,18 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/gui_application.hpp"
+
 namespace tarvik {
 namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "qt_main_executor_test";
-    static char* argv[] = {name, nullptr};
-    static auto* instance = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                : new QGuiApplication(argc, argv);
-    return *instance;
-}
 
 // Tells the thread its holder ends on.
 struct EndsOn {
@@ -30,7 +22,7 @@ struct EndsOn {
 // What each posting thread wrote before posting is there for the work, each thread's work runs in
 // its order on the main thread, and the work with what it holds ends there.
 TEST(QtMainExecutorTest, WorkFromOtherThreadsRunsInOrderOnTheMainThreadAndEndsThere) {
-    application();
+    testing::guiApplication();
     QtMainExecutor main;
     constexpr int threads = 2;
     constexpr int items = 1000;
