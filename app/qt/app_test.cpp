@@ -335,7 +335,7 @@ TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing
     const std::string newer = R"({"version": 42})";
     std::ofstream(dataFolder / "state.json") << newer;
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik$"}), 0);
+    EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AtspiTreeClient client;
     std::vector<std::string> texts;
@@ -371,7 +371,7 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     // A folder where the lock file belongs: the lock cannot be taken, and the launch stops at its dialog.
     fs::create_directory(temp / "Tarvik.lock");
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-    EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik$"}), 0);
+    EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, 5).has_value()) << "SIGTERM ends the launch at its dialog too";
     EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));

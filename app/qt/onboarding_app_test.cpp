@@ -55,7 +55,7 @@ protected:
 
     TestDesktop::Program launch(TestDesktop& desktop) {
         TestDesktop::Program app = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-        EXPECT_EQ(desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Set up Tarvik$"}), 0);
+        EXPECT_TRUE(desktop.waitForWindow("^Set up Tarvik$"));
         EXPECT_TRUE(desktop.waitForAccessibleApplication(app.processIdentifier));
         return app;
     }

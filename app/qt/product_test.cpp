@@ -342,7 +342,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     ASSERT_TRUE(TestDesktop::waitForLine(diary, "ready"));
 
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-    ASSERT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Set up Tarvik$"}), 0)
+    ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$"))
         << TestDesktop::readAvailable(app);
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AccessiblePerson person(app.processIdentifier);
@@ -520,7 +520,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         const std::optional<int32_t> open = entry("Settings\u2026");
         ASSERT_TRUE(open);
         ASSERT_TRUE(tray->click(*item, *open));
-        ASSERT_EQ(desktop->run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik Settings$"}), 0);
+        ASSERT_TRUE(desktop->waitForWindow("^Tarvik Settings$"));
         // The General tab, pressed as a screen reader presses it: by its own action on the bus.
         ASSERT_TRUE(eventually([&] { return person.shows("[b]General"); }, 20)) << person.describe();
         ASSERT_TRUE(person.pressByAction("[b]General")) << ::testing::PrintToString(person.actions("[b]General"));

@@ -88,7 +88,7 @@ protected:
     bool openSettings(TestDesktop& desktop, const std::string& item) {
         const auto settings = TestDesktop::TrayHost::find(tray->menu(item), "Settings\u2026");
         if (!settings || !tray->click(item, settings->id)) return false;
-        if (desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarvik Settings$"}) != 0) return false;
+        if (!desktop.waitForWindow("^Tarvik Settings$")) return false;
         if (!desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
         window = std::make_unique<AccessibleReader>(app.processIdentifier, true);
         // Keys typed next go to the window.

@@ -691,6 +691,13 @@ int TestDesktop::run(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool TestDesktop::waitForWindow(const std::string& namePattern) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (run({"xdotool", "search", "--sync", "--onlyvisible", "--name", namePattern}) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace tarvik::testing
 
 namespace tarvik::testing {

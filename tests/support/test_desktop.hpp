@@ -78,6 +78,10 @@ public:
     // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
     // run).
     int run(const std::vector<std::string>& arguments);
+    // Waits until a shown window's title matches `namePattern` (xdotool's pattern); false when
+    // the search keeps failing. xdotool ends with an X error when a window goes while it walks
+    // the window tree, so a failed search is tried again.
+    bool waitForWindow(const std::string& namePattern);
     // Starts a program like launch, with its standard error going to the same pipe as its output,
     // which is read from then on and copied to this process's standard error.
     Program launchWithErrors(const std::vector<std::string>& arguments,
