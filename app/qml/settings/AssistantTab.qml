@@ -129,6 +129,12 @@ Item {
                         onClicked: tab.recheckCodex()
                     }
                 }
+                Footnote {
+                    objectName: "codexInstallNeeds"
+                    visible: tab.p.chatGPTCommand !== "codex login"
+                    Layout.fillWidth: true
+                    text: tab.p.codexInstallNeeds || ""
+                }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
 
@@ -178,14 +184,14 @@ Item {
                     color: Style.secondaryText
                     wrapMode: Text.Wrap
                 }
-                Text {
+                SelectableText {
                     objectName: "anthropicNote"
                     visible: !!tab.p.showsAnthropicNote
                     Layout.fillWidth: true
                     text: "With this key, the text Tarvik reads goes to Anthropic."
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
@@ -240,7 +246,7 @@ Item {
                     onPick: model => tab.pickModel(model)
                 }
             }
-            Text {
+            SelectableText {
                 objectName: "openRouterNote"
                 visible: !!tab.p.showsKeyNote
                 Layout.fillWidth: true
@@ -249,7 +255,7 @@ Item {
                       + (tab.p.openRouterModel === "haiku" ? "Anthropic" : "OpenAI") + "."
                 font: Style.font(12)
                 color: Style.secondaryText
-                wrapMode: Text.Wrap
+                wrapMode: TextEdit.Wrap
             }
         }
 
