@@ -69,12 +69,9 @@ ColumnLayout {
         RowLayout {
             visible: rows.checking
             spacing: 6
-            BusyIndicator {
+            SmallSpinner {
                 objectName: "checkingIndicator"
                 running: rows.checking
-                implicitWidth: 16
-                implicitHeight: 16
-                padding: 0
             }
             Text {
                 text: "Checking\u2026"
