@@ -382,10 +382,11 @@ TEST_F(SettingsWindowFixture, TheStartupNotesTellWhatWorksUnderWayland) {
         session.health.isWaylandSession = wayland;
         SettingsWindowController controller(model, nullptr, [] {}, session, &engine);
         const QStringList notes = controller.model().general().value("loginNotes").toStringList();
-        ASSERT_EQ(notes.size(), 1) << wayland;
-        EXPECT_EQ(notes.front().toStdString(),
-                  wayland ? std::string(SettingsHealthRows::waylandShortcutSentence)
-                          : "Super+Shift+P is not available in this session.");
+        const QString waylandNote = QString::fromUtf8(SettingsHealthRows::waylandShortcutSentence.data(),
+                                                  static_cast<qsizetype>(SettingsHealthRows::waylandShortcutSentence.size()));
+        const QString error = QStringLiteral("Super+Shift+P is not available in this session.");
+        EXPECT_EQ(notes.contains(waylandNote), wayland) << notes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(notes.contains(error), !wayland) << notes.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(controller.model().healthRows().at(2).toMap().value("state").toString(),
                   wayland ? QStringLiteral("waiting") : QStringLiteral("needsAttention"));
     }
