@@ -249,6 +249,23 @@ Item {
         name: "PrivacyTab"
         when: windowShown
 
+        // Selectable footnotes take the lines their wrap needs, even when their text comes after
+        // the first layout, and none covers the next.
+        function test_wrapped_footnotes_do_not_overlap() {
+            const t = make(privacyTab, privacyCase)
+            t.settings.publish("privacy", { passwordManagersSentence: "Tarvik never reads itself. Password managers \u2014 1Password, Bitwarden, KeePassXC, Enpass, Proton Pass, Passwords and Keys, KWalletManager, and a few more names to wrap \u2014 are always blocked." })
+            waitForRendering(t.view)
+            const lines = []
+            const collect = function (item) {
+                if (item.objectName === "" && item.selectByMouse === true && item.visible && item.text !== "") lines.push(item)
+                for (let i = 0; i < item.children.length; ++i) collect(item.children[i])
+            }
+            collect(t.view)
+            verify(lines.length > 3)
+            for (const line of lines)
+                tryVerify(function () { return line.height >= line.contentHeight - 0.5 }, 1000, line.text + " has its lines")
+        }
+
         function test_blocked_applications_and_the_add_menu() {
             const t = make(privacyTab, privacyCase)
             compare(t.settings.called("privacyTabShown").length, 1)
