@@ -1,6 +1,8 @@
 // The process entry: one tray application per data folder.
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -25,6 +27,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     const int signalDescriptor = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // The windows draw with Qt Quick's software renderer, as their pictures and view tests do: a
+    // list of rows needs no GPU, and the GL stack it would load (the driver, its compiler, its
+    // contexts and glyph textures) holds more memory than the rest of the open window and stays
+    // mapped after it closes. QT_QUICK_BACKEND still chooses another.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
