@@ -180,7 +180,7 @@ TEST_F(OnboardingAppTest, EveryPageWithTheRealCodexOnADesktopWithoutTrayOrKeyGra
     ASSERT_TRUE(page("Two steps to connect", 30)) << ::testing::PrintToString(shown.names());
     EXPECT_TRUE(eventually([&] { return shown.shows("Found") && shown.shows("Not yet"); }, 60))
         << ::testing::PrintToString(shown.names()) << TestDesktop::readAvailable(app);
-    EXPECT_TRUE(shown.shows("codex login"));
+    EXPECT_TRUE(eventually([&] { return shown.shows("codex login"); }, 10)) << ::testing::PrintToString(shown.names());
     writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
     ASSERT_TRUE(eventually([&] { return shown.shows("Signed in"); }, 60)) << ::testing::PrintToString(shown.names());
     ASSERT_TRUE(setup.press("Continue", true));

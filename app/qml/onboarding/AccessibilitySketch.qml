@@ -29,7 +29,10 @@ Item {
         Rectangle {
             id: sidebar
             width: 146; height: parent.height
+            radius: 10
             color: Style.sketchBar
+            // Square on its inner edge; the window's rounded corners stay round.
+            Rectangle { x: parent.width - 10; width: 10; height: parent.height; color: Style.sketchBar }
             Column {
                 x: 8; y: 8
                 width: parent.width - 16

@@ -88,7 +88,7 @@ Column {
                         height: 28
                         radius: 6
                         color: Style.setupRow
-                        Text {
+                        SelectableText {
                             id: commandText
                             anchors.centerIn: parent
                             text: page.signInCommand

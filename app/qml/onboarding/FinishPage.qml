@@ -21,7 +21,8 @@ Column {
     OnboardingHeading {
         width: parent.width
         title: page.canFinish ? qsTr("Find Tarvik here") : qsTr("Tarvik needs one thing")
-        line: page.canFinish ? qsTr("Tarvik opens from any of these.") : qsTr("Finish this so Tarvik can work.")
+        line: !page.canFinish ? qsTr("Finish this so Tarvik can work.")
+              : page.tiles.length > 1 ? qsTr("Tarvik opens from any of these.") : qsTr("Tarvik opens from here.")
     }
     Row {
         objectName: "tiles"
@@ -111,7 +112,7 @@ Column {
         Wallpaper {
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 12
+                y: 9
                 width: 112; height: 20; radius: 10
                 color: Qt.rgba(1, 1, 1, 0.9)
                 border.width: 0.5
@@ -125,8 +126,8 @@ Column {
             }
             Column {
                 anchors.horizontalCenter: parent.horizontalCenter
-                y: 38
-                spacing: 3
+                y: 34
+                spacing: 2
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 32; height: 32; radius: 8

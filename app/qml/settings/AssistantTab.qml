@@ -109,6 +109,7 @@ Item {
                 visible: (tab.p.chatGPTCommand || "") !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 25
+                Layout.bottomMargin: 4
                 spacing: 6
                 Text {
                     text: tab.p.chatGPTCommand === "codex login" ? "Sign in by running this in a terminal:"
@@ -119,8 +120,11 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
+                    // Its own height, so it never reaches the divider below.
                     AgentCodeBox {
                         Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        Layout.alignment: Qt.AlignVCenter
                         text: tab.p.chatGPTCommand || ""
                     }
                     PillButton {

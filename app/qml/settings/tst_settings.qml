@@ -234,7 +234,7 @@ Item {
             const link = findChild(assistant, "button0").children[1]
             verify(link.visible)
             compare(link.text, "Codex help")
-            compare(link.color, Style.accentLabel)
+            compare(String(link.color), String(Style.accentLabel), "in the accent colour")
             verify(!findChild(assistant, "button0").children[0].visible, "no pill under the link")
             click(healthCase, assistant, "button0")
             compare(t.settings.called("pressHealthButton"), ["pressHealthButton:0/0"])
