@@ -8,7 +8,8 @@ const std::vector<Row>& table() {
     static const std::vector<Row> rows = {
         {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
-        // The theme has no arrow up and to the right: its right arrow, turned.
+        // The theme has no arrow up and to the right: its right arrow (a chevron, as all its arrows
+        // are), turned to point there.
         {"arrow.up.right", "go-next-symbolic", -45},
         {"books.vertical", "accessories-dictionary-symbolic"},
         {"bubble.left", "user-available-symbolic"},

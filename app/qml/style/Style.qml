@@ -84,7 +84,9 @@ QtObject {
     readonly property color greyFill: alpha(primaryText, 0.055)
     readonly property color greyHoverFill: alpha(primaryText, 0.085)
     readonly property font titleFont: font(14, Font.DemiBold)
-    readonly property font summaryFont: font(12, Font.Light)
+    // Regular, not light: the desktop's light faces draw 12-point strokes too thin to reach the
+    // secondary colour, and the summary would read at about 2:1.
+    readonly property font summaryFont: font(12)
     readonly property font breadcrumbFont: font(9.5, Font.DemiBold)
     readonly property real rowRadius: 8
     readonly property int hoverMilliseconds: duration(120)
