@@ -6,6 +6,7 @@ namespace tarvik::SymbolicIcons {
 
 const std::vector<Row>& table() {
     static const std::vector<Row> rows = {
+        {"accessibility", "preferences-desktop-accessibility-symbolic"},
         {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
         // The theme has no arrow up and to the right: its right arrow (a chevron, as all its arrows
@@ -26,7 +27,7 @@ const std::vector<Row>& table() {
         {"display", "video-display-symbolic"},
         {"doc.on.doc", "edit-copy-symbolic"},
         {"doc.text", "text-x-generic-symbolic"},
-        {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
+        {"exclamationmark.circle.fill", "emblem-important-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"eye.slash", "view-conceal-symbolic"},
         {"gearshape", "emblem-system-symbolic"},
@@ -40,6 +41,7 @@ const std::vector<Row>& table() {
         {"link", "insert-link-symbolic"},
         {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
+        {"magnifyingglass", "system-search-symbolic"},
         {"minus", "list-remove-symbolic"},
         {"pause.circle.fill", "media-playback-pause-symbolic"},
         {"pencil.line", "document-edit-symbolic"},
