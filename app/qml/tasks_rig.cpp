@@ -1,5 +1,6 @@
 #include "tasks_rig.hpp"
 
+#include "foundation/calendar.hpp"
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -50,6 +51,18 @@ TasksRig::TasksRig(const QString& state, const QString& page, QObject* parent)
         for (PendingThread& row : initial.pendingThreads) {
             if (row.id == member) row.areaID = "a1";
         }
+        // A row of the area outside its track: the area's "Other in" page lists it.
+        for (PendingThread& row : initial.pendingThreads) {
+            if (row.title == "Review PR #312: capture retry backoff") row.areaID = "a1";
+        }
+    }
+    // The sample's tracks keep the dates they were written with while its rows move to now: the
+    // pictures move the tracks along, so a completed track stands among its days in the logbook.
+    const double shift = now.secondsSince(calendar::date({.year = 2026, .month = 9, .day = 10, .hour = 11}, "UTC"));
+    for (Track& track : initial.tracks) {
+        track.createdAt = track.createdAt.addingSeconds(shift);
+        track.updatedAt = track.updatedAt.addingSeconds(shift);
+        if (track.completedAt) track.completedAt = track.completedAt->addingSeconds(shift);
     }
     if (state == QLatin1String("paused")) initial.preferences.observationPausedUntil = now.addingSeconds(2 * 3600);
     if (state == QLatin1String("samples")) {
@@ -134,6 +147,15 @@ QStringList TasksRig::todoTitles() const {
 QString TasksRig::rowId(const QString& title) const {
     for (const PendingThread& row : rig_->model->state().pendingThreads) {
         if (row.title == title.toStdString()) return QString::fromStdString(row.id.text());
+    }
+    return {};
+}
+
+QString TasksRig::rowDescription(const QString& title) const {
+    for (const PendingThread& row : rig_->model->state().pendingThreads) {
+        if (row.title == title.toStdString() && row.personEntry && row.personEntry->description) {
+            return QString::fromStdString(*row.personEntry->description);
+        }
     }
     return {};
 }

@@ -77,6 +77,8 @@ public:
     // The To-do list as the view model holds it, by title.
     Q_INVOKABLE QStringList todoTitles() const;
     Q_INVOKABLE QString rowId(const QString& title) const;
+    // The person's description of the row with that title; empty for none.
+    Q_INVOKABLE QString rowDescription(const QString& title) const;
     // The names the sidebar takes from the view model's map.
     Q_INVOKABLE QString areaName(const QString& id) const;
     Q_INVOKABLE QString workstreamName(const QString& id) const;

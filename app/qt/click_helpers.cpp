@@ -30,6 +30,8 @@ void WindowPressWatcher::watch(QQuickWindow* window) {
 }
 
 bool WindowPressWatcher::eventFilter(QObject* watched, QEvent* event) {
+    // A window closing stops being the key window too, before its views are taken down.
+    if (watched == watched_ && event->type() == QEvent::Close) windowDeactivated();
     if (watched == watched_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) pressed(event, mouse->scenePosition());

@@ -2,7 +2,8 @@
 
 // Invisible helpers behind an inline editor or a name: they watch the window's own presses
 // instead of taking part in hit testing, so they never take a click from the controls above.
-// ClickAwayBoundary reports a press elsewhere in its window, or the window losing the focus;
+// ClickAwayBoundary reports a press elsewhere in its window, or the window losing the focus or
+// closing;
 // DoubleClickMonitor reports a double-click inside its visible area. Main thread only.
 
 #include <QPointer>

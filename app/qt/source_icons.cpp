@@ -4,9 +4,11 @@
 #include <QIcon>
 #include <QJSEngine>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <gio/gdesktopappinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/linux/chrome_favicon_reader.hpp"
@@ -136,6 +138,18 @@ void SourceIcons::waitForReads() {
     QCoreApplication::sendPostedEvents(this);
 }
 
+QImage SourceIconProvider::roundedCorners(const QImage& image, double radius) {
+    QImage rounded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rounded.rect()), radius, radius);
+    painter.setClipPath(shape);
+    painter.drawImage(0, 0, image);
+    return rounded;
+}
+
 QImage SourceIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const qsizetype query = id.indexOf(QLatin1Char('?'));
     QImage image = SourceIcons::instance()->imageFor(query < 0 ? id : id.left(query));
@@ -155,8 +169,12 @@ QImage SourceIconProvider::requestImage(const QString& id, QSize* size, const QS
     if (image.isNull()) {
         image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-    } else if (requestedSize.isValid() && !requestedSize.isEmpty()) {
-        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    } else {
+        if (requestedSize.isValid() && !requestedSize.isEmpty()) {
+            image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        // A site's icon is drawn in a rounded square: corners of 3/16 of its side.
+        if (id.startsWith(QLatin1String("favicon/"))) image = roundedCorners(image, std::min(image.width(), image.height()) * 3.0 / 16.0);
     }
     if (size != nullptr) *size = image.size();
     return image;

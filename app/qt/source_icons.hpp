@@ -75,6 +75,8 @@ class SourceIconProvider final : public QQuickImageProvider {
 public:
     SourceIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+    // The picture clipped to a rounded rectangle of its own size.
+    static QImage roundedCorners(const QImage& image, double radius);
 };
 
 }  // namespace tarvik

@@ -77,5 +77,21 @@ TEST(SourceIcons, UnknownOrEmptyApplicationHasNoIcon) {
     EXPECT_TRUE(icons.faviconHost(QStringLiteral("firefox"), QStringLiteral("https://example.com")).isEmpty());
 }
 
+// A favicon is drawn in a square with corners of 3/16 of its side: at 32 pixels, a radius of 6
+// leaves the corner pixel clear and the edges' middles whole.
+TEST(SourceIcons, AFaviconHasRoundedCorners) {
+    application();
+    QImage square(32, 32, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::red);
+    const QImage rounded = SourceIconProvider::roundedCorners(square, 32 * 3.0 / 16.0);
+    EXPECT_EQ(rounded.size(), square.size());
+    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)}) {
+        EXPECT_EQ(qAlpha(rounded.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    }
+    for (const QPoint whole : {QPoint(16, 0), QPoint(0, 16), QPoint(16, 16), QPoint(2, 2)}) {
+        EXPECT_EQ(qAlpha(rounded.pixel(whole)), 255) << whole.x() << "," << whole.y();
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -21,13 +21,20 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
     QImage image(side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (size != nullptr) *size = side;
-    const auto name = SymbolicIcons::iconName(symbol.toStdString());
-    if (!name) return image;
-    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())));
+    const auto row = SymbolicIcons::row(symbol.toStdString());
+    if (!row) return image;
+    const QIcon icon = QIcon::fromTheme(QString::fromUtf8(row->icon.data(), static_cast<qsizetype>(row->icon.size())));
     if (icon.isNull()) return image;
 
     QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (row->rotation != 0) {
+        painter.translate(side.width() / 2.0, side.height() / 2.0);
+        painter.rotate(row->rotation);
+        painter.translate(-side.width() / 2.0, -side.height() / 2.0);
+    }
     icon.paint(&painter, QRect(QPoint(0, 0), side));
+    painter.resetTransform();
     // Symbolic icons are drawn in one colour: keep their shape, take the style's colour.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color.isValid() ? color : QColor(Qt::black));

@@ -4,20 +4,22 @@
 
 namespace tarvik::SymbolicIcons {
 
-const std::vector<std::pair<std::string_view, std::string_view>>& table() {
-    static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+const std::vector<Row>& table() {
+    static const std::vector<Row> rows = {
         {"accessibility", "preferences-desktop-accessibility-symbolic"},
         {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
-        {"arrow.up.right", "send-to-symbolic"},
-        {"books.vertical", "folder-documents-symbolic"},
-        {"bubble.left", "chat-message-new-symbolic"},
-        {"bubble.left.and.bubble.right", "chat-message-new-symbolic"},
+        // The theme has no arrow up and to the right: its right arrow (a chevron, as all its arrows
+        // are), turned to point there.
+        {"arrow.up.right", "go-next-symbolic", -45},
+        {"books.vertical", "accessories-dictionary-symbolic"},
+        {"bubble.left", "user-available-symbolic"},
+        {"bubble.left.and.bubble.right", "user-available-symbolic"},
         {"checkmark", "object-select-symbolic"},
         {"checkmark.circle", "emblem-ok-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
         {"chevron.down", "pan-down-symbolic"},
-        {"chevron.left", "go-previous-symbolic"},
+        {"chevron.left", "pan-start-symbolic"},
         {"chevron.right", "pan-end-symbolic"},
         {"circle.slash", "action-unavailable-symbolic"},
         {"clock", "preferences-system-time-symbolic"},
@@ -28,7 +30,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"exclamationmark.circle.fill", "emblem-important-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"eye.slash", "view-conceal-symbolic"},
-        {"gearshape", "preferences-system-symbolic"},
+        {"gearshape", "emblem-system-symbolic"},
         {"hand.raised", "preferences-system-privacy-symbolic"},
         {"heart.text.square", "emblem-favorite-symbolic"},
         {"hourglass", "content-loading-symbolic"},
@@ -47,7 +49,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"plus", "list-add-symbolic"},
         {"powerplug", "ac-adapter-symbolic"},
         {"questionmark.circle", "help-browser-symbolic"},
-        {"sidebar.left", "view-dual-symbolic"},
+        {"sidebar.left", "sidebar-show-symbolic"},
         {"sparkles", "starred-symbolic"},
         {"stop.fill", "media-playback-stop-symbolic"},
         {"trash", "user-trash-symbolic"},
@@ -60,11 +62,17 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
     return rows;
 }
 
-std::optional<std::string_view> iconName(std::string_view symbol) {
+std::optional<Row> row(std::string_view symbol) {
     const auto& rows = table();
-    const auto found = std::find_if(rows.begin(), rows.end(), [symbol](const auto& row) { return row.first == symbol; });
+    const auto found = std::find_if(rows.begin(), rows.end(), [symbol](const Row& row) { return row.symbol == symbol; });
     if (found == rows.end()) return std::nullopt;
-    return found->second;
+    return *found;
+}
+
+std::optional<std::string_view> iconName(std::string_view symbol) {
+    const std::optional<Row> found = row(symbol);
+    if (!found) return std::nullopt;
+    return found->icon;
 }
 
 }  // namespace tarvik::SymbolicIcons

@@ -12,21 +12,25 @@ namespace {
 TEST(SymbolicIcons, EveryIconIsInTheFallbackTheme) {
     const std::filesystem::path adwaita = "/usr/share/icons/Adwaita";
     if (!std::filesystem::exists(adwaita)) GTEST_SKIP() << "the Adwaita icon theme is not installed";
-    for (const auto& [symbol, name] : SymbolicIcons::table()) {
+    for (const SymbolicIcons::Row& row : SymbolicIcons::table()) {
         bool found = false;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(adwaita)) {
-            if (entry.path().stem() == std::string(name)) {
+            if (entry.path().stem() == std::string(row.icon)) {
                 found = true;
                 break;
             }
         }
-        EXPECT_TRUE(found) << symbol << " -> " << name;
+        EXPECT_TRUE(found) << row.symbol << " -> " << row.icon;
     }
 }
 
 TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
     EXPECT_EQ(SymbolicIcons::iconName("chevron.right"), "pan-end-symbolic");
     EXPECT_FALSE(SymbolicIcons::iconName("no.such.symbol"));
+    // The open arrow points up and to the right: the theme's right arrow, turned a quarter back.
+    ASSERT_TRUE(SymbolicIcons::row("arrow.up.right"));
+    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->icon, "go-next-symbolic");
+    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->rotation, -45);
 }
 
 }  // namespace

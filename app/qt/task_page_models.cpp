@@ -28,6 +28,7 @@ QVariant PageLinesModel::data(const QModelIndex& index, int role) const {
     case TodoPositionRole: return line.todoPosition;
     case MenuItemsRole: return line.menuItems;
     case LineKeyRole: return text(line.lineKey);
+    case DividerAboveRole: return line.dividerAbove;
     default: return TaskRowsModel::valueOf(line.row, role);
     }
 }
@@ -38,7 +39,7 @@ QHash<int, QByteArray> PageLinesModel::roleNames() const {
         {KindRole, "kind"}, {TextRole, "lineText"}, {OutcomeRole, "outcome"}, {ReversalRole, "reversal"}, {CloserRole, "closer"},
         {UndoRefusedRole, "undoRefused"}, {IsDoneRole, "isDone"}, {ClosedTimeRole, "closedTime"},
         {ClosedTooltipRole, "closedTooltip"}, {DetailRole, "detail"}, {TodoPositionRole, "todoPosition"},
-        {MenuItemsRole, "menuItems"}, {LineKeyRole, "lineKey"},
+        {MenuItemsRole, "menuItems"}, {LineKeyRole, "lineKey"}, {DividerAboveRole, "dividerAbove"},
     });
     return names;
 }
@@ -64,6 +65,7 @@ QList<int> PageLinesModel::changedRoles(const SharedPageLine& before, const Shar
     note(a.todoPosition != b.todoPosition, TodoPositionRole);
     note(a.menuItems != b.menuItems, MenuItemsRole);
     note(a.lineKey != b.lineKey, LineKeyRole);
+    note(a.dividerAbove != b.dividerAbove, DividerAboveRole);
     return roles;
 }
 

@@ -33,6 +33,8 @@ struct PageLine {
     std::string closedTime{};
     std::string closedTooltip{};
     std::string detail{};
+    // A settled row after another of its list: the divider between them is drawn above it.
+    bool dividerAbove = false;
     // The To-do position whose insertion line the row carries; -1 for none.
     int todoPosition = -1;
     // The row's context menu, as the row view takes it.
@@ -58,7 +60,7 @@ class PageLinesModel : public KeyedListModel<SharedPageLine, std::string> {
 public:
     enum Role {
         KindRole = Qt::UserRole + 100, TextRole, OutcomeRole, ReversalRole, CloserRole, UndoRefusedRole, IsDoneRole,
-        ClosedTimeRole, ClosedTooltipRole, DetailRole, TodoPositionRole, MenuItemsRole, LineKeyRole,
+        ClosedTimeRole, ClosedTooltipRole, DetailRole, TodoPositionRole, MenuItemsRole, LineKeyRole, DividerAboveRole,
     };
     explicit PageLinesModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;

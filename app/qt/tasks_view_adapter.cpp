@@ -157,21 +157,30 @@ const PendingThread* TasksViewAdapter::shownRow(const Uuid& id) {
     return nullptr;
 }
 
+std::optional<TaskTrack> TasksViewAdapter::listedTrack(const Uuid& id) const {
+    if (!listing_) return std::nullopt;
+    const auto inEntries = [&id](const std::vector<RowEntry>& entries) -> const TaskTrack* {
+        for (const RowEntry& entry : entries) {
+            if (const TaskPair* pair = entry.item(); pair && pair->thread->id == id) return &pair->track;
+        }
+        return nullptr;
+    };
+    if (const TaskTrack* track = inEntries(listing_->todo)) return *track;
+    for (const TaskPageSection& section : listing_->content.sections) {
+        if (const TaskTrack* track = inEntries(section.entries)) return *track;
+        for (const SettledRowEntry& settled : section.settled) {
+            if (settled.id() == id && settled.track) return settled.track;
+        }
+    }
+    return std::nullopt;
+}
+
 void TasksViewAdapter::publish() {
     const bool samples = view_.samplesShown();
     if (samplesWereShown_ && !samples) view_.sampleListEnded();
     samplesWereShown_ = samples;
     const TarvikState& shown = view_.shownState();
     const TaskShelf& shelf = shelf_.of(shown, view_.now(), model_.timeZone());
-
-    // A track page whose track went shows home. A kept shelf has the same tracks.
-    if (!shelf_.kept()) {
-        std::vector<std::string> ids;
-        for (const TaskTrack* track : shelf.allTracks()) ids.push_back(track->id());
-        if (tracksKnown_ && ids != trackIDs_) view_.trackIDsChanged(ids);
-        trackIDs_ = std::move(ids);
-        tracksKnown_ = true;
-    }
 
     const TasksSelection& selection = view_.selection();
     const bool selectionChanged = reportedSelection_ != selection;
@@ -282,7 +291,11 @@ void TasksViewAdapter::publish() {
                 addLine(recentlyClosed, keys, std::move(line));
             }
         }
-    } else if (kind != TasksPageKind::trackClosed) {
+    } else if (kind == TasksPageKind::trackClosed) {
+        // The rows closed on the page before its track went stay, with their Undo.
+        std::unordered_set<std::string> keys;
+        for (const ClosedRow& closed : view_.closedRows()) addLine(page, keys, closedLine(closed, ""));
+    } else {
         const TaskPage& content = listing_->content;
         if (content.header) {
             header_ = {{QStringLiteral("title"), text(content.header->title)},
@@ -291,13 +304,21 @@ void TasksViewAdapter::publish() {
                        {QStringLiteral("progress"), text(content.header->progress)}};
         }
         std::unordered_set<std::string> keys;
+        bool trailingShown = false;
+        const auto showTrailing = [&] {
+            if (trailingShown || !content.trailingLine) return;
+            trailingShown = true;
+            addLine(page, keys, {.lineKey = "trailing", .kind = "line", .text = *content.trailingLine});
+        };
         for (size_t index = 0; index < content.sections.size(); ++index) {
             const TaskPageSection& section = content.sections[index];
             const std::string prefix = std::to_string(index) + ":";
+            if (!section.settled.empty()) showTrailing();
             addLine(page, keys, {.lineKey = prefix + "section", .kind = "section", .text = section.title});
             entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix, false);
             for (const SettledRowEntry& settled : section.settled) {
                 PageLine line{.lineKey = prefix + "settled:" + settled.id().text(), .kind = "settled"};
+                line.dividerAbove = &settled != &section.settled.front();
                 TaskTrack track = settled.track.value_or(TaskTrack{});
                 line.row = taskRowValues(*settled.thread, track, {.isCopied = view_.copiedRowID() == settled.id()}, view_.now());
                 line.row.trackTitle = settled.trackLine().value_or("");
@@ -310,7 +331,7 @@ void TasksViewAdapter::publish() {
             }
             if (section.emptyLine) addLine(page, keys, {.lineKey = prefix + "empty", .kind = "empty", .text = *section.emptyLine});
         }
-        if (content.trailingLine) addLine(page, keys, {.lineKey = "trailing", .kind = "line", .text = *content.trailingLine});
+        showTrailing();
     }
     builtRows_ = std::move(buildingRows_);
     buildingRows_.clear();
@@ -566,8 +587,13 @@ void TasksViewAdapter::rowAction(const QString& id, const QString& action) {
             });
         }
     } else if (action == QLatin1String("showTrack")) {
-        const TaskShelf shelf = view_.shelf();
-        view_.showTrack(TasksPresentation::rowTrack(*row, view_.shownState(), shelf));
+        // The track the row stands under here, which may not be the first track holding it.
+        if (const std::optional<TaskTrack> listed = listedTrack(*rowID)) {
+            view_.showTrack(*listed);
+        } else {
+            const TaskShelf shelf = view_.shelf();
+            view_.showTrack(TasksPresentation::rowTrack(*row, view_.shownState(), shelf));
+        }
     } else if (view_.samplesShown()) {
         // The examples offer only copying.
         return;
@@ -606,9 +632,20 @@ bool TasksViewAdapter::putBack(const QString& id) {
     return done;
 }
 
+void TasksViewAdapter::saveLater(const QString& id, const QString& field, const QString& text) {
+    QTimer::singleShot(0, this, [this, id, field, text] {
+        if (field == QLatin1String("title")) renameRow(id, text);
+        else if (field == QLatin1String("description")) describeRow(id, text);
+    });
+}
+
 bool TasksViewAdapter::addTask(const QString& title) {
     if (!model_.addTypedTask(title.toStdString(), model_.currentTime())) return false;
-    requestAddTask();
+    // Ready for the next task, unless the click that added it chose another page.
+    QTimer::singleShot(0, this, [this] {
+        if (!view_.selection().isHome() || !view_.requestAddTask()) return;
+        announcePage();
+    });
     return true;
 }
 

@@ -118,6 +118,9 @@ public:
     Q_INVOKABLE void undo(const QString& id);
     Q_INVOKABLE bool putBack(const QString& id);
     Q_INVOKABLE bool addTask(const QString& title);
+    // Saves what an editor held when its row was taken down ("title" or "description"), on the
+    // next turn, outside the list's own update.
+    Q_INVOKABLE void saveLater(const QString& id, const QString& field, const QString& text);
     // The key equivalents: Ctrl+N and Ctrl+C over a hovered row.
     Q_INVOKABLE bool requestAddTask();
     Q_INVOKABLE bool copyHoveredRow();
@@ -151,6 +154,9 @@ Q_SIGNALS:
 private:
     void viewModelChanged(ViewModelField field);
     const PendingThread* shownRow(const Uuid& id);
+    // The track the row is listed under on the page shown; none when the page lists it under
+    // none.
+    std::optional<TaskTrack> listedTrack(const Uuid& id) const;
     std::set<std::string> closedAreas() const;
     void publishDrag();
     // The values the views read through pageChanged, and telling them.
@@ -188,8 +194,6 @@ private:
     // What the last publish showed, to tell the reactions what changed.
     std::optional<TasksSelection> reportedSelection_;
     std::optional<std::string> reportedSubtitle_;
-    std::vector<std::string> trackIDs_;
-    bool tracksKnown_ = false;
     bool samplesWereShown_ = false;
     // The last drag published had a drag or an insertion line.
     bool dragShown_ = false;

@@ -90,6 +90,15 @@ QQuickItem* item(TasksWindowController& controller, const char* name) {
     return controller.window() ? controller.window()->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// A list's rows are its visual children only.
+QQuickItem* visualItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = visualItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
 bool shown(QQuickItem* found) { return found != nullptr && found->isVisible(); }
 
 TEST(TasksWindowViews, TheChatColumnOpensInItsSlotWithItsToolBarItemsAndTalksToTheViewModel) {
@@ -163,6 +172,55 @@ TEST(TasksWindowViews, AColumnRememberedOpenIsBuiltAtItsRememberedWidth) {
     EXPECT_EQ(controller->window()->width(), 996 + 420);
     EXPECT_EQ(item(*controller, "chatColumnSlot")->width(), 420);
     EXPECT_TRUE(f.model->isChatVisible());
+}
+
+// Closing the window while an editor is open keeps what was typed: the add field adds the
+// task, the title and description editors save.
+TEST(TasksWindowViews, ClosingTheWindowCommitsTheOpenEditor) {
+    for (const std::string editor : {"add", "title", "description"}) {
+        SCOPED_TRACE(editor);
+        ViewsFixture f;
+        auto controller = f.controller();
+        ASSERT_TRUE(controller->tasks()->addTask(QStringLiteral("Call the bank")));
+        controller->show();
+        f.settle();
+        const Uuid id = f.model->state().pendingThreads.back().id;
+        QQuickItem* line = visualItem(controller->window()->contentItem(), QStringLiteral("row:") + QString::fromStdString(id.text()));
+        ASSERT_NE(line, nullptr);
+        auto* row = line->property("row").value<QQuickItem*>();
+        ASSERT_NE(row, nullptr);
+        QQuickItem* field = nullptr;
+        if (editor == "add") {
+            field = item(*controller, "addTaskField");
+        } else if (editor == "title") {
+            row->setProperty("editingTitle", true);
+            ASSERT_TRUE(f.waitUntil([&] { return (field = visualItem(row, QStringLiteral("titleField"))) != nullptr; }));
+        } else {
+            QMetaObject::invokeMethod(row, "toggle");
+            ASSERT_TRUE(f.waitUntil([&] { return row->property("revealed").toDouble() == 1; }));
+            row->setProperty("editingDescription", true);
+            ASSERT_TRUE(f.waitUntil([&] { return (field = visualItem(row, QStringLiteral("descriptionArea"))) != nullptr; }));
+        }
+        ASSERT_NE(field, nullptr);
+        field->forceActiveFocus();
+        field->setProperty("text", editor == "add" ? QStringLiteral("Buy stamps") : QStringLiteral("Call the banker"));
+
+        controller->window()->close();
+        f.settle();
+        const RowList& rows = f.model->state().pendingThreads;
+        if (editor == "add") {
+            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const PendingThread& row) { return row.title == "Buy stamps"; }));
+            continue;
+        }
+        const auto saved = std::find_if(rows.begin(), rows.end(), [&id](const PendingThread& row) { return row.id == id; });
+        ASSERT_NE(saved, rows.end());
+        if (editor == "title") {
+            EXPECT_EQ(saved->title, "Call the banker");
+        } else {
+            ASSERT_TRUE(saved->personEntry && saved->personEntry->description);
+            EXPECT_EQ(*saved->personEntry->description, "Call the banker");
+        }
+    }
 }
 
 TEST(TasksWindowViews, TheFirstRunHomePageShowsUntilTheFirstRealRow) {

@@ -53,7 +53,7 @@ struct TaskPage {
     };
     std::optional<TrackHeader> header{};
     std::vector<TaskPageSection> sections{};
-    // A line after the sections (a track page without open rows).
+    // A track page without open rows: the line after its open sections, before its settled rows.
     std::optional<std::string> trailingLine{};
     bool operator==(const TaskPage&) const = default;
 };

@@ -174,6 +174,7 @@ void TasksView::toggleTodo(const PendingThread& row) {
         forgetClosedRows(id);
         return;
     }
+    if (hoveredRowID_ == id && position && position->section == "todo") hoveredRowID_.reset();
     if (selection_.isHome() && position && position->section == "todo") {
         closedRows_.push_back({.id = id,
                                .title = title,
@@ -196,7 +197,10 @@ void TasksView::closeRow(const PendingThread& row, ClosedRow::Outcome outcome) {
     const std::optional<RowActionReversal> reversal = outcome == ClosedRow::Outcome::done
                                                           ? model_.markThreadDone(id, now)
                                                           : model_.stopTrackingThread(id, now);
-    if (!reversal || !position) return;
+    if (!reversal) return;
+    // The row leaves the list: Ctrl+C must not copy it from under a pointer that has not moved.
+    if (hoveredRowID_ == id) hoveredRowID_.reset();
+    if (!position) return;
     closedRows_.push_back({.id = id,
                            .title = title,
                            .outcome = outcome,
@@ -297,11 +301,6 @@ void TasksView::stateChanged(const TarvikState& before, const TarvikState& after
     if (!selection_.isHome() || samplesShown()) return;
     std::vector<ClosedRow> found = ClosedRow::tarvikClosures(before, after, closedRows_);
     closedRows_.insert(closedRows_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-}
-
-void TasksView::trackIDsChanged(const std::vector<std::string>& ids) {
-    const std::string* shown = selection_.trackID();
-    if (shown && std::find(ids.begin(), ids.end(), *shown) == ids.end()) select(TasksSelection::home());
 }
 
 void TasksView::sampleListEnded() {

@@ -131,10 +131,10 @@ public:
     bool requestAddTask();
 
     // The window's reactions: to a change of the view model's state (collects the To-do rows
-    // closed elsewhere while home shows the person's list), to a change of the shelf's track ids
-    // (a vanished track page falls back to home), and to the end of the example list.
+    // closed elsewhere while home shows the person's list) and to the end of the example list.
+    // A track page whose track goes stays chosen: it says "Track closed" and keeps its closed
+    // rows, whose Undo brings the track back.
     void stateChanged(const TarvikState& before, const TarvikState& after);
-    void trackIDsChanged(const std::vector<std::string>& ids);
     void sampleListEnded();
 
     // Where rows' work can be reopened and which applications their sources are, kept fresh

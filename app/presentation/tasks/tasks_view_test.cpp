@@ -252,13 +252,24 @@ TEST(TasksViewTest, ClosesElsewhereAreCollectedOnlyWhileHomeShows) {
     EXPECT_TRUE(f.view->closedRows().empty());
 }
 
-TEST(TasksViewTest, APageWhoseTrackVanishesFallsBackToHome) {
-    TasksViewFixture f(TasksSelection::track("track-gone"));
-    f.view->trackIDsChanged({"loose"});
-    EXPECT_TRUE(f.view->selection().isHome());
-    f.view->select(TasksSelection::track("loose"));
-    f.view->trackIDsChanged({"loose"});
+TEST(TasksViewTest, APageWhoseTrackGoesSaysTrackClosedAndKeepsItsClosedRows) {
+    // The typed row is the loose track's only row: marked done, the track leaves the shelf.
+    TasksViewFixture f(TasksSelection::track("loose"));
+    const auto kind = [&f] {
+        const TaskShelf shelf = f.view->shelf();
+        return TaskPages::pageKind(f.view->selection(), shelf, f.view->shownState());
+    };
+    ASSERT_EQ(kind(), TasksPageKind::track);
+    f.view->markDone(f.row(3));
+    EXPECT_EQ(kind(), TasksPageKind::trackClosed);
     EXPECT_EQ(f.view->selection(), TasksSelection::track("loose"));
+    ASSERT_EQ(f.view->closedRows().size(), 1u);
+    EXPECT_EQ(f.view->closedRows()[0].id, fixedID(1, 3));
+    EXPECT_EQ(f.view->closedRows()[0].outcome, ClosedRow::Outcome::done);
+    // Its Undo brings the row and the track back in place.
+    f.view->undo(fixedID(1, 3));
+    EXPECT_TRUE(f.view->closedRows().empty());
+    EXPECT_EQ(kind(), TasksPageKind::track);
 }
 
 TEST(TasksViewTest, TheExampleListIsShownBeforeAnAssistantOnAKeyHasWorked) {
@@ -283,6 +294,22 @@ TEST(TasksViewTest, TheExampleListIsShownBeforeAnAssistantOnAKeyHasWorked) {
     after.closedTodoEntries = {{.threadID = fixedID(1, 1)}};
     f.view->stateChanged(f.model->state(), after);
     EXPECT_TRUE(f.view->closedRows().empty());
+}
+
+TEST(TasksViewTest, ARowThatLeavesTheListIsNoLongerHovered) {
+    for (const bool stop : {false, true}) {
+        TasksViewFixture f;
+        f.view->setHovered(fixedID(1, 1), true);
+        if (stop) f.view->stopTracking(f.row(1));
+        else f.view->markDone(f.row(1));
+        EXPECT_FALSE(f.view->hoveredRowID()) << stop;
+        EXPECT_FALSE(f.view->copyHoveredRow()) << stop;
+    }
+    // Another row closed leaves the hovered one alone.
+    TasksViewFixture f;
+    f.view->setHovered(fixedID(1, 2), true);
+    f.view->markDone(f.row(1));
+    EXPECT_EQ(f.view->hoveredRowID(), fixedID(1, 2));
 }
 
 TEST(TasksViewTest, AddTaskOpensHome) {

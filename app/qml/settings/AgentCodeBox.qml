@@ -40,7 +40,8 @@ Rectangle {
         font.family: "monospace"
         font.pointSize: Style.points(11.5)
         color: Style.primaryText
-        selectionColor: Style.accentSurfaceStroke
+        selectionColor: Style.textSelection
+        selectedTextColor: Style.selectedText
         Accessible.role: Accessible.StaticText
         Accessible.name: box.text
     }

@@ -25,12 +25,18 @@ QtObject {
     readonly property color warningNoticeSurface: pick(Qt.rgba(1.00, 0.72, 0.30, 0.60), Qt.rgba(1.00, 0.72, 0.30, 0.16))
     readonly property color warningSurfaceStroke: pick(Qt.rgba(0.72, 0.42, 0.05, 0.32), Qt.rgba(1.00, 0.72, 0.30, 0.40))
 
-    // The label colours of the appearance, strongest first.
+    // The label colours of the appearance, strongest first. Secondary text keeps at least 4.5:1
+    // and tertiary text (and placeholders) at least 3:1 against the window, a row's grey fill
+    // and its hover fill, light and dark.
     readonly property color primaryText: pick(Qt.rgba(0, 0, 0, 0.85), Qt.rgba(1, 1, 1, 0.85))
-    readonly property color secondaryText: pick(Qt.rgba(0, 0, 0, 0.50), Qt.rgba(1, 1, 1, 0.55))
-    readonly property color tertiaryText: pick(Qt.rgba(0, 0, 0, 0.26), Qt.rgba(1, 1, 1, 0.25))
+    readonly property color secondaryText: pick(Qt.rgba(0, 0, 0, 0.58), Qt.rgba(1, 1, 1, 0.60))
+    readonly property color tertiaryText: pick(Qt.rgba(0, 0, 0, 0.45), Qt.rgba(1, 1, 1, 0.42))
     readonly property color quaternaryText: pick(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.10))
-    readonly property color placeholderText: pick(Qt.rgba(0, 0, 0, 0.25), Qt.rgba(1, 1, 1, 0.25))
+    readonly property color placeholderText: pick(Qt.rgba(0, 0, 0, 0.45), Qt.rgba(1, 1, 1, 0.42))
+    // Selected text in an editable or selectable text: an opaque accent tint under dark text in
+    // light, a deep accent under white in dark; both read at about 9:1 or better.
+    readonly property color textSelection: pick("#d2c9ed", "#4a3e78")
+    readonly property color selectedText: pick(Qt.rgba(0, 0, 0, 0.85), "#ffffff")
     readonly property color separator: pick(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.10))
     readonly property color textBackground: pick("#ffffff", "#1e1e1e")
     readonly property color windowBackground: pick("#ececec", "#323232")
@@ -78,7 +84,9 @@ QtObject {
     readonly property color greyFill: alpha(primaryText, 0.055)
     readonly property color greyHoverFill: alpha(primaryText, 0.085)
     readonly property font titleFont: font(14, Font.DemiBold)
-    readonly property font summaryFont: font(12, Font.Light)
+    // Regular, not light: the desktop's light faces draw 12-point strokes too thin to reach the
+    // secondary colour, and the summary would read at about 2:1.
+    readonly property font summaryFont: font(12)
     readonly property font breadcrumbFont: font(9.5, Font.DemiBold)
     readonly property real rowRadius: 8
     readonly property int hoverMilliseconds: duration(120)

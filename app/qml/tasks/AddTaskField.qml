@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tarvik
 
-// The "Add a task" field at the top of the To-do list. Return or leaving the field adds the
-// task; Escape empties it; at most 100 characters. A refused add keeps the text.
+// The "Add a task" field at the top of the To-do list. Return, leaving the field, a click
+// elsewhere in the window or the window losing the focus adds the task; Escape empties it; at
+// most 100 characters. A refused add keeps the text.
 Rectangle {
     id: box
     property int focusRequest: 0
@@ -34,6 +35,8 @@ Rectangle {
         submitting = false
     }
 
+    // Behind the whole box: a click on the plus or the hint is inside and adds nothing.
+    ClickAwayBoundary { anchors.fill: parent; onOutside: box.submit() }
     MouseArea { anchors.fill: parent; onClicked: field.forceActiveFocus() }
     SymbolIcon {
         id: plus
@@ -55,6 +58,8 @@ Rectangle {
         background: Item {}
         font: Style.font(13)
         color: Style.primaryText
+        selectionColor: Style.textSelection
+        selectedTextColor: Style.selectedText
         placeholderText: qsTr("Add a task")
         placeholderTextColor: Style.placeholderText
         Accessible.name: qsTr("Add a task")

@@ -42,6 +42,21 @@ T.AbstractButton {
         Accessible.ignored: true
         Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
         Behavior on x { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+        // Its shadow, black at 0.18 a point down, fading over 3 points: three widening capsules
+        // under the pill.
+        Repeater {
+            model: 3
+            Rectangle {
+                required property int index
+                z: -1
+                x: -(index + 1)
+                y: -(index + 1) + 1
+                width: pill.width + 2 * (index + 1)
+                height: pill.height + 2 * (index + 1)
+                radius: height / 2
+                color: Qt.rgba(0, 0, 0, 0.06)
+            }
+        }
         Rectangle {
             anchors.fill: parent
             radius: parent.radius

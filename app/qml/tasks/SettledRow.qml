@@ -2,9 +2,12 @@ import QtQuick
 import Tarvik
 
 // One done or stopped row of a track page or the logbook: its status, title (and workstream
-// track), "Copied" after a copy, the outcome word, where it came from and its age.
+// track), "Copied" after a copy, the outcome word, where it came from and its age. The list pads
+// it 2 points at the sides and 5 above and below, and divides it from the row before it by a
+// line inset 23 points; the padding takes the pointer too.
 Item {
     id: settled
+    property bool dividerAbove: false
     property string title
     property bool isDone: true
     property string trackTitle
@@ -19,7 +22,15 @@ Item {
     readonly property bool isHovering: hover.hovered
 
     implicitWidth: 520
-    implicitHeight: Math.max(titleColumn.implicitHeight, 17)
+    implicitHeight: Math.max(titleColumn.implicitHeight, 17) + 10
+
+    Rectangle {
+        visible: settled.dividerAbove
+        x: 2 + 23
+        width: settled.width - x - 2
+        height: 1
+        color: Style.separator
+    }
 
     HoverHandler { id: hover }
     TapHandler {
@@ -34,15 +45,17 @@ Item {
 
     SymbolIcon {
         id: status
+        x: 2
         width: 13
-        y: 2
+        y: 5 + 2
         symbol: settled.isDone ? "checkmark.circle" : "xmark.circle"
         size: 10
         color: Style.tertiaryText
     }
     Column {
         id: titleColumn
-        x: status.width + 8
+        x: status.x + status.width + 8
+        y: 5
         width: trailing.x - x - 8
         Text {
             width: parent.width
@@ -66,7 +79,8 @@ Item {
     }
     Row {
         id: trailing
-        x: settled.width - width
+        x: settled.width - width - 2
+        y: 5
         spacing: 8
         Text { visible: settled.isCopied; text: qsTr("Copied"); font: Style.summaryFont; color: Style.secondaryText }
         Text { text: settled.isDone ? qsTr("Done") : qsTr("Stopped"); font: Style.font(10.5); color: Style.tertiaryText; y: 2 }

@@ -135,7 +135,8 @@ Item {
             background: Item {}
             font: Style.bodyFont
             color: Style.primaryText
-            selectionColor: Style.accentSurfaceStroke
+            selectionColor: Style.textSelection
+            selectedTextColor: Style.selectedText
             Accessible.name: nameView.fieldLabel
             onTextEdited: {
                 const cut = TextLimit.clip(text, 80)
@@ -151,6 +152,7 @@ Item {
         if (!editorShown) return
         field.text = name
         field.forceActiveFocus()
-        field.selectAll()
+        // All of it selected with the caret at its start, so the name shows from its beginning.
+        field.select(field.length, 0)
     }
 }

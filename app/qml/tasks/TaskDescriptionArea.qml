@@ -50,6 +50,7 @@ Item {
                 return taken
             }
             onCancel: area.row.editingDescription = false
+            onDropped: text => area.row.keep("description", text)
         }
     }
 }

@@ -20,12 +20,16 @@ Item {
 
     objectName: kind + ":" + model.lineKey
     width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    // A settled row after another lies against it: the page's 6 points between lines are taken
+    // back.
+    readonly property real pullUp: kind === "settled" && model.dividerAbove ? 6 : 0
+    implicitHeight: loader.item ? loader.item.implicitHeight - pullUp : 0
     height: implicitHeight
     opacity: tasks && tasks.dragRowId !== "" && tasks.dragRowId === rowId && kind === "row" ? (tasks.dragLanding ? 0 : 0.3) : 1
 
     Loader {
         id: loader
+        y: -line.pullUp
         width: parent.width
         sourceComponent: {
             switch (line.kind) {
@@ -81,12 +85,20 @@ Item {
     Component {
         id: completedTrack
         Item {
-            implicitHeight: 28
+            implicitHeight: completedRow.implicitHeight
             Row {
-                spacing: 8
-                anchors.verticalCenter: parent.verticalCenter
-                SymbolIcon { symbol: "checkmark.circle"; size: 14; color: Style.green; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: line.model.lineText; font: Style.font(13, Font.DemiBold); color: Style.primaryText }
+                id: completedRow
+                x: 2
+                width: parent.width - 4
+                spacing: 6
+                SymbolIcon { symbol: "books.vertical"; size: 13; color: Style.secondaryText; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    width: parent.width - 19
+                    text: line.model.lineText
+                    wrapMode: Text.Wrap
+                    font: Style.font(13)
+                    color: Style.secondaryText
+                }
             }
         }
     }
@@ -127,6 +139,7 @@ Item {
             descriptionHandler: function (text) { return line.tasks.describeRow(rowId, text) }
             onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(rowId, isHovering)
             onEditingChanged: editing => line.tasks.setEditing(rowId, editing)
+            onKeep: (field, text) => line.tasks.saveLater(rowId, field, text)
             onToggleTodo: line.tasks.rowAction(rowId, "toggleTodo")
             onDone: line.tasks.rowAction(rowId, "markDone")
             onStop: line.tasks.rowAction(rowId, "stopTracking")
@@ -151,6 +164,7 @@ Item {
     Component {
         id: settledRow
         SettledRow {
+            dividerAbove: line.model.dividerAbove
             title: line.model.title
             isDone: line.model.isDone
             trackTitle: line.model.trackTitle

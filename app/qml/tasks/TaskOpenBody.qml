@@ -31,7 +31,6 @@ Item {
             visible: !body.row.isTypedTask || body.row.hasSeenWork
             width: parent.width
             text: body.row.summary
-            maximumLineCount: 1000
         }
         Column {
             visible: body.row.hasBackground && (!body.row.isTypedTask || body.row.hasSeenWork)
@@ -41,16 +40,24 @@ Item {
                 width: parent.width
                 height: backgroundText.implicitHeight
                 Rectangle { width: 2; height: parent.height; color: Style.alpha(Style.primaryText, 0.09) }
+                // Selectable, every line on an 18.46-point pitch: a text edit sets a fixed line
+                // height only through its rich text.
                 TextEdit {
                     id: backgroundText
                     x: 12
                     width: parent.width - 12
                     readOnly: true
                     selectByMouse: true
-                    text: body.row.background
+                    textFormat: TextEdit.RichText
+                    text: "<div style=\"line-height: 18.46px\">"
+                          + body.row.background.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")
+                          + "</div>"
                     font: Style.font(13)
                     color: Style.primaryText
+                    selectionColor: Style.textSelection
+                    selectedTextColor: Style.selectedText
                     wrapMode: TextEdit.Wrap
+                    Accessible.name: body.row.background
                 }
             }
         }

@@ -24,40 +24,45 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         header: Item {
             width: list.width
-            height: page.hasHeader ? headerColumn.implicitHeight + 10 : 0
+            // The header's 4 points below, then the page's 6 between children.
+            height: page.hasHeader ? headerColumn.implicitHeight + 4 + 6 : 0
             visible: page.hasHeader
             Column {
                 id: headerColumn
-                x: 16
-                width: parent.width - 32
-                spacing: 4
-                Row {
-                    spacing: 8
-                    TaskDot {
-                        anchors.verticalCenter: parent.verticalCenter
-                        diameter: 10
-                        color: Style.tintColor(page.hasHeader ? page.header.tint : "neutral")
-                    }
-                    Text {
-                        text: page.hasHeader ? page.header.title : ""
-                        font: Style.font(20, Font.Bold)
-                        color: Style.primaryText
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
-                    }
+                objectName: "trackHeader"
+                x: 16 + 2
+                width: parent.width - 32 - 4
+                spacing: 8
+                Text {
+                    objectName: "trackTitle"
+                    width: parent.width
+                    text: page.hasHeader ? page.header.title : ""
+                    wrapMode: Text.Wrap
+                    font: Style.font(19, Font.DemiBold)
+                    color: Style.primaryText
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     width: parent.width
                     visible: text !== ""
                     text: page.hasHeader ? page.header.situation : ""
                     wrapMode: Text.Wrap
-                    font: Style.font(13)
+                    font: Style.font(13.5)
                     color: Style.secondaryText
                 }
-                Text {
-                    text: page.hasHeader ? page.header.progress : ""
-                    font: Style.font(12)
-                    color: Style.secondaryText
+                Row {
+                    spacing: 10
+                    TaskDot {
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 8
+                        color: Style.tintColor(page.hasHeader ? page.header.tint : "neutral")
+                    }
+                    Text {
+                        text: page.hasHeader ? page.header.progress : ""
+                        font: Style.font(12)
+                        color: Style.secondaryText
+                    }
                 }
             }
         }

@@ -42,6 +42,8 @@ Item {
     property var renameHandler: function (text) { return false }
     property var descriptionHandler: function (text) { return false }
     signal editingChanged(bool editing)
+    // An editor taken down with the row keeps what was typed: "title" or "description".
+    signal keep(string field, string text)
     signal toggleTodo()
     signal done()
     signal stop()
@@ -177,12 +179,19 @@ Item {
         width: row.width
         height: headLayout.height + 16
 
-        Rectangle {
+        // One translucent fill, rounded at the top and square at the bottom: the rounded shape
+        // runs on below the head, where the clip cuts it.
+        Item {
+            objectName: "headBand"
             visible: row.isExpanded
             anchors.fill: parent
-            radius: Style.rowRadius
-            color: Style.greyFill
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: Style.rowRadius; color: Style.greyFill }
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + Style.rowRadius
+                radius: Style.rowRadius
+                color: Style.greyFill
+            }
         }
         MouseArea {
             anchors.fill: parent

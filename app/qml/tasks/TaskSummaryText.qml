@@ -1,7 +1,7 @@
 import QtQuick
 import Tarvik
 
-// A row's summary line: light 12-point text on a 16.08-point line, at most two lines.
+// A row's summary line: 12-point text on a 16.08-point line, at most two lines.
 Text {
     font: Style.summaryFont
     color: Style.secondaryText

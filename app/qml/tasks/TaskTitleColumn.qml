@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tarvik
 
 // A row's title column: the line above the title ("Example" or the track breadcrumb), the
@@ -52,6 +53,11 @@ Item {
         lineHeight: 16.8
         opacity: column.row.editingTitle ? 0 : 1
         Accessible.ignored: true
+        // A title cut at two lines shows whole in its tooltip.
+        ToolTip.text: text
+        ToolTip.visible: truncated && titleHover.hovered && !column.row.editingTitle
+        ToolTip.delay: 700
+        HoverHandler { id: titleHover }
 
         MouseArea {
             anchors.fill: parent
@@ -84,6 +90,7 @@ Item {
                 return true
             }
             onCancel: column.row.editingTitle = false
+            onDropped: text => column.row.keep("title", text)
         }
     }
 

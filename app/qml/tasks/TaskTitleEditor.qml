@@ -2,15 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import Tarvik
 
-// The in-row editor of a typed task's title: Return or leaving the field saves, Escape cancels,
-// at most 100 characters. A refused save keeps the editor with the typed text.
+// The in-row editor of a typed task's title: Return, leaving the field, a click elsewhere in the
+// window or the window losing the focus saves, Escape cancels, at most 100 characters. A refused
+// save keeps the editor with the typed text.
 Item {
     id: editor
     property string text
     // Saves the text; answers whether it was taken.
     property var saveHandler: function (text) { return false }
     signal cancel()
+    // The editor was taken down unsettled (its row scrolled away or moved) with a changed title.
+    signal dropped(string text)
     property bool finished: false
+    Component.onDestruction: if (!finished && !TextLimit.isBlank(field.text) && field.text !== editor.text) dropped(field.text)
 
     implicitHeight: Math.max(field.implicitHeight, 16.8)
 
@@ -36,6 +40,7 @@ Item {
         border.width: 1.5
         border.color: Style.blue
     }
+    ClickAwayBoundary { anchors.fill: parent; onOutside: editor.save() }
     MouseArea { anchors.fill: parent }
     TextField {
         id: field
@@ -48,7 +53,8 @@ Item {
         background: Item {}
         font: Style.titleFont
         color: Style.primaryText
-        selectionColor: Style.accentSurfaceStroke
+        selectionColor: Style.textSelection
+        selectedTextColor: Style.selectedText
         text: editor.text
         Accessible.name: qsTr("Task title")
         onTextEdited: {
@@ -61,7 +67,8 @@ Item {
         onActiveFocusChanged: if (!activeFocus) editor.save()
         Component.onCompleted: {
             forceActiveFocus()
-            selectAll()
+            // All of it selected with the caret at its start, so the title shows from its beginning.
+            select(length, 0)
         }
     }
     Text {

@@ -71,6 +71,6 @@ Item {
             }
         }
     }
-    Component { id: trackClosed; TrackClosedPage {} }
+    Component { id: trackClosed; TrackClosedPage { tasks: column.tasks; lines: column.tasks ? column.tasks.pageLines : null } }
     Component { id: sectionPage; TaskPageView { tasks: column.tasks; lines: column.tasks ? column.tasks.pageLines : null } }
 }

@@ -43,15 +43,19 @@ Rectangle {
         }
     }
 
+    // Over the task list: just before the chat column's edge while the column is open.
+    UpdatesCadencePill {
+        objectName: "updatesCadence"
+        visible: bar.controller && bar.controller.homeShown
+        anchors.verticalCenter: parent.verticalCenter
+        x: (bar.columnOpen ? bar.width - bar.controller.chatColumnWidth - 12 : trailing.x - 10) - width
+    }
     Row {
+        id: trailing
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        UpdatesCadencePill {
-            visible: bar.controller && bar.controller.homeShown
-            anchors.verticalCenter: parent.verticalCenter
-        }
         // The pet mark and the conversation search exist only while the chat column is open.
         Loader {
             active: bar.columnOpen

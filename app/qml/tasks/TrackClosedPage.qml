@@ -1,10 +1,28 @@
 import QtQuick
 import Tarvik
 
-// What a track's page shows once the track has gone.
+// What a track's page shows once the track has gone: the placeholder, and over it the rows
+// closed on the page before the track went, each with its Undo.
 Item {
+    id: page
+    property var tasks: null
+    property var lines: null
+
     Column {
-        anchors.centerIn: parent
+        id: closedRows
+        objectName: "trackClosedRows"
+        x: 16
+        y: 14
+        width: page.width - 32
+        spacing: 6
+        Repeater {
+            model: page.lines
+            delegate: TaskLine { tasks: page.tasks }
+        }
+    }
+    Column {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(closedRows.y + closedRows.height + 20, (page.height - height) / 2)
         spacing: 10
         SymbolIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -13,6 +31,7 @@ Item {
             color: Style.secondaryText
         }
         Text {
+            objectName: "trackClosedTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Track closed")
             font: Style.font(17, Font.DemiBold)

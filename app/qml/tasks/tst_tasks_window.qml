@@ -315,6 +315,214 @@ TestCase {
         tryCompare(row.row, "isCopied", false, 3000)
     }
 
+    // Another window takes the focus: the task window stops being the key window.
+    Component {
+        id: otherWindowComponent
+        Window { width: 120; height: 80; visible: true }
+    }
+    function focusAnotherWindow() {
+        const other = createTemporaryObject(otherWindowComponent, null)
+        other.show()
+        other.requestActivate()
+        tryVerify(() => other.active && !stage.Window.window.active, 3000, "the task window kept the focus")
+    }
+    function typeText(text) {
+        for (const character of text) keyClick(character)
+    }
+    // A click on the first row of Recents, the To-do list's heading, or another window.
+    function leaveEditor(w, how) {
+        if (how === "anotherRow") {
+            const recents = item(w.content, "recentsColumn")
+            tryVerify(() => !isPolishScheduled(recents))
+            let line = null
+            for (let i = 0; i < recents.count && !line; ++i) {
+                const candidate = recents.itemAtIndex(i) ? recents.itemAtIndex(i).children[0] : null
+                if (candidate && candidate.kind === "row" && candidate.row.title !== "Call the bank") line = candidate
+            }
+            verify(line !== null, "Recents lists another row")
+            mouseClick(findChild(line.row, "title"), 10, 5)
+        } else if (how === "plainArea") {
+            mouseClick(item(w.content, "todoColumn").headerItem, 40, 10)
+        } else {
+            focusAnotherWindow()
+        }
+    }
+
+    // Nothing typed into a row is lost by clicking elsewhere or leaving the window: the add
+    // field adds, the title and description editors save.
+    function test_leavingAnEditorCommitsIt_data() {
+        const rows = []
+        for (const editor of ["add", "title", "description"]) {
+            for (const how of ["plainArea", "anotherRow", "anotherWindow"]) rows.push({ tag: editor + " " + how, editor: editor, how: how })
+        }
+        return rows
+    }
+    function test_leavingAnEditorCommitsIt(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home")
+        stage.Window.window.requestActivate()
+        tryVerify(() => stage.Window.window.active)
+        if (data.editor === "add") {
+            const field = item(w.content, "addTaskField")
+            mouseClick(field, 10, field.height / 2)
+            tryCompare(field, "activeFocus", true)
+            typeText("stamps")
+        } else {
+            verify(w.tasks.addTask("Call the bank"))
+            const row = todoRow(w, "Call the bank").row
+            // The add field asks for the focus once on the next turn; the editor takes it after.
+            wait(20)
+            if (data.editor === "title") {
+                row.editingTitle = true
+                const titleField = findChild(row, "titleField")
+                tryCompare(titleField, "activeFocus", true)
+                keyClick(Qt.Key_End)
+                typeText("er")
+            } else {
+                row.toggle()
+                tryCompare(row, "revealed", 1)
+                row.editingDescription = true
+                const area = findChild(row, "descriptionArea")
+                tryCompare(area, "activeFocus", true)
+                typeText("ticket")
+            }
+        }
+        leaveEditor(w, data.how)
+        if (data.editor === "add") verify(w.rig.rowId("stamps") !== "", "the task was added")
+        else if (data.editor === "title") verify(w.rig.rowId("Call the banker") !== "", "the title was saved")
+        else compare(w.rig.rowDescription("Call the bank"), "ticket")
+        stage.Window.window.requestActivate()
+        tryVerify(() => stage.Window.window.active)
+    }
+
+    // A page change that takes the row down, with no click to commit first (a key, the window's
+    // own choice), still keeps what was typed.
+    function test_anEditorTakenDownWithItsRowKeepsTheText_data() {
+        return [{ tag: "title", editor: "title" }, { tag: "description", editor: "description" }]
+    }
+    function test_anEditorTakenDownWithItsRowKeepsTheText(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home")
+        verify(w.tasks.addTask("Call the bank"))
+        const row = todoRow(w, "Call the bank").row
+        wait(20)
+        if (data.editor === "title") {
+            row.editingTitle = true
+            const titleField = findChild(row, "titleField")
+            tryCompare(titleField, "activeFocus", true)
+            keyClick(Qt.Key_End)
+            typeText("er")
+        } else {
+            row.toggle()
+            tryCompare(row, "revealed", 1)
+            row.editingDescription = true
+            const area = findChild(row, "descriptionArea")
+            tryCompare(area, "activeFocus", true)
+            typeText("ticket")
+        }
+        w.tasks.select("waiting")
+        compare(w.tasks.pageKind, "waiting")
+        if (data.editor === "title") tryVerify(() => w.rig.rowId("Call the banker") !== "", 2000, "the title was kept")
+        else tryVerify(() => w.rig.rowDescription("Call the bank") === "ticket", 2000, "the description was kept")
+    }
+
+    // A click inside an editor's own box commits nothing: the add field's hint, the description
+    // editor's Cancel.
+    function test_aClickInsideAnEditorCommitsNothing() {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home")
+        const field = item(w.content, "addTaskField")
+        mouseClick(field, 10, field.height / 2)
+        tryCompare(field, "activeFocus", true)
+        typeText("stamps")
+        mouseClick(field.parent, field.parent.width - 12, field.parent.height / 2)
+        compare(w.rig.rowId("stamps"), "")
+        compare(field.text, "stamps")
+        keyClick(Qt.Key_Escape)
+
+        verify(w.tasks.addTask("Call the bank"))
+        const row = todoRow(w, "Call the bank").row
+        wait(20)
+        row.toggle()
+        tryCompare(row, "revealed", 1)
+        row.editingDescription = true
+        const area = findChild(row, "descriptionArea")
+        tryCompare(area, "activeFocus", true)
+        typeText("ticket")
+        mouseClick(findChild(row, "descriptionCancel"))
+        compare(row.editingDescription, false)
+        compare(w.rig.rowDescription("Call the bank"), "")
+    }
+
+    // The area's only row outside a track, marked done on the area's page: the page says "Track
+    // closed" and keeps the row closed in its place; its Undo brings the row and the page back.
+    function test_aTrackThatGoesLeavesItsPageWithTheClosedRows() {
+        const w = makeWindow("welcome", "track:area-a1")
+        compare(w.tasks.pageKind, "track")
+        const id = w.rig.rowId("Review PR #312: capture retry backoff")
+        w.tasks.rowAction(id, "markDone")
+        compare(w.tasks.pageKind, "trackClosed")
+        compare(w.tasks.selectionKey, "track:area-a1")
+        tryVerify(() => findChild(w.content, "trackClosedTitle") !== null && findChild(w.content, "trackClosedTitle").visible)
+        let closed = null
+        tryVerify(() => (closed = findChild(w.content, "closed:closed:" + id)) !== null, 2000, "the closed row stays")
+        const undo = findChild(closed, "closedRowAction")
+        compare(undo.text, "Undo")
+        mouseClick(undo)
+        tryCompare(w.tasks, "pageKind", "track")
+    }
+
+    // A track's title wraps onto further lines rather than running off a narrow page.
+    function test_aLongTrackTitleWraps() {
+        const w = makeWindow("welcome", "home")
+        w.content.width = 760
+        const longName = "Ship the notarized build of Tarvik with the release notes and feedback fixes"
+        verify(w.tasks.endNameEdit("track:e1", w.rig.workstreamName("e1"), longName, false))
+        w.tasks.select(w.rig.trackPage("Ship Tarvik 0.4"))
+        compare(w.tasks.pageKind, "track")
+        let title = null
+        tryVerify(() => (title = findChild(w.content, "trackTitle")) !== null && title.text === longName)
+        const page = item(w.content, "pageList")
+        verify(title.lineCount > 1, "lines: " + title.lineCount)
+        verify(title.mapToItem(page, title.width, 0).x <= page.width, "the title stays on the page")
+    }
+
+    // The rows under "Logged" lie one against the next, each after the first under a divider.
+    function test_loggedRowsLieAgainstEachOther() {
+        const w = makeWindow("welcome", "home")
+        w.tasks.select(w.rig.trackPage("Ship Tarvik 0.4"))
+        const list = item(w.content, "pageList")
+        tryVerify(() => { list.forceLayout(); return list.count > 4 && list.itemAtIndex(list.count - 1) !== null }, 2000, "the page listed its lines")
+        const lines = []
+        for (let i = 0; i < list.count; ++i) lines.push(list.itemAtIndex(i).children[0])
+        const logged = lines.findIndex(line => line.kind === "section" && line.model.lineText === "Logged")
+        verify(logged >= 0)
+        const settled = lines.filter(line => line.kind === "settled")
+        compare(settled.length, 2)
+        compare(settled[0].model.dividerAbove, false)
+        compare(settled[1].model.dividerAbove, true)
+        // What the lines draw: the settled rows themselves.
+        const first = settled[0].row.mapToItem(list.contentItem, 0, 0).y
+        const second = settled[1].row.mapToItem(list.contentItem, 0, 0).y
+        compare(second, first + settled[0].row.height)
+    }
+
+    // With the chat column open, "Updates every 10 min" stays over the task list.
+    function test_theUpdatesPillStaysOverTheList() {
+        const w = makeWindow("chat", "home")
+        const pill = item(w.content, "updatesCadence")
+        verify(pill.visible)
+        const right = pill.mapToItem(w.content, pill.width, 0).x
+        verify(right <= w.content.width - w.rig.chatColumnWidth, "the pill ends at " + right)
+    }
+
+    // "Show track" opens the track the row is listed under.
+    function test_showTrackOpensTheListedTrack() {
+        const w = makeWindow("welcome", "waiting")
+        w.tasks.rowAction(w.rig.rowId("Ilse's TestFlight feedback on the chat bubble"), "showTrack")
+        compare(w.tasks.selectionKey, w.rig.trackPage("Ship Tarvik 0.4"))
+    }
+
     function test_pausedLineWithResume() {
         const w = makeWindow("paused", "home")
         const line = item(w.content, "pauseLine")
