@@ -1,13 +1,15 @@
 // Reads a 5,000-element page (2,500 paragraphs, each with a link) in real browsers through the
 // accessibility bus on a private desktop, with the foreground read's budgets: wall time per read
-// and calls per visited element, the two figures the reader is held to (at most 0.6 s and 4).
+// and calls per visited element, the two figures the reader is held to (at most 0.6 s and 4), and
+// how long the first read after the browser's start takes to find the page.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <thread>
 
+#include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_tree_traversal.hpp"
+#include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/test_browser.hpp"
@@ -44,23 +46,30 @@ void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
         state.SkipWithError(("no browser: " + whyNot).c_str());
         return;
     }
-    // Until the page is read whole, as the capture's first polls would (unfolding on the way).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    // The first read after the start, as the capture makes it: through the foreground reader,
+    // unfolding and reading again while the read carries no page. Its time counts from the
+    // moment the browser joined the accessibility bus.
+    NativeAccessibilityContentReader reader(4.0, AccessibilityReadLimits{}, AtspiTreeClient::factory(),
+                                            std::make_shared<SystemTimerService>());
+    const auto started = std::chrono::steady_clock::now();
+    const auto end = started + std::chrono::seconds(90);
     bool ready = false;
+    int reads = 0;
     while (!ready && std::chrono::steady_clock::now() < end) {
+        ++reads;
         try {
-            ready = readOnce(browser->processIdentifier()).text.find("Paragraph 0 of") != std::string::npos;
+            ready = reader.readContent(browser->processIdentifier(), {}, {}).text.find("Paragraph 0 of") !=
+                    std::string::npos;
         } catch (const std::exception&) {
         }
-        if (!ready) {
-            AtspiTreeClient().enableManualAccessibility(browser->processIdentifier());
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
+        if (!ready) reader.enableManualAccessibility(browser->processIdentifier());
     }
     if (!ready) {
         state.SkipWithError("the page never showed");
         return;
     }
+    state.counters["first_read_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    state.counters["reads_to_page"] = reads;
     int64_t calls = 0;
     int64_t visited = 0;
     int64_t characters = 0;

@@ -357,7 +357,9 @@ MainTask<void> AppDelegate::startUp() {
         const Environment* environment = &environment_;
         discovery = co_await runBlocking(
             [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); }, main_,
-            [environment] { return BrainFactories::discover(*environment); });
+            [environment, site = BrainFactories::codexSite(dataFolder)] {
+                return BrainFactories::discover(*environment, site);
+            });
         // A quit asked for while discovery ran ends start-up here.
         if (quitting_) co_return;
     }
@@ -409,8 +411,9 @@ MainTask<void> AppDelegate::startUp() {
     BrainFactories::Settings brainSettings;
     brainSettings.usageLedger = usageLedger_;
     brainSettings.environment = environment_;
-    brainSettings.temporaryRoot = std::filesystem::temp_directory_path();
-    brainSettings.codexHome = dataFolder / "Codex";
+    const CodexInstallation::CheckSite codexSite = BrainFactories::codexSite(dataFolder);
+    brainSettings.temporaryRoot = codexSite.temporaryRoot;
+    brainSettings.codexHome = codexSite.codexHome;
     brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
     brainSettings.openRouterOrigin = ServiceOriginsBuild::openRouter(environment_);
     brainSettings.anthropicOrigin = ServiceOriginsBuild::anthropic(environment_);
@@ -474,8 +477,9 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.hasAccessibilityAccess = [observer = observer_] { return observer->hasAccessibilityAccess(); };
     collaborators.requestAccessibilityAccess = [observer = observer_] { return observer->requestAccessibilityAccess(); };
     collaborators.requestImmediateScreenRefresh = requestPoll;
-    collaborators.makeBrain = [brains = brains_, environment = environment_](std::stop_token) {
-        return brains->discoveryResult(BrainFactories::discover(environment));
+    collaborators.makeBrain = [brains = brains_, environment = environment_,
+                               site = BrainFactories::codexSite(dataFolder)](std::stop_token) {
+        return brains->discoveryResult(BrainFactories::discover(environment, site));
     };
     collaborators.makeKeyBrain = [brains = brains_](const std::string& key, AssistantModel model) {
         return std::shared_ptr<BrainServing>(brains->keyBrain(key, model));

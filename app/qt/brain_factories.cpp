@@ -20,8 +20,12 @@ BrainFactories::BrainFactories(Settings settings) : settings_(std::move(settings
     if (settings_.anthropicOrigin.empty()) settings_.anthropicOrigin = std::string(AnthropicTransport::defaultOrigin);
 }
 
-CodexDiscoveryOutcome BrainFactories::discover(const Environment& environment) {
-    return CodexInstallation::discoverReady(environment, std::nullopt, discoveryCheckSeconds, discoveryCheckSeconds);
+CodexInstallation::CheckSite BrainFactories::codexSite(const std::filesystem::path& dataFolder) {
+    return {dataFolder / "Codex", std::filesystem::temp_directory_path()};
+}
+
+CodexDiscoveryOutcome BrainFactories::discover(const Environment& environment, const CodexInstallation::CheckSite& site) {
+    return CodexInstallation::discoverReady(environment, std::nullopt, discoveryCheckSeconds, discoveryCheckSeconds, site);
 }
 
 CodexHealthState BrainFactories::initialHealth(const CodexDiscoveryOutcome& outcome) {
@@ -31,7 +35,7 @@ CodexHealthState BrainFactories::initialHealth(const CodexDiscoveryOutcome& outc
         case CodexDiscoveryOutcome::Case::notInstalled: return CodexHealthState::NotInstalled{};
         case CodexDiscoveryOutcome::Case::signedOut: return CodexHealthState::SignedOut{};
         case CodexDiscoveryOutcome::Case::outdated: return CodexHealthState::CodexOutdated{};
-        case CodexDiscoveryOutcome::Case::transientFailure: return CodexHealthState::Recovering{};
+        case CodexDiscoveryOutcome::Case::transientFailure: return CodexHealthState::Recovering{outcome.problem};
     }
     return CodexHealthState::Recovering{};
 }
@@ -45,7 +49,7 @@ BrainDiscoveryResult BrainFactories::discoveryResult(const CodexDiscoveryOutcome
         case CodexDiscoveryOutcome::Case::notInstalled: return BrainDiscoveryResult::NotInstalled{};
         case CodexDiscoveryOutcome::Case::signedOut: return BrainDiscoveryResult::SignedOut{};
         case CodexDiscoveryOutcome::Case::outdated: return BrainDiscoveryResult::CodexOutdated{};
-        case CodexDiscoveryOutcome::Case::transientFailure: return BrainDiscoveryResult::TransientFailure{};
+        case CodexDiscoveryOutcome::Case::transientFailure: return BrainDiscoveryResult::TransientFailure{outcome.problem};
     }
     return BrainDiscoveryResult::TransientFailure{};
 }

@@ -399,7 +399,9 @@ void AppViewModel::applyCodexDiscovery(const BrainDiscoveryResult& result, bool 
             } else {
                 if (keySource) setLastReadKeyStatus(OpenRouterKeyStatus::unreachable());
                 if (!preserve) setBrain(nullptr);
-                setCodexHealth(CodexHealthState::Recovering{});
+                std::optional<std::string> problem;
+                if constexpr (std::is_same_v<R, BrainDiscoveryResult::TransientFailure>) problem = found.problem;
+                setCodexHealth(CodexHealthState::Recovering{problem});
                 clearActionableCodexStatus();
             }
         },

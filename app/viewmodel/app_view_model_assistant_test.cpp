@@ -291,6 +291,11 @@ TEST(AssistantHealthTest, DiscoveryResultsAreAppliedByTheirRules) {
     EXPECT_EQ(model.statusMessage(), std::nullopt);
     model.applyCodexDiscovery(BrainDiscoveryResult::TransientFailure{}, false);
     EXPECT_EQ(model.brain(), nullptr);
+    // The tool's own word for it is kept for the person to read.
+    model.applyCodexDiscovery(BrainDiscoveryResult::TransientFailure{"Error loading configuration: /c.toml:1:1: x"},
+                              false);
+    EXPECT_EQ(model.codexHealth(),
+              CodexHealthState{CodexHealthState::Recovering{"Error loading configuration: /c.toml:1:1: x"}});
 
     // The same result twice is reported once; another result again.
     const size_t events = rig.analytics->events.size();

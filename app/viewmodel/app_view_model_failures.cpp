@@ -156,6 +156,17 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     if (codex->kind() == CodexBrainError::Case::canceled) co_return true;
     noteBackgroundReasoningFailed(now, std::nullopt);
     logCodexFailure(*codex, backgroundCodexFailureCount_ > 2);
+    // The service named the cause: said as such, not rediscovered, since an API-key sign-in
+    // passes every check of discovery and would read as ready again.
+    if (const std::optional<CodexServiceRefusal> refusal = codex->refusal()) {
+        if (*refusal == CodexServiceRefusal::signInRejected) {
+            applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false);
+        } else {
+            applyCodexDiscovery(BrainDiscoveryResult::UsageLimited{std::nullopt}, false);
+            scheduleDiscoveryRetry(now);
+        }
+        co_return true;
+    }
     const bool rediscovers = codex->kind() == CodexBrainError::Case::commandFailed ||
                              codex->kind() == CodexBrainError::Case::executableNotFound;
     if (!rediscovers || (nextFailureRediscoveryAt_ && now < *nextFailureRediscoveryAt_)) co_return true;

@@ -170,6 +170,38 @@ TEST(RuntimeFailureTest, CommandFailuresRediscoverAtMostOncePerWait) {
     EXPECT_EQ(model.backgroundCodexFailureCount(), 3);
 }
 
+TEST(RuntimeFailureTest, ARefusalOfTheServiceIsNamedAndNotRediscoveredAsReady) {
+    struct Case {
+        std::string name;
+        CodexServiceRefusal refusal;
+        CodexHealthState health;
+        std::string status;
+        bool retryScheduled;
+    };
+    const std::vector<Case> cases = {
+        {"sign-in refused", CodexServiceRefusal::signInRejected, CodexHealthState::SignedOut{},
+         "Codex is signed out. Run codex login and sign in.", false},
+        {"limit reached", CodexServiceRefusal::limitReached, CodexHealthState::UsageLimited{},
+         "Your ChatGPT usage limit is used up. Tarvik starts again when it resets.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistantRig rig;
+        AppViewModel& model = withBrain(rig, rig.codexBrain, CodexHealthState::Ready{});
+        // An API-key sign-in passes discovery whatever the service thinks of the key.
+        rig.codexResult = BrainDiscoveryResult::Ready{rig.codexBrain};
+        const auto failure = std::make_exception_ptr(
+            CodexBrainError::commandFailed(1, "unexpected status 401 Unauthorized", c.refusal));
+        EXPECT_TRUE(finish(rig.executor, model.recoverCodexAfterBackgroundFailure(failure, rig.clock->now())));
+        EXPECT_EQ(rig.codexDiscoveries, 0);
+        EXPECT_EQ(model.brain(), nullptr);
+        EXPECT_FALSE(model.isChatAvailable());
+        EXPECT_EQ(model.codexHealth(), c.health);
+        EXPECT_EQ(model.statusMessage(), c.status);
+        EXPECT_EQ(model.nextCodexDiscoveryRetryAt().has_value(), c.retryScheduled);
+    }
+}
+
 TEST(RuntimeFailureTest, BackgroundErrorsReachThePerson) {
     AssistantRig rig;
     AppViewModel& model = withBrain(rig, rig.codexBrain, CodexHealthState::SignedOut{});

@@ -36,8 +36,11 @@ struct BrainDiscoveryResult {
     struct NotInstalled {};
     struct SignedOut {};
     struct CodexOutdated {};
-    // The check did not complete for a passing reason (network, keyring).
-    struct TransientFailure {};
+    // The check did not complete for a passing reason (network, keyring); `problem` is the Codex
+    // tool's own first line when it said why.
+    struct TransientFailure {
+        std::optional<std::string> problem{};
+    };
     struct KeyMissing {};
     struct KeyRejected {};
 

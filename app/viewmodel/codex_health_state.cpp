@@ -1,5 +1,9 @@
 #include "viewmodel/codex_health_state.hpp"
 
+#include <cctype>
+
+#include "foundation/text.hpp"
+
 namespace tarvik {
 
 std::string_view assistantModelName(AssistantModel model) {
@@ -19,6 +23,35 @@ std::string OpenRouterModelProblem::line() const {
             break;
     }
     return "This key cannot use GPT-6 Luna or Claude Haiku 5.5. Change the key's rules at OpenRouter.";
+}
+
+std::optional<std::string> CodexHealthState::Recovering::line() const {
+    if (!problem) return std::nullopt;
+    const std::string said = text::trimmingWhiteSpaceAndNewlines(*problem);
+    if (said.empty()) return std::nullopt;
+    // The tool words it "Error loading configuration: <file>:<line>:<column>: <what is wrong>".
+    constexpr std::string_view lead = "Error loading configuration: ";
+    if (said.starts_with(lead)) {
+        const std::string_view rest = std::string_view(said).substr(lead.size());
+        const auto digitsFrom = [&](size_t start) {
+            size_t end = start;
+            while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end]))) ++end;
+            return end;
+        };
+        for (size_t colon = rest.find(':'); colon != std::string_view::npos; colon = rest.find(':', colon + 1)) {
+            const size_t lineEnd = digitsFrom(colon + 1);
+            if (lineEnd == colon + 1 || lineEnd >= rest.size() || rest[lineEnd] != ':') continue;
+            const size_t columnEnd = digitsFrom(lineEnd + 1);
+            if (columnEnd == lineEnd + 1 || !rest.substr(columnEnd).starts_with(": ")) continue;
+            const std::string file(rest.substr(0, colon));
+            const std::string line(rest.substr(colon + 1, lineEnd - colon - 1));
+            const std::string mistake(rest.substr(columnEnd + 2));
+            return "Codex cannot load its configuration: line " + line + " of " + file + " has a mistake (" + mistake +
+                   "). Fix or remove that line, then check again.";
+        }
+    }
+    const bool ends = said.back() == '.' || said.back() == '!' || said.back() == '?';
+    return "Codex cannot start: " + said + (ends ? "" : ".") + " Fix this, then check again.";
 }
 
 }  // namespace tarvik

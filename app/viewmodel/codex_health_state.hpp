@@ -44,7 +44,15 @@ struct CodexHealthState {
         bool operator==(const ModelUnavailable&) const = default;
     };
     struct Ready { bool operator==(const Ready&) const = default; };
-    struct Recovering { bool operator==(const Recovering&) const = default; };
+    // Discovery did not complete; `problem` is the tool's own first line when it said why (a
+    // configuration that does not parse, say).
+    struct Recovering {
+        std::optional<std::string> problem{};
+        bool operator==(const Recovering&) const = default;
+        // What the person reads about the problem and what to do: the file and line for a
+        // configuration the tool cannot load. Absent without a problem.
+        std::optional<std::string> line() const;
+    };
     struct NotInstalled { bool operator==(const NotInstalled&) const = default; };
     struct SignedOut { bool operator==(const SignedOut&) const = default; };
     struct CodexOutdated { bool operator==(const CodexOutdated&) const = default; };

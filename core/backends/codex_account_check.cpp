@@ -96,7 +96,8 @@ std::optional<int64_t> replyID(std::string_view line) {
 }
 
 std::map<int64_t, std::string> replies(const std::filesystem::path& executable, double timeout,
-                                       const Environment& environment) {
+                                       const Environment& environment,
+                                       const std::optional<std::filesystem::path>& workingDirectory) {
     ReplyCollector collector;
     const double deadline = SystemMonotonicClock{}.seconds() + timeout;
     std::shared_ptr<ChildProcess> server;
@@ -104,6 +105,7 @@ std::map<int64_t, std::string> replies(const std::filesystem::path& executable, 
         server = ChildProcess::start({.executable = executable,
                                       .arguments = {"app-server"},
                                       .environment = CodexInstallation{executable}.processEnvironment(environment),
+                                      .workingDirectory = workingDirectory,
                                       .input = ChildStream::pipe(),
                                       .output = ChildStream::pipe(0)});
     } catch (const Error&) {
@@ -149,8 +151,9 @@ const std::string& accountRequestLine() {
 }
 
 CodexAccountStanding standing(const std::filesystem::path& executable, double timeout,
-                              const Environment& environment) {
-    const std::map<int64_t, std::string> found = replies(executable, timeout, environment);
+                              const Environment& environment,
+                              const std::optional<std::filesystem::path>& workingDirectory) {
+    const std::map<int64_t, std::string> found = replies(executable, timeout, environment, workingDirectory);
     if (found.empty()) return CodexAccountStanding::unknown();
     if (const auto account = found.find(2); account != found.end() && loginExpired(account->second)) {
         return CodexAccountStanding::loginExpired();

@@ -48,7 +48,9 @@ const std::string& accountRequestLine();
 // Starts `codex app-server` (with the child environment of Codex, inheriting `environment`),
 // asks both questions within one `timeout` in seconds, and stops the server again. The sign-in
 // verdict wins over the rate-limit verdict.
-CodexAccountStanding standing(const std::filesystem::path& executable, double timeout, const Environment& environment);
+// `workingDirectory` is where the server starts (absent: the current folder).
+CodexAccountStanding standing(const std::filesystem::path& executable, double timeout, const Environment& environment,
+                              const std::optional<std::filesystem::path>& workingDirectory = std::nullopt);
 
 // The standing one rate-limits reply line gives (never `loginExpired`).
 CodexAccountStanding allowance(std::string_view reply);

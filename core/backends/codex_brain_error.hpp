@@ -4,6 +4,7 @@
 // (what()) and the way a caller recovers from it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/error.hpp"
@@ -22,6 +23,10 @@ enum class CodexFailureRemedy {
 TARVIK_ENUM_NAMES(CodexFailureRemedy, {CodexFailureRemedy::rediscover, "rediscover"},
                   {CodexFailureRemedy::quietRetry, "quietRetry"}, {CodexFailureRemedy::canceled, "canceled"});
 
+// What the model service said when it turned a Codex call away, as the tool's last error line
+// tells it: the sign-in was refused (401), or a usage limit or quota is spent (429).
+enum class CodexServiceRefusal { signInRejected, limitReached };
+
 class CodexBrainError : public Error {
 public:
     enum class Case {
@@ -37,9 +42,13 @@ public:
 
     // The child process could not be started; `reason` says why.
     static CodexBrainError launchFailed(std::string reason) { return {Case::launchFailed, std::move(reason)}; }
-    // Codex ended with a non-zero status; `details` is its diagnostic output.
-    static CodexBrainError commandFailed(int32_t exitCode, std::string details) {
-        return {Case::commandFailed, std::move(details), exitCode};
+    // Codex ended with a non-zero status; `details` is its diagnostic output, `refusal` what the
+    // model service turned the call away for, when the tool's last error says so.
+    static CodexBrainError commandFailed(int32_t exitCode, std::string details,
+                                         std::optional<CodexServiceRefusal> refusal = std::nullopt) {
+        CodexBrainError error{Case::commandFailed, std::move(details), exitCode};
+        error.refusal_ = refusal;
+        return error;
     }
     // An answer could not be decoded or checked; `problem` is a short lower-case text.
     static CodexBrainError invalidResponse(std::string problem) { return {Case::invalidResponse, std::move(problem)}; }
@@ -57,6 +66,8 @@ public:
     int32_t exitCode() const { return exitCode_; }
     int64_t bytes() const { return bytes_; }
     int64_t limit() const { return limit_; }
+    // For `commandFailed`: the service's refusal behind it, when recognised.
+    const std::optional<CodexServiceRefusal>& refusal() const { return refusal_; }
 
     // The person-facing sentence; the same text as what().
     std::string errorDescription() const { return what(); }
@@ -65,7 +76,7 @@ public:
     // The same case with equal payloads.
     bool operator==(const CodexBrainError& other) const {
         return kind_ == other.kind_ && text_ == other.text_ && exitCode_ == other.exitCode_ &&
-               bytes_ == other.bytes_ && limit_ == other.limit_;
+               bytes_ == other.bytes_ && limit_ == other.limit_ && refusal_ == other.refusal_;
     }
 
 private:
@@ -76,6 +87,7 @@ private:
     int32_t exitCode_;
     int64_t bytes_;
     int64_t limit_;
+    std::optional<CodexServiceRefusal> refusal_{};
 };
 
 }  // namespace tarvik

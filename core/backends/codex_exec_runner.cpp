@@ -18,22 +18,6 @@ namespace tarvik::CodexExecRunner {
 
 namespace {
 
-// Removes the work folder when the run ends, however it ends.
-class WorkFolder {
-public:
-    explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) { createPrivateDirectories(path_); }
-    ~WorkFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::string readText(const std::filesystem::path& path) {
     std::string bytes = readFile(path);
     return text::isValidUtf8(bytes) ? bytes : std::string();
@@ -82,9 +66,32 @@ constexpr std::string_view signInFiles[] = {"auth.json", "auth.json.lock", "auth
 
 }  // namespace
 
+WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
+    : path_(temporaryRoot / (std::string(workFolderPrefix) + Uuid::random().text())) {
+    createPrivateDirectories(path_);
+    const std::filesystem::path empty = emptyFolder();
+    if (::mkdir(empty.c_str(), 0700) != 0) {
+        const int code = errno;
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+        throw FileError("Could not create the folder " + empty.string() + ": " + std::strerror(code));
+    }
+}
+
+WorkFolder::~WorkFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path personCodexHome(const Environment& environment) {
+    return CodexRolloutRetention::defaultSessionsDirectory(environment).parent_path();
+}
+
 const std::vector<std::string>& toolsOffArguments() {
     static const std::vector<std::string> arguments = [] {
-        std::vector<std::string> list;
+        // The shell snapshot runs the person's login shell (`bash -lc`, so ~/.profile) at every
+        // start, even with the shell tool off: it goes first.
+        std::vector<std::string> list = {"--disable", "shell_snapshot"};
         for (const char* tool : {"shell_tool", "unified_exec", "code_mode_host", "browser_use", "browser_use_external",
                                  "in_app_browser", "computer_use", "image_generation", "view_image", "multi_agent",
                                  "goals", "sleep_tool", "tool_suggest", "skill_search"}) {
@@ -196,22 +203,63 @@ std::string failureDetails(std::string_view errorOutput, std::string_view output
     return details;
 }
 
+std::string lastError(std::string_view output, std::string_view errorOutput) {
+    std::string turnFailed;
+    std::string lastEvent;
+    for (size_t start = 0; start < output.size();) {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string_view line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.find("\"error\"") == std::string_view::npos) continue;
+        try {
+            const Json event = parseJson(line);
+            if (!event.is_object()) continue;
+            const std::string type = event.value("type", "");
+            if (type == "turn.failed" && event.contains("error") && event["error"].is_object()) {
+                turnFailed = event["error"].value("message", "");
+            } else if (type == "error") {
+                lastEvent = event.value("message", "");
+            }
+        } catch (const std::exception&) {
+            // Not an event of the stream.
+        }
+    }
+    if (!turnFailed.empty()) return turnFailed;
+    if (!lastEvent.empty()) return lastEvent;
+    std::string last;
+    for (size_t start = 0; start < errorOutput.size();) {
+        const size_t end = std::min(errorOutput.find('\n', start), errorOutput.size());
+        std::string line = text::trimmingWhiteSpaceAndNewlines(errorOutput.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && !line.starts_with("WARNING:") && !line.starts_with("- ")) last = std::move(line);
+    }
+    return last;
+}
+
+std::optional<CodexServiceRefusal> serviceRefusal(std::string_view lastError) {
+    const auto says = [&](std::string_view words) { return lastError.find(words) != std::string_view::npos; };
+    if (says("401 Unauthorized") || says("status 401")) return CodexServiceRefusal::signInRejected;
+    // The tool words a spent plan ("You've hit your usage limit"), a spent quota and a rate
+    // limit it gave up retrying differently; each comes from a 429.
+    if (says("429 Too Many Requests") || says("status 429") || says("hit your usage limit") ||
+        says("Quota exceeded")) {
+        return CodexServiceRefusal::limitReached;
+    }
+    return std::nullopt;
+}
+
 Json runForDocument(const CodexExecCall& call) {
     if (call.prompt.size() > static_cast<uint64_t>(call.promptByteLimit)) {
         throw CodexBrainError::promptTooLarge(static_cast<int64_t>(call.prompt.size()), call.promptByteLimit);
     }
 
-    const WorkFolder folder(call.temporaryRoot / (std::string(workFolderPrefix) + Uuid::random().text()));
-    const std::filesystem::path emptyFolder = folder / emptyWorkingFolderName;
-    if (::mkdir(emptyFolder.c_str(), 0700) != 0) {
-        throw FileError("Could not create the folder " + emptyFolder.string() + ": " + std::strerror(errno));
-    }
+    const WorkFolder folder(call.temporaryRoot);
+    const std::filesystem::path emptyFolder = folder.emptyFolder();
     writeFileAtomically(folder / "response-schema.json", call.schema);
     writeFileAtomically(folder / "model-catalog.json", modelCatalog());
     writeFileAtomically(folder / "prompt.txt", call.prompt);
     const std::filesystem::path home = call.codexHome.empty() ? folder / "codex-home" : call.codexHome;
-    prepareCodexHome(home, CodexRolloutRetention::defaultSessionsDirectory(call.environment).parent_path(),
-                     call.keepsRollouts);
+    prepareCodexHome(home, personCodexHome(call.environment), call.keepsRollouts);
     Environment environment = call.installation.processEnvironment(call.environment);
     environment["CODEX_HOME"] = std::filesystem::absolute(home).string();
     writePrivateFile(folder / "stdout.txt", "");
@@ -250,7 +298,8 @@ Json runForDocument(const CodexExecCall& call) {
 
     const ChildExit exit = *child->exit();
     if (!exit.succeeded()) {
-        throw CodexBrainError::commandFailed(exit.status, failureDetails(errorOutput, output));
+        throw CodexBrainError::commandFailed(exit.status, failureDetails(errorOutput, output),
+                                             serviceRefusal(lastError(output, errorOutput)));
     }
     std::optional<std::string> answer;
     try {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,26 @@ std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasonin
 // sub-agents and empty instructions.
 const std::string& modelCatalog();
 
+// A private folder of one run under a temporary root ("Tarvik-Codex-" and a random id), with
+// the empty folder the tool starts in; removed with everything in it when it goes. Throws
+// FileError when it cannot be made.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::filesystem::path& temporaryRoot);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+    std::filesystem::path emptyFolder() const { return path_ / emptyWorkingFolderName; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The person's own Codex home: CODEX_HOME, else ".codex" in the home folder.
+std::filesystem::path personCodexHome(const Environment& environment);
+
 // Makes `home` (0700) Tarvik's Codex home: its sign-in files are links to those of
 // `personHome`, so a refreshed sign-in reaches both. With `keepsRollouts` its "sessions" links
 // to the person's, where kept session files have always gone. Throws FileError.
@@ -90,6 +111,15 @@ std::filesystem::path defaultTemporaryRoot(const Environment& environment, const
 // The diagnostic details of a failed run from its standard error and output texts; past the
 // limit the end is kept, where the tool says why the turn failed.
 std::string failureDetails(std::string_view errorOutput, std::string_view output);
+
+// The last error the tool reported: the message of its "turn.failed" event, else of its last
+// "error" event, on the JSON event stream of `output`; else the last line of `errorOutput`
+// (warnings aside). Empty when it reported none.
+std::string lastError(std::string_view output, std::string_view errorOutput);
+
+// What the model service turned the call away for, read from the tool's last error: a refused
+// sign-in (status 401) or a spent usage limit, quota or rate (status 429).
+std::optional<CodexServiceRefusal> serviceRefusal(std::string_view lastError);
 
 // Runs the call and returns the answer document. Throws CodexBrainError (promptTooLarge, canceled,
 // launchFailed, timedOut, commandFailed, missingResponse, invalidResponse) or FileError when the

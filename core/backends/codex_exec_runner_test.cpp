@@ -92,17 +92,19 @@ TEST_F(ExecRunnerTest, AnswersAndReportsUsage) {
 TEST_F(ExecRunnerTest, ArgumentList) {
     const std::vector<std::string> ephemeral =
         CodexExecRunner::arguments(false, "medium", "/w/s.json", "/w/r.json", "/w/m.json");
-    ASSERT_EQ(ephemeral.size(), 70u);
+    ASSERT_EQ(ephemeral.size(), 72u);
     EXPECT_EQ(ephemeral[1], "--ephemeral");
     EXPECT_EQ(std::vector(ephemeral.begin() + 2, ephemeral.begin() + 9),
               (std::vector<std::string>{"--ignore-user-config", "--disable", "memories", "--disable", "plugins",
                                         "--disable", "apps"}));
-    EXPECT_EQ(std::vector(ephemeral.begin() + 9, ephemeral.begin() + 39), CodexExecRunner::toolsOffArguments());
-    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[27], "skill_search");
-    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[29], R"(web_search="disabled")");
-    EXPECT_EQ(std::vector(ephemeral.begin() + 39, ephemeral.begin() + 43),
+    EXPECT_EQ(std::vector(ephemeral.begin() + 9, ephemeral.begin() + 41), CodexExecRunner::toolsOffArguments());
+    EXPECT_EQ(std::vector(ephemeral.begin() + 9, ephemeral.begin() + 11),
+              (std::vector<std::string>{"--disable", "shell_snapshot"}));
+    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[29], "skill_search");
+    EXPECT_EQ(CodexExecRunner::toolsOffArguments()[31], R"(web_search="disabled")");
+    EXPECT_EQ(std::vector(ephemeral.begin() + 41, ephemeral.begin() + 45),
               (std::vector<std::string>{"--model", "gpt-6-luna", "--config", R"(model_reasoning_effort="medium")"}));
-    EXPECT_EQ(std::vector(ephemeral.begin() + 51, ephemeral.begin() + 59),
+    EXPECT_EQ(std::vector(ephemeral.begin() + 53, ephemeral.begin() + 61),
               (std::vector<std::string>{"--config", R"(model_catalog_json="/w/m.json")", "--config",
                                         "tools.experimental_request_user_input.enabled=false", "--config",
                                         "project_doc_max_bytes=0", "--config", "project_root_markers=[]"}));
@@ -110,7 +112,7 @@ TEST_F(ExecRunnerTest, ArgumentList) {
     EXPECT_EQ(tail, (std::vector<std::string>{"--output-schema", "/w/s.json", "--output-last-message", "/w/r.json", "-"}));
 
     const std::vector<std::string> keeping = CodexExecRunner::arguments(true, "low", "/w/s.json", "/w/r.json", "/w/m.json");
-    EXPECT_EQ(keeping.size(), 69u);
+    EXPECT_EQ(keeping.size(), 71u);
     EXPECT_EQ(std::count(keeping.begin(), keeping.end(), "--ephemeral"), 0);
 
     // A path that TOML would read otherwise still names the catalog.
@@ -120,7 +122,7 @@ TEST_F(ExecRunnerTest, ArgumentList) {
     behave({{"answer", {{"reply", "x"}}}});
     call.keepsRollouts = true;
     CodexExecRunner::runForDocument(call);
-    EXPECT_EQ(codex.lastExec()["arguments"].size(), 69u);
+    EXPECT_EQ(codex.lastExec()["arguments"].size(), 71u);
 }
 
 TEST_F(ExecRunnerTest, TheToolGetsAHomeOfItsOwnSharingOnlyTheSignIn) {
@@ -268,6 +270,47 @@ TEST(CodexExecRunner, FailureDetails) {
              R"({"type":"turn.failed","error":{"message":"quota"}})"},
     };
     for (const Case& c : cases) EXPECT_EQ(CodexExecRunner::failureDetails(c.errorOutput, c.output), c.details);
+}
+
+TEST(CodexExecRunner, TheToolsLastErrorNamesTheServicesRefusal) {
+    struct Case {
+        std::string name;
+        std::string output;
+        std::string errorOutput;
+        std::string lastError;
+        std::optional<CodexServiceRefusal> refusal;
+    };
+    const auto event = [](const std::string& type, const std::string& message) {
+        return type == "turn.failed" ? Json{{"type", type}, {"error", {{"message", message}}}}.dump() + "\n"
+                                     : Json{{"type", type}, {"message", message}}.dump() + "\n";
+    };
+    const std::string refused = "unexpected status 401 Unauthorized: Incorrect API key provided: sk-loop***., url: "
+                                "http://127.0.0.1:1/v1/responses";
+    const std::string usedUp = "You\u2019ve hit your usage limit. Upgrade to Pro, or try again at Mar 17th, 2030 5:46 PM.";
+    const std::vector<Case> cases = {
+        {"key refused after retries",
+         event("error", "Reconnecting... 1/5 (" + refused + ")") + event("error", refused) + event("turn.failed", refused),
+         "WARNING: proceeding\n", refused, CodexServiceRefusal::signInRejected},
+        {"plan used up", event("error", usedUp) + event("turn.failed", usedUp), "", usedUp,
+         CodexServiceRefusal::limitReached},
+        {"quota spent", event("turn.failed", "Quota exceeded. Check your plan and billing details."), "",
+         "Quota exceeded. Check your plan and billing details.", CodexServiceRefusal::limitReached},
+        {"rate limited", event("turn.failed", "exceeded retry limit, last status: 429 Too Many Requests"), "",
+         "exceeded retry limit, last status: 429 Too Many Requests", CodexServiceRefusal::limitReached},
+        {"an error event alone", event("error", "stream disconnected before completion"), "",
+         "stream disconnected before completion", std::nullopt},
+        {"only standard error", "not json\n",
+         "WARNING: a warning\nError: unexpected status 401 Unauthorized\n- a hint\n",
+         "Error: unexpected status 401 Unauthorized", CodexServiceRefusal::signInRejected},
+        {"a server error", event("turn.failed", "unexpected status 500 Internal Server Error"), "",
+         "unexpected status 500 Internal Server Error", std::nullopt},
+        {"nothing said", "", "", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodexExecRunner::lastError(c.output, c.errorOutput), c.lastError);
+        EXPECT_EQ(CodexExecRunner::serviceRefusal(CodexExecRunner::lastError(c.output, c.errorOutput)), c.refusal);
+    }
 }
 
 TEST(CodexExecRunner, TemporaryRootIsPrivate) {

@@ -10,7 +10,9 @@
 #include <unicode/uchar.h>
 
 #include "backends/codex_account_check.hpp"
+#include "backends/codex_exec_runner.hpp"
 #include "foundation/child_process.hpp"
+#include "foundation/files.hpp"
 #include "foundation/log.hpp"
 #include "foundation/text.hpp"
 
@@ -154,14 +156,21 @@ std::string firstLine(std::string_view output) {
     return {};
 }
 
+// Where the checks of one discovery run: the environment (with CODEX_HOME) and the starting folder.
+struct CheckPlace {
+    Environment environment;
+    std::optional<std::filesystem::path> workingDirectory;
+};
+
 // Runs `codex login status` keeping both outputs: only "Not logged in" means signed out; any
 // other failure (a configuration that does not parse, say) leaves the sign-in unknown.
-SignIn loginStatus(const CodexInstallation& installation, const Environment& environment, double timeout,
+SignIn loginStatus(const CodexInstallation& installation, const CheckPlace& place, double timeout,
                    std::optional<std::string>& problem) {
     const ChildProcessOptions options{
         .executable = installation.executableURL,
         .arguments = {"login", "status"},
-        .environment = installation.processEnvironment(environment),
+        .environment = installation.processEnvironment(place.environment),
+        .workingDirectory = place.workingDirectory,
         .output = ChildStream::pipe(probeOutputLimit),
         .errorOutput = ChildStream::pipe(probeOutputLimit),
     };
@@ -187,15 +196,14 @@ SignIn loginStatus(const CodexInstallation& installation, const Environment& env
     return SignIn::transient;
 }
 
-SignIn checkSignIn(const CodexInstallation& installation, const Environment& environment,
-                   double authenticationTimeout, double accountTimeout, std::optional<Date>& resetsAt,
-                   std::optional<std::string>& problem) {
-    if (const SignIn status = loginStatus(installation, environment, authenticationTimeout, problem);
+SignIn checkSignIn(const CodexInstallation& installation, const CheckPlace& place, double authenticationTimeout,
+                   double accountTimeout, std::optional<Date>& resetsAt, std::optional<std::string>& problem) {
+    if (const SignIn status = loginStatus(installation, place, authenticationTimeout, problem);
         status != SignIn::ready) {
         return status;
     }
-    const CodexAccountStanding standing =
-        CodexAccountCheck::standing(installation.executableURL, accountTimeout, environment);
+    const CodexAccountStanding standing = CodexAccountCheck::standing(installation.executableURL, accountTimeout,
+                                                                      place.environment, place.workingDirectory);
     switch (standing.kind) {
         case CodexAccountStanding::Case::usedUp:
             resetsAt = standing.resetsAt;
@@ -244,13 +252,27 @@ std::optional<CodexInstallation> CodexInstallation::discover(
 
 CodexDiscoveryOutcome CodexInstallation::discoverReady(
     const Environment& environment, const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
-    double authenticationTimeout, double accountTimeout) {
+    double authenticationTimeout, double accountTimeout, const std::optional<CheckSite>& site) {
     std::optional<Date> resetsAt;
     std::optional<std::string> problem;
+    CheckPlace place{environment, std::nullopt};
+    std::optional<CodexExecRunner::WorkFolder> folder;
+    if (site) {
+        try {
+            folder.emplace(site->temporaryRoot);
+            CodexExecRunner::prepareCodexHome(site->codexHome, CodexExecRunner::personCodexHome(environment), false);
+        } catch (const FileError& error) {
+            log(appSubsystem, "codex", LogLevel::error, "Codex discovery could not prepare its folders: {}",
+                {std::string(error.what())});
+            return CodexDiscoveryOutcome::transientFailure(std::string(error.what()));
+        }
+        place.environment["CODEX_HOME"] = std::filesystem::absolute(site->codexHome).string();
+        place.workingDirectory = folder->emptyFolder();
+    }
     if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
         if (!isExecutableFile(configured)) return CodexDiscoveryOutcome::notInstalled();
         const CodexInstallation installation{configured};
-        switch (checkSignIn(installation, environment, authenticationTimeout, accountTimeout, resetsAt, problem)) {
+        switch (checkSignIn(installation, place, authenticationTimeout, accountTimeout, resetsAt, problem)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: return CodexDiscoveryOutcome::signedOut();
@@ -258,7 +280,7 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
         }
     }
 
-    const std::vector<Candidate> found = candidates(environment, candidatePaths);
+    const std::vector<Candidate> found = candidates(place.environment, candidatePaths);
     if (found.empty()) return CodexDiscoveryOutcome::notInstalled();
     bool anyTransient = false;
     bool anySignedOut = false;
@@ -267,7 +289,7 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
         if (!candidate.version.empty() && isOlder(candidate.version, minimumVersion())) continue;
         anyRecentEnough = true;
         std::optional<std::string> candidateProblem;
-        switch (checkSignIn(candidate.installation, environment, authenticationTimeout, accountTimeout, resetsAt,
+        switch (checkSignIn(candidate.installation, place, authenticationTimeout, accountTimeout, resetsAt,
                             candidateProblem)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);

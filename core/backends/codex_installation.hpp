@@ -64,14 +64,25 @@ struct CodexInstallation {
     static ProcessResult runProcess(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                                     double timeout, bool capturesOutput, const Environment& inheriting);
 
+    // Where discovery's checks run: where the calls run. The tool gets `codexHome`, Tarvik's own
+    // Codex home that shares only the sign-in with the person's (so it reads none of the person's
+    // configuration and leaves its own state there, never in the person's home), and starts in
+    // an empty folder of its own under `temporaryRoot`, removed afterwards.
+    struct CheckSite {
+        std::filesystem::path codexHome;
+        std::filesystem::path temporaryRoot;
+    };
+
     // Finds an executable that is signed in and within its limits: TARVIK_CODEX_PATH alone when
     // set (no version check), else every candidate newest first. `authenticationTimeout` bounds
     // `codex login status`, `accountTimeout` the app-server check. Only a `login status` that says
     // "Not logged in" counts as signed out; its other failures are transient and carry the
-    // tool's first line. Never throws.
+    // tool's first line. Without a site the checks run in the person's own Codex home and the
+    // current folder. Never throws.
     static CodexDiscoveryOutcome discoverReady(const Environment& environment,
                                                const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
-                                               double authenticationTimeout, double accountTimeout);
+                                               double authenticationTimeout, double accountTimeout,
+                                               const std::optional<CheckSite>& site = std::nullopt);
 
     // Whether `version` is older than `other`, position by position, a missing position counting as 0.
     static bool isOlder(const std::vector<int64_t>& version, const std::vector<int64_t>& than);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "backends/codex_exec_runner.hpp"
 #include "backends/codex_installation.hpp"
@@ -32,6 +33,38 @@ protected:
 
     // A "codex" that runs the real tool with the model service moved to the loopback stand-in.
     std::filesystem::path loopbackCodex() { return testing::loopbackCodex(*tool, folder / "bin" / "codex", service.origin()); }
+
+    // A call of the tool through the stand-in, signed in with an API key.
+    CodexExecCall call(const std::shared_ptr<CodexProcessController>& controller) {
+        writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
+        const std::filesystem::path root = folder / "runtime";
+        createPrivateDirectories(root);
+        return CodexExecCall{
+            .installation = {loopbackCodex()},
+            .temporaryRoot = root,
+            .prompt = "Tarvik's prompt.",
+            .schema = R"({"type":"object","properties":{"ok":{"type":"boolean"}},"required":["ok"],"additionalProperties":false})",
+            .kind = CodexCallKind::modelCheck,
+            .promptByteLimit = 1000,
+            .reasoningEffort = "low",
+            .usageObserver = {},
+            .processController = controller,
+            .requestID = Uuid::random(),
+            .requestTimeout = 120,
+            .terminationGrace = 1,
+            .environment = environment,
+            .codexHome = folder / "data" / "Codex",
+        };
+    }
+
+    // Every file and folder under `root`, relative to it.
+    static std::set<std::string> contents(const std::filesystem::path& root) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            found.insert(std::filesystem::relative(entry.path(), root).string());
+        }
+        return found;
+    }
 
     testing::TempDataFolder folder;
     testing::HttpStandIn service;
@@ -102,6 +135,78 @@ TEST_F(RealCodexTest, OnlyNotLoggedInIsSignedOut) {
     EXPECT_EQ(broken.kind, CodexDiscoveryOutcome::Case::transientFailure);
     ASSERT_TRUE(broken.problem.has_value());
     EXPECT_TRUE(broken.problem->starts_with("Error loading configuration: ")) << *broken.problem;
+}
+
+TEST_F(RealCodexTest, ThePersonsLoginProfileNeverRuns) {
+    // The tool's shell snapshot would start a login shell, which runs the person's profile.
+    const std::filesystem::path ran = folder / "profile-ran";
+    writePrivateFile(folder / ".profile", "touch '" + ran.string() + "'\n");
+    service.answer("POST", "/v1/responses",
+                   {.body = streamedAnswer(R"({"ok":true})"), .contentType = "text/event-stream"});
+    const auto controller = std::make_shared<CodexProcessController>(0.1);
+    const CodexExecCall exec = call(controller);
+    controller->begin(exec.requestID);
+    EXPECT_EQ(CodexExecRunner::runForDocument(exec), Json({{"ok", true}}));
+    EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
+TEST_F(RealCodexTest, TheServicesRefusalsAreNamed) {
+    struct Case {
+        std::string name;
+        int status;
+        Json body;
+        CodexServiceRefusal refusal;
+    };
+    const std::vector<Case> cases = {
+        {"key refused", 401,
+         {{"error", {{"message", "Incorrect API key provided."}, {"type", "invalid_request_error"}, {"code", "invalid_api_key"}}}},
+         CodexServiceRefusal::signInRejected},
+        {"plan used up", 429,
+         {{"error", {{"type", "usage_limit_reached"}, {"message", "The usage limit has been reached"}, {"resets_at", 1900000000}}}},
+         CodexServiceRefusal::limitReached},
+        {"rate limited", 429,
+         {{"error", {{"message", "Rate limit reached"}, {"type", "requests"}, {"code", "rate_limit_exceeded"}}}},
+         CodexServiceRefusal::limitReached},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.answer("POST", "/v1/responses", {.status = c.status, .body = c.body.dump()});
+        const auto controller = std::make_shared<CodexProcessController>(0.1);
+        const CodexExecCall exec = call(controller);
+        controller->begin(exec.requestID);
+        try {
+            CodexExecRunner::runForDocument(exec);
+            ADD_FAILURE() << "the call succeeded";
+        } catch (const CodexBrainError& error) {
+            EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed) << error.what();
+            EXPECT_EQ(error.refusal(), c.refusal) << error.what();
+        }
+    }
+}
+
+TEST_F(RealCodexTest, DiscoveryRunsWhereTheCallsRunAndLeavesThePersonsHomeAlone) {
+    environment[std::string(CodexInstallation::pathVariable)] = tool->string();
+    writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
+    const CodexInstallation::CheckSite site{folder / "data" / "Codex", folder / "runtime"};
+    createPrivateDirectories(site.temporaryRoot);
+    const std::vector<std::pair<std::string, std::string>> configurations = {
+        {"addresses of the person's own", "chatgpt_base_url = \"" + service.origin() + "/backend-api/\"\nopenai_base_url = \"" +
+                                              service.origin() + "/v1\"\n"},
+        // Tarvik's calls never read it, so it holds nothing back.
+        {"a configuration that does not load", "model = [unclosed\n"},
+    };
+    for (const auto& [name, configuration] : configurations) {
+        SCOPED_TRACE(name);
+        writePrivateFile(person / "config.toml", configuration);
+        const std::set<std::string> before = contents(person);
+        EXPECT_EQ(CodexInstallation::discoverReady(environment, std::nullopt, 30, 10, site),
+                  CodexDiscoveryOutcome::ready(CodexInstallation{*tool}));
+        EXPECT_EQ(contents(person), before);
+        EXPECT_TRUE(service.requests().empty()) << service.requests().front().path;
+        EXPECT_TRUE(contents(site.temporaryRoot).empty());
+        // The sign-in is shared.
+        EXPECT_EQ(std::filesystem::read_symlink(site.codexHome / "auth.json"), person / "auth.json");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -205,6 +207,24 @@ TEST(ContentReaders, ForegroundReadsThroughAFreshClient) {
     EXPECT_FLOAT_EQ(*tree->messagingTimeout(7), 3.9F);
     EXPECT_FALSE(reader.enableManualAccessibility(7));
     EXPECT_EQ(tree->count("enableManualAccessibility"), 1u);
+}
+
+TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBeforeTheRead) {
+    for (const bool needsSwitch : {false, true}) {
+        SCOPED_TRACE(needsSwitch ? "switched first" : "read as it is");
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Page");
+        tree->addTextChildren("w", 1, "heading");
+        tree->application(7).needsManualAccessibilityFirst = needsSwitch;
+        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+        EXPECT_EQ(reader.readContent(7, {}, {}).text, "heading 0");
+        const std::vector<FakeAccessibilityTree::Call> calls = tree->calls();
+        const auto named = [&](const std::string& operation) {
+            return std::find_if(calls.begin(), calls.end(), [&](const auto& call) { return call.operation == operation; });
+        };
+        EXPECT_EQ(tree->count("enableManualAccessibility"), needsSwitch ? 1u : 0u);
+        if (needsSwitch) EXPECT_LT(named("enableManualAccessibility"), named("focusedWindow"));
+    }
 }
 
 TEST(ContentReaders, BackgroundReadsEveryWindow) {

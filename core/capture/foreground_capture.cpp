@@ -380,13 +380,26 @@ private:
             std::lock_guard lock(o_.mutex_);
             attempt = s_.unfolding.shouldAttemptUnfold(context_, now_);
         }
-        CaptureRetryResult retry = CaptureRetryResult::suppressed;
+        CaptureRetryResult retry = unfolded_.value_or(CaptureRetryResult::suppressed);
         if (attempt) {
             retry = o_.providers_.contentReader->enableManualAccessibility(context_.processIdentifier)
                         ? CaptureRetryResult::succeeded
                         : CaptureRetryResult::failed;
         }
         if (auto refused = eligibilityAfterWait()) return *refused;
+        // An accepted switch is read again now, once: the page the person looks at should not
+        // wait for the next poll. The switch returns once the page is there, or after its wait.
+        if (retry == CaptureRetryResult::succeeded && !unfolded_) {
+            unfolded_ = retry;
+            std::optional<AccessibilityWindowContent> again;
+            try {
+                again = read();
+            } catch (...) {
+                return readFailed(std::current_exception());
+            }
+            if (const auto refused = gatesAfterRead()) return *refused;
+            return keep(*again);
+        }
         exit([&] {
             refuse(Availability::noReadableWindow, Coverage::unavailable);
             record(withWindow(content), Stage::reader, Outcome::foldedTree, content.readStatistics, retry);
@@ -475,6 +488,8 @@ private:
     uint64_t generation_ = 0;
     FrontmostApplicationContext context_;
     bool hasContext_ = false;
+    // The answer of the switch that led to a second read in this capture, once there was one.
+    std::optional<CaptureRetryResult> unfolded_;
 };
 
 std::vector<Observation> ScreenObserver::observations(const ObservationCapturePolicy& policy, Date now, std::stop_token stop) {

@@ -366,6 +366,26 @@ TEST_F(ForegroundCapture, FoldedTreesAreReadAgainAndUnfoldingIsSpaced) {
     EXPECT_EQ(rig.observer->latestForegroundCaptureOutcome("mail"), Outcome::foldedTree);
 }
 
+TEST_F(ForegroundCapture, AnUnfoldedTreeIsReadAgainInTheSamePoll) {
+    rig.reader->answer(CaptureRig::window("Inbox", "Inbox\nMail"));
+    // The page appears once the switch was accepted.
+    rig.reader->acceptsManualAccessibility.setHook(
+        [this] { rig.reader->answer(CaptureRig::window("Inbox", "Inbox\nMail\nQuarterly notes")); });
+    const int reads = rig.reader->reads();
+    const std::vector<Observation> kept = rig.capture(t1);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].text, "Inbox\nMail\nQuarterly notes");
+    EXPECT_EQ(rig.reader->reads(), reads + 2);
+
+    // Still folded after the switch: one more read, recorded as a folded tree whose switch worked.
+    rig.frontmost->application.set(CaptureRig::app(200, "Notes", "org.example.notes"));
+    rig.reader->acceptsManualAccessibility.setHook([] {});
+    rig.reader->answer(CaptureRig::window("Notes", "Notes"));
+    EXPECT_TRUE(rig.capture(t1.addingSeconds(60)).empty());
+    EXPECT_EQ(rig.reader->reads(), reads + 4);
+    EXPECT_EQ(rig.observer->captureDiagnostics(t1.addingSeconds(60)).back().retryResult, CaptureRetryResult::succeeded);
+}
+
 TEST_F(ForegroundCapture, UnsupportedApplicationsAreNotReadForAnHour) {
     seedUnsupported(rig);
     const int reads = rig.reader->reads();

@@ -176,6 +176,13 @@ public:
         return found != tree_->applications_.end() && found->second.running && found->second.acceptsManualAccessibility;
     }
 
+    bool needsManualAccessibilityFirst(int32_t processIdentifier) override {
+        tree_->enter({"needsManualAccessibilityFirst", applicationReference(processIdentifier)});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(processIdentifier);
+        return found != tree_->applications_.end() && found->second.needsManualAccessibilityFirst;
+    }
+
     bool showsWebPages(const AccessibilityElement& window) override {
         tree_->enter({"showsWebPages", window.reference});
         std::lock_guard lock(tree_->mutex_);

@@ -48,6 +48,8 @@ public:
         bool acceptsManualAccessibility = true;
         // A web browser: its windows show their pages as web areas.
         bool showsWebPages = false;
+        // Builds its page's tree only once switched, so it is switched before it is read.
+        bool needsManualAccessibilityFirst = false;
         // "AXFocusedWindow", "AXMainWindow", "AXWindows" to an error code.
         std::map<std::string, int> errors;
     };
@@ -56,6 +58,7 @@ public:
     struct Call {
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
+                                // "needsManualAccessibilityFirst",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

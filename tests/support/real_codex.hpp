@@ -31,12 +31,14 @@ inline std::optional<std::filesystem::path> installedCodex() {
 }
 
 // Writes at `wrapper` a "codex" that runs `tool` with its model service moved to `origin`: every
-// "exec" call goes there; other commands ("login status") run as they are.
+// "exec" call goes there, and a refused request fails at once instead of after the tool's
+// retries; other commands ("login status") run as they are.
 inline std::filesystem::path loopbackCodex(const std::filesystem::path& tool, const std::filesystem::path& wrapper,
                                            const std::string& origin) {
     createPrivateDirectories(wrapper.parent_path());
     const std::string provider = "model_providers.loopback={name=\"loopback\",base_url=\"" + origin +
-                                 "/v1\",wire_api=\"responses\",requires_openai_auth=true,supports_websockets=false}";
+                                 "/v1\",wire_api=\"responses\",requires_openai_auth=true,supports_websockets=false,"
+                                 "request_max_retries=0,stream_max_retries=0}";
     writePrivateFile(wrapper, "#!/bin/sh\nif [ \"$1\" != exec ]; then exec '" + tool.string() +
                                   "' \"$@\"; fi\nshift\nexec '" + tool.string() +
                                   "' exec -c model_provider=loopback -c '" + provider + "' \"$@\"\n");

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <functional>
 #include <thread>
@@ -29,6 +30,18 @@ namespace fs = std::filesystem;
 
 // Long enough for a loaded machine; a peer that takes longer counts as not starting.
 constexpr int startLimitMilliseconds = 20000;
+// How long an application may take to join the accessibility bus: Firefox took up to 33 s on a
+// loaded machine, so three times that. A program that ends meanwhile ends the wait at once.
+constexpr int applicationJoinLimitMilliseconds = 100000;
+
+// Whether the process is gone or has ended and waits to be reaped.
+bool processHasEnded(pid_t processIdentifier) {
+    std::ifstream stat("/proc/" + std::to_string(processIdentifier) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || line.compare(name, 3, ") Z") == 0 || line.compare(name, 3, ") X") == 0;
+}
 
 std::optional<std::string> programPath(const std::string& name) {
     if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? std::optional(name) : std::nullopt;
@@ -568,9 +581,9 @@ bool TestDesktop::waitForAccessibleApplication(pid_t processIdentifier) const {
             *static_cast<bool*>(flag) = true;
         },
         &changed, nullptr);
-    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(startLimitMilliseconds) * 1000;
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(applicationJoinLimitMilliseconds) * 1000;
     bool found = registryLists(accessibility.get(), processIdentifier);
-    while (!found && g_get_monotonic_time() < deadline) {
+    while (!found && g_get_monotonic_time() < deadline && !processHasEnded(processIdentifier)) {
         GSource* recheck = g_timeout_source_new(50);
         g_source_set_callback(
             recheck, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &changed,

@@ -73,7 +73,8 @@ public:
     // when it ends first or does not within a generous start limit.
     static bool waitForLine(const Program& program, const std::string& line);
     // Waits until the process is listed by the accessibility registry (toolkits register a little
-    // after their windows show); false when it is not within the start limit.
+    // after their windows show; a browser on a loaded machine half a minute after it starts);
+    // false when it is not within 100 s or the process ends first.
     bool waitForAccessibleApplication(pid_t processIdentifier) const;
     // Runs a program in the desktop to its end and answers its exit status (-1 when it could not
     // run).

@@ -34,6 +34,9 @@ AssistantStatusLine chatGPTLine(const AssistantSettingsInput& input) {
         health->is<CodexHealthState::CodexOutdated>()) {
         return {*AppViewModel::actionableCodexMessage(*health), problem};
     }
+    if (const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health->value)) {
+        if (std::optional<std::string> line = recovering->line()) return {std::move(*line), problem};
+    }
     return checking;
 }
 

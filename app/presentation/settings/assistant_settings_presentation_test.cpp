@@ -52,6 +52,13 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhetherCodexWasFoundAnd
         {"usage limited, no reset", AssistantSource::chatGPT, CodexHealthState::UsageLimited{},
          {"Your ChatGPT usage limit is used up. Tarvik starts again when it resets.", Tone::attention}, {}},
         {"recovering", AssistantSource::chatGPT, CodexHealthState::Recovering{}, {"Checking Codex…", Tone::quiet}, {}},
+        {"recovering from a configuration the tool cannot load", AssistantSource::chatGPT,
+         CodexHealthState::Recovering{"Error loading configuration: /home/p/.codex/config.toml:1:9: invalid type: "
+                                      "integer `5`, expected a string"},
+         {"Codex cannot load its configuration: line 1 of /home/p/.codex/config.toml has a mistake (invalid type: "
+          "integer `5`, expected a string). Fix or remove that line, then check again.",
+          Tone::attention},
+         {}},
         {"unchosen, signed out", AssistantSource::key, CodexHealthState::SignedOut{},
          {"Codex is signed out. Run codex login and sign in.", Tone::quiet}, "codex login"},
         {"unchosen, not installed", AssistantSource::anthropic, CodexHealthState::NotInstalled{},

@@ -73,6 +73,9 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
             attention(*AppViewModel::actionableCodexMessage(health), {first, checkAgain()});
         } else if (health.is<CodexHealthState::CodexOutdated>()) {
             attention(*AppViewModel::actionableCodexMessage(health), {codexPage("Update Codex"), checkAgain()});
+        } else if (const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health.value);
+                   recovering && recovering->line()) {
+            attention(*recovering->line(), {checkAgain()});
         } else {
             row.state = SettingsHealthState::waiting;
             row.sentence = "Checking Codex\u2026";

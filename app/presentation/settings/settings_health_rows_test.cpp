@@ -46,6 +46,18 @@ TEST(SettingsHealthRowsTest, TheAssistantRowFollowsTheChosenBackEnd) {
          "Codex is too old for Tarvik. Update it with npm install -g @openai/codex.", {"Update Codex", "Check again"}},
         {"a key problem while ChatGPT is chosen", AssistantSource::chatGPT, CodexHealthState::KeyRejected{}, {},
          State::waiting, "Checking Codex\u2026", {}},
+        {"a configuration the tool cannot load", AssistantSource::chatGPT,
+         CodexHealthState::Recovering{"Error loading configuration: /home/p/.codex/config.toml:3:18: unclosed array, "
+                                      "expected `]`"},
+         {}, State::needsAttention,
+         "Codex cannot load its configuration: line 3 of /home/p/.codex/config.toml has a mistake (unclosed array, "
+         "expected `]`). Fix or remove that line, then check again.",
+         {"Check again"}},
+        {"another problem the tool named", AssistantSource::chatGPT, CodexHealthState::Recovering{"Could not create the folder /x"},
+         {}, State::needsAttention, "Codex cannot start: Could not create the folder /x. Fix this, then check again.",
+         {"Check again"}},
+        {"no problem named", AssistantSource::chatGPT, CodexHealthState::Recovering{}, {}, State::waiting,
+         "Checking Codex\u2026", {}},
         {"key works", AssistantSource::anthropic, CodexHealthState::Ready{}, {}, State::healthy, "The key works.", {}},
         {"key refused", AssistantSource::key, CodexHealthState::KeyRejected{}, {}, State::needsAttention,
          "The key does not work.", {"Check again"}},

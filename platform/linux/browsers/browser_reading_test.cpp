@@ -147,6 +147,9 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
         const std::optional<AccessibilityWindowContent> large =
             readUntil({"Paragraph 0 of the large page", "Paragraph 700 of the large page"});
         ASSERT_TRUE(large) << readsSoFar();
+        // The first read already holds the page from its top: a browser is switched before its
+        // first read, and the switch waits for its page.
+        EXPECT_TRUE(contains(reads.front(), "Paragraph 0 of the large page")) << readsSoFar();
         // Every read before the page was either folded or of the page: never the browser's
         // controls alone as if they were the page.
         for (const std::string& read : reads) EXPECT_FALSE(read.starts_with(withoutPage)) << readsSoFar();
