@@ -717,6 +717,8 @@ MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
         return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
     };
     dependencies.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+    dependencies.desktop = SettingsDesktop::thisSession();
+    dependencies.desktop.hasTrayHost = QSystemTrayIcon::isSystemTrayAvailable();
     // The applications come from the XDG applications folders and the accessibility bus, as the
     // privacy settings find them.
     dependencies.installedApplications = [] {
