@@ -342,13 +342,13 @@ TEST_F(TasksWindowWithAssistantTest, AFirstRunShowsTheGuideUntilTheFirstRealRow)
 // A row the task pass made from a capture of a page: the capture is in the memory database and
 // the row names the page as where its work reopens, and the application of the capture only by
 // its name. The desktop's browser is the test's own, which writes down what it was asked to open.
-class TasksWindowWithCaptureTest : public TasksWindowAppTest {
+class TasksWindowWithCaptureTest : public TasksWindowWithAssistantTest {
 protected:
     static constexpr const char* rowTitle = "Review the launch plan";
     static constexpr const char* page = "https://docs.example.com/launch-plan";
 
     void SetUp() override {
-        TasksWindowAppTest::SetUp();
+        TasksWindowWithAssistantTest::SetUp();
         const Date now{static_cast<double>(std::time(nullptr))};
         Observation capture = testing::sampleObservation("capture-1", now.secondsSince1970 - 120, "Web Browser",
                                                          "Launch plan", "The launch plan, second draft.");
@@ -384,7 +384,7 @@ protected:
     }
 
     std::map<std::string, std::string> environment() const override {
-        std::map<std::string, std::string> values = TasksWindowAppTest::environment();
+        std::map<std::string, std::string> values = TasksWindowWithAssistantTest::environment();
         values["XDG_DATA_HOME"] = (temp / "data").string();
         return values;
     }
@@ -409,15 +409,15 @@ TEST_F(TasksWindowWithCaptureTest, ARowFromACaptureOffersOpenAndShowsItsApplicat
     }, 10));
 
     // Open hands the page to the browser.
-    ASSERT_TRUE(person.press(open)) << person.describe();
+    answerTheContactSheet(*desktop, person);
+    ASSERT_TRUE(person.press(std::string("Open ") + rowTitle)) << person.describe();
     std::string address;
     EXPECT_TRUE(eventually([&] {
         std::ifstream in(opened());
         address.assign(std::istreambuf_iterator<char>(in), {});
         return address == page;
     }, 20)) << address;
-    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+    quit(*desktop, id);
 }
 
 }  // namespace

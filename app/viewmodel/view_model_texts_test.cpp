@@ -160,6 +160,7 @@ TEST(ViewModelTextsTest, SettingsSummarySaysPausedWhileAPauseEndIsStored) {
         state.preferences.observationPausedUntil = pause;
         EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false)[0], line);
     }
+    state.preferences.observationPausedUntil.reset();
     state.preferences.historyRetentionDays = 30;
     state.preferences.agentConnections = std::vector<AgentConnection>{
         {.displayName = "Claude Code", .canChangeTasks = true, .canReadWorkLog = true, .noAccess = false},

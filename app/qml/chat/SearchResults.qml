@@ -51,37 +51,23 @@ Item {
                 width: parent.width - 20
                 spacing: 3
                 // Both lines can be selected and copied; the text shows at most three lines.
-                TextEdit {
+                SelectableText {
                     text: modelData.time
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
                     font: Style.font(11, Font.DemiBold)
                     color: Style.secondaryText
-                    selectionColor: Style.accentSurfaceStroke
-                    selectedTextColor: Style.primaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 Item {
                     Layout.fillWidth: true
                     implicitHeight: Math.min(resultText.implicitHeight, 3 * resultText.implicitHeight / Math.max(1, resultText.lineCount))
                     clip: true
-                    TextEdit {
+                    SelectableText {
                         id: resultText
                         objectName: "resultText"
                         width: parent.width
                         text: modelData.text
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
-                        readOnly: true
-                        selectByMouse: true
+                        wrapMode: Text.Wrap
                         font: Style.bodyFont
                         color: Style.primaryText
-                        selectionColor: Style.accentSurfaceStroke
-                        selectedTextColor: Style.primaryText
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
             }
