@@ -43,7 +43,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"pencil.line", "document-edit-symbolic"},
         {"person.fill", "avatar-default-symbolic"},
         {"plus", "list-add-symbolic"},
-        {"powerplug", "ac-adapter-symbolic"},
+        {"powerplug", "tarvik-powerplug-symbolic"},
         {"questionmark.circle", "help-browser-symbolic"},
         {"sidebar.left", "view-dual-symbolic"},
         {"sparkles", "starred-symbolic"},
