@@ -254,6 +254,7 @@ public:
     }
     void setChatColumnOpen(bool open) override { controller_.setChatColumnOpen(open); }
     TasksSelection shownPage() const override { return controller_.selection(); }
+    TasksWindowController& controller() { return controller_; }
 
 private:
     TasksWindowController controller_;
@@ -279,7 +280,9 @@ WindowMakers AppDelegate::windowMakers() {
     };
     makers.tasks = [this](TasksSelection initialPage, TasksWindowActions actions) -> std::unique_ptr<TasksWindowRoute> {
         if (!viewModelAdapter_) return nullptr;
-        return std::make_unique<TasksWindowAdapter>(*viewModelAdapter_, std::move(initialPage), std::move(actions));
+        auto window = std::make_unique<TasksWindowAdapter>(*viewModelAdapter_, std::move(initialPage), std::move(actions));
+        if (workspace_) window->controller().watchApplicationSwitches(*workspace_, main_);
+        return window;
     };
     return makers;
 }
@@ -745,6 +748,8 @@ MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
         return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
     };
     dependencies.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+    dependencies.desktop = SettingsDesktop::thisSession();
+    dependencies.desktop.hasTrayHost = QSystemTrayIcon::isSystemTrayAvailable();
     // The applications come from the XDG applications folders and the accessibility bus, as the
     // privacy settings find them.
     dependencies.installedApplications = [] {

@@ -78,6 +78,8 @@ QVariantMap assistantSettingsValues(const AssistantSettingsPresentation& p) {
         {QStringLiteral("source"), sourceName(p.source)},
         {QStringLiteral("chatGPT"), lineValue(p.chatGPT)},
         {QStringLiteral("chatGPTCommand"), optionalText(p.chatGPTCommand)},
+        {QStringLiteral("codexInstallNeeds"), QString::fromUtf8(AssistantSettingsCopy::codexInstallNeeds.data(),
+                                                                static_cast<qsizetype>(AssistantSettingsCopy::codexInstallNeeds.size()))},
         {QStringLiteral("keyState"), keyStateName(p.keyState)},
         {QStringLiteral("key"), lineValue(p.key)},
         {QStringLiteral("maskedKey"), optionalText(p.maskedKey)},

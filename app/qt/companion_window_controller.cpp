@@ -7,6 +7,7 @@
 #include "foundation/log.hpp"
 #include "platform/linux/x11_activation.hpp"
 #include "presentation/settings/settings_health_rows.hpp"
+#include "settings_window_model.hpp"
 
 namespace tarvik {
 
@@ -136,7 +137,8 @@ bool CompanionWindowController::showTasksKeepingPage(uint32_t activationTime) {
 
 void CompanionWindowController::openSettingsHealthAware() {
     if (!model_) return;
-    if (SettingsHealthRows::needsAttention(SettingsHealthRows::rows(model_->model())))
+    // Read with this session's kind: under Wayland the missing shortcut is no fault to land on.
+    if (SettingsHealthRows::needsAttention(SettingsHealthRows::rows(model_->model(), SettingsDesktop::thisSession())))
         model_->model().setSelectedSettingsTab(TarvikSettingsTab::health);
     showSettings();
 }

@@ -1,5 +1,8 @@
 #include "home_guidance.hpp"
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
 #include "home/contact_ask.hpp"
 #include "presentation/home/assistant_notice.hpp"
 #include "presentation/home/contact_sheet.hpp"
@@ -12,6 +15,41 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString tintName(TrackColor tint) { return QString::fromStdString(std::string(rawValue(tint))); }
+
+struct Handler {
+    std::string id;
+    std::string name;
+};
+
+// The desktop entry that opens addresses of the scheme; none when no installed application does.
+std::optional<Handler> defaultHandler(const char* scheme) {
+    GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme);
+    if (!info) return std::nullopt;
+    std::optional<Handler> handler;
+    const char* id = g_app_info_get_id(info);
+    if (G_IS_DESKTOP_APP_INFO(info) && id && *id) {
+        std::string entry(id);
+        if (entry.ends_with(".desktop")) entry.resize(entry.size() - 8);
+        const char* name = g_app_info_get_display_name(info);
+        handler = Handler{entry, name ? name : entry};
+    }
+    g_object_unref(info);
+    return handler;
+}
+
+// An example row shows the person's own browser and mail program where the desktop names them,
+// so its icon is one they know; without a mail program the mail is read in the browser. Looked
+// up once, when an example row is first drawn.
+FirstRunHome::ExampleRow onThisDesktop(FirstRunHome::ExampleRow row, bool mail) {
+    static const std::optional<Handler> browser = defaultHandler("https");
+    static const std::optional<Handler> mailer = defaultHandler("mailto");
+    const std::optional<Handler>& handler = mail && mailer ? mailer : browser;
+    if (handler) {
+        row.bundleIdentifier = handler->id;
+        row.appName = handler->name;
+    }
+    return row;
+}
 
 std::optional<FirstRunHome::StepExample> exampleNamed(const QString& name) {
     if (name == QLatin1String("note")) return FirstRunHome::StepExample::note;
@@ -125,8 +163,8 @@ QVariantList HomeGuidance::facts() {
     return list;
 }
 
-QVariantMap HomeGuidance::todoExample() { return toVariant(FirstRunHome::todoExample()); }
-QVariantMap HomeGuidance::recentsExample() { return toVariant(FirstRunHome::recentsExample()); }
+QVariantMap HomeGuidance::todoExample() { return toVariant(onThisDesktop(FirstRunHome::todoExample(), false)); }
+QVariantMap HomeGuidance::recentsExample() { return toVariant(onThisDesktop(FirstRunHome::recentsExample(), true)); }
 
 QVariantMap HomeGuidance::contactTexts(const QString& variant, const QString& appVersion) {
     const ContactSheet::Texts texts = ContactSheet::texts(

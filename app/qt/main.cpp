@@ -1,10 +1,13 @@
 // The process entry: one tray application per data folder.
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QSocketNotifier>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -25,6 +28,16 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
     const int signalDescriptor = signalfd(-1, &quitSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
+    // The windows draw with Qt Quick's software renderer, as their pictures and view tests do: a
+    // list of rows needs no GPU, and the GL stack it would load (the driver, its compiler, its
+    // contexts and glyph textures) holds more memory than the rest of the open window and stays
+    // mapped after it closes. QT_QUICK_BACKEND still chooses another.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Fixed thresholds, set before any thread starts: the C library otherwise raises them after
+    // each large block it frees (a state file's text is megabytes), and then keeps such blocks
+    // and the heap's free top for good instead of giving them back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));

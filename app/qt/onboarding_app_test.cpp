@@ -1,6 +1,7 @@
 // Setup on a fresh data folder, as a person goes through it: the setup window opens at the first
 // launch, is walked through its buttons on the accessibility bus, resumes where it was left after
-// a quit, and leaves consent and completion in state.json.
+// a quit, and leaves consent and completion in state.json. Once more through every page with the
+// real Codex tool, on a Wayland-like desktop with no tray and with accessibility switched off.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +14,9 @@
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/fake_codex.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/memory_reads.hpp"
+#include "support/real_codex.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
 
@@ -169,6 +172,92 @@ TEST_F(OnboardingAppTest, SetupAskedForAgainComesForwardAtASecondLaunchAndAnswer
     ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
     EXPECT_TRUE(desktop->waitForWindow("^Tarvik Settings$")) << TestDesktop::readAvailable(app);
 
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// Every page, the Codex sign-in and screen reading included, as a person on stock GNOME meets
+// them: the real Codex tool signed out (its model calls go to a loopback service), the desktop's
+// accessibility off, no tray host and a Wayland session. Setup says only what works there and
+// ends with the window open.
+TEST_F(OnboardingAppTest, EveryPageWithTheRealCodexOnADesktopWithoutTrayOrKeyGrab) {
+    const std::optional<fs::path> tool = testing::installedCodex();
+    if (!tool) GTEST_SKIP() << "the Codex command-line tool is not installed (npm install -g @openai/codex)";
+    testing::HttpStandIn service;
+    // The first look's call names a window; any other call (a model check) is answered as fine.
+    service.respond("POST", "/v1/responses", [](const testing::HttpStandIn::Request& request) {
+        const std::string answer = request.body.find("windowIndex") != std::string::npos
+                                       ? R"({"windowIndex":1,"title":"Send the Orion milestone notes"})"
+                                       : R"({"ok":true})";
+        return testing::HttpStandIn::Answer{.body = testing::streamedAnswer(answer), .contentType = "text/event-stream"};
+    });
+    const fs::path person = temp / "person-codex";
+    createPrivateDirectories(person);
+    std::map<std::string, std::string> values = environment();
+    values["TARVIK_CODEX_PATH"] = testing::loopbackCodex(*tool, temp / "real-codex-bin" / "codex", service.origin()).string();
+    values["CODEX_HOME"] = person.string();
+    values["XDG_SESSION_TYPE"] = "wayland";
+
+    TestDesktop::Options options;
+    options.accessibilitySwitchedOn = false;
+    TARVIK_START_TEST_DESKTOP(desktop, options);
+    TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", knownWindow});
+    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, values);
+    ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessibleReader setup(app.processIdentifier);
+    AccessibleReader shown(app.processIdentifier, true);
+    const auto page = [&](const std::string& title, double seconds) {
+        return eventually([&] { return shown.shows(title); }, seconds);
+    };
+
+    ASSERT_TRUE(page("All your open work in one list", 30)) << ::testing::PrintToString(setup.names()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(setup.press("Get Started", true));
+    ASSERT_TRUE(page("How should Tarvik think?", 10)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("With my ChatGPT. Uses your ChatGPT plan. No extra cost."));
+
+    // The tool is found and signed out: the page waits for its sign-in, then lets the person on.
+    ASSERT_TRUE(page("Two steps to connect", 30)) << ::testing::PrintToString(shown.names());
+    EXPECT_TRUE(eventually([&] { return shown.shows("Found") && shown.shows("Not yet"); }, 60))
+        << ::testing::PrintToString(shown.names()) << TestDesktop::readAvailable(app);
+    EXPECT_TRUE(eventually([&] { return shown.shows("codex login"); }, 10)) << ::testing::PrintToString(shown.names());
+    writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
+    ASSERT_TRUE(eventually([&] { return shown.shows("Signed in"); }, 60)) << ::testing::PrintToString(shown.names());
+    ASSERT_TRUE(setup.press("Continue", true));
+
+    // Screen reading: Tarvik switches the desktop's accessibility on itself and moves on, without
+    // the still-off page between.
+    ASSERT_TRUE(page("Tarvik needs to read your apps", 20)) << ::testing::PrintToString(shown.names());
+    ASSERT_TRUE(setup.press("Allow Access", true));
+    bool sawStillOff = false;
+    EXPECT_TRUE(eventually([&] {
+        sawStillOff = sawStillOff || shown.shows("Screen Reading is still off");
+        return shown.shows("Keep private apps private");
+    }, 30)) << ::testing::PrintToString(shown.names());
+    EXPECT_FALSE(sawStillOff);
+
+    ASSERT_TRUE(setup.press("Continue", true));
+    ASSERT_TRUE(page("Here is what I see", 90)) << ::testing::PrintToString(shown.names()) << TestDesktop::readAvailable(app);
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> names = shown.names();
+        return std::any_of(names.begin(), names.end(),
+                           [](const std::string& name) { return name.find("Send the Orion milestone notes") == 0; });
+    }, 10)) << ::testing::PrintToString(shown.names());
+    EXPECT_GE(service.requests("/v1/responses").size(), 1u);
+    ASSERT_TRUE(setup.press("Continue", true));
+
+    // Only the ways in that work here: no tray tile without a host, no shortcut under Wayland;
+    // the launcher always, and one plain sentence on what is missing.
+    ASSERT_TRUE(page("Find Tarvik here", 30)) << ::testing::PrintToString(shown.names());
+    EXPECT_TRUE(shown.shows("App launcher: open Tarvik again to bring its window forward"));
+    EXPECT_FALSE(shown.shows("Tray: "));
+    EXPECT_FALSE(shown.shows("Shortcut: "));
+    EXPECT_TRUE(shown.shows("This desktop shows no tray, so Tarvik opens its window when it starts.")) << ::testing::PrintToString(shown.names());
+    ASSERT_TRUE(setup.press("Open Tarvik", true));
+
+    ASSERT_TRUE(eventually([&] { return saved().preferences.onboardingCompletedVersion == std::optional<int64_t>(4); }, 20));
+    EXPECT_TRUE(eventually([&] { return desktop->run({"xdotool", "search", "--onlyvisible", "--name", "^Home$"}) == 0; }, 20));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }

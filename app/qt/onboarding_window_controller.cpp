@@ -10,6 +10,7 @@
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
 #include "onboarding_key_page.hpp"
+#include "presentation/settings/assistant_settings_presentation.hpp"
 #include "presentation/settings/privacy_tab.hpp"
 
 namespace tarvik {
@@ -92,7 +93,11 @@ QString OnboardingWindowController::step() const {
 }
 
 OnboardingContinueButton OnboardingWindowController::continueButton() const {
-    return OnboardingPages::continueButton(flow_, accessibilityPermissionRequested_);
+    return OnboardingPages::continueButton(flow_, screenReadingIsStillOff());
+}
+
+bool OnboardingWindowController::screenReadingIsStillOff() const {
+    return accessibilityPermissionRequested_ && !flow_.status.accessibilityGranted && failedChecksSinceRequest_ >= 2;
 }
 
 const std::vector<BlockedApplication>& OnboardingWindowController::blockedApplications() const {
@@ -135,6 +140,8 @@ QVariantMap OnboardingWindowController::page() const {
                                         {"installAction", rows.codexAction.has_value()},
                                         {"signInAction", rows.signInAction.has_value()}};
         page["codexIsCelebrating"] = codexIsCelebrating_;
+        page["installCommand"] = text(std::string(AssistantSettingsCopy::codexInstallCommand));
+        page["installNeeds"] = text(std::string(AssistantSettingsCopy::codexInstallNeeds));
         page["canRunInTerminal"] =
             dependencies_.isInstalled &&
             OnboardingPages::terminalCommand({"codex", "login"}, dependencies_.isInstalled).has_value();
@@ -142,14 +149,15 @@ QVariantMap OnboardingWindowController::page() const {
     }
     case OnboardingStep::key: page["key"] = OnboardingKeyPage::values(*keyEntry_); break;
     case OnboardingStep::screenAwareness: {
-        const AccessibilityPane pane = AccessibilityPanes::current();
-        page["isStillOff"] = accessibilityPermissionRequested_ && !flow_.status.accessibilityGranted;
+        page["isStillOff"] = screenReadingIsStillOff();
         QStringList facts;
         for (const std::string& fact : OnboardingPages::screenReadingFacts(flow_.assistantSource.value_or(AssistantSource::chatGPT)))
             facts << text(fact);
         page["facts"] = facts;
-        page["paneName"] = text(std::string(AccessibilityPanes::name(pane)));
-        page["stillOffLine"] = text(OnboardingPages::stillOffLine(pane));
+        const OnboardingStillOff off = OnboardingPages::stillOff(dependencies_.desktop);
+        page["stillOffLine"] = text(off.line);
+        page["stillOffDetail"] = text(off.detail);
+        page["canOpenAccessibilitySettings"] = off.settingsCommand.has_value();
         break;
     }
     case OnboardingStep::blockedApplications: {
@@ -188,6 +196,15 @@ QVariantMap OnboardingWindowController::page() const {
             items.append(QVariantMap{{"id", text(item.id)}, {"title", text(item.title)}, {"detail", text(item.detail)}});
         page["unresolved"] = items;
         page["opensAtLogin"] = opensAtLogin_;
+        QVariantList tiles;
+        for (const OnboardingFinishTile& tile : OnboardingPages::finishTiles(dependencies_.desktop)) {
+            const char* kinds[] = {"tray", "shortcut", "launcher"};
+            tiles.append(QVariantMap{{"kind", kinds[static_cast<int>(tile.kind)]},
+                                     {"label", text(tile.label)},
+                                     {"spokenLabel", text(tile.spokenLabel)}});
+        }
+        page["tiles"] = tiles;
+        page["note"] = text(OnboardingPages::finishNote(dependencies_.desktop).value_or(""));
         break;
     }
     }
@@ -265,8 +282,11 @@ void OnboardingWindowController::continueFromCurrentStep() {
     AppViewModel& model = *dependencies_.viewModel;
     if (*current == OnboardingStep::screenAwareness && !flow_.status.accessibilityGranted) {
         accessibilityPermissionRequested_ = true;
+        failedChecksSinceRequest_ = 0;
         model.recordOnboardingStep(current);
         model.requestAccessibilityPermission();
+        // The poll starts again now, so a granted access moves on without the still-off page.
+        taskStarted_ = false;
         publish();
         return;
     }
@@ -339,9 +359,9 @@ void OnboardingWindowController::runSignInCommand() {
 }
 
 void OnboardingWindowController::openAccessibilitySettings() {
-    if (dependencies_.spawn && dependencies_.isInstalled && dependencies_.isInstalled("gnome-control-center")) {
-        dependencies_.spawn({"gnome-control-center", "universal-access"});
-    }
+    const std::optional<std::vector<std::string>>& command = dependencies_.desktop.accessibilitySettingsCommand;
+    if (command && dependencies_.spawn && !dependencies_.spawn(*command))
+        log(appSubsystem, "Setup", LogLevel::error, "The accessibility settings did not start", {});
 }
 
 void OnboardingWindowController::loadInstalledApplications() {
@@ -495,6 +515,7 @@ MainTask<void> OnboardingWindowController::monitorScreenPermission(std::stop_tok
         if (alive.expired() || stop.stop_requested()) co_return;
         model->updateObservationPermissionStatus(granted, model->currentTime());
         updateFlowStatus(std::nullopt, granted);
+        if (!granted && accessibilityPermissionRequested_) ++failedChecksSinceRequest_;
         if (granted) {
             if (!grantedAtStart) {
                 advance();

@@ -59,6 +59,8 @@ public:
         std::function<bool(const std::vector<std::string>& argv)> spawn;
         std::function<bool(const std::string& program)> isInstalled;
         std::function<void(const std::string& text)> copyText;
+        // What this session offers: its tray host, its kind and its accessibility settings.
+        SettingsHealthDesktop desktop{};
     };
 
     OnboardingWindowController(Dependencies dependencies, OnboardingFlowModel flow,
@@ -108,6 +110,7 @@ Q_SIGNALS:
 
 private:
     OnboardingContinueButton continueButton() const;
+    bool screenReadingIsStillOff() const;
     void advance();
     void showChosenWay(AssistantSource source);
     void updateFlowStatus(std::optional<bool> codexReady, std::optional<bool> accessibilityGranted);
@@ -144,6 +147,9 @@ private:
     bool chatGPTWasSignedIn_ = false;
     bool isChoosing_ = false;
     bool accessibilityPermissionRequested_ = false;
+    // Checks that found access still off since it was asked for: the page says so only after
+    // two, so the ordinary second between the switch and the poll shows nothing.
+    int failedChecksSinceRequest_ = 0;
     std::optional<OnboardingFirstResultPhase> firstResultPhase_{};
     std::optional<std::vector<BlockedApplication>> firstResultBlockedApplications_{};
     int navigationDirection_ = 1;

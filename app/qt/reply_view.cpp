@@ -1,7 +1,13 @@
 #include "reply_view.hpp"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMatrix4x4>
+#include <QMouseEvent>
 #include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,6 +22,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "presentation/chat/reply_markdown.hpp"
@@ -200,6 +207,9 @@ struct ReplyView::Cell {
     Text text;
     QRectF frame;
     bool header = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    // Where the text starts in the cell: its column's alignment places it in the column's width.
+    qreal textX = 8;
 };
 
 struct ReplyView::Block {
@@ -221,7 +231,13 @@ struct ReplyView::Block {
     bool isHeading() const { return source.kind == MarkdownBlockKind::heading; }
 };
 
-ReplyView::ReplyView(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+ReplyView::ReplyView(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+    setAcceptedMouseButtons(Qt::LeftButton);
+#if QT_CONFIG(cursor)
+    setCursor(Qt::IBeamCursor);
+#endif
+}
 
 ReplyView::~ReplyView() = default;
 
@@ -254,6 +270,195 @@ void ReplyView::setRuleColor(const QColor& colour) {
     ruleColor_ = colour;
     update();
     Q_EMIT styleChanged();
+}
+
+void ReplyView::setSelectionColor(const QColor& colour) {
+    if (colour == selectionColor_) return;
+    selectionColor_ = colour;
+    update();
+    Q_EMIT styleChanged();
+}
+
+void ReplyView::setSelectedTextColor(const QColor& colour) {
+    if (colour == selectedTextColor_) return;
+    selectedTextColor_ = colour;
+    update();
+    Q_EMIT styleChanged();
+}
+
+std::vector<ReplyView::Piece> ReplyView::pieces() const {
+    std::vector<Piece> out;
+    for (const auto& block : blocks_) {
+        if (block->embedded) continue;
+        const QPointF content(block->inset, block->top + block->marginAbove);
+        const QRectF frame(content, QSizeF(block->width, block->contentHeight));
+        switch (block->source.kind) {
+            case MarkdownBlockKind::rule: break;
+            case MarkdownBlockKind::codeBlock: out.push_back({&block->text, content + QPointF(10, 10), frame}); break;
+            case MarkdownBlockKind::table:
+                for (const Cell& cell : block->cells)
+                    out.push_back({&cell.text, content + cell.frame.topLeft() + QPointF(cell.textX, 4), cell.frame.translated(content)});
+                break;
+            default: out.push_back({&block->text, content, frame}); break;
+        }
+    }
+    return out;
+}
+
+std::optional<ReplyView::Position> ReplyView::positionAt(const QPointF& point) const {
+    const std::vector<Piece> all = pieces();
+    if (all.empty()) return std::nullopt;
+    // The piece nearest the point, nearest first by height, then sideways.
+    std::size_t best = 0;
+    std::pair<qreal, qreal> bestDistance{DBL_MAX, DBL_MAX};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const QRectF& frame = all[i].frame;
+        const qreal dy = std::max({frame.top() - point.y(), 0.0, point.y() - frame.bottom()});
+        const qreal dx = std::max({frame.left() - point.x(), 0.0, point.x() - frame.right()});
+        if (std::pair(dy, dx) < bestDistance) {
+            bestDistance = {dy, dx};
+            best = i;
+        }
+    }
+    const Piece& piece = all[best];
+    const int length = static_cast<int>(piece.text->shown.size());
+    Position at{static_cast<int>(best), 0};
+    if (point.y() < piece.frame.top()) return at;
+    if (point.y() > piece.frame.bottom()) {
+        at.offset = length;
+        return at;
+    }
+    const QPointF local = point - piece.origin;
+    if (const QTextLayout* layout = piece.text->layout.get()) {
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (local.y() < line.y() + line.height() || i == layout->lineCount() - 1) {
+                at.offset = line.xToCursor(local.x());
+                break;
+            }
+        }
+    } else if (const QTextDocument* document = piece.text->document.get()) {
+        const int hit = document->documentLayout()->hitTest(local, Qt::FuzzyHit);
+        at.offset = hit < 0 ? (local.y() < 0 ? 0 : length) : hit;
+    }
+    at.offset = std::clamp(at.offset, 0, length);
+    return at;
+}
+
+std::optional<std::pair<ReplyView::Position, ReplyView::Position>> ReplyView::selectedRange() const {
+    if (!anchor_ || !cursor_ || *anchor_ == *cursor_) return std::nullopt;
+    return std::minmax(*anchor_, *cursor_);
+}
+
+QString ReplyView::selectedText() const {
+    const auto range = selectedRange();
+    if (!range) return {};
+    const std::vector<Piece> all = pieces();
+    QStringList parts;
+    for (int i = range->first.piece; i <= range->second.piece && i < static_cast<int>(all.size()); ++i) {
+        const QString& shown = all[static_cast<std::size_t>(i)].text->shown;
+        const int from = i == range->first.piece ? range->first.offset : 0;
+        const int to = i == range->second.piece ? range->second.offset : static_cast<int>(shown.size());
+        parts << shown.mid(from, to - from);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+void ReplyView::setSelection(std::optional<Position> anchor, std::optional<Position> cursor) {
+    const QString before = selectedText();
+    anchor_ = anchor;
+    cursor_ = cursor;
+    update();
+    if (selectedText() != before) Q_EMIT selectedTextChanged();
+}
+
+void ReplyView::selectAll() {
+    const std::vector<Piece> all = pieces();
+    if (all.empty()) return;
+    setSelection(Position{0, 0}, Position{static_cast<int>(all.size()) - 1, static_cast<int>(all.back().text->shown.size())});
+}
+
+void ReplyView::clearSelection() { setSelection(std::nullopt, std::nullopt); }
+
+bool ReplyView::copySelection() {
+    const QString text = selectedText();
+    if (text.isEmpty()) return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void ReplyView::mousePressEvent(QMouseEvent* event) {
+    const std::optional<Position> at = event->button() == Qt::LeftButton ? positionAt(event->position()) : std::nullopt;
+    if (!at) {
+        event->ignore();
+        return;
+    }
+    forceActiveFocus(Qt::MouseFocusReason);
+    // A drag selects rather than scrolls the list the reply is in.
+    setKeepMouseGrab(true);
+    selecting_ = true;
+    if (event->modifiers() & Qt::ShiftModifier && anchor_) setSelection(anchor_, at);
+    else setSelection(at, at);
+    event->accept();
+}
+
+void ReplyView::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_) {
+        event->ignore();
+        return;
+    }
+    if (const std::optional<Position> at = positionAt(event->position())) setSelection(anchor_, at);
+    event->accept();
+}
+
+void ReplyView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!selecting_) {
+        event->ignore();
+        return;
+    }
+    selecting_ = false;
+    setKeepMouseGrab(false);
+    // As on every X11 desktop, what is selected is offered to a middle click elsewhere.
+    const QString text = selectedText();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!text.isEmpty() && clipboard->supportsSelection()) clipboard->setText(text, QClipboard::Selection);
+    event->accept();
+}
+
+void ReplyView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const std::optional<Position> at = event->button() == Qt::LeftButton ? positionAt(event->position()) : std::nullopt;
+    if (!at) {
+        event->ignore();
+        return;
+    }
+    // The word around the place: the letters and digits on either side of it.
+    const QString& shown = pieces()[static_cast<std::size_t>(at->piece)].text->shown;
+    const auto inWord = [&shown](int i) { return shown[i].isLetterOrNumber() || shown[i] == QLatin1Char('_'); };
+    int from = at->offset;
+    int to = at->offset;
+    while (from > 0 && inWord(from - 1)) --from;
+    while (to < static_cast<int>(shown.size()) && inWord(to)) ++to;
+    selecting_ = true;
+    setKeepMouseGrab(true);
+    setSelection(Position{at->piece, from}, Position{at->piece, to});
+    event->accept();
+}
+
+void ReplyView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) && copySelection()) {
+        event->accept();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void ReplyView::focusOutEvent(QFocusEvent* event) {
+    // Another window or a menu taking the focus leaves the selection for the person's return.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) clearSelection();
+    QQuickItem::focusOutEvent(event);
 }
 
 void ReplyView::setFontFamily(const QString& family) {
@@ -369,6 +574,7 @@ bool ReplyView::layOutTable(Block& block, qreal width) const {
                                                                                : Qt::AlignLeft;
         Cell cell;
         cell.header = isHeader;
+        cell.alignment = align;
         cell.text = layOutRuns(runs, isHeader ? header : body, 0, align, QTextOption::NoWrap);
         cells.push_back(std::move(cell));
     };
@@ -401,6 +607,8 @@ bool ReplyView::layOutTable(Block& block, qreal width) const {
         const auto [x, w] = xs[i % columns];
         const auto [y, h] = ys[i / columns];
         cells[i].frame = QRectF(x, y, w, h);
+        const qreal room = w - 16 - cells[i].text.naturalWidth;
+        cells[i].textX = 8 + (cells[i].alignment == Qt::AlignHCenter ? room / 2 : cells[i].alignment == Qt::AlignRight ? room : 0);
     }
     block.cells = std::move(cells);
     block.contentHeight = preferredHeight;
@@ -411,6 +619,14 @@ void ReplyView::layOut() {
     const qreal width = this->width();
     if (width == laidOutWidth_) return;
     laidOutWidth_ = width;
+    // Places in the old blocks mean nothing in the new ones.
+    if (anchor_ || cursor_) {
+        const bool hadText = !selectedText().isEmpty();
+        anchor_.reset();
+        cursor_.reset();
+        selecting_ = false;
+        if (hadText) Q_EMIT selectedTextChanged();
+    }
     blocks_.clear();
     QVariantList embedded;
     std::vector<MarkdownBlock> parsed = markdown_.isEmpty() ? std::vector<MarkdownBlock>{} : ReplyMarkdown::blocks(markdown_.toStdString());
@@ -559,6 +775,7 @@ QVariantList ReplyView::blockCells(int index) const {
         out << QVariantMap{{QStringLiteral("text"), cell.text.shown},
                            {QStringLiteral("frame"), cell.frame},
                            {QStringLiteral("textWidth"), cell.text.naturalWidth},
+                           {QStringLiteral("textX"), cell.textX},
                            {QStringLiteral("lineCount"), cell.text.layout ? cell.text.layout->lineCount() : cell.text.document->lineCount()}};
     return out;
 }
@@ -597,12 +814,31 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         parent->appendChildNode(fill);
     };
     const bool native = QQuickWindow::textRenderType() == QQuickWindow::NativeTextRendering;
+    // The selected characters of each piece, the last one included, as the text node takes them.
+    std::map<const Text*, std::pair<int, int>> selected;
+    if (const auto range = selectedRange()) {
+        const std::vector<Piece> all = pieces();
+        for (int i = range->first.piece; i <= range->second.piece && i < static_cast<int>(all.size()); ++i) {
+            const Text* text = all[static_cast<std::size_t>(i)].text;
+            const int from = i == range->first.piece ? range->first.offset : 0;
+            const int to = i == range->second.piece ? range->second.offset : static_cast<int>(text->shown.size());
+            if (to > from) selected[text] = {from, to - 1};
+        }
+    }
     const auto draw = [&](QSGNode* parent, const Text& text, const QColor& colour) {
         auto* node = new QQuickTextNode(this);
         node->setUseNativeRenderer(native);
         parent->appendChildNode(node);
-        if (text.layout) node->addTextLayout(QPointF(0, 0), text.layout.get(), colour);
-        else if (text.document) node->addTextDocument(QPointF(0, 0), text.document.get(), colour);
+        const auto found = selected.find(&text);
+        const int from = found == selected.end() ? -1 : found->second.first;
+        const int to = found == selected.end() ? -1 : found->second.second;
+        if (text.layout) {
+            node->addTextLayout(QPointF(0, 0), text.layout.get(), colour, QQuickText::Normal, QColor(), QColor(), selectionColor_,
+                                selectedTextColor_, from, to);
+        } else if (text.document) {
+            node->addTextDocument(QPointF(0, 0), text.document.get(), colour, QQuickText::Normal, QColor(), QColor(),
+                                  selectionColor_, selectedTextColor_, from, to);
+        }
     };
     const QColor bar = faded(textColor_, 0.2);
     const QColor codeFill = faded(textColor_, 0.05);
@@ -641,7 +877,7 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 for (const Cell& cell : block->cells) {
                     QSGNode* cellNode = moved(content, cell.frame.x(), cell.frame.y());
                     rectangle(cellNode, cell.frame.size(), cell.header ? headerFill : QColor(Qt::transparent), 0, cellBorder);
-                    draw(moved(cellNode, 8, 4), cell.text, textColor_);
+                    draw(moved(cellNode, cell.textX, 4), cell.text, textColor_);
                 }
                 break;
             default: draw(content, block->text, textColor_); break;

@@ -373,6 +373,24 @@ TEST_F(SettingsWindowFixture, HealthButtonsCarryOutTheirFixes) {
     EXPECT_EQ(model->state().preferences.observationPausedUntil, std::nullopt);
 }
 
+// A shortcut no session of this kind can have is told as what works instead, in the Startup notes
+// as on the Health tab; an X11 failure is told as it is.
+TEST_F(SettingsWindowFixture, TheStartupNotesTellWhatWorksUnderWayland) {
+    model->setHotKeyErrorMessage("Super+Shift+P is not available in this session.");
+    for (const bool wayland : {true, false}) {
+        SettingsDesktop session = desktop();
+        session.health.isWaylandSession = wayland;
+        SettingsWindowController controller(model, nullptr, [] {}, session, &engine);
+        const QStringList notes = controller.model().general().value("loginNotes").toStringList();
+        ASSERT_EQ(notes.size(), 1) << wayland;
+        EXPECT_EQ(notes.front().toStdString(),
+                  wayland ? std::string(SettingsHealthRows::waylandShortcutSentence)
+                          : "Super+Shift+P is not available in this session.");
+        EXPECT_EQ(controller.model().healthRows().at(2).toMap().value("state").toString(),
+                  wayland ? QStringLiteral("waiting") : QStringLiteral("needsAttention"));
+    }
+}
+
 TEST_F(SettingsWindowFixture, HistoryRetentionResetAndTheRestoreConfirmation) {
     auto controller = open();
     SettingsWindowModel& settings = controller->model();

@@ -89,10 +89,14 @@ SettingsDesktop SettingsDesktop::system() {
     }
     desktop.connections.applicationFolders = InstalledApplications::standardDirectories();
     desktop.connections.openURL = [](const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url))); };
-    desktop.health = {.accessibilitySettingsCommand = installedCommand({{"gnome-control-center", "universal-access"},
-                                                                         {"systemsettings", "kcm_access"}}),
-                      .isWaylandSession = isWaylandSession()};
+    desktop.health = thisSession();
     return desktop;
+}
+
+SettingsHealthDesktop SettingsDesktop::thisSession() {
+    return {.accessibilitySettingsCommand = installedCommand({{"gnome-control-center", "universal-access"},
+                                                             {"systemsettings", "kcm_access"}}),
+            .isWaylandSession = isWaylandSession()};
 }
 
 SettingsWindowModel::SettingsWindowModel(std::shared_ptr<AppViewModel> model, std::shared_ptr<SoftwareUpdater> updater,
@@ -198,7 +202,8 @@ QVariantMap SettingsWindowModel::general() const {
     if (model_->loginItemStatus() == LoginItemStatus::requiresApproval) loginNotes << SettingsTexts::loginItemApproval;
     if (model_->loginItemStatus() == LoginItemStatus::unavailable) loginNotes << SettingsTexts::loginItemUnreadable;
     if (model_->loginItemErrorMessage()) loginNotes << qs(model_->loginItemErrorMessage());
-    if (model_->hotKeyErrorMessage()) loginNotes << qs(model_->hotKeyErrorMessage());
+    if (desktop_.health.isWaylandSession) loginNotes << qs(SettingsHealthRows::waylandShortcutSentence);
+    else if (model_->hotKeyErrorMessage()) loginNotes << qs(model_->hotKeyErrorMessage());
     QVariantList priorities;
     for (const PriorityLine& line : preferences.priorities()) {
         priorities << QVariantMap{{QStringLiteral("id"), qs(line.id.text())},
@@ -322,9 +327,9 @@ QVariantMap SettingsWindowModel::privacy() const {
         {QStringLiteral("applications"), applications},
         {QStringLiteral("addMenu"), menu},
         {QStringLiteral("passwordManagersSentence"),
-         qs(SettingsTexts::passwordManagersSentence(CapturePrivacy::passwordManagerApplications()))},
+         qs(SettingsTexts::passwordManagersSentence(CapturePrivacy::desktopPasswordManagerApplications()))},
         {QStringLiteral("systemApplicationsSentence"),
-         qs(SettingsTexts::systemApplicationsSentence(CapturePrivacy::systemApplications()))},
+         qs(SettingsTexts::systemApplicationsSentence(CapturePrivacy::desktopSystemApplications()))},
         {QStringLiteral("secureEntryFootnote"), SettingsTexts::secureEntryFootnote},
         {QStringLiteral("privateWindowsFootnote"), SettingsTexts::privateWindowsFootnote},
         {QStringLiteral("websites"), websites},

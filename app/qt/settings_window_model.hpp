@@ -54,6 +54,9 @@ struct SettingsDesktop {
     std::optional<std::string> build{};
 
     static SettingsDesktop system();
+    // The session's kind and its accessibility settings program; the tray host is left to the
+    // caller, which has the tray. Main thread only.
+    static SettingsHealthDesktop thisSession();
 };
 
 class SettingsWindowModel final : public QObject {

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include "startup_hooks.hpp"
 
 namespace tarvik::StartupHooks {
@@ -43,6 +45,10 @@ std::function<void()> periodicTick(BlockingWorkRunner upkeep, MainExecutor& main
                 if (const std::shared_ptr<AppViewModel> owner = model.lock()) owner->setAutomaticBackupStatus(status);
             });
             pruneSessions();
+            // What the poll, the save and the backup freed goes back to the system while the
+            // application idles: the C library keeps freed heap pages, in every thread's arena,
+            // until asked.
+            ::malloc_trim(0);
         });
     };
 }

@@ -6,6 +6,7 @@ namespace tarvik::SymbolicIcons {
 
 const std::vector<std::pair<std::string_view, std::string_view>>& table() {
     static const std::vector<std::pair<std::string_view, std::string_view>> rows = {
+        {"accessibility", "preferences-desktop-accessibility-symbolic"},
         {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
         {"arrow.up.right", "send-to-symbolic"},
@@ -24,7 +25,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"display", "video-display-symbolic"},
         {"doc.on.doc", "edit-copy-symbolic"},
         {"doc.text", "text-x-generic-symbolic"},
-        {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
+        {"exclamationmark.circle.fill", "emblem-important-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"eye.slash", "view-conceal-symbolic"},
         {"gearshape", "preferences-system-symbolic"},
@@ -38,6 +39,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& table() {
         {"link", "insert-link-symbolic"},
         {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
+        {"magnifyingglass", "system-search-symbolic"},
         {"minus", "list-remove-symbolic"},
         {"pause.circle.fill", "media-playback-pause-symbolic"},
         {"pencil.line", "document-edit-symbolic"},

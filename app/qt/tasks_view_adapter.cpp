@@ -130,6 +130,7 @@ void TasksViewAdapter::viewModelChanged(ViewModelField field) {
     switch (field) {
     case ViewModelField::state:
         if (lastState_) view_.stateChanged(*lastState_, model_.state());
+        view_.checkRowSources();
         publish();
         break;
     case ViewModelField::destinationCapabilities:

@@ -134,6 +134,10 @@ public:
 
     // Advances the clock the pages are computed for (the window's minute timer).
     void tick();
+    // The list came on screen (the first call counts), and another application came to the
+    // front: where rows' work can be reopened, and their source applications, are looked up.
+    void appeared() { view_.appeared(); }
+    void applicationActivated() { view_.applicationActivated(); }
     // Publishes everything again from the view model and the list's state.
     void publish();
 

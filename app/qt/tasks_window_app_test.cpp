@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,10 +16,12 @@
 
 #include "agent_protocol/agent_socket.hpp"
 #include "brain/brain_response_schema.hpp"
+#include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/fake_codex.hpp"
+#include "support/observation_samples.hpp"
 #include "support/schema_samples.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -334,6 +337,87 @@ TEST_F(TasksWindowWithAssistantTest, AFirstRunShowsTheGuideUntilTheFirstRealRow)
     }, 20)) << person.describe();
     EXPECT_TRUE(person.shows("To-do list \u00b7 1")) << person.describe();
     quit(*desktop, id);
+}
+
+// A row the task pass made from a capture of a page: the capture is in the memory database and
+// the row names the page as where its work reopens, and the application of the capture only by
+// its name. The desktop's browser is the test's own, which writes down what it was asked to open.
+class TasksWindowWithCaptureTest : public TasksWindowAppTest {
+protected:
+    static constexpr const char* rowTitle = "Review the launch plan";
+    static constexpr const char* page = "https://docs.example.com/launch-plan";
+
+    void SetUp() override {
+        TasksWindowAppTest::SetUp();
+        const Date now{static_cast<double>(std::time(nullptr))};
+        Observation capture = testing::sampleObservation("capture-1", now.secondsSince1970 - 120, "Web Browser",
+                                                         "Launch plan", "The launch plan, second draft.");
+        capture.sourceMetadata.bundleIdentifier = "test-browser";
+        capture.sourceMetadata.documentURL = page;
+        MemoryStore(dataFolder / "memory.sqlite").storeObservations(std::vector<Observation>{capture});
+
+        PendingThread row = testing::sampleRow(rowTitle, ThreadStatus::pending, now.addingSeconds(-120));
+        WorkPresentation presentation;
+        presentation.summary = "The second draft waits for your review.";
+        row.workPresentation = presentation;
+        row.sourceApp = "Web Browser";
+        row.sourceObservationIDs = {"capture-1"};
+        row.destination = WorkDestination{.url = page, .route = WorkDestinationRoute::browserHTTPS,
+                                          .sourceObservationID = "capture-1", .observedAt = capture.timestamp,
+                                          .selectedAt = capture.timestamp};
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.pendingThreads = {row};
+        state.todoEntries = {{.threadID = row.id, .addedAt = now}};
+        LocalStateStore(dataFolder / "state.json").save(state);
+
+        // The browser: a desktop entry that records its address, with an icon of its own, as
+        // the default for web pages.
+        const fs::path applications = temp / "data" / "applications";
+        fs::create_directories(applications);
+        fs::create_directories(temp / "config");
+        std::ofstream(temp / "browser.xpm") << "/* XPM */\nstatic char *b[] = {\"2 2 1 1\", \"x c #3366cc\", \"xx\", \"xx\"};\n";
+        std::ofstream(applications / "test-browser.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Web Browser\nIcon=" << (temp / "browser.xpm").string()
+            << "\nExec=sh -c 'printf %%s \"$1\" > " << opened().string() << "' sh %u\nMimeType=x-scheme-handler/https;\n";
+        std::ofstream(temp / "config" / "mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n";
+    }
+
+    std::map<std::string, std::string> environment() const override {
+        std::map<std::string, std::string> values = TasksWindowAppTest::environment();
+        values["XDG_DATA_HOME"] = (temp / "data").string();
+        return values;
+    }
+
+    fs::path opened() const { return temp / "opened.txt"; }
+};
+
+TEST_F(TasksWindowWithCaptureTest, ARowFromACaptureOffersOpenAndShowsItsApplication) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(launch(*desktop)) << TestDesktop::readAvailable(app);
+    const std::string id = openBySecondLaunch(*desktop);
+    ASSERT_FALSE(id.empty()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+
+    // Shown, the row learns where its work reopens and which application the capture was of.
+    AccessiblePerson person(app.processIdentifier);
+    const std::string open = std::string("[b]Open ") + rowTitle;
+    EXPECT_TRUE(eventually([&] { return person.shows(open) && person.shows("Web Browser"); }, 20)) << person.describe();
+    EXPECT_TRUE(eventually([&] {
+        const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
+        return !saved.pendingThreads.empty() && saved.pendingThreads[0].sourceBundleIdentifier == "test-browser";
+    }, 10));
+
+    // Open hands the page to the browser.
+    ASSERT_TRUE(person.press(open)) << person.describe();
+    std::string address;
+    EXPECT_TRUE(eventually([&] {
+        std::ifstream in(opened());
+        address.assign(std::istreambuf_iterator<char>(in), {});
+        return address == page;
+    }, 20)) << address;
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
 }
 
 }  // namespace

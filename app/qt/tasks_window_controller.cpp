@@ -216,10 +216,22 @@ void TasksWindowController::show(std::optional<TasksSelection> selection, std::o
         replaceTasks(*page, expandedThreadID);
     }
     activate(activation);
+    tasks_->appeared();
     // The reminder card, the first note and a due contact ask.
     guidance_->windowShown();
     updateChatVisibility();
     if (const auto analytics = model_.model().analytics()) analytics->record(AnalyticsEvent::TasksWindowOpened{});
+}
+
+void TasksWindowController::watchApplicationSwitches(WorkspaceNotificationCenter& center, MainExecutor& main) {
+    const std::weak_ptr<bool> alive = alive_;
+    applicationSwitches_ = center.observe([this, alive, &main](WorkspaceNotification notification,
+                                                              const std::optional<FrontmostApplicationContext>&) {
+        if (notification != WorkspaceNotification::applicationActivated) return;
+        main.post([this, alive] {
+            if (!alive.expired() && tasks_) tasks_->applicationActivated();
+        });
+    });
 }
 
 void TasksWindowController::activate(const WindowActivation& activation) {

@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 
+#include "activity/workspace_notifications.hpp"
+#include "foundation/executor.hpp"
 #include "chat_column_adapter.hpp"
 #include "chat_column_state.hpp"
 #include "desktop_clipboard.hpp"
@@ -66,6 +68,9 @@ public:
               const WindowActivation& activation = {});
     // Opens or closes the chat column; refused while the column moves or when it already is so.
     Q_INVOKABLE void setChatColumnOpen(bool open);
+    // From now on, each application that comes to the front has the list look again where its
+    // rows' work can be reopened. `main` must outlive the controller.
+    void watchApplicationSwitches(WorkspaceNotificationCenter& center, MainExecutor& main);
 
     QQuickWindow* window() const { return window_; }
     // The page the list shows, as the relaunch record keeps it.
@@ -134,6 +139,9 @@ private:
     // Ticks the home guidance: a card of an earlier day goes, the first note is looked up.
     QTimer minuteClock_;
     uint64_t moodSubscription_ = 0;
+    // Notifications of the center's thread reach the controller only while this lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WorkspaceObservation applicationSwitches_;
 };
 
 }  // namespace tarvik

@@ -410,9 +410,9 @@ public:
     static std::string sourcelessThreadsFollowUp(const std::vector<std::string>& titles);
     static std::string stoppedSourcelessThreadsMessage(const std::vector<std::string>& titles);
     static std::string restoreFailureMessage(const std::exception_ptr& error);
-    // The chat's four lines about the person's settings ("screen awareness=paused", ...). The
-    // pause counts only while its end lies after `now`.
-    static std::vector<std::string> companionSettingsSummary(const TarvikState& state, bool launchesAtLogin, Date now);
+    // The chat's four lines about the person's settings ("screen awareness=paused", ...). A
+    // stored pause end says paused, even one already past.
+    static std::vector<std::string> companionSettingsSummary(const TarvikState& state, bool launchesAtLogin);
 
     // The assistant source, its keys and its health. Coroutines run on the main executor; a
     // check or discovery that finishes after the source, a key or the model changed is dropped.

@@ -368,8 +368,7 @@ MainTask<CompanionRuntimeSnapshot> AppViewModel::runtimeSnapshot(std::optional<S
     inputs.automaticBackup = automaticBackupStatus_;
     inputs.loginItem = companionLoginItemStatus(loginItemStatus_);
     inputs.inputActivity = inputActivityStatus_;
-    inputs.settingsSummary =
-        companionSettingsSummary(state_, loginItemStatus_ == LoginItemStatus::enabled, capturedAt);
+    inputs.settingsSummary = companionSettingsSummary(state_, loginItemStatus_ == LoginItemStatus::enabled);
     inputs.accountsWrittenThrough = state_.accountedWindowEnd;
     if (accountBackfillProgress) inputs.accountBackfill = accountBackfillProgress();
     co_return CompanionRuntimeSnapshots::make(inputs, screenRuntime ? &*screenRuntime : nullptr);

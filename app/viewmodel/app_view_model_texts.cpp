@@ -149,15 +149,15 @@ std::string AppViewModel::restoreFailureMessage(const std::exception_ptr& error)
     return "Tarvik couldn't prepare this restore. Check free space and try again.";
 }
 
-std::vector<std::string> AppViewModel::companionSettingsSummary(const TarvikState& state, bool launchesAtLogin,
-                                                               Date now) {
+std::vector<std::string> AppViewModel::companionSettingsSummary(const TarvikState& state, bool launchesAtLogin) {
     const TarvikPreferences& preferences = state.preferences;
     std::string screen = "screen awareness=enabled";
     if (!preferences.onboardingCompletedVersion && !preferences.screenAwarenessConsented) {
         screen = "screen awareness=not set up";
     } else if (!preferences.assistantHasWorked) {
         screen = "screen awareness=waiting for an assistant";
-    } else if (preferences.observationPausedUntil && *preferences.observationPausedUntil > now) {
+    } else if (preferences.observationPausedUntil) {
+        // A stored end counts whatever its time: the pause is the person's until they resume.
         screen = "screen awareness=paused";
     }
     std::string apps;

@@ -145,7 +145,7 @@ TEST(ViewModelTextsTest, RestoreFailures) {
               "Tarvik couldn't prepare this restore. Check free space and try again.");
 }
 
-TEST(ViewModelTextsTest, SettingsSummarySaysPausedOnlyWhileThePauseLasts) {
+TEST(ViewModelTextsTest, SettingsSummarySaysPausedWhileAPauseEndIsStored) {
     const Date now{1'765'000'000};
     TarvikState state;
     state.preferences.screenAwarenessConsented = true;
@@ -153,27 +153,27 @@ TEST(ViewModelTextsTest, SettingsSummarySaysPausedOnlyWhileThePauseLasts) {
     const std::pair<std::optional<Date>, std::string> pauses[] = {
         {std::nullopt, "screen awareness=enabled"},
         {now.addingSeconds(60), "screen awareness=paused"},
-        {now, "screen awareness=enabled"},
-        {now.addingSeconds(-60), "screen awareness=enabled"},
+        {now, "screen awareness=paused"},
+        {now.addingSeconds(-60), "screen awareness=paused"},
     };
     for (const auto& [pause, line] : pauses) {
         state.preferences.observationPausedUntil = pause;
-        EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false, now)[0], line);
+        EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false)[0], line);
     }
     state.preferences.historyRetentionDays = 30;
     state.preferences.agentConnections = std::vector<AgentConnection>{
         {.displayName = "Claude Code", .canChangeTasks = true, .canReadWorkLog = true, .noAccess = false},
         {.displayName = "Cursor", .canChangeTasks = true, .noAccess = true}};
-    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, true, now),
+    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, true),
               (std::vector<std::string>{"screen awareness=enabled", "history retention=30 days",
                                         "launch at login=enabled",
                                         "connected AI apps=Claude Code (Read, change, work log); Cursor (No access)"}));
     state.preferences.assistantHasWorked = false;
-    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false, now)[0], "screen awareness=waiting for an assistant");
+    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false)[0], "screen awareness=waiting for an assistant");
     state.preferences.screenAwarenessConsented = false;
-    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false, now)[0], "screen awareness=not set up");
+    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false)[0], "screen awareness=not set up");
     state.preferences.agentConnections.reset();
-    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false, now)[3], "connected AI apps=none");
+    EXPECT_EQ(AppViewModel::companionSettingsSummary(state, false)[3], "connected AI apps=none");
 }
 
 }  // namespace

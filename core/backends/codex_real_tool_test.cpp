@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "backends/codex_exec_runner.hpp"
 #include "backends/codex_installation.hpp"
 #include "foundation/files.hpp"
 #include "support/http_stand_in.hpp"
+#include "support/real_codex.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -20,47 +18,12 @@ namespace {
 
 constexpr std::string_view planted = "PLANTED-INSTRUCTIONS";
 
-std::optional<std::filesystem::path> installedCodex() {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    for (size_t start = 0; start <= folders.size();) {
-        const size_t colon = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, colon - start)) / "codex";
-        if (candidate.is_absolute() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = colon + 1;
-    }
-    return std::nullopt;
-}
-
-// One answer as the Responses API streams it.
-std::string streamedAnswer(const std::string& text) {
-    const Json events[] = {
-        {{"type", "response.created"}, {"response", {{"id", "resp_1"}}}},
-        {{"type", "response.output_item.done"},
-         {"item",
-          {{"type", "message"},
-           {"role", "assistant"},
-           {"id", "msg_1"},
-           {"content", Json::array({{{"type", "output_text"}, {"text", text}}})}}}},
-        {{"type", "response.completed"},
-         {"response",
-          {{"id", "resp_1"},
-           {"usage",
-            {{"input_tokens", 12},
-             {"input_tokens_details", {{"cached_tokens", 0}}},
-             {"output_tokens", 3},
-             {"output_tokens_details", {{"reasoning_tokens", 0}}},
-             {"total_tokens", 15}}}}}},
-    };
-    std::string body;
-    for (const Json& event : events) body += "event: " + event["type"].get<std::string>() + "\ndata: " + event.dump() + "\n\n";
-    return body;
-}
+using testing::streamedAnswer;
 
 class RealCodexTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tool = installedCodex();
+        tool = testing::installedCodex();
         if (!tool) GTEST_SKIP() << "the Codex command-line tool is not installed (npm install -g @openai/codex)";
         createPrivateDirectories(person);
         environment = {{"PATH", std::getenv("PATH")}, {"HOME", folder.path().string()},
@@ -68,16 +31,7 @@ protected:
     }
 
     // A "codex" that runs the real tool with the model service moved to the loopback stand-in.
-    std::filesystem::path loopbackCodex() {
-        const std::filesystem::path wrapper = folder / "bin" / "codex";
-        createPrivateDirectories(wrapper.parent_path());
-        const std::string provider = "model_providers.loopback={name=\"loopback\",base_url=\"" + service.origin() +
-                                     "/v1\",wire_api=\"responses\",requires_openai_auth=true,supports_websockets=false}";
-        writePrivateFile(wrapper, "#!/bin/sh\ncommand=\"$1\"\nshift\nexec '" + tool->string() +
-                                      "' \"$command\" -c model_provider=loopback -c '" + provider + "' \"$@\"\n");
-        ::chmod(wrapper.c_str(), 0700);
-        return wrapper;
-    }
+    std::filesystem::path loopbackCodex() { return testing::loopbackCodex(*tool, folder / "bin" / "codex", service.origin()); }
 
     testing::TempDataFolder folder;
     testing::HttpStandIn service;

@@ -1,36 +1,32 @@
 #include "backup/sha256.hpp"
 
-#include <openssl/evp.h>
-
-#include "backup/backup_manifest.hpp"
+#include <nettle/sha2.h>
 
 namespace tarvik {
 
+// Nettle's digest needs no library start-up: OpenSSL's first digest loads its provider with every
+// algorithm's tables, about 3 MB the application then keeps for one digest a day.
 struct Sha256::Context {
-    EVP_MD_CTX* digest = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(digest); }
+    sha256_ctx digest{};
 };
 
-Sha256::Sha256() : context_(std::make_unique<Context>()) {
-    if (!context_->digest || EVP_DigestInit_ex(context_->digest, EVP_sha256(), nullptr) != 1) {
-        throw BackupSystemError(0, "SHA-256 unavailable");
-    }
-}
+Sha256::Sha256() : context_(std::make_unique<Context>()) { sha256_init(&context_->digest); }
 
 Sha256::~Sha256() = default;
 
-void Sha256::update(std::string_view bytes) { EVP_DigestUpdate(context_->digest, bytes.data(), bytes.size()); }
+void Sha256::update(std::string_view bytes) {
+    sha256_update(&context_->digest, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+}
 
 std::string Sha256::hexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->digest, digest, &length);
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context_->digest, SHA256_DIGEST_SIZE, digest);
     static constexpr char hex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(length * 2);
-    for (unsigned int index = 0; index < length; ++index) {
-        text.push_back(hex[digest[index] >> 4]);
-        text.push_back(hex[digest[index] & 0xf]);
+    text.reserve(SHA256_DIGEST_SIZE * 2);
+    for (const uint8_t byte : digest) {
+        text.push_back(hex[byte >> 4]);
+        text.push_back(hex[byte & 0xf]);
     }
     return text;
 }

@@ -73,6 +73,22 @@ TEST(CapturePrivacy, AlwaysBlockedListKeepsTheMacRowsFirst) {
     for (const auto& entry : always) EXPECT_TRUE(entry.bundleIdentifier);
 }
 
+// What the Privacy tab tells a person on Linux is always blocked is what the policy blocks: each
+// named row, by its own identifier under an unrelated name, and a lock screen or keyring prompt.
+TEST(CapturePrivacy, TheDesktopRowsNamedToThePersonAreBlocked) {
+    const ObservationCapturePolicy policy;
+    for (const auto* list : {&CapturePrivacy::desktopPasswordManagerApplications(), &CapturePrivacy::desktopSystemApplications()}) {
+        for (const BlockedApplication& entry : *list) {
+            EXPECT_TRUE(policy.blocks(application("Some window", entry.bundleIdentifier))) << *entry.bundleIdentifier;
+            EXPECT_TRUE(CapturePrivacy::contains(entry, CapturePrivacy::alwaysBlockedApplications())) << entry.displayName;
+            for (const char* macOnly : {"Keychain Access", "Passwords", "Touch ID Prompts", "1Password 7"})
+                EXPECT_NE(entry.displayName, macOnly);
+        }
+    }
+    EXPECT_TRUE(policy.blocks(application("Unlock", "light-locker")));
+    EXPECT_TRUE(policy.blocks(application("Unlock keyring", "gcr-prompter")));
+}
+
 TEST(CapturePrivacy, PrivateBrowsingTitles) {
     for (const char* title : {"New Tab - Google Chrome (Incognito)", "Mozilla Firefox Private Browsing",
                               "Start - InPrivate - Microsoft Edge", "Docs — Brave (Private)", "x - INCOGNITO"}) {

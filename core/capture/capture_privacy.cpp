@@ -19,27 +19,17 @@ const BlockedApplication& tarvikApplication() {
     return tarvik;
 }
 
-const std::vector<BlockedApplication>& passwordManagerApplications() {
+const std::vector<BlockedApplication>& desktopPasswordManagerApplications() {
     static const std::vector<BlockedApplication> managers = {
-        app("1Password", "com.1password.1password"),
-        app("1Password 7", "com.agilebits.onepassword7"),
-        app("Bitwarden", "com.bitwarden.desktop"),
-        app("KeePassXC", "org.keepassxc.keepassxc"),
-        app("Dashlane", "com.dashlane.dashlanephonefinal"),
-        app("LastPass", "com.lastpass.lastpassforsafari"),
-        app("Enpass", "in.sinew.Enpass-Desktop"),
-        app("Proton Pass", "me.proton.pass.catalyst"),
-        app("Keychain Access", "com.apple.keychainaccess"),
-        app("Passwords", "com.apple.Passwords"),
-        // Linux. Identifiers compare ignoring case, so "org.keepassxc.KeePassXC" and the Flatpak
-        // "com.bitwarden.desktop" are already covered above.
+        // Identifiers compare ignoring case, so "org.keepassxc.KeePassXC" and the Flatpak
+        // "com.bitwarden.desktop" are covered by the rows kept for other systems.
         app("1Password", "1password"),
         app("Bitwarden", "bitwarden"),
         app("KeePassXC", "keepassxc"),
         app("Enpass", "enpass"),
         app("Proton Pass", "proton-pass"),
         app("Proton Pass", "me.proton.Pass"),
-        // The desktops' own keyrings stand where Keychain Access stands on macOS.
+        // The desktops' own keyring managers.
         app("Passwords and Keys", "org.gnome.seahorse.Application"),
         app("Passwords and Keys", "seahorse"),
         app("KWalletManager", "org.kde.kwalletmanager5"),
@@ -48,12 +38,39 @@ const std::vector<BlockedApplication>& passwordManagerApplications() {
     return managers;
 }
 
-const std::vector<BlockedApplication>& systemApplications() {
+const std::vector<BlockedApplication>& passwordManagerApplications() {
+    static const std::vector<BlockedApplication> managers = [] {
+        std::vector<BlockedApplication> list = {
+            app("1Password", "com.1password.1password"),
+            app("1Password 7", "com.agilebits.onepassword7"),
+            app("Bitwarden", "com.bitwarden.desktop"),
+            app("KeePassXC", "org.keepassxc.keepassxc"),
+            app("Dashlane", "com.dashlane.dashlanephonefinal"),
+            app("LastPass", "com.lastpass.lastpassforsafari"),
+            app("Enpass", "in.sinew.Enpass-Desktop"),
+            app("Proton Pass", "me.proton.pass.catalyst"),
+            app("Keychain Access", "com.apple.keychainaccess"),
+            app("Passwords", "com.apple.Passwords"),
+        };
+        list.insert(list.end(), desktopPasswordManagerApplications().begin(), desktopPasswordManagerApplications().end());
+        return list;
+    }();
+    return managers;
+}
+
+const std::vector<BlockedApplication>& desktopSystemApplications() {
     static const std::vector<BlockedApplication> prompts = {
-        app("Lock Screen", "com.apple.loginwindow"),
-        app("Password Prompts", "com.apple.SecurityAgent"),
-        app("Touch ID Prompts", "com.apple.LocalAuthentication.UIAgent"),
-        // Linux: the polkit authentication agents, the keyring prompter, pinentry and the SSH
+        // The screen lockers that run as programs of their own; GNOME's lock screen is the shell,
+        // and a locked session stops reading whatever the desktop.
+        app("Lock Screen", "xscreensaver"),
+        app("Lock Screen", "light-locker"),
+        app("Lock Screen", "xfce4-screensaver"),
+        app("Lock Screen", "mate-screensaver"),
+        app("Lock Screen", "cinnamon-screensaver"),
+        app("Lock Screen", "kscreenlocker_greet"),
+        app("Lock Screen", "i3lock"),
+        app("Lock Screen", "swaylock"),
+        // The polkit authentication agents, the keyring prompter, pinentry and the SSH
         // pass-phrase prompts.
         app("Password Prompts", "polkit-gnome-authentication-agent-1"),
         app("Password Prompts", "org.kde.polkit-kde-authentication-agent-1"),
@@ -68,6 +85,19 @@ const std::vector<BlockedApplication>& systemApplications() {
         app("Password Prompts", "ssh-askpass"),
         app("Password Prompts", "ksshaskpass"),
     };
+    return prompts;
+}
+
+const std::vector<BlockedApplication>& systemApplications() {
+    static const std::vector<BlockedApplication> prompts = [] {
+        std::vector<BlockedApplication> list = {
+            app("Lock Screen", "com.apple.loginwindow"),
+            app("Password Prompts", "com.apple.SecurityAgent"),
+            app("Touch ID Prompts", "com.apple.LocalAuthentication.UIAgent"),
+        };
+        list.insert(list.end(), desktopSystemApplications().begin(), desktopSystemApplications().end());
+        return list;
+    }();
     return prompts;
 }
 

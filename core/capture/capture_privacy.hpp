@@ -16,8 +16,13 @@ const BlockedApplication& tarvikApplication();
 // The macOS rows first, then the same applications' Linux desktop-entry ids and window classes
 // under the same display names.
 const std::vector<BlockedApplication>& passwordManagerApplications();
-// The lock screen and the password and fingerprint prompts, then the Linux password prompts.
+// The lock screen and the password and fingerprint prompts, then the Linux lock screens and
+// password prompts.
 const std::vector<BlockedApplication>& systemApplications();
+// The Linux rows of the two lists above: the applications a person on this desktop is told are
+// never read.
+const std::vector<BlockedApplication>& desktopPasswordManagerApplications();
+const std::vector<BlockedApplication>& desktopSystemApplications();
 // The application itself, then the password managers, then the system applications.
 const std::vector<BlockedApplication>& alwaysBlockedApplications();
 

@@ -62,12 +62,12 @@ const std::vector<Fact>& facts() {
 
 ExampleRow todoExample() {
     return {"Renew passport", TrackColor::blue, "Book a passport renewal appointment", "New slots open each morning.",
-            "Safari", "com.apple.Safari", "1h", true};
+            "Firefox", "firefox-esr", "1h", true};
 }
 
 ExampleRow recentsExample() {
     return {"Quarterly taxes", TrackColor::green, "Send the August invoices to Brenna",
-            "You said you would send them by Friday.", "Mail", "com.apple.mail", "8m", false};
+            "You said you would send them by Friday.", "Thunderbird", "thunderbird", "8m", false};
 }
 
 Page page(const TarvikState& state, bool noteWritten) {

@@ -68,6 +68,8 @@ struct Fact {
 const std::vector<Fact>& facts();
 
 // The example rows of the To-do and Recents columns.
+// A page seen in the browser and a promise made in a mail program, under Debian's application ids;
+// the window may put the desktop's own browser and mail program in their place.
 ExampleRow todoExample();
 ExampleRow recentsExample();
 

@@ -115,10 +115,10 @@ TEST(FirstRunHomeTest, ThePageAndItsExamplesSwitch) {
 TEST(FirstRunHomeTest, ExampleRowsSketchesAndFacts) {
     const FirstRunHome::ExampleRow todo = FirstRunHome::todoExample();
     EXPECT_EQ(todo, (FirstRunHome::ExampleRow{"Renew passport", TrackColor::blue, "Book a passport renewal appointment",
-                                               "New slots open each morning.", "Safari", "com.apple.Safari", "1h", true}));
+                                               "New slots open each morning.", "Firefox", "firefox-esr", "1h", true}));
     const FirstRunHome::ExampleRow recent = FirstRunHome::recentsExample();
     EXPECT_EQ(recent, (FirstRunHome::ExampleRow{"Quarterly taxes", TrackColor::green, "Send the August invoices to Brenna",
-                                                 "You said you would send them by Friday.", "Mail", "com.apple.mail", "8m",
+                                                 "You said you would send them by Friday.", "Thunderbird", "thunderbird", "8m",
                                                  false}));
 
     EXPECT_EQ(FirstRunHome::exampleTag(StepExample::note), "Example note");

@@ -8,12 +8,12 @@
 
 namespace tarvik::OnboardingPages {
 
-OnboardingContinueButton continueButton(const OnboardingFlowModel& flow, bool accessibilityPermissionRequested) {
+OnboardingContinueButton continueButton(const OnboardingFlowModel& flow, bool screenReadingStillOff) {
     const std::optional<OnboardingStep> step = flow.currentStep();
     const bool granted = flow.status.accessibilityGranted;
     OnboardingContinueButton button;
     if (!step || *step == OnboardingStep::choose ||
-        (*step == OnboardingStep::screenAwareness && accessibilityPermissionRequested && !granted)) {
+        (*step == OnboardingStep::screenAwareness && screenReadingStillOff && !granted)) {
         button.shown = false;
     }
     if (step == OnboardingStep::welcome) {
@@ -88,8 +88,34 @@ std::vector<std::string> screenReadingFacts(AssistantSource source) {
     return {"Saved on this computer", "Screen text: 3 days", "Excerpts to " + vendor};
 }
 
-std::string stillOffLine(AccessibilityPane pane) {
-    return "Turn on Tarvik in " + std::string(AccessibilityPanes::name(pane)) + ".";
+std::vector<OnboardingFinishTile> finishTiles(const SettingsHealthDesktop& desktop) {
+    using Kind = OnboardingFinishTile::Kind;
+    std::vector<OnboardingFinishTile> tiles;
+    if (desktop.hasTrayHost) tiles.push_back({Kind::tray, "Tray", "Tray: Tarvik's head, beside the clock"});
+    if (!desktop.isWaylandSession) tiles.push_back({Kind::shortcut, "Shortcut", "Shortcut: Super Shift P"});
+    tiles.push_back({Kind::launcher, "App launcher", "App launcher: open Tarvik again to bring its window forward"});
+    return tiles;
+}
+
+std::optional<std::string> finishNote(const SettingsHealthDesktop& desktop) {
+    std::string note;
+    if (!desktop.hasTrayHost) note = "This desktop shows no tray, so Tarvik opens its window when it starts.";
+    if (desktop.isWaylandSession) {
+        if (!note.empty()) note += " ";
+        note += "For a shortcut, set one that runs tarvik in your desktop's keyboard settings.";
+    }
+    if (note.empty()) return std::nullopt;
+    return note;
+}
+
+OnboardingStillOff stillOff(const SettingsHealthDesktop& desktop) {
+    OnboardingStillOff off{
+        .line = "Tarvik could not switch on your desktop's accessibility.",
+        .detail = "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such "
+                  "as Qt apps, need a restart before Tarvik can read them.",
+        .settingsCommand = desktop.accessibilitySettingsCommand};
+    if (off.settingsCommand) off.detail += " You can also turn it on in your desktop's accessibility settings.";
+    return off;
 }
 
 std::string blockAllLabel(int64_t count) {

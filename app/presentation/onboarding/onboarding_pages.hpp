@@ -15,6 +15,7 @@
 #include "model/tarvik_preferences.hpp"
 #include "onboarding/first_look.hpp"
 #include "onboarding/onboarding_flow.hpp"
+#include "presentation/settings/settings_health_rows.hpp"
 #include "viewmodel/codex_health_state.hpp"
 
 namespace tarvik {
@@ -46,6 +47,25 @@ struct OnboardingCodexRows {
     std::optional<CodexSetupAction> codexAction{};
     std::optional<CodexSetupAction> signInAction{};
     bool operator==(const OnboardingCodexRows&) const = default;
+};
+
+// One way back into Tarvik on the finish page.
+struct OnboardingFinishTile {
+    enum class Kind { tray, shortcut, launcher };
+    Kind kind = Kind::launcher;
+    std::string label;
+    std::string spokenLabel;
+    bool operator==(const OnboardingFinishTile&) const = default;
+};
+
+// What the screen-reading page says once access was asked for and the desktop's accessibility
+// is still off.
+struct OnboardingStillOff {
+    std::string line;
+    std::string detail;
+    // The desktop's accessibility settings, where one is installed; no button otherwise.
+    std::optional<std::vector<std::string>> settingsCommand{};
+    bool operator==(const OnboardingStillOff&) const = default;
 };
 
 // One example row of the welcome page.
@@ -82,10 +102,10 @@ struct OnboardingListHeights {
 
 namespace OnboardingPages {
 
-// Hidden on the choose page and while screen reading was asked for and is still off; "Get
-// Started", "Allow Access", "Open Tarvik" or "Continue"; prominent (and enabled) where the page
-// can be left.
-OnboardingContinueButton continueButton(const OnboardingFlowModel& flow, bool accessibilityPermissionRequested);
+// Hidden on the choose page and while the page says screen reading was asked for and is still
+// off; "Get Started", "Allow Access", "Open Tarvik" or "Continue"; prominent (and enabled) where
+// the page can be left.
+OnboardingContinueButton continueButton(const OnboardingFlowModel& flow, bool screenReadingStillOff);
 
 // The finish page's missing pieces: the assistant unless the key was skipped, then screen reading.
 std::vector<OnboardingUnresolvedItem> unresolvedItems(const OnboardingFlowModel& flow);
@@ -100,10 +120,17 @@ inline constexpr const char* codexSignInCommand = "codex login";
 // Where the Codex tool's installation is told.
 inline constexpr const char* codexInstallURL = "https://developers.openai.com/codex/cli";
 
+// The ways in that work in this session: the tray where a host runs, the shortcut where the
+// session lets a program take one, and always the application launcher.
+std::vector<OnboardingFinishTile> finishTiles(const SettingsHealthDesktop& desktop);
+// Said once under the tiles where the tray or the shortcut is missing; none where both work.
+std::optional<std::string> finishNote(const SettingsHealthDesktop& desktop);
+
 // "Saved on this computer", "Screen text: 3 days", "Excerpts to " and the assistant's vendor.
 std::vector<std::string> screenReadingFacts(AssistantSource source);
-// "Turn on Tarvik in Accessibility."
-std::string stillOffLine(AccessibilityPane pane);
+// The desktop has one accessibility switch for every app, which Tarvik sets itself: what is
+// true when it stays off, and the settings program where one is installed.
+OnboardingStillOff stillOff(const SettingsHealthDesktop& desktop);
 
 // "Block All 3 suggested apps".
 std::string blockAllLabel(int64_t count);

@@ -21,7 +21,8 @@ TEST(OnboardingPagesTest, TheContinueButtonFollowsThePageAndItsGate) {
     struct Case {
         OnboardingStep step;
         OnboardingStepStatus status;
-        bool requested;
+        // The page says screen reading is still off.
+        bool stillOff;
         OnboardingContinueButton expected;
     };
     const OnboardingStepStatus none{};
@@ -43,8 +44,8 @@ TEST(OnboardingPagesTest, TheContinueButtonFollowsThePageAndItsGate) {
         {S::finish, both, false, {true, "Open Tarvik", true}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OnboardingPages::continueButton(flowOn(c.step, c.status), c.requested), c.expected)
-            << rawValue(c.step) << " requested=" << c.requested;
+        EXPECT_EQ(OnboardingPages::continueButton(flowOn(c.step, c.status), c.stillOff), c.expected)
+            << rawValue(c.step) << " stillOff=" << c.stillOff;
     }
 }
 
@@ -154,7 +155,52 @@ TEST(OnboardingPagesTest, ScreenReadingTextsNameTheAssistantsVendor) {
     EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::key).back(), "Excerpts to OpenRouter");
     EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::anthropic).back(), "Excerpts to Claude");
     EXPECT_EQ(OnboardingPages::screenReadingFacts(AssistantSource::chatGPT).front(), "Saved on this computer");
-    EXPECT_EQ(OnboardingPages::stillOffLine(AccessibilityPane::accessibility), "Turn on Tarvik in Accessibility.");
+}
+
+// Linux has one desktop-wide switch that Tarvik sets: the page says so, and offers the desktop's
+// settings only where a program for them is installed.
+TEST(OnboardingPagesTest, StillOffTellsWhatIsTrueOnThisDesktop) {
+    const OnboardingStillOff bare = OnboardingPages::stillOff({});
+    EXPECT_EQ(bare.line, "Tarvik could not switch on your desktop's accessibility.");
+    EXPECT_EQ(bare.detail, "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, "
+                           "such as Qt apps, need a restart before Tarvik can read them.");
+    EXPECT_EQ(bare.settingsCommand, std::nullopt);
+    const OnboardingStillOff gnome =
+        OnboardingPages::stillOff({.accessibilitySettingsCommand = std::vector<std::string>{"gnome-control-center", "universal-access"}});
+    EXPECT_EQ(gnome.settingsCommand, (std::vector<std::string>{"gnome-control-center", "universal-access"}));
+    EXPECT_TRUE(gnome.detail.ends_with(" You can also turn it on in your desktop's accessibility settings."));
+}
+
+// The finish page shows the ways in this session has, the launcher always; a missing tray or
+// shortcut is said once, in one sentence.
+TEST(OnboardingPagesTest, TheFinishPageShowsOnlyTheWaysInThatWork) {
+    using Kind = OnboardingFinishTile::Kind;
+    struct Case {
+        const char* desktop;
+        bool tray;
+        bool wayland;
+        std::vector<Kind> tiles;
+        std::optional<std::string> note;
+    };
+    const Case cases[] = {
+        {"KDE under X11", true, false, {Kind::tray, Kind::shortcut, Kind::launcher}, std::nullopt},
+        {"GNOME under X11", false, false, {Kind::shortcut, Kind::launcher},
+         "This desktop shows no tray, so Tarvik opens its window when it starts."},
+        {"KDE under Wayland", true, true, {Kind::tray, Kind::launcher},
+         "For a shortcut, set one that runs tarvik in your desktop's keyboard settings."},
+        {"GNOME under Wayland", false, true, {Kind::launcher},
+         "This desktop shows no tray, so Tarvik opens its window when it starts. For a shortcut, set one that runs "
+         "tarvik in your desktop's keyboard settings."},
+    };
+    for (const Case& c : cases) {
+        const SettingsHealthDesktop desktop{.isWaylandSession = c.wayland, .hasTrayHost = c.tray};
+        std::vector<Kind> kinds;
+        for (const OnboardingFinishTile& tile : OnboardingPages::finishTiles(desktop)) kinds.push_back(tile.kind);
+        EXPECT_EQ(kinds, c.tiles) << c.desktop;
+        EXPECT_EQ(OnboardingPages::finishNote(desktop), c.note) << c.desktop;
+    }
+    EXPECT_EQ(OnboardingPages::finishTiles({}).back(),
+              (OnboardingFinishTile{Kind::launcher, "App launcher", "App launcher: open Tarvik again to bring its window forward"}));
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ namespace AssistantSettingsCopy {
 inline constexpr std::string_view openRouterKeysURL = "https://openrouter.ai/settings/keys";
 inline constexpr std::string_view codexLoginCommand = "codex login";
 inline constexpr std::string_view codexInstallCommand = "npm install -g @openai/codex";
+// What the install command needs, said beside it wherever it is shown.
+inline constexpr std::string_view codexInstallNeeds = "It needs Node.js and npm (sudo apt install nodejs npm).";
 
 // The input from the view model's published fields.
 AssistantSettingsInput input(const AppViewModel& model);

@@ -141,6 +141,12 @@ SettingsHealthRow screenReadingRow(const SettingsHealthInput& input, Date now, c
 }
 
 SettingsHealthRow keyboardShortcutRow(const SettingsHealthInput& input) {
+    // Nothing can be fixed or retried there: the row says what works instead, and needs nothing.
+    if (input.isWaylandSession) {
+        return {.title = "Keyboard shortcut",
+                .state = SettingsHealthState::waiting,
+                .sentence = std::string(SettingsHealthRows::waylandShortcutSentence)};
+    }
     if (!input.hotKeyErrorMessage) return {.title = "Keyboard shortcut", .sentence = "Super+Shift+P is ready."};
     return {.title = "Keyboard shortcut",
             .state = SettingsHealthState::needsAttention,

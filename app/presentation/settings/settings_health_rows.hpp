@@ -36,10 +36,13 @@ struct SettingsHealthInput {
     bool operator==(const SettingsHealthInput&) const = default;
 };
 
-// What the desktop offers the health rows, read by the platform layer.
+// What this desktop session offers, read by the platform layer: the health rows and the setup
+// window tell the person what works here.
 struct SettingsHealthDesktop {
     std::optional<std::vector<std::string>> accessibilitySettingsCommand{};
     bool isWaylandSession = false;
+    // A tray (StatusNotifierItem) host runs; stock GNOME has none.
+    bool hasTrayHost = true;
 };
 
 enum class SettingsHealthState { healthy, waiting, needsAttention };
@@ -101,6 +104,11 @@ inline constexpr std::string_view helpOrigin = "https://tarvik.app";
 // words the last read and a pause in `timeZone` (the person's when empty).
 std::vector<SettingsHealthRow> rows(const SettingsHealthInput& input, Date now, const std::string& timeZone = {});
 bool needsAttention(const std::vector<SettingsHealthRow>& rows);
+
+// What works instead of the global shortcut in a Wayland session, which gives no program one.
+inline constexpr std::string_view waylandShortcutSentence =
+    "Wayland gives no app a global shortcut. Open Tarvik from the app launcher, or set a shortcut that runs "
+    "tarvik in your desktop's keyboard settings.";
 
 // The rows of what the view model publishes now on this desktop. Main thread only.
 std::vector<SettingsHealthRow> rows(const AppViewModel& model, const SettingsHealthDesktop& desktop = {});

@@ -155,6 +155,25 @@ TEST(SettingsHealthRowsTest, TheDesktopDecidesTheAccessAndInputFixes) {
     EXPECT_TRUE(inputRow.buttons.empty());
 }
 
+// A Wayland session gives no program a global shortcut: the row says what works instead, offers
+// no retry and does not make the tab need attention; an X11 failure still does.
+TEST(SettingsHealthRowsTest, TheShortcutUnderWaylandIsInformationNotAFault) {
+    SettingsHealthInput input = healthy();
+    input.hotKeyErrorMessage = "Super+Shift+P is not available in this session.";
+    input.isWaylandSession = true;
+    std::vector<SettingsHealthRow> rows = SettingsHealthRows::rows(input, now, "UTC");
+    EXPECT_EQ(rows[2].sentence, "Wayland gives no app a global shortcut. Open Tarvik from the app launcher, or set a "
+                                "shortcut that runs tarvik in your desktop's keyboard settings.");
+    EXPECT_EQ(rows[2].state, State::waiting);
+    EXPECT_EQ(rows[2].helpLink, std::nullopt);
+    EXPECT_FALSE(SettingsHealthRows::needsAttention(rows));
+
+    input.isWaylandSession = false;
+    rows = SettingsHealthRows::rows(input, now, "UTC");
+    EXPECT_EQ(rows[2].state, State::needsAttention);
+    EXPECT_TRUE(SettingsHealthRows::needsAttention(rows));
+}
+
 TEST(SettingsHealthRowsTest, TheViewModelFillsTheInputFromWhatItPublishes) {
     testing::AssistantRig rig;
     rig.initialState.preferences.assistantSourceRawValue = "something else";

@@ -1,6 +1,7 @@
 #include "presentation/tasks/tasks_view.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/task_pages.hpp"
@@ -26,6 +27,14 @@ TaskTrack withoutRows(const TaskTrack& track) {
             .tint = track.tint};
 }
 
+// The destination check and then, when asked, the source applications; a list gone after the
+// first starts no second.
+MainTask<void> refreshRowSources(AppViewModel& model, std::weak_ptr<bool> list, bool identities) {
+    co_await model.refreshDestinationCapabilities();
+    if (!identities || list.expired()) co_return;
+    co_await model.refreshSourceAppIdentities();
+}
+
 }  // namespace
 
 TasksView::TasksView(AppViewModel& model, Clipboard& clipboard, TasksSelection selection, Date now,
@@ -34,7 +43,9 @@ TasksView::TasksView(AppViewModel& model, Clipboard& clipboard, TasksSelection s
       clipboard_(clipboard),
       selection_(std::move(selection)),
       now_(now),
-      initiallyExpandedThreadID_(initiallyExpandedThreadID) {
+      initiallyExpandedThreadID_(initiallyExpandedThreadID),
+      watchedRows_(model.state().pendingThreads),
+      watchedBlocked_(model.state().preferences.blockedApplications) {
     model_.recordTasksPageShown(selection_.isHome(), model_.currentTime());
 }
 
@@ -263,6 +274,23 @@ bool TasksView::requestAddTask() {
     if (!selection_.isHome()) select(TasksSelection::home());
     ++addFocusRequest_;
     return true;
+}
+
+void TasksView::appeared() {
+    if (std::exchange(appeared_, true)) return;
+    refreshRowSources(model_, alive_, true).detach();
+}
+
+void TasksView::applicationActivated() { refreshRowSources(model_, alive_, false).detach(); }
+
+void TasksView::checkRowSources() {
+    const TarvikState& state = model_.state();
+    const bool rowsChanged = !(state.pendingThreads == watchedRows_);
+    const bool blockedChanged = state.preferences.blockedApplications != watchedBlocked_;
+    if (!rowsChanged && !blockedChanged) return;
+    if (rowsChanged) watchedRows_ = state.pendingThreads;
+    if (blockedChanged) watchedBlocked_ = state.preferences.blockedApplications;
+    refreshRowSources(model_, alive_, rowsChanged).detach();
 }
 
 void TasksView::stateChanged(const TarvikState& before, const TarvikState& after) {

@@ -6,6 +6,7 @@
 // The window's views draw what these give and call them; nothing here draws or waits.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -136,6 +137,19 @@ public:
     void trackIDsChanged(const std::vector<std::string>& ids);
     void sampleListEnded();
 
+    // Where rows' work can be reopened and which applications their sources are, kept fresh
+    // while the list shows: the view model's refreshes start when the list first comes on
+    // screen (both, in turn), when another application comes to the front (the destinations,
+    // which depend on the installed handlers), after a change of the rows (both) and after a
+    // change of the blocked applications (the destinations). Each runs on the main executor
+    // without being waited for; a refresh a list gone meanwhile started finishes, the next in
+    // turn does not start.
+    void appeared();
+    void applicationActivated();
+    // Compares the view model's rows and blocked applications with the last look; call after
+    // every change of its state.
+    void checkRowSources();
+
     // Dragging a home row into the To-do list. The page reports its geometry; each move of a
     // drag updates the lifted copy and the insertion line; the release changes the list (only
     // the example order while the examples show) and sends the copy to where the row lands.
@@ -177,6 +191,11 @@ private:
     TodoDragFrames todoDragFrames_;
     std::optional<int64_t> todoInsertionIndex_;
     std::optional<TodoDragSession> todoDrag_;
+    bool appeared_ = false;
+    // The rows and blocked applications the last refresh was started for; copies share the rows.
+    RowList watchedRows_;
+    std::vector<BlockedApplication> watchedBlocked_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvik

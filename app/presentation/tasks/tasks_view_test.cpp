@@ -4,6 +4,7 @@
 
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/task_list_fixture.hpp"
+#include "support/observation_samples.hpp"
 #include "support/recording_analytics_sink.hpp"
 #include "support/view_model_rig.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -371,6 +372,73 @@ TEST(TasksViewTest, DraggingAnExampleRowReordersOnlyTheExamples) {
     EXPECT_EQ(todoIDs(f.model->state()), (std::vector<Uuid>{fixedID(1, 1)}));
     f.view->sampleListEnded();
     EXPECT_EQ(f.view->sampleTodoOrder(), std::nullopt);
+}
+
+TEST(TasksViewTest, RowsLearnWhereTheirWorkReopensAndWhichApplicationTheyCameFrom) {
+    const std::string page = "https://docs.example.com/plan";
+    const auto citing = [&page](PendingThread row, const std::string& source) {
+        row.sourceObservationIDs = {source};
+        row.sourceApp = "Firefox";
+        row.destination = WorkDestination{.url = page, .route = WorkDestinationRoute::browserHTTPS,
+                                          .sourceObservationID = source, .observedAt = Date{base}, .selectedAt = Date{base}};
+        return row;
+    };
+    TasksViewFixture f(TasksSelection::home(), [&](TarvikState& state) {
+        state.pendingThreads[0] = citing(state.pendingThreads[0], "obs-1");
+    });
+    // What a capture of the page stored.
+    Observation capture = sampleObservation("obs-1", base, "Firefox", "Plan", "notes");
+    capture.sourceMetadata.bundleIdentifier = "firefox";
+    capture.sourceMetadata.documentURL = page;
+    Observation later = capture;
+    later.id = "obs-2";
+    f.rig.memory->storeObservations({capture, later});
+    const WorkDestinationApplication browser{.applicationURL = "/usr/share/applications/firefox.desktop",
+                                             .bundleIdentifier = "firefox", .displayName = "Firefox"};
+    const Uuid first = fixedID(1, 1);
+    const Uuid second = fixedID(1, 3);
+    // As the window does after every change of the view model's state.
+    const auto settle = [&] {
+        f.rig.executor.drain();
+        f.view->checkRowSources();
+        f.rig.executor.drain();
+    };
+
+    // Nothing is looked up before the list shows; once it does, the row offers its page and
+    // knows its application.
+    settle();
+    EXPECT_TRUE(f.model->destinationCapabilities().empty());
+    EXPECT_FALSE(f.row(1).sourceBundleIdentifier);
+    f.view->appeared();
+    settle();
+    EXPECT_FALSE(f.model->destinationCapabilities().contains(first)) << "no browser is installed yet";
+    EXPECT_EQ(f.row(1).sourceBundleIdentifier, "firefox");
+    EXPECT_EQ(f.rig.saved().pendingThreads[0].sourceBundleIdentifier, "firefox");
+
+    // A browser installed meanwhile counts once another application comes to the front.
+    f.rig.opener->setApplication(WorkDestinationRoute::browserHTTPS, browser);
+    f.view->appeared();
+    settle();
+    EXPECT_FALSE(f.model->destinationCapabilities().contains(first)) << "only the first showing looks";
+    f.view->applicationActivated();
+    settle();
+    EXPECT_TRUE(f.model->destinationCapabilities().contains(first));
+
+    // A row that comes to cite a capture is looked at after the change.
+    TarvikState changed = f.model->state();
+    for (PendingThread& row : changed.pendingThreads) {
+        if (row.id == second) row = citing(row, "obs-2");
+    }
+    f.model->setState(changed);
+    settle();
+    EXPECT_TRUE(f.model->destinationCapabilities().contains(second));
+
+    // Blocking the browser takes the offers away.
+    changed = f.model->state();
+    changed.preferences.blockedApplications = {{.bundleIdentifier = "firefox", .displayName = "Firefox"}};
+    f.model->setState(changed);
+    settle();
+    EXPECT_TRUE(f.model->destinationCapabilities().empty());
 }
 
 }  // namespace

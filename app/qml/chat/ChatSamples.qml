@@ -16,6 +16,13 @@ QtObject {
         return items.concat(extra)
     }
 
+    // Selects the text of every reply and of the person's messages under `item`.
+    function selectAllText(item) {
+        if (item.objectName === "reply" || item.objectName === "bubbleText") item.selectAll()
+        for (let i = 0; i < item.children.length; ++i) selectAllText(item.children[i])
+        if (item.contentItem) selectAllText(item.contentItem)
+    }
+
     property list<Sample> samples: [
         Sample {
             name: "empty"
@@ -53,6 +60,21 @@ QtObject {
                         { id: "m3", role: "companion", text: "Done. Both are closed.", time: "9:42 AM",
                           chips: ["Closed: Finish the release checklist", "Closed: Write the 0.4 release notes and send them to the team before the review"],
                           hasUndo: true }]))
+                }
+            }
+        },
+        Sample {
+            name: "selected"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    id: selectedColumn
+                    implicitHeight: 400
+                    transcript: ChatTranscriptModel {}
+                    Component.onCompleted: transcript.setItems(chatSamples.conversation([
+                        { id: "m2", role: "companion", text: "The checklist is **half done**: the notes and the `sign-off` are left.\n\n| Task | Due |\n|:--|--:|\n| Notes | Fri |\n| Sign-off | Thu |", time: "9:41 AM" }]))
+                    // Selected text, on a reply and on the person's bubble, as it reads.
+                    Timer { interval: 40; running: true; onTriggered: chatSamples.selectAllText(selectedColumn) }
                 }
             }
         },

@@ -16,8 +16,8 @@ Item {
     property bool spaceHeld: false
     signal clicked()
 
-    implicitWidth: 28
-    implicitHeight: 28
+    implicitWidth: 26
+    implicitHeight: 26
     opacity: shown ? 1 : 0
     activeFocusOnTab: true
     Accessible.role: Accessible.Button

@@ -14,6 +14,8 @@ ReplyView {
     textColor: Style.primaryText
     secondaryTextColor: Style.secondaryText
     ruleColor: Style.separator
+    selectionColor: Style.accentSurfaceStroke
+    selectedTextColor: Style.primaryText
     fontFamily: Style.fontFamily
 
     Repeater {
@@ -97,7 +99,9 @@ ReplyView {
                     border.width: 1
                     Text {
                         id: cellText
-                        x: 8
+                        // The column's alignment places the text in the cell's width.
+                        x: modelData.align === "center" ? (parent.width - width) / 2
+                           : modelData.align === "right" ? parent.width - width - 8 : 8
                         y: 4
                         objectName: "cellText"
                         width: Math.min(implicitWidth, 220)

@@ -50,17 +50,39 @@ Item {
                 y: 10
                 width: parent.width - 20
                 spacing: 3
-                Text { text: modelData.time; font: Style.font(11, Font.DemiBold); color: Style.secondaryText }
-                Text {
-                    objectName: "resultText"
+                // Both lines can be selected and copied; the text shows at most three lines.
+                TextEdit {
+                    text: modelData.time
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    font: Style.font(11, Font.DemiBold)
+                    color: Style.secondaryText
+                    selectionColor: Style.accentSurfaceStroke
+                    selectedTextColor: Style.primaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Item {
                     Layout.fillWidth: true
-                    text: modelData.text
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    font: Style.bodyFont
-                    color: Style.primaryText
+                    implicitHeight: Math.min(resultText.implicitHeight, 3 * resultText.implicitHeight / Math.max(1, resultText.lineCount))
+                    clip: true
+                    TextEdit {
+                        id: resultText
+                        objectName: "resultText"
+                        width: parent.width
+                        text: modelData.text
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
+                        font: Style.bodyFont
+                        color: Style.primaryText
+                        selectionColor: Style.accentSurfaceStroke
+                        selectedTextColor: Style.primaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
         }

@@ -83,16 +83,23 @@ Item {
                         textFormat: Text.PlainText
                         font: Style.bodyFont
                     }
-                    Text {
+                    // Selectable and copyable as the column's every text is.
+                    TextEdit {
                         id: bubbleText
+                        objectName: "bubbleText"
                         x: 12
                         y: 9
                         width: parent.textWidth
                         text: row.text
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        readOnly: true
+                        selectByMouse: true
                         font: Style.bodyFont
                         color: Style.white
+                        selectionColor: Style.alpha(Style.white, 0.3)
+                        selectedTextColor: Style.white
+                        Accessible.role: Accessible.StaticText
                         Accessible.name: row.text
                     }
                 }
@@ -155,15 +162,21 @@ Item {
                                 font: chipText.font
                                 text: modelData
                             }
-                            Text {
+                            TextEdit {
                                 id: chipText
                                 x: 8
                                 y: 4
                                 width: Math.min(Math.ceil(chipMetrics.advanceWidth), row.width - 16)
                                 text: modelData
-                                wrapMode: Text.Wrap
+                                textFormat: TextEdit.PlainText
+                                wrapMode: TextEdit.Wrap
+                                readOnly: true
+                                selectByMouse: true
                                 font: Style.font(11, Font.DemiBold)
                                 color: Style.secondaryText
+                                selectionColor: Style.accentSurfaceStroke
+                                selectedTextColor: Style.primaryText
+                                Accessible.ignored: true
                             }
                         }
                     }
@@ -194,15 +207,22 @@ Item {
             }
         }
 
-        Text {
+        TextEdit {
             objectName: "time"
             visible: row.isMessage && row.isLastInRun && row.time !== ""
             Layout.alignment: row.isUser ? Qt.AlignRight : Qt.AlignLeft
             Layout.leftMargin: row.isUser ? 0 : 4
             Layout.rightMargin: row.isUser ? 4 : 0
             text: row.time
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
             font: Style.font(11)
             color: Style.secondaryText
+            selectionColor: Style.accentSurfaceStroke
+            selectedTextColor: Style.primaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

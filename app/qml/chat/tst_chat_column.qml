@@ -211,6 +211,13 @@ TestCase {
         compare(findChild(results, "noResults").visible, true)
         column.searchResults = [{ time: "Dec 14, 2026, 9:41 AM", text: "one\ntwo\nthree\nfour\nfive" }]
         compare(findChild(results, "noResults").visible, false)
+        // A result shows three lines of its text, which can be selected.
+        const resultText = findChild(results, "resultText")
+        tryVerify(() => resultText && resultText.lineCount === 5)
+        verify(resultText.selectByMouse && resultText.readOnly)
+        compare(resultText.parent.height, 3 * resultText.implicitHeight / 5)
+        mouseDoubleClickSequence(resultText, 4, 4)
+        compare(resultText.selectedText, "one")
         column.searchQuery = ""
         compare(list.visible, true)
         compare(results.visible, false)
@@ -298,6 +305,32 @@ TestCase {
         compare(findChild(alert, "statusAction").visible, false)
     }
 
+    function test_the_conversation_can_be_selected() {
+        const column = makeColumn({}, [
+            { id: "u", role: "user", text: "Send the notes" },
+            { id: "r", role: "companion", text: "First paragraph here.\n\n| A | B |\n|--|--|\n| one | two |\n" },
+        ])
+        const reply = findChild(rowOf(column, "r"), "reply")
+        verify(reply)
+        compare(reply.selectedText, "")
+        // A drag across the reply selects its blocks' text, a table's cells in reading order.
+        mousePress(reply, 1, 3)
+        mouseMove(reply, reply.width / 2, reply.height / 2)
+        mouseMove(reply, reply.width - 1, reply.height - 1)
+        mouseRelease(reply, reply.width - 1, reply.height - 1)
+        compare(reply.selectedText, "First paragraph here.\nA\nB\none\ntwo")
+        // A double click takes one word.
+        mouseDoubleClickSequence(reply, 4, 6)
+        compare(reply.selectedText, "First")
+        // The person's own text too.
+        const bubble = findChild(rowOf(column, "u"), "bubbleText")
+        verify(bubble.readOnly && bubble.selectByMouse)
+        mouseDoubleClickSequence(bubble, 4, bubble.height / 2)
+        compare(bubble.selectedText, "Send")
+        // Another text taking the focus ends the reply's selection.
+        compare(reply.selectedText, "")
+    }
+
     function test_replies_are_drawn_from_markdown_and_the_persons_text_as_typed() {
         const column = makeColumn({}, [
             { id: "u", role: "user", text: "**not bold** <b>x</b>" },
@@ -380,6 +413,12 @@ TestCase {
             compare(cell.frame.height, drawn[i - i % 3].frame.height)
         }
         compare(drawn[2].frame.x + drawn[2].frame.width, frame.width)
+        // Each column keeps its alignment: leading, centred and trailing in the column's width.
+        for (const i of [3, 4, 5]) {
+            const cell = drawn[i], room = cell.frame.width - 16 - cell.textWidth
+            if (i > 3) verify(room > 1, cell.text)
+            compare(cell.textX, 8 + [0, room / 2, room][i - 3], cell.text)
+        }
         compare(drawn[8].frame.y + drawn[8].frame.height, frame.height)
 
         const table = findChild(rowOf(column, "wraps"), "table")
@@ -401,5 +440,7 @@ TestCase {
             compare(text.width, Math.min(text.implicitWidth, 220), c.text)
             compare(text.lineCount > 1, c.wraps, c.text)
         }
+        // The trailing column's short header ends at the cell's trailing padding.
+        compare(cells[1].x + cells[1].width, cells[1].parent.width - 8)
     }
 }

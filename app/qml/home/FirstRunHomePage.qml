@@ -19,10 +19,15 @@ Item {
     implicitHeight: stack.implicitHeight
 
     component Divider: Rectangle { color: Style.separator }
+    // As the home page titles its sections; the 6 points under a title there are its spacing.
     component SectionTitle: Text {
-        font: Style.font(13, Font.DemiBold)
-        color: Style.primaryText
-        bottomPadding: 6
+        topPadding: 6
+        bottomPadding: 2 + 6
+        leftPadding: 2
+        font: Style.font(11.5, Font.DemiBold)
+        color: Style.secondaryText
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     component EmptyLine: Text {
         font: Style.font(13)
@@ -56,7 +61,7 @@ Item {
                     id: todo
                     objectName: "todoColumn"
                     x: 16
-                    y: 16
+                    y: 14
                     width: parent.width - 32
                     spacing: 0
                     SectionTitle { objectName: "todoTitle"; text: page.content.todoSectionTitle }
@@ -91,7 +96,7 @@ Item {
                     id: recents
                     objectName: "recentsColumn"
                     x: 16
-                    y: 16
+                    y: 14
                     width: parent.width - 32
                     spacing: 0
                     SectionTitle { text: "Recents" }

@@ -28,8 +28,8 @@ Item {
                 objectName: "connector"
                 visible: !column.isLast
                 x: 24
-                // Runs to 4 before the column's trailing edge, padding included.
-                width: Math.max(0, column.width - 4 - 24)
+                // Runs to 4 before the content's trailing edge; the padding lies outside it.
+                width: Math.max(0, stack.width - 4 - 24)
                 height: 1
                 anchors.verticalCenter: parent.verticalCenter
                 color: column.isDone ? Style.accentSurfaceStroke : Style.separator

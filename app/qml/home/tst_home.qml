@@ -91,6 +91,10 @@ TestCase {
             compare(connector.visible, i < 4, "only the last column has no connector")
             // A connector turns to the accent stroke exactly when its own step is done.
             compare(sameColor(connector.color, Style.accentSurfaceStroke), data.progress[i] === "done")
+            // From 24 after the column's leading edge to 4 before its content's end, the column's
+            // 10 points of trailing padding outside it.
+            compare(connector.x, 24)
+            compare(connector.x + connector.width, column.width - 10 - 4)
             compare(sameColor(findChild(column, "hint").color, Style.accentLabel), data.progress[i] === "current")
         }
         // The note step's card: dashed and captioned until the note is written.

@@ -1,7 +1,8 @@
 import QtQuick
 import Tarvik
 
-// The desktop settings with the accessibility list, the switch beside Tarvik still off.
+// The desktop's accessibility as it is on Linux: one switch for every app, which Tarvik sets
+// itself, drawn off. There is no list of apps to turn on one by one.
 Item {
     id: sketch
     property string paneName: "Accessibility"
@@ -9,7 +10,7 @@ Item {
     width: 470
     height: 236
     Accessible.role: Accessible.Graphic
-    Accessible.name: qsTr("In Settings, %1, turn on the switch beside Tarvik.").arg(paneName)
+    Accessible.name: qsTr("The desktop's accessibility, one switch for every app, is off.")
 
     component Switch: Rectangle {
         property bool isOn: false
@@ -17,6 +18,7 @@ Item {
         color: isOn ? Style.accentSolid : Style.quaternaryText
         Rectangle { x: parent.isOn ? parent.width - width - 1 : 1; y: 1; width: 16; height: 16; radius: 8; color: "white" }
     }
+    SoftShadow { anchors.fill: parent; radius: 10; blur: 13; offsetY: 10; strength: 0.13 }
     Rectangle {
         anchors.fill: parent
         radius: 10
@@ -27,7 +29,10 @@ Item {
         Rectangle {
             id: sidebar
             width: 146; height: parent.height
+            radius: 10
             color: Style.sketchBar
+            // Square on its inner edge; the window's rounded corners stay round.
+            Rectangle { x: parent.width - 10; width: 10; height: parent.height; color: Style.sketchBar }
             Column {
                 x: 8; y: 8
                 width: parent.width - 16
@@ -64,7 +69,7 @@ Item {
                 SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "chevron.left"; size: 10; color: Style.secondaryText }
                 Text { text: sketch.paneName; font: Style.font(13, Font.Bold); color: Style.primaryText }
             }
-            Text { text: qsTr("Let the apps below read what is on screen."); font: Style.font(10.5); color: Style.secondaryText }
+            Text { text: qsTr("Let assistive technology read what is on screen."); font: Style.font(10.5); color: Style.secondaryText }
             OnboardingCard {
                 id: appCard
                 width: parent.width; height: 72.5
@@ -76,17 +81,16 @@ Item {
                     border.color: Style.accentLabel
                     Row {
                         x: 10; anchors.verticalCenter: parent.verticalCenter; spacing: 8
-                        TarvikTile { size: 20 }
-                        Text { width: appCard.width - 20 - 20 - 32 - 16; anchors.verticalCenter: parent.verticalCenter; text: "Tarvik"; font: Style.font(12); color: Style.primaryText }
+                        SymbolIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "accessibility"; size: 18; color: Style.accentLabel }
+                        Text { width: appCard.width - 20 - 18 - 32 - 16; anchors.verticalCenter: parent.verticalCenter; text: qsTr("Every app"); font: Style.font(12); color: Style.primaryText }
                         Switch { isOn: false; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
                 Rectangle { x: 38; y: 36; width: parent.width - 38; height: 0.5; color: Style.separator }
                 Row {
                     x: 10; y: 36.5; height: 36; spacing: 8
-                    OnboardingAppIcon { anchors.verticalCenter: parent.verticalCenter; bundleIdentifier: "org.gnome.Orca"; appName: "Orca"; size: 20 }
-                    Text { width: appCard.width - 20 - 20 - 32 - 16; anchors.verticalCenter: parent.verticalCenter; text: "Orca"; font: Style.font(12); color: Style.primaryText }
-                    Switch { isOn: true; anchors.verticalCenter: parent.verticalCenter }
+                    TarvikTile { anchors.verticalCenter: parent.verticalCenter; size: 20 }
+                    Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Tarvik, Orca and other readers use it"); font: Style.font(11); color: Style.secondaryText }
                 }
             }
         }

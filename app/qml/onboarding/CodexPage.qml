@@ -11,6 +11,9 @@ Column {
     property bool isCelebrating: false
     property bool canRunInTerminal: true
     property string signInCommand: "codex login"
+    // The same install command the Assistant settings show, and what it needs.
+    property string installCommand: ""
+    property string installNeeds: ""
     signal installHelp()
     signal copyCommand()
     signal runInTerminal()
@@ -45,6 +48,22 @@ Column {
                     onClicked: page.installHelp()
                 }
             }
+            Column {
+                objectName: "installCommand"
+                visible: page.rows.installAction === true && page.installCommand !== ""
+                x: 44
+                width: parent.width - 44 - 12
+                height: visible ? implicitHeight + 12 : 0
+                spacing: 6
+                AgentCodeBox { objectName: "installCommandBox"; width: parent.width; text: page.installCommand }
+                SelectableText {
+                    width: parent.width
+                    text: page.installNeeds
+                    font: Style.font(11)
+                    color: Style.secondaryText
+                    wrapMode: TextEdit.WordWrap
+                }
+            }
             Rectangle { x: 44; width: parent.width - 44; height: 0.5; color: Style.separator }
             StepRow {
                 objectName: "signInStep"
@@ -69,7 +88,7 @@ Column {
                         height: 28
                         radius: 6
                         color: Style.setupRow
-                        Text {
+                        SelectableText {
                             id: commandText
                             anchors.centerIn: parent
                             text: page.signInCommand

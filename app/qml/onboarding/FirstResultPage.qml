@@ -68,6 +68,7 @@ Column {
             }
         }
         OnboardingCard {
+            id: resultCard
             objectName: "resultCard"
             visible: page.phase === "result"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -76,6 +77,8 @@ Column {
             cornerRadius: 10
             Accessible.role: Accessible.StaticText
             Accessible.name: page.resultTitle + ", " + page.resultAppName + ", " + qsTr("Now")
+            // Below the card, as its own child drawn beneath it.
+            SoftShadow { z: -1; anchors.fill: parent; radius: 10; blur: 7; offsetY: 4; strength: 0.08; color: Qt.rgba(0.14, 0.10, 0.27, 1) }
             Row {
                 id: resultRow
                 x: 13; y: 11
@@ -103,10 +106,10 @@ Column {
             height: sampleRow.implicitHeight + 22
             radius: 10
             color: Style.setupCard
-            border.width: 1
-            border.color: Style.tertiaryText
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("Example: Ship the app, Fix notarization failure on build 214")
+            // Dashed, 3 on and 3 off, so it cannot be taken for a real row.
+            DashedOutline { objectName: "sampleOutline"; anchors.fill: parent; radius: 10; color: Style.tertiaryText; lineWidth: 1 }
             Row {
                 id: sampleRow
                 x: 13; y: 11

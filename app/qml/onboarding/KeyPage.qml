@@ -106,33 +106,26 @@ Column {
                                     }
                                 }
                                 Text { visible: !page.isClaude; text: qsTr("Model"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
-                                ChoicePicker {
+                                // The same picker as the Assistant settings, with each model's maker under it.
+                                ModelPopUp {
                                     id: modelBox
                                     objectName: "modelPopUp"
                                     visible: !page.isClaude
+                                    Layout.fillWidth: true
                                     enabled: page.key.phase !== "checking"
-                                    model: ["GPT-6 Luna", "Claude Haiku 5.5"]
-                                    currentIndex: (page.key.pickedModel || page.key.model) === "haiku" ? 1 : 0
-                                    label: qsTr("Model")
-                                    onActivated: function (index) { page.modelPicked(index === 1 ? "haiku" : "luna") }
-                                    Rectangle {
-                                        anchors.fill: parent
-                                        radius: 6
-                                        color: "transparent"
-                                        border.width: 1
-                                        border.color: Style.red
-                                        visible: page.key.phase === "modelUnavailable"
-                                    }
+                                    selection: (page.key.pickedModel || page.key.model) === "haiku" ? "haiku" : "luna"
+                                    isProblem: page.key.phase === "modelUnavailable"
+                                    onPick: function (model) { page.modelPicked(model) }
                                 }
                             }
-                            Text {
+                            SelectableText {
                                 objectName: "notAKey"
                                 visible: page.key.inputIsNotAKey === true
                                 width: parent.width
                                 text: page.key.notAKeyLine || ""
                                 font: Style.font(11.5)
                                 color: Style.red
-                                wrapMode: Text.WordWrap
+                                wrapMode: TextEdit.WordWrap
                             }
                         }
                     }
@@ -161,7 +154,7 @@ Column {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 3
-                Text {
+                SelectableText {
                     objectName: "finePrint"
                     text: page.key.noLimit ? qsTr("This key has no spending limit.") : (page.key.privacy || "")
                     font: Style.font(11.5)

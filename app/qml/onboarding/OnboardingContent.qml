@@ -108,6 +108,8 @@ Item {
             isCelebrating: content.page.codexIsCelebrating === true
             canRunInTerminal: content.page.canRunInTerminal === true
             onInstallHelp: content.controller.openCodexInstallPage()
+            installCommand: content.page.installCommand || ""
+            installNeeds: content.page.installNeeds || ""
             onCopyCommand: content.controller.copySignInCommand()
             onRunInTerminal: content.controller.runSignInCommand()
         }
@@ -131,8 +133,9 @@ Item {
         ScreenReadingPage {
             isStillOff: content.page.isStillOff === true
             facts: content.page.facts || []
-            paneName: content.page.paneName || "Accessibility"
             stillOffLine: content.page.stillOffLine || ""
+            stillOffDetail: content.page.stillOffDetail || ""
+            canOpenSettings: content.page.canOpenAccessibilitySettings === true
             onOpenSettings: content.controller.openAccessibilitySettings()
         }
     }
@@ -167,6 +170,8 @@ Item {
             canFinish: content.page.canFinish === true
             items: content.page.unresolved || []
             opensAtLogin: content.page.opensAtLogin === true
+            tiles: content.page.tiles || []
+            note: content.page.note || ""
             onOpensAtLoginToggled: function (on) { content.controller.setOpensAtLogin(on) }
             onOpenSettings: content.controller.openSettings()
         }

@@ -1,13 +1,14 @@
 import QtQuick
 import Tarvik
 
-// A page's title and, when given, its line under it, centred and wrapped to the width given.
+// A page's title and, when given, its line under it, centred and wrapped to the width given; both
+// can be selected and copied.
 Column {
     id: heading
     property string title
     property string line
     spacing: 7
-    Text {
+    SelectableText {
         width: heading.width
         text: heading.title
         font.family: Style.fontFamily
@@ -15,20 +16,21 @@ Column {
         font.weight: Font.Bold
         font.letterSpacing: -0.2
         color: Style.primaryText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
+        horizontalAlignment: TextEdit.AlignHCenter
+        wrapMode: TextEdit.WordWrap
         objectName: "headingTitle"
         Accessible.role: Accessible.Heading
         // As a heading the text is no longer its own accessible name.
         Accessible.name: text
     }
-    Text {
+    SelectableText {
+        objectName: "headingLine"
         visible: heading.line !== ""
         width: heading.width
         text: heading.line
         font: Style.font(13.5)
         color: Style.secondaryText
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
+        horizontalAlignment: TextEdit.AlignHCenter
+        wrapMode: TextEdit.WordWrap
     }
 }

@@ -54,7 +54,7 @@ QtObject {
                         progressCurrent: 3
                         progressTotal: 7
                         continueProminent: false
-                        page: ({ codexRows: { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet", installAction: true, signInAction: false }, canRunInTerminal: true })
+                        page: ({ codexRows: { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet", installAction: true, signInAction: false }, canRunInTerminal: true, installCommand: "npm install -g @openai/codex", installNeeds: "It needs Node.js and npm (sudo apt install nodejs npm)." })
                     }
                 }
             }
@@ -215,7 +215,7 @@ QtObject {
                         step: "screenAwareness"
                         progressCurrent: 3
                         continueTitle: "Allow Access"
-                        page: ({ isStillOff: false, facts: ["Saved on this computer", "Screen text: 3 days", "Excerpts to ChatGPT"], paneName: "Accessibility", stillOffLine: "Turn on Tarvik in Accessibility." })
+                        page: ({ isStillOff: false, facts: ["Saved on this computer", "Screen text: 3 days", "Excerpts to ChatGPT"] })
                     }
                 }
             }
@@ -229,7 +229,7 @@ QtObject {
                         step: "screenAwareness"
                         progressCurrent: 3
                         continueShown: false
-                        page: ({ isStillOff: true, facts: [], paneName: "Accessibility", stillOffLine: "Turn on Tarvik in Accessibility." })
+                        page: ({ isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.", stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such as Qt apps, need a restart before Tarvik can read them. You can also turn it on in your desktop's accessibility settings.", canOpenAccessibilitySettings: true })
                     }
                 }
             }
@@ -333,7 +333,25 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "finish"
                         progressCurrent: 6
-                        page: ({ canFinish: true, unresolved: [], opensAtLogin: true })
+                        page: ({ canFinish: true, unresolved: [], opensAtLogin: true, note: "",
+                                 tiles: [{ kind: "tray", label: "Tray", spokenLabel: "Tray: Tarvik's head, beside the clock" },
+                                         { kind: "shortcut", label: "Shortcut", spokenLabel: "Shortcut: Super Shift P" },
+                                         { kind: "launcher", label: "App launcher", spokenLabel: "App launcher: open Tarvik again to bring its window forward" }] })
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "finish-gnome-wayland"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    controller: OnboardingPreviewController {
+                        step: "finish"
+                        progressCurrent: 6
+                        page: ({ canFinish: true, unresolved: [], opensAtLogin: true,
+                                 note: "This desktop shows no tray, so Tarvik opens its window when it starts. For a shortcut, set one that runs tarvik in your desktop's keyboard settings.",
+                                 tiles: [{ kind: "launcher", label: "App launcher", spokenLabel: "App launcher: open Tarvik again to bring its window forward" }] })
                     }
                 }
             }

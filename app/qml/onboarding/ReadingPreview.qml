@@ -3,7 +3,7 @@ import Tarvik
 
 // What Tarvik reads in a window and what it leaves alone, on a sketched browser window in front
 // of a private window.
-Rectangle {
+Item {
     id: well
     readonly property color wellTop: Style.pick(Qt.rgba(0.89, 0.90, 0.94, 1), Qt.rgba(0.20, 0.20, 0.23, 1))
     readonly property color wellBottom: Style.pick(Qt.rgba(0.93, 0.91, 0.91, 1), Qt.rgba(0.23, 0.21, 0.22, 1))
@@ -11,15 +11,7 @@ Rectangle {
     readonly property color privateWindow: Style.pick(Qt.rgba(0.17, 0.17, 0.18, 1), Qt.rgba(0.07, 0.07, 0.08, 1))
     width: 472
     height: 212
-    radius: 10
-    clip: true
-    border.width: 0.5
-    border.color: Style.setupCardStroke
-    gradient: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: well.wellTop }
-        GradientStop { position: 1; color: well.wellBottom }
-    }
+    DiagonalFill { anchors.fill: parent; radius: 10; from: well.wellTop; to: well.wellBottom }
     Accessible.role: Accessible.Graphic
     Accessible.name: qsTr("Tarvik reads a window's text, skips password fields and recognized private windows, and does not read photos.")
 
@@ -32,6 +24,7 @@ Rectangle {
     component Callout: Text { property bool isRead: false; font: Style.font(11, Font.Medium); color: isRead ? Style.accentLabel : Style.alpha(Style.primaryText, 0.8); height: 14; verticalAlignment: Text.AlignVCenter }
     component Tick: Rectangle { property bool isRead: false; height: 1; color: isRead ? Style.accentLabel : Style.secondaryText }
 
+    SoftShadow { x: 186; y: 22; width: 220; height: 104; radius: 10; blur: 9; offsetY: 6; strength: 0.14 }
     Rectangle {
         x: 186; y: 22; width: 220; height: 104
         radius: 10
@@ -43,6 +36,7 @@ Rectangle {
             Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Private"); font: Style.font(11); color: Qt.rgba(1, 1, 1, 0.55) }
         }
     }
+    SoftShadow { x: browser.x; y: browser.y; width: browser.width; height: browser.height; radius: 10; blur: 14; offsetY: 10; strength: 0.12 }
     Rectangle {
         id: browser
         x: 96; y: 50; width: 280; height: 140
@@ -99,4 +93,6 @@ Rectangle {
     Callout { text: qsTr("Not read"); x: 394; y: 125 }
     Tick { x: 406; y: 33; width: 10 }
     Callout { text: qsTr("Skipped"); x: 419; y: 26 }
+    // The well's inner edge, over everything in it.
+    Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 0.5; border.color: Style.setupCardStroke }
 }

@@ -1,14 +1,16 @@
 import QtQuick
 import Tarvik
 
-// Screen reading: what Tarvik reads and keeps, and, once asked and still off, where to turn the
-// desktop's accessibility on.
+// Screen reading: what Tarvik reads and keeps, and, once asked and still off, what is true of the
+// desktop's one accessibility switch and, where a settings program is installed, a way to it.
 Column {
     id: page
     property bool isStillOff: false
     property var facts: []
     property string paneName: "Accessibility"
     property string stillOffLine: ""
+    property string stillOffDetail: ""
+    property bool canOpenSettings: false
     signal openSettings()
     spacing: 14
 
@@ -68,9 +70,20 @@ Column {
         }
     }
     AccessibilitySketch { visible: page.isStillOff; paneName: page.paneName; anchors.horizontalCenter: parent.horizontalCenter }
+    SelectableText {
+        objectName: "stillOffDetail"
+        visible: page.isStillOff
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 470
+        horizontalAlignment: Text.AlignHCenter
+        text: page.stillOffDetail
+        font: Style.font(11.5)
+        color: Style.secondaryText
+        wrapMode: TextEdit.WordWrap
+    }
     SetupLinkText {
         objectName: "openSystemSettings"
-        visible: page.isStillOff
+        visible: page.isStillOff && page.canOpenSettings
         anchors.horizontalCenter: parent.horizontalCenter
         text: qsTr("Open Accessibility Settings")
         fontSize: 13

@@ -30,16 +30,16 @@ Item {
             Layout.fillWidth: true
             spacing: 1
             Text { width: parent.width; text: row.title; font: Style.font(13, Font.Medium); color: Style.primaryText; elide: Text.ElideRight }
-            Text {
+            SelectableText {
                 objectName: "detail"
                 width: parent.width
                 text: row.detail
                 font: Style.font(11.5)
                 color: row.isBad ? Style.red : Style.secondaryText
-                wrapMode: Text.WordWrap
+                wrapMode: TextEdit.WordWrap
             }
         }
-        BusyIndicator { visible: row.showsProgress; running: visible; implicitWidth: 18; implicitHeight: 18 }
+        SmallSpinner { objectName: "progress"; visible: row.showsProgress }
         Row { id: actionRow; spacing: 6 }
         PillButton {
             visible: row.showsRetry

@@ -23,10 +23,26 @@ Column {
             SketchWindow { appName: "GNOME Builder"; bundleIdentifier: "org.gnome.Builder"; lines: [0.6, 0.8, 0.4]; rotation: 4; x: 58; y: 0 }
             SketchWindow { appName: "Firefox"; bundleIdentifier: "org.mozilla.firefox"; lines: [0.75, 0.55, 0.65]; rotation: -1; x: 30; y: 62 }
         }
-        SymbolIcon { symbol: "arrow.right"; size: 20; color: Style.accentLabel; anchors.verticalCenter: parent.verticalCenter }
-        OnboardingCard {
-            objectName: "tidyList"
+        // The arrow itself, in the system font, where the icon theme's "next" is a chevron.
+        Text {
+            objectName: "arrow"
             anchors.verticalCenter: parent.verticalCenter
+            text: "\u2192"
+            font: Style.font(20, Font.Medium)
+            color: Style.accentLabel
+            Accessible.ignored: true
+        }
+        Item {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 236
+            height: tidyCard.height
+            SoftShadow {
+                anchors.fill: parent; radius: 10; blur: 13; offsetY: 10; strength: 0.12
+                color: Qt.rgba(0.14, 0.10, 0.27, 1)
+            }
+        OnboardingCard {
+            id: tidyCard
+            objectName: "tidyList"
             width: 236
             height: tidy.implicitHeight + 16
             cornerRadius: 10
@@ -78,6 +94,7 @@ Column {
                     }
                 }
             }
+        }
         }
     }
     OnboardingHeading {

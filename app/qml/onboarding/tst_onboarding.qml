@@ -227,11 +227,30 @@ TestCase {
     }
 
     function test_finish_page() {
-        const ready = open("finish", { canFinish: true, unresolved: [], opensAtLogin: true })
-        const toggle = findChild(ready.page, "openAtLogin")
+        const tiles = [{ kind: "tray", label: "Tray", spokenLabel: "Tray: Tarvik's head, beside the clock" },
+                       { kind: "shortcut", label: "Shortcut", spokenLabel: "Shortcut: Super Shift P" },
+                       { kind: "launcher", label: "App launcher", spokenLabel: "App launcher: open Tarvik again to bring its window forward" }]
+        const ready = open("finish", { canFinish: true, unresolved: [], opensAtLogin: true, tiles: tiles, note: "" })
+        const toggle = findChild(findChild(ready.page, "openAtLogin"), "switch")
         verify(toggle.checked)
+        compare(toggle.Accessible.name, "Open at login. Tarvik can't notice tasks while it is closed. Keep it always on for a complete list.")
         mouseClick(toggle)
         compare(lastCall(ready.controller), "setOpensAtLogin:false")
+        verify(toggle.checked, "the switch shows the choice it is given back")
+        for (const tile of tiles)
+            compare(findChild(ready.page, "tile_" + tile.kind).Accessible.name, tile.spokenLabel)
+        verify(!findChild(ready.page, "finishNote").visible)
+
+        // A desktop with no tray and no key grab: only the launcher, and the sentence saying why.
+        const bare = open("finish", { canFinish: true, unresolved: [], opensAtLogin: false, tiles: [tiles[2]],
+                                      note: "This desktop shows no tray, so Tarvik opens its window when it starts." })
+        verify(!findChild(bare.page, "tile_tray"))
+        verify(!findChild(bare.page, "tile_shortcut"))
+        verify(findChild(bare.page, "tile_launcher"))
+        const note = findChild(bare.page, "finishNote")
+        verify(note.visible)
+        note.selectAll()
+        compare(note.selectedText, "This desktop shows no tray, so Tarvik opens its window when it starts.", "the note can be selected and copied")
 
         const missing = open("finish", { canFinish: false, opensAtLogin: true,
                                           unresolved: [{ id: "codex", title: "Key", detail: "Not connected" }, { id: "access", title: "Screen Reading", detail: "Access is off" }] })
@@ -240,13 +259,47 @@ TestCase {
         compare(lastCall(missing.controller), "openSettings")
     }
 
-    function test_screen_reading_still_off_offers_the_settings() {
+    function test_screen_reading_still_off_says_what_is_true() {
         const asking = open("screenAwareness", { isStillOff: false, facts: ["Saved on this computer", "Screen text: 3 days", "Excerpts to Claude"] })
         verify(!findChild(asking.page, "openSystemSettings").visible)
+        verify(!findChild(asking.page, "stillOffDetail").visible)
         verify(findChild(asking.page, "factCells").visible)
-        const off = open("screenAwareness", { isStillOff: true, facts: [], stillOffLine: "Turn on Tarvik in Accessibility." }, { continueShown: false })
-        verify(!findChild(off.content, "continue").visible)
-        clickNamed(off.page, "openSystemSettings")
-        compare(lastCall(off.controller), "openAccessibilitySettings")
+        const off = { isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.",
+                      stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself.", canOpenAccessibilitySettings: true }
+        const withSettings = open("screenAwareness", off, { continueShown: false })
+        verify(!findChild(withSettings.content, "continue").visible)
+        verify(findChild(withSettings.page, "stillOffDetail").visible)
+        clickNamed(withSettings.page, "openSystemSettings")
+        compare(lastCall(withSettings.controller), "openAccessibilitySettings")
+        // Without a settings program there is no button that would do nothing.
+        off.canOpenAccessibilitySettings = false
+        const without = open("screenAwareness", off, { continueShown: false })
+        verify(!findChild(without.page, "openSystemSettings").visible)
+    }
+
+    function test_codex_page_shows_the_install_command() {
+        const rows = { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet",
+                       installAction: true, signInAction: false }
+        const shown = open("codex", { codexRows: rows, installCommand: "npm install -g @openai/codex",
+                                      installNeeds: "It needs Node.js and npm (sudo apt install nodejs npm)." })
+        const box = findChild(shown.page, "installCommand")
+        verify(box.visible)
+        compare(findChild(box, "installCommandBox").text, "npm install -g @openai/codex", "the same command the settings show")
+        rows.installAction = false
+        rows.codexFound = true
+        rows.signIn = "waiting"
+        const waiting = open("codex", { codexRows: rows, installCommand: "npm install -g @openai/codex" })
+        verify(!findChild(waiting.page, "installCommand").visible)
+        const spinner = findChild(findChild(waiting.page, "signInStep"), "progress")
+        verify(spinner.visible)
+        verify(spinner.width >= 16 && spinner.height >= 16, "a spinner a person can see")
+    }
+
+    function test_sample_card_is_dashed_and_key_models_name_their_maker() {
+        const sample = open("firstResult", { firstResultPhase: "sample" })
+        verify(findChild(sample.page, "sampleOutline").dashed)
+        const key = keyPage("start", {})
+        const picker = findChild(key.page, "modelPopUp")
+        compare(picker.models.map(m => m.subtitle), ["OpenAI \u00b7 Default", "Anthropic"])
     }
 }

@@ -69,12 +69,9 @@ ColumnLayout {
         RowLayout {
             visible: rows.checking
             spacing: 6
-            BusyIndicator {
+            SmallSpinner {
                 objectName: "checkingIndicator"
                 running: rows.checking
-                implicitWidth: 16
-                implicitHeight: 16
-                padding: 0
             }
             Text {
                 text: "Checking\u2026"
@@ -82,14 +79,14 @@ ColumnLayout {
                 color: Style.secondaryText
             }
         }
-        Text {
+        SelectableText {
             objectName: "entryError"
             visible: !rows.checking && rows.errorText !== ""
             Layout.fillWidth: true
             text: rows.errorText
             font: Style.font(12)
             color: Style.red
-            wrapMode: Text.Wrap
+            wrapMode: TextEdit.Wrap
             // Spoken when it appears; a plain text's name would keep the empty text it started with.
             Accessible.role: Accessible.AlertMessage
             Accessible.name: rows.errorText
@@ -120,13 +117,13 @@ ColumnLayout {
             onClicked: rows.remove()
         }
     }
-    Text {
+    SelectableText {
         objectName: "removeFailed"
         visible: rows.removeFailed
         Layout.fillWidth: true
         text: "Tarvik could not remove the key from the keyring."
         font: Style.font(12)
         color: Style.secondaryText
-        wrapMode: Text.Wrap
+        wrapMode: TextEdit.Wrap
     }
 }

@@ -109,6 +109,7 @@ Item {
                 visible: (tab.p.chatGPTCommand || "") !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 25
+                Layout.bottomMargin: 4
                 spacing: 6
                 Text {
                     text: tab.p.chatGPTCommand === "codex login" ? "Sign in by running this in a terminal:"
@@ -119,8 +120,11 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
+                    // Its own height, so it never reaches the divider below.
                     AgentCodeBox {
                         Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        Layout.alignment: Qt.AlignVCenter
                         text: tab.p.chatGPTCommand || ""
                     }
                     PillButton {
@@ -128,6 +132,12 @@ Item {
                         text: "Check again"
                         onClicked: tab.recheckCodex()
                     }
+                }
+                Footnote {
+                    objectName: "codexInstallNeeds"
+                    visible: tab.p.chatGPTCommand !== "codex login"
+                    Layout.fillWidth: true
+                    text: tab.p.codexInstallNeeds || ""
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
@@ -178,14 +188,14 @@ Item {
                     color: Style.secondaryText
                     wrapMode: Text.Wrap
                 }
-                Text {
+                SelectableText {
                     objectName: "anthropicNote"
                     visible: !!tab.p.showsAnthropicNote
                     Layout.fillWidth: true
                     text: "With this key, the text Tarvik reads goes to Anthropic."
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
@@ -240,7 +250,7 @@ Item {
                     onPick: model => tab.pickModel(model)
                 }
             }
-            Text {
+            SelectableText {
                 objectName: "openRouterNote"
                 visible: !!tab.p.showsKeyNote
                 Layout.fillWidth: true
@@ -249,7 +259,7 @@ Item {
                       + (tab.p.openRouterModel === "haiku" ? "Anthropic" : "OpenAI") + "."
                 font: Style.font(12)
                 color: Style.secondaryText
-                wrapMode: Text.Wrap
+                wrapMode: TextEdit.Wrap
             }
         }
 

@@ -5,7 +5,7 @@ import Tarvik
 
 // A modal confirmation: a title, a message, "Cancel" and a destructive confirming button.
 // Closing it any other way counts as Cancel; withdrawn by its owner, it answers nothing.
-Dialog {
+SettingsSheet {
     id: dialog
     property string message
     property string confirmText
@@ -26,19 +26,16 @@ Dialog {
     }
     Component.onCompleted: if (shown) open()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
     width: Math.min(420, parent ? parent.width - 40 : 420)
-    closePolicy: Popup.CloseOnEscape
     onAboutToShow: answered = false
     onClosed: if (!answered) cancelled()
 
     contentItem: ColumnLayout {
         spacing: 14
-        Text {
+        SelectableText {
             objectName: "message"
             text: dialog.message
-            wrapMode: Text.Wrap
+            wrapMode: TextEdit.Wrap
             font: Style.bodyFont
             color: Style.primaryText
             Layout.fillWidth: true

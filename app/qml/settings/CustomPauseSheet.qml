@@ -5,15 +5,11 @@ import Tarvik
 
 // The sheet for pausing screen reading until a chosen date and time: a compact picker of the
 // day, the hour and the minute, the refusal line, and Cancel and Pause (Return).
-Dialog {
+SettingsSheet {
     id: sheet
     property var settings
     readonly property date end: settings.customPauseEnd
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    padding: 20
-    closePolicy: Popup.CloseOnEscape
     property bool shown: settings.presentsCustomPauseSheet
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

@@ -60,15 +60,28 @@ SettingsForm {
                     objectName: "buttons"
                     visible: section.row.buttons.length > 0 || section.row.helpLink !== ""
                     spacing: 12
+                    // A button that opens a page is a link in the accent colour, never a grey pill.
                     Repeater {
                         model: section.row.buttons
-                        PillButton {
+                        Item {
                             required property var modelData
                             required property int index
                             objectName: "button" + index
-                            text: modelData.title
-                            role: modelData.isLink ? "quiet" : "secondary"
-                            onClicked: tab.settings.pressHealthButton(section.index, index)
+                            implicitWidth: modelData.isLink ? linkButton.implicitWidth : pillButton.implicitWidth
+                            implicitHeight: pillButton.implicitHeight
+                            PillButton {
+                                id: pillButton
+                                visible: !parent.modelData.isLink
+                                text: parent.modelData.title
+                                onClicked: tab.settings.pressHealthButton(section.index, parent.index)
+                            }
+                            LinkText {
+                                id: linkButton
+                                visible: parent.modelData.isLink
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: parent.modelData.title
+                                onActivated: tab.settings.pressHealthButton(section.index, parent.index)
+                            }
                         }
                     }
                     LinkText {

@@ -110,7 +110,15 @@ SettingsForm {
                 Layout.fillWidth: true
                 RowLayout {
                     Layout.fillWidth: true
-                    Footnote { text: "Tarvik never reads text from a blocked app."; Layout.fillWidth: true }
+                    // Level with the button beside it.
+                    Footnote {
+                        objectName: "blockedAppsLine"
+                        text: "Tarvik never reads text from a blocked app."
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignVCenter
+                        Layout.preferredHeight: addButton.implicitHeight
+                        verticalAlignment: TextEdit.AlignVCenter
+                    }
                     PillButton {
                         id: addButton
                         objectName: "addApp"

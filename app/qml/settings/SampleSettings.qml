@@ -32,7 +32,7 @@ QtObject {
                     { kind: "choice", title: "Until a Date and Time\u2026", subtitle: "", tag: 3 }],
         backfillLine: "", readingFootnote: "Every 15\u201330 seconds, Tarvik reads text exposed by the active app through the desktop's accessibility interface. It does not capture screenshots or run OCR.",
         applications: [], addMenu: [{ kind: "divider", title: "" }, { kind: "choose", title: "Choose from Applications\u2026" }],
-        passwordManagersSentence: "Tarvik never reads itself. Password managers \u2014 1Password, 1Password 7, Bitwarden, KeePassXC, Dashlane, LastPass, Enpass, Proton Pass, Keychain Access, Passwords, Passwords and Keys, KWalletManager \u2014 are always blocked.", systemApplicationsSentence: "Lock Screen, Password Prompts, Touch ID Prompts are always blocked too.",
+        passwordManagersSentence: "Tarvik never reads itself. Password managers \u2014 1Password, Bitwarden, KeePassXC, Enpass, Proton Pass, Passwords and Keys, KWalletManager \u2014 are always blocked.", systemApplicationsSentence: "Lock Screen, Password Prompts are always blocked too.",
         secureEntryFootnote: "Secure keyboard entry pauses reading. Recognized private-browsing windows are skipped.", privateWindowsFootnote: "Private windows whose title does not say so cannot be detected; block that browser here if needed.",
         websites: [], canAdd: false, websiteError: "", previewLead: "", previewHost: "", previewTrail: ""
     })

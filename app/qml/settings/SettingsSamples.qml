@@ -36,6 +36,9 @@ QtObject {
         { title: "Keyboard shortcut", state: "needsAttention", sentence: "Another application holds Super+Shift+P. Tarvik retries when you switch back to it.", buttons: [], helpLink: "https://tarvik.app/help/y/", usesPausedLayout: false, pausedLine: "" },
         { title: "Input monitoring", state: "waiting", sentence: "Input Monitoring is off: Wayland does not let one app see typing and clicks in others. Tarvik only records which app and window you moved to.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" }
     ]
+    readonly property var waylandRows: [healthyRows[0], healthyRows[1],
+        { title: "Keyboard shortcut", state: "waiting", sentence: "Wayland gives no app a global shortcut. Open Tarvik from the app launcher, or set a shortcut that runs tarvik in your desktop's keyboard settings.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" },
+        unhealthyRows[3]]
     readonly property var pausedRows: [healthyRows[0],
         { title: "Screen Reading", state: "waiting", sentence: "", buttons: [{ title: "Resume", isLink: false }], helpLink: "", usesPausedLayout: true, pausedLine: "Paused until 3:15 PM" },
         healthyRows[2], healthyRows[3]]
@@ -101,6 +104,11 @@ QtObject {
             name: "health-unhealthy"
             width: 620
             view: Component { Tab { HealthTab { settings: SampleSettings { healthRows: unhealthyRows } } } }
+        },
+        Sample {
+            name: "health-wayland"
+            width: 620
+            view: Component { Tab { HealthTab { settings: SampleSettings { healthRows: waylandRows } } } }
         },
         Sample {
             name: "health-paused"

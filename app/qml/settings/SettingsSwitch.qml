@@ -9,10 +9,13 @@ RowLayout {
     id: row
     property string text
     property bool on: false
+    // What a screen reader hears; a switch without a shown title still has one.
+    property string spokenText: text
     signal toggled(bool value)
     Layout.fillWidth: true
 
     Text {
+        visible: row.text !== ""
         text: row.text
         font: Style.bodyFont
         color: Style.primaryText
@@ -23,7 +26,7 @@ RowLayout {
         id: control
         objectName: "switch"
         checked: row.on
-        Accessible.name: row.text
+        Accessible.name: row.spokenText
         onToggled: {
             const wanted = checked
             checked = Qt.binding(function () { return row.on })

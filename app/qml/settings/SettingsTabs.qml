@@ -104,10 +104,23 @@ Control {
         RowLayout {
             Layout.fillWidth: true
             Layout.margins: 8
-            IconButton {
+            // The standard help button: a small round button with a question mark, drawn here
+            // where the icon theme's help icon is a life ring.
+            StyledButton {
+                id: helpButton
                 objectName: "help"
-                symbol: "questionmark.circle"
-                diameter: 24
+                circle: true
+                implicitWidth: 24
+                implicitHeight: 24
+                padding: 0
+                contentItem: Text {
+                    text: "?"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font: Style.font(14, Font.DemiBold)
+                    color: helpButton.colors.foreground
+                    Accessible.ignored: true
+                }
                 Accessible.name: "Open Tarvik Help for this tab"
                 ToolTip.visible: hovered
                 ToolTip.text: "Open Tarvik Help for this tab"

@@ -221,6 +221,27 @@ Item {
             compare(findChild(input, "buttons").visible, true)
             compare(findChild(input, "getHelp").visible, true)
         }
+
+        // A button that opens a page reads as a link in the accent colour, not a grey pill that
+        // looks disabled; the sentence above it can be selected and copied.
+        function test_link_buttons_and_selectable_sentences() {
+            const t = make(healthTab, healthCase)
+            const shown = rows()
+            shown[0].buttons = [{ title: "Codex help", isLink: true }, { title: "Check again", isLink: false }]
+            t.settings.healthRows = shown
+            waitForRendering(t.view)
+            const assistant = findChild(t.view, "row0")
+            const link = findChild(assistant, "button0").children[1]
+            verify(link.visible)
+            compare(link.text, "Codex help")
+            compare(String(link.color), String(Style.accentLabel), "in the accent colour")
+            verify(!findChild(assistant, "button0").children[0].visible, "no pill under the link")
+            click(healthCase, assistant, "button0")
+            compare(t.settings.called("pressHealthButton"), ["pressHealthButton:0/0"])
+            const sentence = findChild(assistant, "sentence")
+            sentence.selectAll()
+            compare(sentence.selectedText, "The key does not work.")
+        }
     }
 
     TestCase {
@@ -325,8 +346,9 @@ Item {
             compare(t.settings.selectedTab, "health")
             tryCompare(findChild(t.view, "content_health"), "active", true)
             compare(findChild(t.view, "content_general").active, false)
-            click(tabsCase, t.view, "help")
+            const help = click(tabsCase, t.view, "help")
             compare(t.settings.called("openHelp"), ["openHelp:health"])
+            compare(help.contentItem.text, "?", "the standard help button, a question mark")
             // Switching back builds the tab afresh.
             t.settings.selectedTab = "privacy"
             tryCompare(findChild(t.view, "content_privacy"), "active", true)

@@ -10,6 +10,8 @@ Item {
     readonly property var tasks: controller ? controller.tasks : null
     property alias chatSlot: chatSlot
     property bool sidebarShown: true
+    // The sidebar's width as the person dragged its edge, between its narrowest and widest.
+    property real sidebarWidth: 252
 
     TasksToolbar {
         id: toolbar
@@ -39,7 +41,7 @@ Item {
 
             TasksSidebar {
                 id: sidebar
-                width: content.sidebarShown ? Math.max(232, Math.min(320, 252)) : 0
+                width: content.sidebarShown ? Math.max(232, Math.min(320, content.sidebarWidth)) : 0
                 visible: content.sidebarShown
                 height: parent.height
                 tasks: content.tasks
@@ -50,6 +52,25 @@ Item {
                 width: content.sidebarShown ? 1 : 0
                 height: parent.height
                 color: Style.separator
+                z: 1
+                MouseArea {
+                    objectName: "sidebarResizer"
+                    property real pressX: 0
+                    property real pressWidth: 0
+                    visible: content.sidebarShown
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 7
+                    height: parent.height
+                    cursorShape: Qt.SizeHorCursor
+                    onPressed: function (mouse) {
+                        pressX = mapToItem(tasksColumn, mouse.x, 0).x
+                        pressWidth = sidebar.width
+                    }
+                    onPositionChanged: function (mouse) {
+                        const moved = mapToItem(tasksColumn, mouse.x, 0).x - pressX
+                        content.sidebarWidth = Math.max(232, Math.min(320, pressWidth + moved))
+                    }
+                }
             }
             TasksPageColumn {
                 anchors.left: sidebarEdge.right

@@ -324,4 +324,26 @@ TestCase {
         tryCompare(w.tasks, "pauseLine", "")
         tryCompare(line, "visible", false)
     }
+
+    function test_theSidebarEdgeResizesItWithinItsBounds() {
+        const w = makeWindow("welcome", "home")
+        const edge = item(w.content, "sidebarResizer")
+        // The handle is centred on the one-point edge that follows the sidebar.
+        const sidebarWidth = () => edge.mapToItem(w.content, edge.width / 2, 0).x - 0.5
+        compare(Math.round(sidebarWidth()), 252)
+        const drag = (by) => {
+            const from = edge.mapToItem(w.content, edge.width / 2, edge.height / 2)
+            mousePress(w.content, from.x, from.y)
+            mouseMove(w.content, from.x + by / 2, from.y)
+            mouseMove(w.content, from.x + by, from.y)
+            mouseRelease(w.content, from.x + by, from.y)
+            waitForRendering(w.content)
+        }
+        drag(40)
+        compare(Math.round(sidebarWidth()), 292)
+        drag(200)
+        compare(Math.round(sidebarWidth()), 320)
+        drag(-300)
+        compare(Math.round(sidebarWidth()), 232)
+    }
 }

@@ -1,0 +1,285 @@
+// The application as a person runs it: the built `tarvik` on a private desktop with a tray host and
+// a GTK window in front, over a small state (30 rows) and the 2,000-row state. Reported, from
+// /proc/PID/status and smaps_rollup: resident memory, the process's own (anonymous) part and the
+// part mapped from files (libraries and fonts, clean and shared), at idle before any window, with
+// the task window open (a second launch), 5 and 30 s after it closes, and again after a second
+// opening (the tray's "Tasks…") and close; and the processor time over two minutes of idle at the
+// 15-second poll, before any window and once the windows have closed, with the threads that spent
+// it. Goals: idle at most 0.3 % and 60 MB (small state) or 80 MB (2,000 rows); open at most
+// 150 MB; after a close, anonymous memory within 10 MB of idle.
+//
+// TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "large_state.hpp"
+#include "model/local_state_store.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::TestDesktop;
+
+// Megabytes of one "Name:   N kB" line of a /proc file; 0 when it has none.
+double kilobyteLine(const std::string& file, const std::string& name) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024;
+    }
+    return 0;
+}
+
+struct Memory {
+    double resident = 0;
+    double anonymous = 0;
+    double file = 0;
+    double shared = 0;
+    double proportional = 0;
+};
+
+Memory memoryOf(pid_t process) {
+    const std::string folder = "/proc/" + std::to_string(process) + "/";
+    return {.resident = kilobyteLine(folder + "status", "VmRSS"),
+            .anonymous = kilobyteLine(folder + "status", "RssAnon"),
+            .file = kilobyteLine(folder + "status", "RssFile"),
+            .shared = kilobyteLine(folder + "status", "RssShmem"),
+            .proportional = kilobyteLine(folder + "smaps_rollup", "Pss")};
+}
+
+// One thread's (or the whole process's) name, processor seconds and context switches.
+struct Usage {
+    std::string name;
+    double seconds = 0;
+    int64_t switches = 0;
+};
+
+Usage usageOf(const std::string& folder) {
+    Usage usage;
+    std::ifstream stat(folder + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return usage;
+    usage.name = text.substr(open + 1, close - open - 1);
+    // Fields after the name, which may hold blanks; utime and stime are the 14th and 15th.
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) usage.seconds += std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    usage.switches = static_cast<int64_t>(kilobyteLine(folder + "/status", "voluntary_ctxt_switches") * 1024 +
+                                          kilobyteLine(folder + "/status", "nonvoluntary_ctxt_switches") * 1024);
+    return usage;
+}
+
+// Every thread of the process by its id.
+std::map<std::string, Usage> threadsOf(pid_t process) {
+    std::map<std::string, Usage> threads;
+    const std::string folder = "/proc/" + std::to_string(process) + "/task";
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            if (entry->d_name[0] != '.') threads[entry->d_name] = usageOf(folder + "/" + entry->d_name);
+        }
+        ::closedir(directory);
+    }
+    return threads;
+}
+
+struct Idle {
+    double percent = 0;
+    double wakeupsPerSecond = 0;
+};
+
+// Sleeps through `seconds` of idle and answers the process's share of one processor and its
+// threads' wake-ups; the threads that spent anything are listed on standard error.
+Idle idleSpan(pid_t process, int seconds, const char* label) {
+    const std::map<std::string, Usage> before = threadsOf(process);
+    const Usage total = usageOf("/proc/" + std::to_string(process));
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::map<std::string, Usage> after = threadsOf(process);
+    int64_t switches = 0;
+    std::vector<std::pair<double, std::string>> spent;
+    for (const auto& [id, usage] : after) {
+        const auto earlier = before.find(id);
+        const double cpu = usage.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+        const int64_t woken = usage.switches - (earlier == before.end() ? 0 : earlier->second.switches);
+        switches += woken;
+        if (cpu > 0 || woken > 0) {
+            char line[160];
+            std::snprintf(line, sizeof line, "  %-16s %6.2f s  %6.1f wake-ups/s", usage.name.c_str(), cpu,
+                          static_cast<double>(woken) / elapsed);
+            spent.emplace_back(cpu, line);
+        }
+    }
+    std::sort(spent.rbegin(), spent.rend());
+    std::fprintf(stderr, "%s: threads that ran\n", label);
+    for (const auto& entry : spent) std::fprintf(stderr, "%s\n", entry.second.c_str());
+    const double cpu = usageOf("/proc/" + std::to_string(process)).seconds - total.seconds;
+    return {.percent = cpu / elapsed * 100, .wakeupsPerSecond = static_cast<double>(switches) / elapsed};
+}
+
+// The large state's rows moved to the last two days, so the retention keeps its closed rows; the
+// small state keeps its first rows and what refers to them.
+TarvikState benchState(size_t rows) {
+    TarvikState state = largeState();
+    const double shift = static_cast<double>(std::time(nullptr)) - 2 * 86400 - 1'700'000'000;
+    for (PendingThread& row : state.pendingThreads) {
+        row.detectedAt = row.detectedAt.addingSeconds(shift);
+        row.checkBackAt = row.checkBackAt.addingSeconds(shift);
+        row.lastObservedAt = row.lastObservedAt.addingSeconds(shift);
+    }
+    for (Track& track : state.tracks) {
+        track.createdAt = track.createdAt.addingSeconds(shift);
+        track.updatedAt = track.updatedAt.addingSeconds(shift);
+    }
+    for (auto& entry : state.todoEntries) entry.addedAt = entry.addedAt.addingSeconds(shift);
+    for (auto& activity : state.agentActivity) activity.at = activity.at.addingSeconds(shift);
+    if (rows < state.pendingThreads.size()) {
+        state.pendingThreads.erase(state.pendingThreads.begin() + static_cast<std::ptrdiff_t>(rows), state.pendingThreads.end());
+        state.tracks.resize(1);
+        state.tracks[0].memberThreadIDs = {state.pendingThreads[0].id, state.pendingThreads[2].id};
+        std::erase_if(state.todoEntries, [&](const auto& entry) {
+            return std::none_of(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                [&](const PendingThread& row) { return row.id == entry.threadID; });
+        });
+        state.agentActivity.resize(5);
+    }
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    state.preferences.onboardingCompletedVersion = 4;
+    return state;
+}
+
+void report(benchmark::State& state, const std::string& moment, const Memory& memory) {
+    state.counters[moment + "_MB"] = memory.resident;
+    state.counters[moment + "_anon_MB"] = memory.anonymous;
+    std::fprintf(stderr, "%-22s resident %6.1f  anonymous %6.1f  file %6.1f  shmem %5.1f  pss %6.1f MB\n", moment.c_str(),
+                 memory.resident, memory.anonymous, memory.file, memory.shared, memory.proportional);
+}
+
+void RunningApplication(benchmark::State& state) {
+    const auto rows = static_cast<size_t>(state.range(0));
+    int idleSeconds = 120;
+    if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) idleSeconds = std::max(1, std::atoi(setting));
+    std::string whyNot;
+    const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    testing::TempDataFolder temp;
+    const std::filesystem::path dataFolder = temp / "Tarvik";
+    std::filesystem::create_directories(dataFolder);
+    LocalStateStore(dataFolder / "state.json").save(benchState(rows));
+    const std::map<std::string, std::string> environment{{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                                                         {"QT_QPA_PLATFORM", "xcb"},
+                                                         {"TARVIK_CODEX_PATH", "/nonexistent"},
+                                                         {"HOME", (temp / "home").string()},
+                                                         {"XDG_CONFIG_HOME", (temp / "config").string()}};
+
+    // Another application in front, which the capture loop reads at each poll.
+    const TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW});
+    if (!TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
+        desktop->run({"xdotool", "search", "--sync", "--name", "Tarvik GTK test window", "windowfocus", "--sync"}) != 0) {
+        state.SkipWithError("the GTK window did not open");
+        return;
+    }
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
+    const std::optional<std::string> item = tray->waitForItem();
+    if (!item) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    const pid_t process = app.processIdentifier;
+
+    const auto waitForTaskWindow = [&] {
+        return desktop->waitForWindow("^Home$") && desktop->topLevelWindow(process).has_value();
+    };
+    const auto openBySecondLaunch = [&] {
+        const TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
+        return desktop->waitForExit(second, 20) == 0 && waitForTaskWindow();
+    };
+    const auto openFromTray = [&] {
+        const std::optional<TestDesktop::TrayHost::MenuEntry> tasks = TestDesktop::TrayHost::find(tray->menu(*item), "Tasks\u2026");
+        return tasks && tray->click(*item, tasks->id) && waitForTaskWindow();
+    };
+    const auto close = [&] {
+        const std::optional<uint32_t> shown = desktop->topLevelWindow(process);
+        if (shown) desktop->closeWindow(*shown);
+        return shown.has_value();
+    };
+    const auto sleep = [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); };
+
+    for (auto _ : state) {
+        // Start-up, the first poll and the first backup are over before the measure.
+        sleep(20);
+        std::fprintf(stderr, "%zu rows\n", rows);
+        report(state, "started", memoryOf(process));
+        const Idle idle = idleSpan(process, idleSeconds, "idle before any window");
+        const Memory idleMemory = memoryOf(process);
+        report(state, "idle", idleMemory);
+
+        if (!openBySecondLaunch()) {
+            state.SkipWithError("the task window did not open on a second launch");
+            break;
+        }
+        sleep(3);
+        report(state, "open", memoryOf(process));
+        if (!close()) {
+            state.SkipWithError("the task window was not there to close");
+            break;
+        }
+        sleep(5);
+        report(state, "closed_5s", memoryOf(process));
+        sleep(25);
+        report(state, "closed_30s", memoryOf(process));
+
+        if (!openFromTray()) {
+            state.SkipWithError("the task window did not open from the tray");
+            break;
+        }
+        sleep(3);
+        report(state, "open_again", memoryOf(process));
+        close();
+        sleep(5);
+        report(state, "closed_again_5s", memoryOf(process));
+        sleep(25);
+        const Memory closedAgain = memoryOf(process);
+        report(state, "closed_again_30s", closedAgain);
+
+        const Idle afterClose = idleSpan(process, idleSeconds, "idle after the windows closed");
+        report(state, "idle_after_close", memoryOf(process));
+        state.counters["idle_cpu_percent"] = idle.percent;
+        state.counters["idle_wakeups_per_s"] = idle.wakeupsPerSecond;
+        state.counters["after_close_cpu_percent"] = afterClose.percent;
+        state.counters["after_close_wakeups_per_s"] = afterClose.wakeupsPerSecond;
+        state.counters["closed_anon_over_idle_MB"] = closedAgain.anonymous - idleMemory.anonymous;
+        std::fprintf(stderr, "idle %.3f %% (%.1f wake-ups/s); after the windows closed %.3f %% (%.1f wake-ups/s)\n",
+                     idle.percent, idle.wakeupsPerSecond, afterClose.percent, afterClose.wakeupsPerSecond);
+        state.SetIterationTime(1);
+    }
+    ::kill(process, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplication)->ArgName("rows")->Arg(30)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace tarvik
