@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "agent_protocol/agent_messages.hpp"
 #include "agent_protocol/agent_socket.hpp"
@@ -17,13 +19,17 @@ namespace tarvik {
 
 namespace {
 
-// Waits until the descriptor is ready for `events` or the deadline passes.
+// Waits until the descriptor is ready for `events` or the deadline passes (an infinite one never does).
 bool waitFor(int fd, short events, double deadline) {
     for (;;) {
-        const double left = deadline - BootClock::seconds();
-        if (left <= 0) return false;
+        int timeout = -1;
+        if (std::isfinite(deadline)) {
+            const double left = deadline - BootClock::seconds();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(left * 1000) + 1;
+        }
         pollfd entry{.fd = fd, .events = events, .revents = 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left * 1000) + 1);
+        const int ready = ::poll(&entry, 1, timeout);
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) return false;
     }
@@ -47,7 +53,7 @@ std::variant<int, AppConnection::Failure> AppConnection::connect() const {
 }
 
 AppConnection::Result AppConnection::exchange(std::string_view body) const {
-    const double deadline = BootClock::seconds() + deadline_;
+    const double deadline = deadline_ ? BootClock::seconds() + *deadline_ : std::numeric_limits<double>::infinity();
     const auto connected = connect();
     if (const Failure* failure = std::get_if<Failure>(&connected)) return *failure;
     const int fd = std::get<int>(connected);

@@ -1,9 +1,10 @@
 #pragma once
 
 // tarvik-mcp's end of the agent socket: one message per connection (connect, write one line,
-// read one reply line, close), each exchange within a deadline.
+// read one reply line, close). A tool call waits as long as the application takes to answer.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,10 +19,10 @@ public:
     };
     using Result = std::variant<std::string, Failure>;
 
-    // How long one exchange may take, connecting to the reply's line feed.
-    static constexpr double defaultDeadline = 30;
-
-    explicit AppConnection(std::filesystem::path socketPath, double deadline = defaultDeadline)
+    // `deadline`: how long one exchange may take, connecting to the reply's line feed; none
+    // waits for the application however long it takes. A call the application may still carry
+    // out is never cut short: the agent would be told it failed, and try it again.
+    explicit AppConnection(std::filesystem::path socketPath, std::optional<double> deadline = std::nullopt)
         : socketPath_(std::move(socketPath)), deadline_(deadline) {}
 
     // Sends `body` and a line feed; the reply's bytes before its first line feed.
@@ -39,7 +40,7 @@ private:
     std::variant<int, Failure> connect() const;
 
     std::filesystem::path socketPath_;
-    double deadline_;
+    std::optional<double> deadline_;
 };
 
 }  // namespace tarvik

@@ -28,7 +28,6 @@ Json resultResponse(const Json& id, Json result) { return {{"jsonrpc", "2.0"}, {
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 const std::string notRunning = "Tarvik is not running. Open Tarvik and try again.";
-const std::string couldNotStart = "Tarvik could not start. Open Tarvik and try again.";
 // The application's own answer to a line over its limit.
 const std::string tooLong = "The request is too long.";
 const std::string stoppedAnswering = "Tarvik stopped answering. Open Tarvik and try again.";
@@ -109,12 +108,11 @@ Json McpServer::resultOfReply(std::string_view reply) {
 
 Json McpServer::exchange(const std::string& body) {
     AppConnection::Result result = connection_.exchange(body);
-    if (result == AppConnection::Result(AppConnection::Failure::notRunning)) {
-        switch (opener_.openAndWait()) {
-            case TarvikOpener::Outcome::answers: result = connection_.exchange(body); break;
-            case TarvikOpener::Outcome::notRunning: break;
-            case TarvikOpener::Outcome::couldNotStart: return answer(couldNotStart, true);
-        }
+    // An application that could not be started, or ended before it listened, is not running
+    // either: the person's way out is the same.
+    if (result == AppConnection::Result(AppConnection::Failure::notRunning) &&
+        opener_.openAndWait() == TarvikOpener::Outcome::answers) {
+        result = connection_.exchange(body);
     }
     if (const auto* failure = std::get_if<AppConnection::Failure>(&result)) {
         return answer(*failure == AppConnection::Failure::notRunning ? notRunning : stoppedAnswering, true);

@@ -356,11 +356,11 @@ TEST_F(McpProgramTest, ABareEnvironmentStartsTheApplicationInThePersonsSession) 
     ::kill(standIn, SIGTERM);
 }
 
-TEST_F(McpProgramTest, AnApplicationThatEndsAtOnceCouldNotStart) {
+TEST_F(McpProgramTest, AnApplicationThatEndsAtOnceIsNotRunning) {
     // The stand-in without a display ends at once, as the application's toolkit does.
     Client client(install(TARVIK_APP_STAND_IN), environment());
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(client.call(1, "list_todo"), McpServer::answer("Tarvik could not start. Open Tarvik and try again.", true));
+    EXPECT_EQ(client.call(1, "list_todo"), McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "its end was seen, not the time-out";
     EXPECT_EQ(client.call(2, "list_todo"), McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
@@ -530,28 +530,36 @@ TEST_F(McpProgramTest, TheOfficialSdkClientIsServed) {
     std::string modules = root.output.substr(0, root.output.find('\n'));
     if (!std::filesystem::exists(std::filesystem::path(modules) / "@modelcontextprotocol/sdk/package.json"))
         GTEST_SKIP() << "the MCP SDK is not installed (scripts/install-deps installs it)";
+    // One session of the SDK's client making `calls`: what it printed.
+    const auto session = [&](const Json& calls) {
+        const ChildRunResult run = runChildProcess(
+            {.executable = *node,
+             .arguments = {TARVIK_SOURCE_DIR "/tests/support/mcp_sdk_client.cjs", TARVIK_MCP, calls.dump()},
+             .environment = Environment{{"HOME", temp.path().string()},
+                                        {"PATH", node->parent_path().string() + ":/usr/bin:/bin"},
+                                        {"NODE_PATH", modules}},
+             .output = ChildStream::pipe(),
+             .errorOutput = ChildStream::pipe()},
+            "", 60, 5);
+        EXPECT_TRUE(run.end == ChildRunResult::End::exited && run.exit.succeeded()) << run.errorOutput;
+        return run.output.empty() ? Json() : Json::parse(run.output);
+    };
 
     data = temp / ".local" / "share" / "Tarvik";
+    // No application yet, and none beside this helper to open: the person is told what to do.
+    const Json alone = session(Json::array({{{"name", "list_todo"}}}));
+    ASSERT_EQ(alone["results"].size(), 2u) << alone;
+    EXPECT_EQ(alone["results"][0], McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));
+
     serve();
     Json deep = 1;
     for (int level = 0; level < 70; ++level) deep = Json::array({deep});
-    const Json calls = Json::array({
+    const Json answered = session(Json::array({
         {{"name", "list_todo"}},
         {{"name", "drop_table"}},
         {{"name", "list_tasks"}, {"arguments", {{"area", deep}}}},
         {{"name", "list_tasks"}, {"arguments", {{"limit", 3}}}},
-    });
-    const ChildRunResult run = runChildProcess(
-        {.executable = *node,
-         .arguments = {TARVIK_SOURCE_DIR "/tests/support/mcp_sdk_client.cjs", TARVIK_MCP, calls.dump()},
-         .environment = Environment{{"HOME", temp.path().string()},
-                                    {"PATH", node->parent_path().string() + ":/usr/bin:/bin"},
-                                    {"NODE_PATH", modules}},
-         .output = ChildStream::pipe(),
-         .errorOutput = ChildStream::pipe()},
-        "", 60, 5);
-    ASSERT_TRUE(run.end == ChildRunResult::End::exited && run.exit.succeeded()) << run.errorOutput;
-    const Json answered = Json::parse(run.output);
+    }));
     EXPECT_EQ(answered["server"]["name"], "tarvik");
     EXPECT_EQ(answered["tools"].size(), 14u);
     const Json& results = answered["results"];

@@ -57,6 +57,9 @@
 #include "platform/linux/xdg_autostart_login_item.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
 #include "add_key_window_controller.hpp"
+#include "app_commands.hpp"
+#include "appearance.hpp"
+#include "presentation/settings/settings_texts.hpp"
 #include "analytics_build.hpp"
 #include "service_origins_build.hpp"
 #include "qt_settings_store.hpp"
@@ -132,11 +135,26 @@ bool AppDelegate::launch() {
     // The test crash, asked for on a custom data folder only, comes while launch goes on.
     if (QACrash::isAsked(environment_)) QTimer::singleShot(3000, [] { QACrash::crashOnPurpose(); });
     launchedAtLogin_ = systemLoginItemManager()->startedAtLogin(arguments);
+    // The whole application takes the dark appearance, whatever the desktop's.
+    Appearance::instance()->setDark(true);
+    installApplicationCommands();
     if (!takeDataFolderLock()) return false;
     // Start-up runs on the event loop, like every later main-thread step.
     QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
     eventLoopRunning_ = true;
     return true;
+}
+
+void AppDelegate::installApplicationCommands() {
+    const QPointer<AppDelegate> delegate(this);
+    AppCommands::instance()->setHandlers({
+        // Through the window routing, which exists once start-up has built it.
+        .openSettings =
+            [delegate] {
+                if (delegate && delegate->windowController_) delegate->windowController_->openSettingsHealthAware();
+            },
+        .openHelp = [] { QDesktopServices::openUrl(QUrl(QString::fromStdString(HelpCenterLink::home()))); },
+    });
 }
 
 void AppDelegate::startAnalytics() {
@@ -202,6 +220,15 @@ void AppDelegate::showForAnotherLaunch() {
         AppViewModel& model = *viewModel_;
         if (!model.state().preferences.onboardingCompletedVersion && model.onOnboardingRequested) {
             model.onOnboardingRequested(OnboardingReason::firstRun);
+            // Brought forward as the person's request to another program is: restored when
+            // minimised, activated through the window manager.
+            if (onboarding_) bringForward(onboarding_->window());
+            return;
+        }
+        // Setup on screen (after an update asked for it again) comes forward in place of the
+        // task window.
+        if (QWindow* setup = onboarding_ ? onboarding_->window() : nullptr; setup && setup->isVisible()) {
+            bringForward(setup);
             return;
         }
         windowController_->showTasksKeepingPage();
@@ -329,7 +356,11 @@ MainTask<void> AppDelegate::startUp() {
             presentStartFailureAndRecover(error, dataFolder, std::nullopt);
             co_return;
         }
-        if (!StartFailureDialog::confirmFreshStateAfterCorruption(error.backupPath(), error.reason(), dataFolder)) {
+        // The parser's own words are for the log; the dialog says what they mean to the person.
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not read its saved settings: {}",
+            {Private{error.reason()}});
+        if (!StartFailureDialog::confirmFreshStateAfterCorruption(
+                error.backupPath(), std::string(StartFailureRecovery::unreadableStateReason), dataFolder)) {
             terminate(0);
             co_return;
         }

@@ -68,6 +68,8 @@ private:
     // Analytics start when the build carries a project token; a report of an earlier crash
     // leaves as one event, and the crash handler is set for this run.
     void startAnalytics();
+    // "Settings…" and "Tarvik Help", which every window answers.
+    void installApplicationCommands();
     bool takeDataFolderLock();
     void showForAnotherLaunch();
     // The windows the routing can open: each one built so far.

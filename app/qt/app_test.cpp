@@ -329,6 +329,36 @@ void collect(AtspiTreeClient& client, const AccessibilityElement& element, std::
     for (const AccessibilityElement& child : client.children(element, 200)) collect(client, child, texts, buttons, depth + 1);
 }
 
+// What a dialog of the application shows on the accessibility bus, read once it has at least
+// `buttons` buttons.
+struct DialogContents {
+    std::vector<std::string> texts;
+    std::vector<std::string> buttons;
+    bool contains(const std::string& part) const {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    }
+};
+DialogContents readDialog(pid_t application, size_t buttons) {
+    AtspiTreeClient client;
+    DialogContents read;
+    std::string failure;
+    EXPECT_TRUE(eventually(
+        [&] {
+            read = {};
+            try {
+                for (const AccessibilityElement& window : client.windows(application))
+                    collect(client, window, read.texts, read.buttons, 0);
+            } catch (const std::exception& error) {
+                // The dialog's tree is still being built; ask again.
+                failure = error.what();
+            }
+            return read.buttons.size() >= buttons;
+        },
+        20))
+        << failure << ::testing::PrintToString(read.texts);
+    return read;
+}
+
 TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     // A state file of a newer build cannot be read, whoever runs the test (root reads any folder).
@@ -337,33 +367,36 @@ TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
     EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
-    AtspiTreeClient client;
-    std::vector<std::string> texts;
-    std::vector<std::string> buttons;
-    std::string failure;
-    EXPECT_TRUE(eventually(
-        [&] {
-            texts.clear();
-            buttons.clear();
-            try {
-                for (const AccessibilityElement& window : client.windows(app.processIdentifier))
-                    collect(client, window, texts, buttons, 0);
-            } catch (const std::exception& error) {
-                // The dialog's tree is still being built; ask again.
-                failure = error.what();
-            }
-            return buttons.size() >= 2;
-        },
-        20))
-        << failure << ::testing::PrintToString(texts);
+    const DialogContents dialog = readDialog(app.processIdentifier, 2);
+    const std::vector<std::string>& texts = dialog.texts;
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarvik couldn't start"), texts.end()) << ::testing::PrintToString(texts);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarvik state version 42 is newer than this app supports."), texts.end());
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026"}));
+    EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026"}));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, 5).has_value());
     std::ifstream in(dataFolder / "state.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newer);
     EXPECT_FALSE(fs::exists(dataFolder / "memory.sqlite"));
+}
+
+TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::string cut = R"({"version": 41, "preferences": {)";
+    std::ofstream(dataFolder / "state.json") << cut;
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    const DialogContents dialog = readDialog(app.processIdentifier, 3);
+    EXPECT_TRUE(dialog.contains("Tarvik couldn't read its saved settings")) << ::testing::PrintToString(dialog.texts);
+    EXPECT_TRUE(dialog.contains("The data couldn\u2019t be read because it isn\u2019t in the correct format."))
+        << ::testing::PrintToString(dialog.texts);
+    EXPECT_FALSE(dialog.contains("json.exception") || dialog.contains("parse error"))
+        << "no parser's words: " << ::testing::PrintToString(dialog.texts);
+    std::vector<std::string> buttons = dialog.buttons;
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026", "Start Fresh"}));
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(desktop->waitForExit(app, 5).has_value());
 }
 
 TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
@@ -396,6 +429,14 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
             colours.insert(uint32_t(eighteen->argb[index + 1]) << 16 | uint32_t(eighteen->argb[index + 2]) << 8 | eighteen->argb[index + 3]);
     }
     EXPECT_GE(colours.size(), 2u) << "a dark outline and a light face";
+    // Each size a panel shows is drawn for that size: whole pixels, nothing scaled and blurred.
+    for (const int side : {16, 22, 24}) {
+        const auto found = std::find_if(plain.begin(), plain.end(), [side](const auto& pixmap) { return pixmap.width == side; });
+        ASSERT_NE(found, plain.end()) << side;
+        bool sharp = true;
+        for (size_t index = 0; index < found->argb.size(); index += 4) sharp = sharp && (found->argb[index] == 0 || found->argb[index] == 0xff);
+        EXPECT_TRUE(sharp) << "no half-covered pixel at " << side;
+    }
 
     // The application holds Super+Shift+P: another program's grab is refused.
     X11GlobalShortcut other({.display = desktop->display()}, [](uint32_t) {});
@@ -408,6 +449,14 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
     ASSERT_TRUE(tray->click(*item, forAnHour->id));
     EXPECT_TRUE(eventually([&] { return tray->iconPixmaps(*item) != plain; }, 10)) << "the pause badge shows";
     menu = tray->menu(*item);
+    // While paused: the title names the end, the status line is hidden (no blank row), and
+    // "1 More Hour" says in its text the end it would set.
+    const auto pauseEntry = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return !entry.children.empty(); });
+    ASSERT_NE(pauseEntry, menu.end());
+    EXPECT_TRUE(startsWith(pauseEntry->label, "Screen Reading Paused until ")) << pauseEntry->label;
+    ASSERT_NE(pauseEntry + 1, menu.end());
+    EXPECT_FALSE((pauseEntry + 1)->visible) << (pauseEntry + 1)->label;
+    EXPECT_TRUE(find(menu, [](const std::string& label) { return startsWith(label, "1 More Hour (until "); }));
     const auto* resume = find(menu, [](const std::string& label) { return label == "Resume Now"; });
     ASSERT_TRUE(resume);
     ASSERT_TRUE(tray->click(*item, resume->id));

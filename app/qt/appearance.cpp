@@ -86,7 +86,41 @@ bool Appearance::dark() const { return fixedDark_.value_or(dark_); }
 void Appearance::setDark(bool dark) {
     const bool before = this->dark();
     fixedDark_ = dark;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (dark && !ownPalette_) {
+            ownPalette_ = QGuiApplication::palette();
+            QGuiApplication::setPalette(darkPalette());
+        } else if (!dark && ownPalette_) {
+            QGuiApplication::setPalette(*ownPalette_);
+            ownPalette_.reset();
+        }
+    }
     if (before != dark) Q_EMIT darkChanged();
+}
+
+QPalette Appearance::darkPalette() {
+    // The shared style's dark surfaces and labels, so a control drawn by the toolkit (a menu, a
+    // scroll bar, a dialog's buttons) sits on the windows as their own controls do.
+    const QColor label = QColor::fromRgbF(1, 1, 1, 0.85);
+    const QColor dimmed = QColor::fromRgbF(1, 1, 1, 0.35);
+    QPalette palette(QColor(0x3a, 0x3a, 0x3c), QColor(0x32, 0x32, 0x32));
+    palette.setColor(QPalette::WindowText, label);
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
+    palette.setColor(QPalette::Text, label);
+    palette.setColor(QPalette::ButtonText, label);
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, 0.25));
+    palette.setColor(QPalette::Highlight, QColor::fromRgbF(0.47, 0.36, 0.85));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor::fromRgbF(0.68, 0.60, 0.98));
+    palette.setColor(QPalette::LinkVisited, QColor::fromRgbF(0.68, 0.60, 0.98));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x2b, 0x2b, 0x2d));
+    palette.setColor(QPalette::ToolTipText, label);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4a, 0x4a, 0x4c));
+    return palette;
 }
 
 void Appearance::setReducedMotion(bool reduced) {

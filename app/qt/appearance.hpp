@@ -6,6 +6,7 @@
 // Reduced motion is GNOME's enable-animations, read once. Main thread only.
 
 #include <QObject>
+#include <QPalette>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -36,8 +37,12 @@ public:
     static Appearance* create(QQmlEngine*, QJSEngine*);
 
     bool dark() const;
-    // Fixes the appearance (pictures and tests); the desktop's preference is no longer followed.
+    // Fixes the appearance (the application takes the dark one; pictures and tests take each);
+    // the desktop's preference is no longer followed. The application's palette, which the
+    // controls and dialogs are drawn with, follows: the dark palette, or the one it had before.
     void setDark(bool dark);
+    // The palette of the dark appearance.
+    static QPalette darkPalette();
     bool reducedMotion() const { return reducedMotion_; }
     void setReducedMotion(bool reduced);
 
@@ -61,6 +66,8 @@ private:
     _GCancellable* pending_ = nullptr;
     std::optional<uint32_t> portalScheme_;
     std::optional<bool> fixedDark_;
+    // The application's palette before the dark one replaced it.
+    std::optional<QPalette> ownPalette_;
     bool dark_ = false;
     bool reducedMotion_ = false;
 };

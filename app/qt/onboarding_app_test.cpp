@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "foundation/files.hpp"
 #include "model/local_state_store.hpp"
@@ -131,6 +133,45 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
     EXPECT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
     EXPECT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// The window that has the keyboard focus, as xdotool reads it; 0 when it cannot be read.
+uint32_t focusedWindow(const TestDesktop& desktop) {
+    const std::string command = "DISPLAY=" + desktop.display() + " xdotool getwindowfocus 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    ::pclose(pipe);
+    return read ? static_cast<uint32_t>(std::strtoul(line, nullptr, 10)) : 0;
+}
+
+TEST_F(OnboardingAppTest, SetupAskedForAgainComesForwardAtASecondLaunchAndAnswersTheSettingsKey) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", knownWindow});
+    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+    // Setup was completed by an earlier version; this one asks for it again.
+    TarvikState state;
+    state.preferences.onboardingCompletedVersion = 3;
+    LocalStateStore(dataFolder / "state.json").save(state);
+    TestDesktop::Program app = launch(*desktop);
+    std::optional<uint32_t> setup;
+    ASSERT_TRUE(eventually([&] { return (setup = desktop->topLevelWindow(app.processIdentifier)).has_value(); }, 10));
+
+    // Another program in front, then Tarvik opened again: setup comes forward, not the task window.
+    ASSERT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
+    ASSERT_TRUE(eventually([&] { return focusedWindow(*desktop) != *setup; }, 10));
+    TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    EXPECT_EQ(desktop->waitForExit(second, 20), 0) << TestDesktop::readAvailable(second);
+    EXPECT_TRUE(eventually([&] { return focusedWindow(*desktop) == *setup; }, 10)) << TestDesktop::readAvailable(app);
+    EXPECT_NE(desktop->run({"xdotool", "search", "--onlyvisible", "--name", "^Home$"}), 0) << "no task window";
+
+    // The setup window answers the application's "Settings…" key.
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
+    EXPECT_TRUE(desktop->waitForWindow("^Tarvik Settings$")) << TestDesktop::readAvailable(app);
+
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }

@@ -24,15 +24,17 @@ QColor inkColor(HeadInk ink) {
 
 }  // namespace
 
-QImage headImage(bool showsUpdateDot, bool showsPauseBadge, int scale) {
+QImage headImageOfSide(bool showsUpdateDot, bool showsPauseBadge, int side) {
     const TarvikHeadImage::Grid grid = TarvikHeadImage::pixels(showsUpdateDot, showsPauseBadge);
-    QImage image(TarvikHeadImage::size * scale, TarvikHeadImage::size * scale, QImage::Format_ARGB32);
+    const TarvikHeadImage::Placement placed = TarvikHeadImage::placement(side);
+    QImage image(side, side, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    for (int row = 0; row < TarvikHeadImage::size; ++row) {
-        for (int column = 0; column < TarvikHeadImage::size; ++column) {
-            if (const std::optional<HeadInk> ink = grid[row][column])
-                painter.fillRect(column * scale, row * scale, scale, scale, inkColor(*ink));
+    for (int row = 0; row < placed.rows; ++row) {
+        for (int column = 0; column < placed.columns; ++column) {
+            if (const std::optional<HeadInk> ink = grid[placed.firstRow + row][placed.firstColumn + column])
+                painter.fillRect(placed.x + column * placed.cell, placed.y + row * placed.cell, placed.cell, placed.cell,
+                                 inkColor(*ink));
         }
     }
     return image;
@@ -40,14 +42,16 @@ QImage headImage(bool showsUpdateDot, bool showsPauseBadge, int scale) {
 
 QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge) {
     QIcon icon;
-    for (const int scale : {1, 2}) icon.addPixmap(QPixmap::fromImage(headImage(showsUpdateDot, showsPauseBadge, scale)));
+    for (const int side : TarvikHeadImage::traySides)
+        icon.addPixmap(QPixmap::fromImage(headImageOfSide(showsUpdateDot, showsPauseBadge, side)));
     return icon;
 }
 
 QImage HeadImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
-    const int scale = std::max(1, std::max(requestedSize.width(), requestedSize.height()) / TarvikHeadImage::size);
+    const int side = std::max(requestedSize.width(), requestedSize.height());
     const bool both = id == QLatin1String("both");
-    QImage image = headImage(both || id == QLatin1String("dot"), both || id == QLatin1String("badge"), scale);
+    QImage image = headImageOfSide(both || id == QLatin1String("dot"), both || id == QLatin1String("badge"),
+                                   side > 0 ? side : TarvikHeadImage::size);
     if (size) *size = image.size();
     return image;
 }

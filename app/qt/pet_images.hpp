@@ -13,13 +13,14 @@
 
 namespace tarvik {
 
-// The head at `scale` pixels per point (18 × 18 points).
-QImage headImage(bool showsUpdateDot, bool showsPauseBadge, int scale = 1);
-// The head at 18 and 36 pixels, for the tray.
+// The head in a square picture `side` pixels wide, sharp at any size (see
+// TarvikHeadImage::placement).
+QImage headImageOfSide(bool showsUpdateDot, bool showsPauseBadge, int side);
+// The head at each size a panel asks for, so none is scaled and blurred.
 QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge);
 
-// "image://tarvikhead/<plain|dot|badge|both>": the head as the tray shows it, 18 × 18, drawn at
-// whole multiples of that for a larger requested size.
+// "image://tarvikhead/<plain|dot|badge|both>": the head as the tray shows it, in a square of the
+// requested size (18 without one).
 class HeadImageProvider final : public QQuickImageProvider {
 public:
     HeadImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}

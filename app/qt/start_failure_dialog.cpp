@@ -7,6 +7,8 @@
 #include "backup/backup_reader.hpp"
 #include "backup/backup_restore.hpp"
 #include "foundation/clock.hpp"
+#include "foundation/log.hpp"
+#include "viewmodel/app_view_model.hpp"
 
 namespace tarvik::StartFailureDialog {
 
@@ -65,11 +67,13 @@ bool prepareRestore(const std::filesystem::path& dataDirectory, bool keepsTodays
         BackupRestore(dataDirectory).prepareRestore(archive, SystemWallClock().now());
         return true;
     } catch (const std::exception& failure) {
+        // The person reads what to do about it; what went wrong inside goes to the log.
+        log(appSubsystem, "", LogLevel::error, "Tarvik could not stage a restore: {}", {Private{failure.what()}});
         QMessageBox alert;
         alert.setIcon(QMessageBox::Warning);
         alert.setWindowTitle(QStringLiteral("Tarvik"));
         alert.setText(QStringLiteral("Tarvik couldn't restore this backup"));
-        alert.setInformativeText(QString::fromStdString(failure.what()));
+        alert.setInformativeText(QString::fromStdString(AppViewModel::restoreFailureMessage(std::current_exception())));
         alert.exec();
         return false;
     }

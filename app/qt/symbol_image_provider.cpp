@@ -9,7 +9,11 @@
 
 namespace tarvik {
 
-SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {
+    // The symbols no theme draws (a plug) come from the application's own icons.
+    QStringList fallbacks = QIcon::fallbackSearchPaths();
+    if (!fallbacks.contains(QStringLiteral(":/icons"))) QIcon::setFallbackSearchPaths(fallbacks << QStringLiteral(":/icons"));
+}
 
 QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
     const qsizetype query = id.indexOf(QLatin1Char('?'));

@@ -47,7 +47,7 @@ const std::vector<Row>& table() {
         {"pencil.line", "document-edit-symbolic"},
         {"person.fill", "avatar-default-symbolic"},
         {"plus", "list-add-symbolic"},
-        {"powerplug", "ac-adapter-symbolic"},
+        {"powerplug", "tarvik-powerplug-symbolic"},
         {"questionmark.circle", "help-browser-symbolic"},
         {"sidebar.left", "sidebar-show-symbolic"},
         {"sparkles", "starred-symbolic"},

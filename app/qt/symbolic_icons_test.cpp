@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <filesystem>
 #include <string>
 
@@ -20,6 +22,8 @@ TEST(SymbolicIcons, EveryIconIsInTheFallbackTheme) {
                 break;
             }
         }
+        // A symbol no theme draws is drawn by the application's own icons.
+        found = found || QFile::exists(QStringLiteral(":/icons/") + QString::fromUtf8(row.icon.data(), qsizetype(row.icon.size())) + QStringLiteral(".svg"));
         EXPECT_TRUE(found) << row.symbol << " -> " << row.icon;
     }
 }

@@ -63,7 +63,6 @@ void TrayController::configureStatusItem() {
     pauseEntry_->setData(pauseEntryTag);
     pauseMenu_ = new QMenu(menu_.get());
     pauseEntry_->setMenu(pauseMenu_);
-    rebuildPauseMenu();
     statusLine_ = menu_->addAction(QStringLiteral("Screen Reading: checking\u2026"));
     statusLine_->setEnabled(false);
     if (actions_.openTasks) addEntry(QStringLiteral("Tasks\u2026"), actions_.openTasks);
@@ -115,6 +114,10 @@ void TrayController::armPauseExpiry(std::optional<Date> end) {
 
 void TrayController::refresh() {
     followPauseEnd();
+    // A panel lays the menu out before the application hears it open, so the entries that size
+    // it (the pause entry's title, its submenu, whether the status line shows) are kept current
+    // with the pause, not only when the menu opens.
+    updateMenu();
     if (!trayIcon_) return;
     const Date current = clock_->now();
     const std::optional<Date> end = storedPauseEnd();
@@ -123,11 +126,28 @@ void TrayController::refresh() {
     trayIcon_->setToolTip(QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone())));
 }
 
+QString TrayController::entryText(const ScreenReadingPause::MenuEntry& entry) {
+    QString title = QString::fromStdString(entry.title);
+    // Panels show no menu tooltips or subtitles: the end "1 More Hour" would set is in its text.
+    if (entry.subtitle) title += QStringLiteral(" (") + QString::fromStdString(*entry.subtitle) + QLatin1Char(')');
+    return title;
+}
+
 void TrayController::rebuildPauseMenu() {
-    pauseMenu_->clear();
     const Date current = clock_->now();
     const std::string zone = calendar::currentTimeZone();
-    for (const ScreenReadingPause::MenuEntry& entry : ScreenReadingPause::menu(storedPauseEnd(), true, current, zone)) {
+    std::vector<ScreenReadingPause::MenuEntry> entries = ScreenReadingPause::menu(storedPauseEnd(), true, current, zone);
+    // Choosing a date and time needs the settings window.
+    if (!actions_.chooseCustomPause) {
+        std::erase_if(entries, [](const ScreenReadingPause::MenuEntry& entry) {
+            return entry.choice == ScreenReadingPause::Choice::untilChosenTime;
+        });
+    }
+    // A panel that already holds the submenu keeps its items when nothing in it changed.
+    if (entries == pauseEntries_ && !pauseMenu_->isEmpty()) return;
+    pauseEntries_ = entries;
+    pauseMenu_->clear();
+    for (const ScreenReadingPause::MenuEntry& entry : entries) {
         switch (entry.kind) {
             case ScreenReadingPause::MenuEntry::Kind::separator: pauseMenu_->addSeparator(); break;
             case ScreenReadingPause::MenuEntry::Kind::header: {
@@ -136,12 +156,9 @@ void TrayController::rebuildPauseMenu() {
                 break;
             }
             case ScreenReadingPause::MenuEntry::Kind::choice: {
-                // Choosing a date and time needs the settings window.
-                if (entry.choice == ScreenReadingPause::Choice::untilChosenTime && !actions_.chooseCustomPause) break;
-                QAction* item = pauseMenu_->addAction(QString::fromStdString(entry.title));
+                QAction* item = pauseMenu_->addAction(entryText(entry));
                 const int tag = static_cast<int>(*entry.choice);
                 item->setData(tag);
-                if (entry.subtitle) item->setToolTip(QString::fromStdString(*entry.subtitle));
                 connect(item, &QAction::triggered, this, [this, tag] { choose(tag); });
                 break;
             }
@@ -149,15 +166,20 @@ void TrayController::rebuildPauseMenu() {
     }
 }
 
-void TrayController::menuWillOpen() {
+void TrayController::updateMenu() {
     const Date current = clock_->now();
-    const std::string zone = calendar::currentTimeZone();
     const std::optional<Date> end = storedPauseEnd();
-    pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, zone)));
+    pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, calendar::currentTimeZone())));
     rebuildPauseMenu();
+    statusLine_->setVisible(!ScreenReadingPause::activeEnd(end, current));
+}
+
+void TrayController::menuWillOpen() {
+    updateMenu();
     if (model_) {
-        statusLine_->setVisible(!ScreenReadingPause::activeEnd(end, current));
-        statusLine_->setText(capitalised(model_->model().observationStatus().shortLabel(current, zone)));
+        const Date current = clock_->now();
+        statusLine_->setText(
+            capitalised(model_->model().observationStatus().shortLabel(current, calendar::currentTimeZone())));
     }
     refresh();
 }

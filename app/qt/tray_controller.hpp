@@ -15,9 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/clock.hpp"
 #include "foundation/date.hpp"
+#include "lifecycle/screen_reading_pause.hpp"
 #include "view_model_adapter.hpp"
 
 namespace tarvik {
@@ -25,6 +27,9 @@ namespace tarvik {
 class TrayController final : public QObject {
     Q_OBJECT
 public:
+    // A pause choice's text as the tray shows it, its subtitle included.
+    static QString entryText(const ScreenReadingPause::MenuEntry& entry);
+
     struct Actions {
         // The application's ordinary quit.
         std::function<void()> quit;
@@ -50,6 +55,9 @@ public:
 private:
     void configureStatusItem();
     void menuWillOpen();
+    // The pause entry's title, its submenu and whether the status line shows, for the stored
+    // pause and now.
+    void updateMenu();
     void rebuildPauseMenu();
     void choose(int tag);
     std::optional<Date> storedPauseEnd() const;
@@ -62,6 +70,8 @@ private:
     std::shared_ptr<WallClock> clock_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;
+    // What the pause submenu holds now.
+    std::vector<ScreenReadingPause::MenuEntry> pauseEntries_;
     QAction* pauseEntry_ = nullptr;
     QAction* statusLine_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -76,6 +77,40 @@ TEST_F(TrayControllerTest, APauseThatRunsOutRedrawsThePlainItemEvenWhenItsTimerF
     ASSERT_TRUE(fires(*expiry, 5000)) << "the early timer waited out the rest of the pause";
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Tarvik"));
     EXPECT_FALSE(expiry->isActive());
+}
+
+// A panel lays the menu out before the application hears that it opens: the pause entry's title,
+// its submenu and the hidden status line are current before any opening, and follow the pause's end.
+TEST_F(TrayControllerTest, TheMenuFollowsThePauseBeforeItOpens) {
+    QMenu* menu = icon->contextMenu();
+    ASSERT_TRUE(menu);
+    QAction* pauseEntry = nullptr;
+    QAction* statusLine = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->data() == QVariant(410)) pauseEntry = action;
+        if (action->text() == QStringLiteral("Screen Reading: checking\u2026")) statusLine = action;
+    }
+    ASSERT_TRUE(pauseEntry && pauseEntry->menu() && statusLine);
+    const auto submenu = [&] {
+        QStringList texts;
+        for (const QAction* action : pauseEntry->menu()->actions()) texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return texts;
+    };
+
+    EXPECT_TRUE(pauseEntry->text().startsWith(QStringLiteral("Screen Reading Paused until "))) << pauseEntry->text().toStdString();
+    EXPECT_FALSE(statusLine->isVisible()) << "no blank row while paused";
+    const QStringList paused = submenu();
+    ASSERT_EQ(paused.size(), 5) << paused.join(u'|').toStdString();
+    EXPECT_EQ(paused.mid(0, 3), (QStringList{"Resume Now", "-", "Pause Longer"}));
+    EXPECT_TRUE(paused[3].startsWith(QStringLiteral("1 More Hour (until ")) && paused[3].endsWith(u')'))
+        << "the end it would set, in the entry itself: " << paused[3].toStdString();
+    EXPECT_EQ(paused[4], QStringLiteral("Until Tomorrow at 9:00 AM"));
+
+    clock->advance(1);
+    ASSERT_TRUE(fires(*expiry, 5000));
+    EXPECT_EQ(pauseEntry->text(), QStringLiteral("Pause Screen Reading"));
+    EXPECT_TRUE(statusLine->isVisible());
+    EXPECT_EQ(submenu(), (QStringList{"For 1 Hour", "Until Tomorrow at 9:00 AM"}));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ enum class Action { quit, checkForUpdates, restore };
 inline constexpr std::string_view title = "Tarvik couldn't start";
 inline constexpr std::string_view chooseBackupPrompt = "Choose a backup";
 inline constexpr std::string_view backupExtension = "tarvikbackup";
+// Why the saved settings could not be read, as the unreadable-state dialog tells the person.
+inline constexpr std::string_view unreadableStateReason = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
 
 // "Quit", "Check for Updates…", "Restore from a backup…".
 std::string buttonTitle(Action action);

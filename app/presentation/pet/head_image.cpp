@@ -1,5 +1,6 @@
 #include "presentation/pet/head_image.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvik::TarvikHeadImage {
@@ -46,17 +47,34 @@ void fillFace(Grid& grid) {
 
 const std::array<Square, 36>& squares() { return headSquares; }
 
+Placement placement(int side) {
+    // Every square ever drawn (head, badge, dot) lies in columns 3 to 17 and rows 0 to 12.
+    constexpr int usedColumns = 15;
+    constexpr int usedRows = 13;
+    Placement placed;
+    placed.cell = std::max(1, side / usedColumns);
+    if (size * placed.cell > side) {
+        placed.firstColumn = size - usedColumns;
+        placed.columns = usedColumns;
+        placed.rows = usedRows;
+    }
+    placed.x = std::max(0, (side - placed.columns * placed.cell) / 2);
+    placed.y = std::max(0, (side - placed.rows * placed.cell) / 2);
+    return placed;
+}
+
 Grid pixels(bool showsUpdateDot, bool showsPauseBadge) {
     Grid grid{};
     for (const Square& square : headSquares) fill(grid, square.x, square.y, 1, 1, HeadInk::outline);
     fillFace(grid);
     if (showsPauseBadge) {
         // The corner is cleared first, which takes the ear square (13, 12) with it, then given a
-        // light ground so the bars read on a dark panel.
+        // light ground so the bars read on a dark panel. Both bars sit inside that square, with
+        // its margin on every side.
         fill(grid, 13, 12, 5, 6, std::nullopt);
         fill(grid, 13, 12, 5, 6, HeadInk::badgeGround);
         fill(grid, 14, 13, 1, 4, HeadInk::badge);
-        fill(grid, 17, 13, 1, 4, HeadInk::badge);
+        fill(grid, 16, 13, 1, 4, HeadInk::badge);
     } else if (showsUpdateDot) {
         fill(grid, 15, 14, 3, 3, HeadInk::dot);
     }

@@ -29,6 +29,25 @@ struct Square {
 // The 36 squares in drawing order, counted from the bottom left (y upwards).
 const std::array<Square, 36>& squares();
 
+// Where the grid goes in a square picture `side` pixels wide: a whole number of pixels per cell,
+// so every edge stays sharp, centred. A picture too small for the whole grid at that cell size
+// leaves out the grid's clear margin (its first three columns and its bottom four rows), never
+// a square of the head or its badge.
+struct Placement {
+    int cell = 1;
+    int firstColumn = 0;
+    int firstRow = 0;
+    int columns = size;
+    int rows = size;
+    int x = 0;
+    int y = 0;
+    bool operator==(const Placement&) const = default;
+};
+Placement placement(int side);
+
+// The picture sizes offered to the tray: the panel shows one as it is instead of scaling another.
+inline constexpr std::array<int, 8> traySides{16, 18, 20, 22, 24, 32, 36, 48};
+
 }  // namespace TarvikHeadImage
 
 }  // namespace tarvik

@@ -127,12 +127,48 @@ TEST(TarvikHeadImageTest, TheHeadCarriesThePauseBadgeOrElseTheUpdateDot) {
     const Grid paused = TarvikHeadImage::pixels(false, true);
     EXPECT_EQ(paused[17 - 12][13], HeadInk::badgeGround);
     EXPECT_EQ(paused[17 - 13][14], HeadInk::badge);
-    EXPECT_EQ(paused[17 - 16][17], HeadInk::badge);
+    EXPECT_EQ(paused[17 - 16][16], HeadInk::badge);
+    EXPECT_EQ(paused[17 - 14][17], HeadInk::badgeGround) << "the bars stay inside the badge's square";
     EXPECT_EQ(paused[17 - 17][15], HeadInk::badgeGround) << "a light margin around the bars";
     const Grid update = TarvikHeadImage::pixels(true, false);
     EXPECT_EQ(update[17 - 14][15], HeadInk::dot);
     EXPECT_EQ(update[17 - 16][17], HeadInk::dot);
     EXPECT_EQ(update[17 - 12][13], HeadInk::outline) << "the dot stays clear of the ear";
+}
+
+TEST(TarvikHeadImageTest, EachTraySizeTakesWholePixelsPerCellAndKeepsEverySquare) {
+    using Placement = TarvikHeadImage::Placement;
+    struct Case {
+        int side;
+        Placement placed;
+    };
+    const Case cases[] = {
+        // Too small for the whole grid: its clear margin is left out.
+        {16, {.cell = 1, .firstColumn = 3, .firstRow = 0, .columns = 15, .rows = 13, .x = 0, .y = 1}},
+        {18, {.cell = 1, .columns = 18, .rows = 18}},
+        {22, {.cell = 1, .columns = 18, .rows = 18, .x = 2, .y = 2}},
+        {24, {.cell = 1, .columns = 18, .rows = 18, .x = 3, .y = 3}},
+        {32, {.cell = 2, .firstColumn = 3, .columns = 15, .rows = 13, .x = 1, .y = 3}},
+        {36, {.cell = 2, .columns = 18, .rows = 18}},
+        {48, {.cell = 3, .firstColumn = 3, .columns = 15, .rows = 13, .x = 1, .y = 4}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TarvikHeadImage::placement(c.side), c.placed) << c.side;
+    for (const int side : TarvikHeadImage::traySides) {
+        const Placement placed = TarvikHeadImage::placement(side);
+        EXPECT_LE(placed.x + placed.columns * placed.cell, side) << side;
+        EXPECT_LE(placed.y + placed.rows * placed.cell, side) << side;
+        for (const bool badge : {false, true}) {
+            const TarvikHeadImage::Grid grid = TarvikHeadImage::pixels(!badge, badge);
+            for (int row = 0; row < TarvikHeadImage::size; ++row) {
+                for (int column = 0; column < TarvikHeadImage::size; ++column) {
+                    if (!grid[row][column]) continue;
+                    EXPECT_TRUE(row >= placed.firstRow && row < placed.firstRow + placed.rows &&
+                                column >= placed.firstColumn && column < placed.firstColumn + placed.columns)
+                        << "side " << side << " leaves out the square at row " << row << ", column " << column;
+                }
+            }
+        }
+    }
 }
 
 TEST(TarvikCopyTest, TheGreetingFollowsTheAssistantsHealthOnceSetupIsDone) {

@@ -19,6 +19,7 @@ Window {
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Style.windowBackground
 
+    AppCommandShortcuts {}
     AddKeyView {
         id: view
         anchors.fill: parent

@@ -14,6 +14,7 @@ Window {
     minimumHeight: 520
     maximumHeight: 520
     color: Style.windowBackground
+    AppCommandShortcuts {}
     OnboardingContent {
         anchors.fill: parent
         controller: window.controller

@@ -33,7 +33,7 @@ QtObject {
         },
         Sample {
             name: "head"
-            width: 420
+            width: 560
             view: Component {
                 RowLayout {
                     spacing: 24
@@ -42,19 +42,29 @@ QtObject {
                         ColumnLayout {
                             required property string modelData
                             spacing: 6
-                            // On a light and a dark panel, at the tray's size and twice it.
+                            // On a light and a dark panel, at the sizes panels show and twice the tray's.
                             Repeater {
                                 model: ["#f2f2f2", "#2b2b2b"]
                                 Rectangle {
+                                    id: panel
                                     required property string modelData
+                                    readonly property string head: parent.modelData
                                     color: modelData
-                                    Layout.preferredWidth: 72
+                                    Layout.preferredWidth: 124
                                     Layout.preferredHeight: 48
                                     Row {
                                         anchors.centerIn: parent
-                                        spacing: 8
-                                        Image { source: "image://tarvikhead/" + parent.parent.parent.modelData; sourceSize: Qt.size(18, 18); smooth: false }
-                                        Image { source: "image://tarvikhead/" + parent.parent.parent.modelData; sourceSize: Qt.size(36, 36); smooth: false }
+                                        spacing: 4
+                                        Repeater {
+                                            model: [16, 22, 24, 36]
+                                            Image {
+                                                required property int modelData
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                source: "image://tarvikhead/" + panel.head
+                                                sourceSize: Qt.size(modelData, modelData)
+                                                smooth: false
+                                            }
+                                        }
                                     }
                                 }
                             }

@@ -25,6 +25,12 @@ Item {
     signal remove()
 
     readonly property var c: connection || ({})
+    // Another connection gets a fresh pane: no problem line and no removal alert carried over.
+    readonly property string identity: c.identity || ""
+    onIdentityChanged: {
+        problem = ""
+        confirmsRemove = false
+    }
     readonly property var setup: c.setup
     readonly property var rights: c.switches || ({})
     readonly property var activity: c.activity || []

@@ -30,13 +30,16 @@ Rectangle {
 
     TextEdit {
         id: snippet
+        objectName: "snippet"
         x: 10
         y: 10
         width: box.width - 20 - 8 - copyButton.width
         text: box.text
         readOnly: true
         selectByMouse: true
-        wrapMode: TextEdit.WrapAnywhere
+        // Lines break at spaces and after path separators; a word breaks only when it alone is
+        // wider than the box.
+        wrapMode: TextEdit.Wrap
         font.family: "monospace"
         font.pointSize: Style.points(11.5)
         color: Style.primaryText

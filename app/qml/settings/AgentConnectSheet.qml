@@ -171,6 +171,7 @@ Item {
     }
     Keys.onEscapePressed: sheet.cancel()
     Keys.onReturnPressed: mainButtonProxy()
+    Keys.onEnterPressed: mainButtonProxy()
     function mainButtonProxy() {
         sheet.connect(sheet.m.asksRights ? sheet.canChangeTasks : false, sheet.m.asksRights ? sheet.canReadWorkLog : false)
     }

@@ -1,48 +1,51 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Tarvik
 
 // One right: its name, a short note (after a lock when it cannot be switched) and its switch.
 // The switch shows `checked` as given; a flip is reported, and what it shows next comes back
-// through `checked` from the state.
-RowLayout {
+// through `checked` from the state. Laid out by anchors: the row's height follows its text at
+// the width it has, and the switch stays centred beside it.
+Item {
     id: row
     property string title
     property string note
     property bool locked: false
     property bool checked: false
     signal toggled(bool value)
-    spacing: 8
+    implicitWidth: 240
+    implicitHeight: texts.implicitHeight + 16
 
-    ColumnLayout {
-        Layout.fillWidth: true
-        Layout.topMargin: 8
-        Layout.bottomMargin: 8
+    Column {
+        id: texts
+        anchors.left: parent.left
+        anchors.right: control.left
+        anchors.rightMargin: 16
+        y: 8
         spacing: 2
-        Text { text: row.title; font: Style.font(13); color: Style.primaryText }
-        RowLayout {
-            spacing: 4
+        Text { width: parent.width; text: row.title; font: Style.font(13); color: Style.primaryText; elide: Text.ElideRight }
+        // The note, after the lock when the right cannot be switched; the lock stays beside its
+        // first line.
+        Text {
+            width: parent.width
+            leftPadding: row.locked ? 14 : 0
+            text: row.note
+            font: Style.font(11.5)
+            color: Style.secondaryText
+            wrapMode: Text.Wrap
             SymbolIcon {
-                Layout.preferredWidth: size
-                Layout.preferredHeight: size
                 visible: row.locked
+                y: 2
                 symbol: "lock.fill"
                 size: 10
                 color: Style.secondaryText
             }
-            Text {
-                Layout.fillWidth: true
-                text: row.note
-                font: Style.font(11.5)
-                color: Style.secondaryText
-                wrapMode: Text.Wrap
-            }
         }
     }
-    Switch {
+    StyledSwitch {
+        id: control
         objectName: "switch"
-        Layout.leftMargin: 8
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         checked: row.checked
         enabled: !row.locked
         Accessible.name: row.title

@@ -66,7 +66,9 @@ Item {
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.title
-                checkable: true
+                // Only a connected application carries a mark; the others show none, not an
+                // empty box.
+                checkable: modelData.isChecked
                 checked: modelData.isChecked
                 icon.source: modelData.icon || ""
                 onTriggered: tab.openSheet("app", modelData.entryID)
@@ -172,7 +174,8 @@ Item {
                     required property int index
                     objectName: "sidebar-" + index
                     width: sidebar.width
-                    highlighted: modelData.identity === tab.selection
+                    // The chosen connection: the one picked, or the first until one is.
+                    highlighted: modelData.identity === tab.chosen.identity
                     onClicked: tab.choose(modelData.identity)
                     Accessible.name: modelData.displayName + ", " + modelData.line.text
                     contentItem: RowLayout {
@@ -238,6 +241,9 @@ Item {
             contentWidth: width
             contentHeight: accessPane.implicitHeight + 24
             boundsBehavior: Flickable.StopAtBounds
+            // Another connection's pane starts at its top.
+            readonly property string shownIdentity: tab.chosen.identity || ""
+            onShownIdentityChanged: contentY = 0
             ScrollBar.vertical: ScrollBar {}
             AgentAccessPane {
                 id: accessPane
@@ -257,24 +263,44 @@ Item {
         }
     }
 
+    // A sheet comes down from the top of the tab, below the window's tab bar, and never taller
+    // than the tab: what does not fit scrolls.
     Popup {
         id: sheetPopup
         objectName: "sheet"
         visible: tab.sheet !== ""
         modal: true
-        anchors.centerIn: parent
+        focus: true
+        x: Math.round((tab.width - width) / 2)
+        y: 0
+        height: Math.min(implicitHeight, tab.height - 12)
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: if (tab.sheet !== "") tab.closeSheet()
         background: Rectangle { color: Style.windowBackground; radius: 10; border.color: Style.separator }
-        contentItem: Loader {
-            sourceComponent: tab.sheet === "other" ? otherSheet : (tab.sheet !== "" ? connectSheet : null)
+        contentItem: Flickable {
+            implicitWidth: sheetLoader.implicitWidth
+            implicitHeight: sheetLoader.implicitHeight
+            contentWidth: width
+            contentHeight: sheetLoader.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            Loader {
+                id: sheetLoader
+                width: parent.width
+                height: implicitHeight
+                // The sheet has the keyboard: Return is its main button, Escape its Cancel.
+                focus: true
+                sourceComponent: tab.sheet === "other" ? otherSheet : (tab.sheet !== "" ? connectSheet : null)
+            }
         }
     }
     Component {
         id: connectSheet
         AgentConnectSheet {
             objectName: "connectSheet"
+            focus: true
             model: tab.sheetModel
             runOutput: tab.runOutput
             running: tab.running
@@ -287,6 +313,7 @@ Item {
         id: otherSheet
         OtherAgentAppSheet {
             objectName: "otherSheet"
+            focus: true
             apps: tab.otherApps
             snippetsFor: tab.snippetsFor
             onDone: tab.closeSheet()

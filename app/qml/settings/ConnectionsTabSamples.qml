@@ -20,9 +20,9 @@ QtObject {
                  use: { used: true, text: "Used in Claude Code", detail: "5 minutes ago" } },
         switches: { readTasks: true, changeTasks: true, readWorkLog: true, noAccess: false },
         activity: [
-            { id: "A", sentence: "Claude Code added “Draft the release notes”", time: "14:05", canUndo: true, undone: false },
-            { id: "B", sentence: "Claude Code read your tasks", time: "14:01", canUndo: false, undone: false },
-            { id: "C", sentence: "Claude Code marked “Book the venue” done", time: "13:40", canUndo: true, undone: true }
+            { id: "A", sentence: "Claude Code added “Draft the release notes”", time: "2:05 PM", canUndo: true, undone: false },
+            { id: "B", sentence: "Claude Code read open tasks", time: "2:01 PM", canUndo: false, undone: false },
+            { id: "C", sentence: "Claude Code marked “Book the venue” done", time: "1:40 PM", canUndo: true, undone: true }
         ]
     })
     readonly property var codexPane: ({
@@ -91,12 +91,15 @@ QtObject {
                     width: 700; height: 560
                     sheet: "other"
                     otherApps: [{ id: "codingAgent", name: "Coding agent (any)" }, { id: "cline", name: "Cline" },
-                                { id: "somethingElse", name: "Something else" }]
+                                { id: "lmStudio", name: "LM Studio" }, { id: "windsurf", name: "Windsurf" },
+                                { id: "zed", name: "Zed" }, { id: "somethingElse", name: "Something else" }]
+                    // What the catalogue gives the kind the sheet opens on.
                     snippetsFor: function (app) {
-                        return [{ lead: "In the app's MCP settings, add a local (stdio) server named tarvik with this command:",
-                                  text: "/usr/lib/tarvik/tarvik-mcp" },
-                                { lead: "Or, where the app takes JSON:",
-                                  text: "{\"mcpServers\":{\"tarvik\":{\"command\":\"/usr/lib/tarvik/tarvik-mcp\"}}}" }]
+                        return [{ lead: "Paste this into a coding agent that can change its own settings. It may ask you to approve the change.",
+                                  text: "Add an MCP server named \"tarvik\" to your own user settings, so it works in every project.\n"
+                                        + "It is a local stdio server. Its command is:\n/usr/lib/tarvik/tarvik-mcp\n"
+                                        + "It takes no arguments and no environment variables. If a \"tarvik\" server is already there, replace its command with this one.\n"
+                                        + "Then tell me to restart you so the new tools load." }]
                     }
                 }
             }

@@ -17,6 +17,9 @@ Item {
 
     implicitWidth: 600
     implicitHeight: column.implicitHeight + 40
+    // "Done" is the default button.
+    Keys.onReturnPressed: sheet.done()
+    Keys.onEnterPressed: sheet.done()
 
     ColumnLayout {
         id: column

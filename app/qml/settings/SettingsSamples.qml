@@ -183,15 +183,15 @@ QtObject {
                         selectedTab: "connections"
                         Component.onCompleted: {
                             connectionsHost.connections = [{ identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", icon: "",
-                                                             line: { text: "Wants to change tasks \u00b7 14:05", isWarning: true } }]
+                                                             line: { text: "Wants to change tasks", isWarning: true } }]
                             connectionsHost.selection = "node @anthropic-ai/claude-code"
                             connectionsHost.chosen = {
                                 identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", catalogID: "claude-code", icon: "",
-                                headline: { text: "Wants to change tasks", isWarning: true },
+                                headline: { text: "Wants to change tasks \u00b7 2:05 PM", isWarning: true },
                                 setup: { mark: "ok", text: "Added to Claude Code", detail: "", button: "", isRepair: false,
                                          use: { used: true, text: "Used in Claude Code", detail: "5 minutes ago" } },
                                 switches: { readTasks: true, changeTasks: false, readWorkLog: false, noAccess: false },
-                                activity: [{ id: "A", sentence: "Claude Code read your tasks", time: "14:01", canUndo: false, undone: false }]
+                                activity: [{ id: "A", sentence: "Claude Code read open tasks", time: "2:01 PM", canUndo: false, undone: false }]
                             }
                         }
                     }

@@ -22,7 +22,7 @@ RowLayout {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
     }
-    Switch {
+    StyledSwitch {
         id: control
         objectName: "switch"
         checked: row.on

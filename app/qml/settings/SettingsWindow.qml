@@ -13,6 +13,7 @@ Window {
     minimumHeight: 420
     color: Style.windowBackground
 
+    AppCommandShortcuts {}
     SettingsTabs {
         anchors.fill: parent
         settings: window.settings

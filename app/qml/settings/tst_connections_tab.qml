@@ -207,4 +207,93 @@ TestCase {
         clickItem(findChild(sheet, "doneButton"))
         compare(tab.calls, ["close"])
     }
+
+    function test_only_connected_apps_carry_a_mark_in_the_connect_menu() {
+        const tab = makeTab({ connections: three, chosen: pane({}),
+                              menu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: true },
+                                     { entryID: "codex", title: "Codex", icon: "", isChecked: false }] })
+        const popup = findChild(tab, "connectPopup")
+        popup.open()
+        tryVerify(() => popup.opened)
+        const connected = popup.itemAt(0)
+        const other = popup.itemAt(1)
+        compare(connected.text, "Claude Code")
+        verify(connected.checked && connected.indicator.visible)
+        compare(other.text, "Codex")
+        compare(other.indicator.visible, false, "no empty box beside an app not connected")
+        other.triggered()
+        compare(tab.calls, ["open app codex"])
+        popup.close()
+    }
+
+    function test_the_chosen_connection_is_highlighted_from_the_start() {
+        // Nothing picked yet: the first connection is the chosen one, and shows so.
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const highlighted = []
+        for (let i = 0; i < 3; ++i) highlighted.push(findChild(tab, "sidebar-" + i).highlighted)
+        compare(highlighted, [true, false, false])
+    }
+
+    function test_another_connection_gets_a_fresh_pane() {
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const accessPane = findChild(tab, "accessPane")
+        tab.undoAnswer = false
+        clickItem(findChild(findChild(accessPane, "activity-A"), "undo"))
+        accessPane.confirmsRemove = true
+        // The same connection published again keeps what the pane shows.
+        tab.chosen = pane({ headline: { text: "Set up", isWarning: false } })
+        verify(findChild(accessPane, "undoProblem").visible)
+        verify(accessPane.confirmsRemove)
+        tab.chosen = pane({ identity: "code (/usr/share/code)", displayName: "VS Code", catalogID: "vscode" })
+        compare(findChild(accessPane, "undoProblem").visible, false)
+        compare(accessPane.problem, "")
+        compare(accessPane.confirmsRemove, false)
+    }
+
+    function test_return_is_the_main_button_of_either_sheet() {
+        let tab = makeTab({ connections: three, chosen: pane({}), sheet: "app", sheetEntry: "claude-code", sheetModel: {
+            title: "Connect Claude Code", explanation: "", asksRights: true, question: "What can Claude Code do with your tasks?",
+            command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp", canRun: false,
+            note: "Then: Start a new Claude Code session.", mainButton: "Done" } })
+        const sheet = findChild(tab, "connectSheet")
+        tryVerify(() => sheet && sheet.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(tab.calls, ["connect claude-code false false"])
+
+        tab = makeTab({ connections: [], sheet: "other", otherApps: [{ id: "codingAgent", name: "Coding agent (any)" }] })
+        const other = findChild(tab, "otherSheet")
+        tryVerify(() => other && other.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(tab.calls, ["close"])
+    }
+
+    function test_a_sheet_stays_inside_the_tab() {
+        // A sheet taller than the tab scrolls inside it instead of covering the window's tab bar.
+        const tab = makeTab({ connections: three, chosen: pane({}), height: 300, sheet: "app", sheetEntry: "claude-code",
+                              sheetModel: { title: "Connect Claude Code", asksRights: true, question: "What can Claude Code do with your tasks?",
+                                            command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp",
+                                            note: "Then: Start a new Claude Code session.", mainButton: "Done" } })
+        const popup = findChild(tab, "sheet")
+        tryVerify(() => popup.opened)
+        verify(popup.y >= 0)
+        verify(popup.y + popup.height <= tab.height, popup.y + " + " + popup.height)
+    }
+
+    Component {
+        id: codeBoxComponent
+        AgentCodeBox { width: 190 }
+    }
+
+    function test_a_code_box_wraps_at_spaces_and_path_separators() {
+        const box = createTemporaryObject(codeBoxComponent, stage,
+                                          { text: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp" })
+        waitForRendering(box)
+        const snippet = findChild(box, "snippet")
+        verify(snippet.lineCount > 2)
+        for (let i = 1; i < box.text.length; ++i) {
+            if (snippet.positionToRectangle(i).y <= snippet.positionToRectangle(i - 1).y) continue
+            const before = box.text[i - 1]
+            verify(before === " " || before === "/", "a line breaks after \"" + box.text.substring(0, i) + "\"")
+        }
+    }
 }

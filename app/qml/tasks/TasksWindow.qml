@@ -9,6 +9,7 @@ ApplicationWindow {
     title: controller ? controller.title : qsTr("Tasks")
     color: Style.windowBackground
 
+    AppCommandShortcuts {}
     TasksWindowContent {
         objectName: "tasksWindowContent"
         anchors.fill: parent

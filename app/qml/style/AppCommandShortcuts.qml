@@ -1,0 +1,17 @@
+import QtQuick
+import Tarvik
+
+// The application's commands in this window: "Settings…" and "Tarvik Help", as every window
+// of the application answers them.
+Item {
+    Shortcut {
+        objectName: "settingsCommand"
+        sequence: "Ctrl+,"
+        onActivated: AppCommands.openSettings()
+    }
+    Shortcut {
+        objectName: "helpCommand"
+        sequence: "Ctrl+?"
+        onActivated: AppCommands.openHelp()
+    }
+}
