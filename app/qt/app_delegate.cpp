@@ -386,11 +386,12 @@ MainTask<void> AppDelegate::startUp() {
     CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
     if (!source || !AssistantSources::usesKey(*source)) {
         const Environment* environment = &environment_;
+        // A named local, captured by address: GCC 12 can destroy a co_await's temporaries twice.
+        const CodexInstallation::CheckSite site = BrainFactories::codexSite(dataFolder);
+        const CodexInstallation::CheckSite* checkSite = &site;
         discovery = co_await runBlocking(
             [workers = captureWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); }, main_,
-            [environment, site = BrainFactories::codexSite(dataFolder)] {
-                return BrainFactories::discover(*environment, site);
-            });
+            [environment, checkSite] { return BrainFactories::discover(*environment, *checkSite); });
         // A quit asked for while discovery ran ends start-up here.
         if (quitting_) co_return;
     }

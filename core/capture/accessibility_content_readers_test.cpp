@@ -223,7 +223,9 @@ TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBef
             return std::find_if(calls.begin(), calls.end(), [&](const auto& call) { return call.operation == operation; });
         };
         EXPECT_EQ(tree->count("enableManualAccessibility"), needsSwitch ? 1u : 0u);
-        if (needsSwitch) EXPECT_LT(named("enableManualAccessibility"), named("focusedWindow"));
+        if (needsSwitch) {
+            EXPECT_LT(named("enableManualAccessibility"), named("focusedWindow"));
+        }
     }
 }
 
