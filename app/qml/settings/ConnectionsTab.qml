@@ -286,6 +286,10 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
+            // What a run printed comes in at the sheet's foot: show it, and the buttons below it.
+            readonly property bool showsOutput: tab.runOutput !== ""
+            onContentHeightChanged: if (showsOutput) contentY = Math.max(0, contentHeight - height)
+            onShowsOutputChanged: if (showsOutput) contentY = Math.max(0, contentHeight - height)
             Loader {
                 id: sheetLoader
                 width: parent.width

@@ -277,6 +277,14 @@ TestCase {
         tryVerify(() => popup.opened)
         verify(popup.y >= 0)
         verify(popup.y + popup.height <= tab.height, popup.y + " + " + popup.height)
+
+        // Once a run printed something, its output and the sheet's buttons are in view.
+        tab.runOutput = "Added stdio MCP server tarvik to user config\nThen restart Claude Code."
+        const button = findChild(popup.contentItem, "mainButton")
+        tryVerify(() => {
+            const place = button.mapToItem(popup.contentItem, 0, 0)
+            return place.y >= 0 && place.y + button.height <= popup.contentItem.height
+        })
     }
 
     Component {
