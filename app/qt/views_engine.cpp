@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
@@ -78,6 +79,9 @@ void releaseApplicationViewsMemory() {
                 // go, and the next window makes a new one.
                 engine->deleteLater();
                 engine.clear();
+                // The icons the views drew stay in the pixmap cache (up to 10 MB) for windows
+                // that no longer show; the next window draws its own.
+                QPixmapCache::clear();
             } else if (engine) {
                 engine->collectGarbage();
                 engine->trimComponentCache();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "capture/capture_privacy.hpp"
 #include "sources/observation_source_url_validator.hpp"
@@ -116,7 +117,8 @@ MainTask<void> AppViewModel::refreshDestinationCapabilities() {
     const Uuid refresh = Uuid::random();
     destinationCapabilityRefreshID_ = refresh;
     std::vector<Uuid> ids;
-    for (const PendingThread& row : state_.pendingThreads) {
+    // Read through a const list: a non-const one gives this state a copy of each row it shares.
+    for (const PendingThread& row : std::as_const(state_.pendingThreads)) {
         if (row.destination && isOpen(row)) ids.push_back(row.id);
     }
     const std::weak_ptr<bool> alive = alive_;
@@ -203,7 +205,7 @@ MainTask<void> AppViewModel::openDestinationTask(Uuid threadID) {
 MainTask<void> AppViewModel::refreshSourceAppIdentities() {
     assertOnMain();
     std::set<std::string> names;
-    for (const PendingThread& row : state_.pendingThreads) {
+    for (const PendingThread& row : std::as_const(state_.pendingThreads)) {
         if (!row.sourceBundleIdentifier && row.sourceApp && !row.sourceApp->empty()) names.insert(*row.sourceApp);
     }
     const std::weak_ptr<bool> alive = alive_;
@@ -223,9 +225,12 @@ MainTask<void> AppViewModel::refreshSourceAppIdentities() {
         if (!identifier || identifier->empty()) continue;
         TarvikState changed = state_;
         bool set = false;
-        for (PendingThread& row : changed.pendingThreads) {
-            if (row.sourceApp == name && !row.sourceBundleIdentifier) {
-                row.sourceBundleIdentifier = identifier;
+        // Only the rows that change are reached through the list: each row reached becomes a copy
+        // of its own, no longer shared with the state it came from.
+        const SharedRows<PendingThread>& rows = std::as_const(changed.pendingThreads);
+        for (size_t index = 0; index < rows.size(); ++index) {
+            if (rows[index].sourceApp == name && !rows[index].sourceBundleIdentifier) {
+                changed.pendingThreads[index].sourceBundleIdentifier = identifier;
                 set = true;
             }
         }

@@ -130,6 +130,7 @@ TEST(WorkDestinationsTest, OnlyTheNewestOfTwoRefreshesPublishes) {
     rig.initialState = testing::sampleState({row});
     rig.memory->storeObservations({showing("obs-1", "Firefox", "org.mozilla.firefox", page)});
     AppViewModel& model = rig.make();
+    const TarvikState before = model.state();
     int published = 0;
     model.changed().connect([&](ViewModelField field) { published += field == ViewModelField::destinationCapabilities; });
     model.refreshDestinationCapabilities().detach();
@@ -137,6 +138,8 @@ TEST(WorkDestinationsTest, OnlyTheNewestOfTwoRefreshesPublishes) {
     rig.executor.drain();
     EXPECT_EQ(published, 1);
     EXPECT_TRUE(model.destinationCapabilities().contains(row.id));
+    // The check only reads the rows: the state still shares them with its earlier copy.
+    EXPECT_EQ(&model.state().pendingThreads[0], &before.pendingThreads[0]);
 }
 
 TEST(WorkDestinationsTest, OpeningADestination) {
@@ -189,11 +192,14 @@ TEST(WorkDestinationsTest, SourceApplicationIdentitiesAreFilledInOncePerName) {
     rig.initialState = testing::sampleState({first, second, unknown});
     rig.memory->storeObservations({showing("obs-1", "Firefox", "org.mozilla.firefox", std::nullopt)});
     AppViewModel& model = rig.make();
+    const TarvikState before = model.state();
     int saves = 0;
     model.changed().connect([&](ViewModelField field) { saves += field == ViewModelField::state; });
     model.refreshSourceAppIdentities().detach();
     rig.executor.drain();
     EXPECT_EQ(saves, 1);
+    // The row left alone is still the one the earlier state holds, not a copy.
+    EXPECT_EQ(&model.state().pendingThreads[2], &before.pendingThreads[2]);
     EXPECT_EQ(rig.saved().pendingThreads[0].sourceBundleIdentifier, "org.mozilla.firefox");
     EXPECT_EQ(rig.saved().pendingThreads[1].sourceBundleIdentifier, "org.mozilla.firefox");
     EXPECT_FALSE(rig.saved().pendingThreads[2].sourceBundleIdentifier);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace tarvik {
 namespace {
@@ -76,12 +77,17 @@ std::vector<std::string> ObservationProvenanceManager::allSourceObservationIDs(c
 TarvikState ObservationProvenanceManager::removingSources(const IdSet& removed, const TarvikState& state) const {
     if (removed.empty()) return state;
     TarvikState changed = state;
-    for (PendingThread& row : changed.pendingThreads) {
+    // Rows are changed on a copy and stored only when it differs: reaching every row through the
+    // list would give the result a copy of each, shared no longer with `state`.
+    for (size_t index = 0; index < changed.pendingThreads.size(); ++index) {
+        const PendingThread& before = std::as_const(changed.pendingThreads)[index];
+        PendingThread row = before;
         row.unavailableSourceObservationCount =
             saturatingAdd(row.unavailableSourceObservationCount, removeCited(row.sourceObservationIDs, removed));
         std::erase_if(row.anchors, [&](const WorkAnchor& anchor) { return removed.contains(anchor.sourceObservationID); });
         if (row.destination && removed.contains(row.destination->sourceObservationID)) row.destination.reset();
         clearInterpretationResting(row.interpretation, removed);
+        if (!(row == before)) changed.pendingThreads[index] = std::move(row);
     }
     for (HeldWorkCandidate& candidate : changed.heldWorkCandidates) {
         removeCited(candidate.sourceObservationIDs, removed);

@@ -79,6 +79,14 @@ TEST(ObservationProvenanceManager, RemovingSourcesCountsThemAsUnavailable) {
     EXPECT_EQ(provenance.removingSources({"nobody cites this"}, state), state);
 }
 
+TEST(ObservationProvenanceManager, RowsNotCitingARemovedSourceStayShared) {
+    // A state of thousands of rows keeps one copy of each row a removal leaves alone.
+    const TarvikState state = sampleState({citing("cites", {"gone"}), citing("other", {"kept"})}, {});
+    const TarvikState result = provenance.removingSources({"gone"}, state);
+    EXPECT_NE(&result.pendingThreads[0], &state.pendingThreads[0]);
+    EXPECT_EQ(&result.pendingThreads[1], &state.pendingThreads[1]);
+}
+
 TEST(ObservationProvenanceManager, UnavailableCountsStopAtTheLargestNumber) {
     constexpr int64_t largest = std::numeric_limits<int64_t>::max();
     PendingThread row = citing("row", {"a", "b"});

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "backends/codex_brain_error.hpp"
 #include "foundation/text.hpp"
@@ -187,7 +188,7 @@ AppliedCloses applyingCloses(const std::vector<Close>& closes, const TarvikState
                                                        .mismatchedReviewedIDs = {}},
                                                       MemoryEvidenceContext{});
     for (const Uuid& id : kept) {
-        for (const PendingThread& row : result.application->state.pendingThreads) {
+        for (const PendingThread& row : std::as_const(result.application->state.pendingThreads)) {
             if (row.id != id) continue;
             if (!row.isOpen() && row.closedBy == RowCloseSource::tarvik) ++result.closedCount;
             break;
