@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     // and the heap's free top for good instead of giving them back.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Two heaps for every thread: each thread that allocates would otherwise get a heap of its
+    // own, and each keeps what it holds after a trim; the threads mostly wait.
+    mallopt(M_ARENA_MAX, 2);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
