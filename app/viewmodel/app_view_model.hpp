@@ -331,6 +331,9 @@ public:
     MainTask<void> refreshDestinationCapabilities();
     void openDestination(const Uuid& threadID);
     MainTask<void> refreshSourceAppIdentities();
+    // The destination check and then, with `identities`, the source applications, run by the view
+    // model itself: one at a time, an ask made meanwhile folded into one more run after it.
+    void refreshRowSources(bool identities);
     const std::map<Uuid, WorkDestinationCapability>& destinationCapabilities() const { return destinationCapabilities_; }
     const std::set<Uuid>& openingDestinationThreadIDs() const { return openingDestinationThreadIDs_; }
     const std::map<Uuid, std::string>& destinationOpenErrors() const { return destinationOpenErrors_; }
@@ -801,6 +804,13 @@ private:
     std::set<Uuid> openingDestinationThreadIDs_;
     std::map<Uuid, std::string> destinationOpenErrors_;
     std::optional<Uuid> destinationCapabilityRefreshID_;
+    // The row-source refresh running, with what was asked of it meanwhile.
+    struct RowSourcesAsk {
+        bool identities = false;
+        bool again = false;
+    };
+    std::optional<RowSourcesAsk> rowSourcesRefresh_;
+    MainTask<void> runRowSourcesRefresh();
     TarvikSettingsTab selectedSettingsTab_ = TarvikSettingsTab::general;
     bool presentsCustomPauseSheet_ = false;
     bool isChatVisible_ = false;

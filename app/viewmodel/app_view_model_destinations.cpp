@@ -240,6 +240,33 @@ MainTask<void> AppViewModel::refreshSourceAppIdentities() {
     }
 }
 
+void AppViewModel::refreshRowSources(bool identities) {
+    assertOnMain();
+    if (rowSourcesRefresh_) {
+        rowSourcesRefresh_->again = true;
+        rowSourcesRefresh_->identities = rowSourcesRefresh_->identities || identities;
+        return;
+    }
+    rowSourcesRefresh_ = RowSourcesAsk{.identities = identities};
+    runRowSourcesRefresh().detach();
+}
+
+MainTask<void> AppViewModel::runRowSourcesRefresh() {
+    const std::weak_ptr<bool> alive = alive_;
+    do {
+        const bool identities = std::exchange(rowSourcesRefresh_->identities, false);
+        rowSourcesRefresh_->again = false;
+        try {
+            co_await refreshDestinationCapabilities();
+            if (!alive.expired() && identities) co_await refreshSourceAppIdentities();
+        } catch (...) {
+            // A failed refresh leaves what the last one found; the next ask tries again.
+        }
+        if (alive.expired()) co_return;
+    } while (rowSourcesRefresh_->again);
+    rowSourcesRefresh_.reset();
+}
+
 void AppViewModel::setDestinationCapabilities(std::map<Uuid, WorkDestinationCapability> capabilities) {
     destinationCapabilities_ = std::move(capabilities);
     publish(ViewModelField::destinationCapabilities);

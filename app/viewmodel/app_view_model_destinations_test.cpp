@@ -142,6 +142,28 @@ TEST(WorkDestinationsTest, OnlyTheNewestOfTwoRefreshesPublishes) {
     EXPECT_EQ(&model.state().pendingThreads[0], &before.pendingThreads[0]);
 }
 
+TEST(WorkDestinationsTest, RowSourceRefreshesRunOneAtATime) {
+    DestinationRig rig;
+    PendingThread row = rowWithDestination("Page", page, WorkDestinationRoute::browserHTTPS, "obs-1");
+    row.sourceApp = "Firefox";
+    rig.initialState = testing::sampleState({row});
+    rig.memory->storeObservations({showing("obs-1", "Firefox", "org.mozilla.firefox", page)});
+    AppViewModel& model = rig.make();
+    // Three asks while the first runs: the first run, then one more for the others, which
+    // asked for the source applications too.
+    model.refreshRowSources(false);
+    model.refreshRowSources(false);
+    model.refreshRowSources(true);
+    rig.executor.drain();
+    EXPECT_EQ(rig.opener->askedDestinations().size(), 2u);
+    EXPECT_TRUE(model.destinationCapabilities().contains(row.id));
+    EXPECT_EQ(model.state().pendingThreads[0].sourceBundleIdentifier, "org.mozilla.firefox");
+    // Once they are over, the next ask runs again.
+    model.refreshRowSources(false);
+    rig.executor.drain();
+    EXPECT_EQ(rig.opener->askedDestinations().size(), 3u);
+}
+
 TEST(WorkDestinationsTest, OpeningADestination) {
     DestinationRig rig;
     const PendingThread row = rowWithDestination("Page", page, WorkDestinationRoute::browserHTTPS, "obs-1");

@@ -27,14 +27,6 @@ TaskTrack withoutRows(const TaskTrack& track) {
             .tint = track.tint};
 }
 
-// The destination check and then, when asked, the source applications; a list gone after the
-// first starts no second.
-MainTask<void> refreshRowSources(AppViewModel& model, std::weak_ptr<bool> list, bool identities) {
-    co_await model.refreshDestinationCapabilities();
-    if (!identities || list.expired()) co_return;
-    co_await model.refreshSourceAppIdentities();
-}
-
 }  // namespace
 
 TasksView::TasksView(AppViewModel& model, Clipboard& clipboard, TasksSelection selection, Date now,
@@ -282,10 +274,10 @@ bool TasksView::requestAddTask() {
 
 void TasksView::appeared() {
     if (std::exchange(appeared_, true)) return;
-    refreshRowSources(model_, alive_, true).detach();
+    model_.refreshRowSources(true);
 }
 
-void TasksView::applicationActivated() { refreshRowSources(model_, alive_, false).detach(); }
+void TasksView::applicationActivated() { model_.refreshRowSources(false); }
 
 void TasksView::checkRowSources() {
     const TarvikState& state = model_.state();
@@ -294,7 +286,7 @@ void TasksView::checkRowSources() {
     if (!rowsChanged && !blockedChanged) return;
     if (rowsChanged) watchedRows_ = state.pendingThreads;
     if (blockedChanged) watchedBlocked_ = state.preferences.blockedApplications;
-    refreshRowSources(model_, alive_, rowsChanged).detach();
+    model_.refreshRowSources(rowsChanged);
 }
 
 void TasksView::stateChanged(const TarvikState& before, const TarvikState& after) {

@@ -141,9 +141,8 @@ public:
     // while the list shows: the view model's refreshes start when the list first comes on
     // screen (both, in turn), when another application comes to the front (the destinations,
     // which depend on the installed handlers), after a change of the rows (both) and after a
-    // change of the blocked applications (the destinations). Each runs on the main executor
-    // without being waited for; a refresh a list gone meanwhile started finishes, the next in
-    // turn does not start.
+    // change of the blocked applications (the destinations). The view model runs them, one at a
+    // time.
     void appeared();
     void applicationActivated();
     // Compares the view model's rows and blocked applications with the last look; call after
@@ -195,7 +194,6 @@ private:
     // The rows and blocked applications the last refresh was started for; copies share the rows.
     RowList watchedRows_;
     std::vector<BlockedApplication> watchedBlocked_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tarvik
