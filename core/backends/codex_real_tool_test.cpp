@@ -89,22 +89,8 @@ TEST_F(RealCodexTest, ACallCarriesOnlyTheHostsPromptAndNoTools) {
     service.answer("POST", "/v1/responses",
                    {.body = streamedAnswer(R"({"ok":true})"), .contentType = "text/event-stream"});
     const auto controller = std::make_shared<CodexProcessController>(0.1);
-    const CodexExecCall call{
-        .installation = {loopbackCodex()},
-        .temporaryRoot = root,
-        .prompt = "Tarvik's prompt.",
-        .schema = R"({"type":"object","properties":{"ok":{"type":"boolean"}},"required":["ok"],"additionalProperties":false})",
-        .kind = CodexCallKind::modelCheck,
-        .promptByteLimit = 1000,
-        .reasoningEffort = "low",
-        .usageObserver = {},
-        .processController = controller,
-        .requestID = Uuid::random(),
-        .requestTimeout = 120,
-        .terminationGrace = 1,
-        .environment = environment,
-        .codexHome = folder / "data" / "Codex",
-    };
+    CodexExecCall call = RealCodexTest::call(controller);
+    call.temporaryRoot = root;
     controller->begin(call.requestID);
     EXPECT_EQ(CodexExecRunner::runForDocument(call), Json({{"ok", true}}));
 
