@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "gtk_window_in_front.hpp"
 #include "model/local_state_store.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -73,9 +74,8 @@ void idleApplication(benchmark::State& state) {
     setUp.preferences.onboardingCompletedVersion = 4;
     LocalStateStore(dataFolder / "state.json").save(setUp);
 
-    const testing::TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW});
-    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
-        desktop->run({"xdotool", "search", "--sync", "--name", "Tarvik GTK test window", "windowfocus", "--sync"}) != 0) {
+    const std::optional<testing::TestDesktop::Program> window = gtkWindowInFront(*desktop);
+    if (!window) {
         state.SkipWithError("the window did not open");
         return;
     }

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "gtk_window_in_front.hpp"
 #include "large_state.hpp"
 #include "model/local_state_store.hpp"
 #include "support/temp_data_folder.hpp"
@@ -194,9 +195,8 @@ void RunningApplication(benchmark::State& state) {
                                                          {"XDG_CONFIG_HOME", (temp / "config").string()}};
 
     // Another application in front, which the capture loop reads at each poll.
-    const TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW});
-    if (!TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
-        desktop->run({"xdotool", "search", "--sync", "--name", "Tarvik GTK test window", "windowfocus", "--sync"}) != 0) {
+    const std::optional<TestDesktop::Program> window = gtkWindowInFront(*desktop);
+    if (!window) {
         state.SkipWithError("the GTK window did not open");
         return;
     }
