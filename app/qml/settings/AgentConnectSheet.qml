@@ -139,7 +139,9 @@ Item {
                 font.family: "monospace"
                 font.pointSize: Style.points(11)
                 color: Style.secondaryText
-                wrapMode: Text.WrapAnywhere
+                // As the command above: at spaces and after path separators, never inside a word
+                // that fits.
+                wrapMode: Text.Wrap
             }
             Text {
                 Layout.fillWidth: true
