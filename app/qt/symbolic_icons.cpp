@@ -9,9 +9,9 @@ const std::vector<Row>& table() {
         {"accessibility", "preferences-desktop-accessibility-symbolic"},
         {"arrow.right", "go-next-symbolic"},
         {"arrow.up", "go-up-symbolic"},
-        // The theme has no arrow up and to the right: its right arrow (a chevron, as all its arrows
-        // are), turned to point there.
-        {"arrow.up.right", "go-next-symbolic", -45},
+        // The theme has no arrow up and to the right, and its right arrow is a chevron that turned
+        // reads as a corner: the application draws its own.
+        {"arrow.up.right", "tarvik-arrow-up-right-symbolic"},
         {"books.vertical", "accessories-dictionary-symbolic"},
         {"bubble.left", "user-available-symbolic"},
         {"bubble.left.and.bubble.right", "user-available-symbolic"},

@@ -31,10 +31,11 @@ TEST(SymbolicIcons, EveryIconIsInTheFallbackTheme) {
 TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
     EXPECT_EQ(SymbolicIcons::iconName("chevron.right"), "pan-end-symbolic");
     EXPECT_FALSE(SymbolicIcons::iconName("no.such.symbol"));
-    // The open arrow points up and to the right: the theme's right arrow, turned a quarter back.
+    // The open arrow points up and to the right, drawn by the application: the theme's arrows are
+    // chevrons, and one turned reads as a corner.
     ASSERT_TRUE(SymbolicIcons::row("arrow.up.right"));
-    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->icon, "go-next-symbolic");
-    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->rotation, -45);
+    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->icon, "tarvik-arrow-up-right-symbolic");
+    EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->rotation, 0);
 }
 
 }  // namespace
