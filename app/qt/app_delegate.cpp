@@ -463,10 +463,12 @@ MainTask<void> AppDelegate::startUp() {
         pollSetting = found->second.c_str();
     const double pollInterval = ActivityMonitor::pollIntervalSetting(pollSetting);
     snapshot_ = std::make_shared<CapturePolicySnapshot>(preferences);
+    // The capture's gates, asked one after another around each read, share their answers.
+    const auto probeClients = std::make_shared<LinuxProbeClients>();
     observer_ = ScreenObserver::makeWithReaders(
-        std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(),
-        std::make_shared<LinuxScreenLockState>(), std::make_shared<LinuxFrontmostApplicationProvider>(),
-        std::make_shared<LinuxRunningApplicationsProvider>(), AtspiTreeClient::factory(), std::string(ownIdentifier),
+        std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(probeClients),
+        std::make_shared<LinuxScreenLockState>(), std::make_shared<LinuxFrontmostApplicationProvider>(probeClients),
+        std::make_shared<LinuxRunningApplicationsProvider>(probeClients), AtspiTreeClient::factory(), std::string(ownIdentifier),
         [snapshot = snapshot_](Date at) { return snapshot->policy(at); }, timers_);
 
     // The view model: the one owner of the state from here on.

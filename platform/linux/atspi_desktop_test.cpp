@@ -182,12 +182,20 @@ TEST_F(AtspiDesktopTest, FrontmostApplicationAndSecureEntry) {
     EXPECT_FALSE(LinuxSecureInputDetector().isSecureInputActive());
     const TestDesktop::Program program = desktop->launch({TARVIK_LOOPING_ACCESSIBLE_APPLICATION});
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
-    const FrontmostApplicationContext frontmost = LinuxFrontmostApplicationProvider().frontmostApplication();
-    EXPECT_EQ(frontmost.processIdentifier, program.processIdentifier);
-    EXPECT_EQ(frontmost.appName, "looping_accessible_application");
-    EXPECT_EQ(frontmost.bundleIdentifier, "tarvik_looping_accessible_application");
-    EXPECT_TRUE(frontmost.processStartedAt);
-    EXPECT_TRUE(LinuxSecureInputDetector().isSecureInputActive());
+    // Asked afresh, and as the capture's gates ask: one after another with what they asked shared.
+    for (const std::shared_ptr<LinuxProbeClients>& shared : {std::shared_ptr<LinuxProbeClients>(), std::make_shared<LinuxProbeClients>()}) {
+        SCOPED_TRACE(shared ? "shared" : "afresh");
+        const FrontmostApplicationContext frontmost = LinuxFrontmostApplicationProvider(shared).frontmostApplication();
+        EXPECT_EQ(frontmost.processIdentifier, program.processIdentifier);
+        EXPECT_EQ(frontmost.appName, "looping_accessible_application");
+        EXPECT_EQ(frontmost.bundleIdentifier, "tarvik_looping_accessible_application");
+        EXPECT_TRUE(frontmost.processStartedAt);
+        EXPECT_TRUE(LinuxSecureInputDetector(shared).isSecureInputActive());
+        const std::vector<FrontmostApplicationContext> running = LinuxRunningApplicationsProvider(shared).runningApplications();
+        EXPECT_TRUE(std::any_of(running.begin(), running.end(), [&](const FrontmostApplicationContext& application) {
+            return application.processIdentifier == program.processIdentifier && application.appName == frontmost.appName;
+        }));
+    }
 }
 
 TEST_F(AtspiDesktopTest, PermissionFollowsTheAccessibilitySwitch) {

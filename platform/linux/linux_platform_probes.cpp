@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "capture/accessibility_error.hpp"
 #include "capture/platform_probes.hpp"
 #include "capture/screen_observer_error.hpp"
@@ -53,10 +57,14 @@ bool switchAccessibilityOn() {
     return true;
 }
 
-std::shared_ptr<AtspiTreeClient> probeClient() {
+std::shared_ptr<AtspiTreeClient> freshClient() {
     auto client = std::make_shared<AtspiTreeClient>();
     client->setSystemWideMessagingTimeout(probeTimeoutSeconds);
     return client;
+}
+
+std::shared_ptr<AtspiTreeClient> probeClient(const std::shared_ptr<LinuxProbeClients>& shared) {
+    return shared ? shared->client() : freshClient();
 }
 
 std::optional<PlatformProbes::SessionProperties> loginSession() {
@@ -116,6 +124,28 @@ std::optional<FrontProcess> frontProcess(AtspiTreeClient& client) {
 
 }  // namespace
 
+std::shared_ptr<AtspiTreeClient> LinuxProbeClients::client() {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t reads = AtspiTreeClient::readsStarted();
+    const std::thread::id thread = std::this_thread::get_id();
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = byThread_.find(thread);
+        if (found != byThread_.end() && found->second.readsStarted == reads && now - found->second.madeAt < sharingLimit)
+            return found->second.client;
+    }
+    // Made outside the lock: a first client connects to the bus. The one it replaces goes after the
+    // lock is let go.
+    std::shared_ptr<AtspiTreeClient> made = freshClient();
+    std::shared_ptr<AtspiTreeClient> replaced;
+    std::lock_guard lock(mutex_);
+    Shared& shared = byThread_[thread];
+    replaced = std::exchange(shared.client, made);
+    shared.madeAt = now;
+    shared.readsStarted = reads;
+    return made;
+}
+
 bool LinuxAccessibilityPermission::hasAccessibilityAccess() {
     try {
         atspi::accessibilityBus();
@@ -135,7 +165,7 @@ bool LinuxAccessibilityPermission::requestAccessibilityAccess() {
 bool LinuxSecureInputDetector::isSecureInputActive() {
     try {
         // Only the front window matters here, not the application's name and identity.
-        const std::shared_ptr<AtspiTreeClient> client = probeClient();
+        const std::shared_ptr<AtspiTreeClient> client = probeClient(shared_);
         const std::optional<FrontProcess> front = frontProcess(*client);
         if (!front || isOwnProcess(front->processIdentifier)) return false;
         const std::optional<AccessibilityElement> window =
@@ -155,33 +185,89 @@ std::optional<bool> LinuxScreenLockState::currentLockState() {
 }
 
 std::optional<std::string> loginSessionPath(GDBusConnection* system) {
-    GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1",
-                               "org.freedesktop.login1.Manager", "GetSessionByPID",
-                               g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"));
-    if (!reply) {
-        reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                         "GetSession", g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"));
+    // The session this process runs in stays its session while it runs, so logind is asked for it
+    // once per bus (known by the bus's id); the session logind picks otherwise may change.
+    static std::mutex mutex;
+    static std::map<std::string, std::string> ownSessionByBus;
+    const char* busID = g_dbus_connection_get_guid(system);
+    const std::string bus = busID ? busID : "";
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = ownSessionByBus.find(bus); !bus.empty() && found != ownSessionByBus.end()) return found->second;
     }
+    const auto pathOf = [](GVariant* reply) {
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        std::string result = path;
+        g_variant_unref(reply);
+        return result;
+    };
+    if (GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1",
+                                   "org.freedesktop.login1.Manager", "GetSessionByPID",
+                                   g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"))) {
+        std::string path = pathOf(reply);
+        std::lock_guard lock(mutex);
+        if (!bus.empty()) ownSessionByBus[bus] = path;
+        return path;
+    }
+    GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                               "GetSession", g_variant_new("(s)", "auto"), G_VARIANT_TYPE("(o)"));
     if (!reply) return std::nullopt;
-    const gchar* path = nullptr;
-    g_variant_get(reply, "(&o)", &path);
-    std::string result = path;
-    g_variant_unref(reply);
-    return result;
+    return pathOf(reply);
 }
 
 bool isOwnProcess(int32_t processIdentifier) { return processIdentifier == static_cast<int32_t>(::getpid()); }
 
+namespace {
+
+// A process's desktop entry or window class, found once per process: the probes name the front
+// application at every poll, and the window class costs a look through every window on the X
+// server. Known by process and start, so a reused process number is looked up again; the
+// executable's name is not kept, as a window that maps later may still name the application.
+class KnownIdentities {
+public:
+    static constexpr size_t limit = 256;
+
+    std::optional<std::string> find(int32_t processIdentifier, const std::optional<Date>& startedAt) {
+        std::lock_guard lock(mutex_);
+        const auto found = known_.find(processIdentifier);
+        if (found == known_.end() || found->second.first != startedAt) return std::nullopt;
+        return found->second.second;
+    }
+    void remember(int32_t processIdentifier, const std::optional<Date>& startedAt, const std::string& identifier) {
+        std::lock_guard lock(mutex_);
+        // Processes that ended are never asked for again; past the limit all are forgotten.
+        if (known_.size() >= limit) known_.clear();
+        known_[processIdentifier] = {startedAt, identifier};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<int32_t, std::pair<std::optional<Date>, std::string>> known_;
+};
+
+KnownIdentities& knownIdentities() {
+    static KnownIdentities known;
+    return known;
+}
+
+}  // namespace
+
 FrontmostApplicationContext linuxApplicationContext(int32_t processIdentifier, const std::string& accessibleName) {
-    std::optional<std::string> identifier = ProcessIdentity::desktopEntry(processIdentifier);
+    const std::optional<Date> startedAt = ProcessIdentity::startTime(processIdentifier);
+    std::optional<std::string> identifier = startedAt ? knownIdentities().find(processIdentifier, startedAt) : std::nullopt;
     if (!identifier) {
-        if (const std::optional<X11Windows::WindowClass> hint = X11Windows::windowClass(processIdentifier))
-            identifier = ProcessIdentity::desktopEntryFromWindowClass(hint->instance, hint->windowClass);
+        identifier = ProcessIdentity::desktopEntry(processIdentifier);
+        if (!identifier) {
+            if (const std::optional<X11Windows::WindowClass> hint = X11Windows::windowClass(processIdentifier))
+                identifier = ProcessIdentity::desktopEntryFromWindowClass(hint->instance, hint->windowClass);
+        }
+        if (identifier && startedAt) knownIdentities().remember(processIdentifier, startedAt, *identifier);
     }
     if (!identifier) identifier = ProcessIdentity::executableName(processIdentifier);
     return PlatformProbes::applicationContext(PlatformProbes::RunningApplicationRecord{
         .processIdentifier = processIdentifier,
-        .launchDate = ProcessIdentity::startTime(processIdentifier),
+        .launchDate = startedAt,
         .localizedName = accessibleName.empty() ? std::nullopt : std::optional(accessibleName),
         .bundleIdentifier = identifier,
         .isTerminated = false,
@@ -191,7 +277,7 @@ FrontmostApplicationContext linuxApplicationContext(int32_t processIdentifier, c
 FrontmostApplicationContext LinuxFrontmostApplicationProvider::frontmostApplication() {
     std::shared_ptr<AtspiTreeClient> client;
     try {
-        client = probeClient();
+        client = probeClient(shared_);
         if (const std::optional<FrontProcess> front = frontProcess(*client)) {
             // Known by its desktop entry; its accessible name is not needed to leave it unread.
             if (isOwnProcess(front->processIdentifier)) return linuxApplicationContext(front->processIdentifier, "");
@@ -205,7 +291,7 @@ FrontmostApplicationContext LinuxFrontmostApplicationProvider::frontmostApplicat
 std::vector<FrontmostApplicationContext> LinuxRunningApplicationsProvider::runningApplications() {
     std::vector<PlatformProbes::RunningApplicationRecord> records;
     try {
-        const std::shared_ptr<AtspiTreeClient> client = probeClient();
+        const std::shared_ptr<AtspiTreeClient> client = probeClient(shared_);
         for (const auto& [process, busName] : client->applications()) {
             const FrontmostApplicationContext context =
                 linuxApplicationContext(process, isOwnProcess(process) ? "" : client->applicationName(process));

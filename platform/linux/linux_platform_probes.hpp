@@ -9,12 +9,42 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "capture/capture_providers.hpp"
 
 namespace tarvik {
+
+class AtspiTreeClient;
+
+// The probes given one of these share what they asked of the accessibility bus while they are
+// asked one after another on a thread, as the gates before a read are and those after it: the
+// application list, the front window and its state are then asked once among them instead of by
+// each. Nothing is shared across a read (any client `AtspiTreeClient::factory` makes ends the
+// sharing), so a gate after a read sees the desktop as it is after it, nor for longer than
+// `sharingLimit`. Probes without one ask afresh every time.
+class LinuxProbeClients {
+public:
+    static constexpr std::chrono::milliseconds sharingLimit{1000};
+
+    // The client this thread's probes share now, or a new one that they share from now on.
+    std::shared_ptr<AtspiTreeClient> client();
+
+private:
+    struct Shared {
+        std::shared_ptr<AtspiTreeClient> client;
+        std::chrono::steady_clock::time_point madeAt;
+        uint64_t readsStarted = 0;
+    };
+    std::mutex mutex_;
+    std::map<std::thread::id, Shared> byThread_;
+};
 
 class LinuxAccessibilityPermission final : public AccessibilityPermissionProviding {
 public:
@@ -25,7 +55,11 @@ public:
 
 class LinuxSecureInputDetector final : public SecureInputDetecting {
 public:
+    explicit LinuxSecureInputDetector(std::shared_ptr<LinuxProbeClients> shared = nullptr) : shared_(std::move(shared)) {}
     bool isSecureInputActive() override;
+
+private:
+    std::shared_ptr<LinuxProbeClients> shared_;
 };
 
 class LinuxScreenLockState final : public ScreenLockStateProviding {
@@ -35,12 +69,22 @@ public:
 
 class LinuxFrontmostApplicationProvider final : public FrontmostApplicationProviding {
 public:
+    explicit LinuxFrontmostApplicationProvider(std::shared_ptr<LinuxProbeClients> shared = nullptr)
+        : shared_(std::move(shared)) {}
     FrontmostApplicationContext frontmostApplication() override;
+
+private:
+    std::shared_ptr<LinuxProbeClients> shared_;
 };
 
 class LinuxRunningApplicationsProvider final : public RunningApplicationsProviding {
 public:
+    explicit LinuxRunningApplicationsProvider(std::shared_ptr<LinuxProbeClients> shared = nullptr)
+        : shared_(std::move(shared)) {}
     std::vector<FrontmostApplicationContext> runningApplications() override;
+
+private:
+    std::shared_ptr<LinuxProbeClients> shared_;
 };
 
 // The object path of this process's login session on logind's bus, else of the session logind
