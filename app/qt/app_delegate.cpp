@@ -467,7 +467,7 @@ MainTask<void> AppDelegate::startUp() {
     const auto probeClients = std::make_shared<LinuxProbeClients>();
     observer_ = ScreenObserver::makeWithReaders(
         std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(probeClients),
-        std::make_shared<LinuxScreenLockState>(), std::make_shared<LinuxFrontmostApplicationProvider>(probeClients),
+        std::make_shared<LinuxScreenLockState>(probeClients), std::make_shared<LinuxFrontmostApplicationProvider>(probeClients),
         std::make_shared<LinuxRunningApplicationsProvider>(probeClients), AtspiTreeClient::factory(), std::string(ownIdentifier),
         [snapshot = snapshot_](Date at) { return snapshot->policy(at); }, timers_);
 

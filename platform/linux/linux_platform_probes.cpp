@@ -131,7 +131,8 @@ std::shared_ptr<AtspiTreeClient> LinuxProbeClients::client() {
     {
         std::lock_guard lock(mutex_);
         const auto found = byThread_.find(thread);
-        if (found != byThread_.end() && found->second.readsStarted == reads && now - found->second.madeAt < sharingLimit)
+        if (found != byThread_.end() && found->second.client && found->second.readsStarted == reads &&
+            now - found->second.madeAt < sharingLimit)
             return found->second.client;
     }
     // Made outside the lock: a first client connects to the bus. The one it replaces goes after the
@@ -144,6 +145,13 @@ std::shared_ptr<AtspiTreeClient> LinuxProbeClients::client() {
     shared.madeAt = now;
     shared.readsStarted = reads;
     return made;
+}
+
+void LinuxProbeClients::startAfresh() {
+    std::shared_ptr<AtspiTreeClient> dropped;
+    std::lock_guard lock(mutex_);
+    if (const auto found = byThread_.find(std::this_thread::get_id()); found != byThread_.end())
+        dropped = std::exchange(found->second.client, nullptr);
 }
 
 bool LinuxAccessibilityPermission::hasAccessibilityAccess() {
@@ -180,6 +188,7 @@ bool LinuxSecureInputDetector::isSecureInputActive() {
 }
 
 std::optional<bool> LinuxScreenLockState::currentLockState() {
+    if (shared_) shared_->startAfresh();
     if (const std::optional<bool> unavailable = PlatformProbes::captureIsUnavailable(loginSession())) return unavailable;
     return screenSaverActive();
 }

@@ -26,7 +26,9 @@ class AtspiTreeClient;
 // The probes given one of these share what they asked of the accessibility bus while they are
 // asked one after another on a thread, as the gates before a read are and those after it: the
 // application list, the front window and its state are then asked once among them instead of by
-// each. Nothing is shared across a read (any client `AtspiTreeClient::factory` makes ends the
+// each. Every round of gates starts with the screen lock, and the lock probe starts the sharing
+// afresh, so one round never sees another's answers, even when a poll follows the last at once.
+// Nothing is shared across a read either (any client `AtspiTreeClient::factory` makes ends the
 // sharing), so a gate after a read sees the desktop as it is after it, nor for longer than
 // `sharingLimit`. Probes without one ask afresh every time.
 class LinuxProbeClients {
@@ -35,6 +37,8 @@ public:
 
     // The client this thread's probes share now, or a new one that they share from now on.
     std::shared_ptr<AtspiTreeClient> client();
+    // This thread's next probe asks afresh.
+    void startAfresh();
 
 private:
     struct Shared {
@@ -64,7 +68,13 @@ private:
 
 class LinuxScreenLockState final : public ScreenLockStateProviding {
 public:
+    explicit LinuxScreenLockState(std::shared_ptr<LinuxProbeClients> shared = nullptr) : shared_(std::move(shared)) {}
+    // Starts the shared probes' sharing afresh on this thread: the capture asks it first in every
+    // round of gates.
     std::optional<bool> currentLockState() override;
+
+private:
+    std::shared_ptr<LinuxProbeClients> shared_;
 };
 
 class LinuxFrontmostApplicationProvider final : public FrontmostApplicationProviding {

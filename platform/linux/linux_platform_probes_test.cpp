@@ -12,24 +12,28 @@
 namespace tarvik {
 namespace {
 
-TEST(LinuxProbeClientsTest, ProbesOnOneThreadShareUntilAReadStartsOrTheLimitPasses) {
-    LinuxProbeClients shared;
-    const std::shared_ptr<AtspiTreeClient> first = shared.client();
-    EXPECT_EQ(shared.client(), first) << "a probe right after another shares its client";
+TEST(LinuxProbeClientsTest, ProbesOnOneThreadShareUntilTheLockIsAskedAReadStartsOrTheLimitPasses) {
+    auto shared = std::make_shared<LinuxProbeClients>();
+    const std::shared_ptr<AtspiTreeClient> earlier = shared->client();
+    // The lock probe starts every round of gates, whatever it answers here.
+    LinuxScreenLockState(shared).currentLockState();
+    const std::shared_ptr<AtspiTreeClient> first = shared->client();
+    EXPECT_NE(first, earlier) << "a round of gates does not see the last round's answers";
+    EXPECT_EQ(shared->client(), first) << "a probe right after another shares its client";
 
     std::shared_ptr<AtspiTreeClient> elsewhere;
-    std::thread([&] { elsewhere = shared.client(); }).join();
+    std::thread([&] { elsewhere = shared->client(); }).join();
     EXPECT_NE(elsewhere, first) << "another thread's probes ask for themselves";
-    EXPECT_EQ(shared.client(), first) << "and leave this thread's sharing as it was";
+    EXPECT_EQ(shared->client(), first) << "and leave this thread's sharing as it was";
 
     // A read's client: whatever the probes ask after it is asked again.
     const std::shared_ptr<AccessibilityTreeAccessing> read = AtspiTreeClient::factory()();
-    const std::shared_ptr<AtspiTreeClient> afterRead = shared.client();
+    const std::shared_ptr<AtspiTreeClient> afterRead = shared->client();
     EXPECT_NE(afterRead, first);
-    EXPECT_EQ(shared.client(), afterRead);
+    EXPECT_EQ(shared->client(), afterRead);
 
     std::this_thread::sleep_for(LinuxProbeClients::sharingLimit + std::chrono::milliseconds(50));
-    EXPECT_NE(shared.client(), afterRead) << "nothing is shared for longer than the limit";
+    EXPECT_NE(shared->client(), afterRead) << "nothing is shared for longer than the limit";
 }
 
 }  // namespace
