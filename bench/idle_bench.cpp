@@ -1,8 +1,11 @@
-// The running application left alone on an unchanged window: its resident memory and average CPU
-// over 120 s at the 15-second poll, read from /proc, on a private desktop with a GTK window in
-// front. Goals: at most 60 MB resident and 0.3 % of one CPU. Most of the CPU goes to messages on the
-// accessibility bus, so their number per poll is counted too (all method calls on that bus; the
-// test window makes next to none at rest).
+// The running application left alone on an unchanged window, on a desktop without a tray host as
+// stock GNOME is: its resident memory and average CPU over 120 s at the 15-second poll, read from
+// /proc, on a private desktop with a GTK window in front. Without a tray the task window opens at
+// launch, so this is the application idle with its window open (at most 150 MB); its caret blinks
+// in the add field. The application idle before any window, with a tray host, is
+// running_app_bench's. Most of the CPU goes to messages on the accessibility bus, so their number
+// per poll is counted too (all method calls on that bus; the test window makes next to none at
+// rest).
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
