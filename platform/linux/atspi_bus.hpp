@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvik::atspi {
@@ -42,6 +45,38 @@ std::shared_ptr<GDBusConnection> privateBus(const std::string& address);
 // element, a missing interface or method is attribute unsupported, a closed bus is API disabled,
 // anything else is failure.
 int errorCode(const GError* error);
+
+// Answers that hold for as long as a bus name does, per bus and name. Bus names are never reused
+// while a bus runs, so each name is asked once; the memory is bounded by forgetting everything
+// now and then. A bus that starts again hands out the same names to other processes, so the
+// names are kept per bus (its server's GUID).
+template <class Answer>
+class BusNameCache {
+public:
+    std::optional<Answer> find(GDBusConnection* bus, const std::string& busName) const {
+        std::lock_guard lock(mutex_);
+        const auto found = answers_.find(key(bus, busName));
+        if (found == answers_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    void remember(GDBusConnection* bus, const std::string& busName, Answer answer) {
+        std::lock_guard lock(mutex_);
+        if (answers_.size() >= limit) answers_.clear();
+        answers_[key(bus, busName)] = answer;
+    }
+
+private:
+    static constexpr size_t limit = 4096;
+
+    static std::pair<std::string, std::string> key(GDBusConnection* bus, const std::string& busName) {
+        const gchar* guid = bus ? g_dbus_connection_get_guid(bus) : nullptr;
+        return {guid ? guid : "", busName};
+    }
+
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, Answer> answers_;
+};
 
 // An object on the bus: the application's bus name and the object's path.
 struct ObjectReference {

@@ -194,16 +194,11 @@ std::optional<bool> LinuxScreenLockState::currentLockState() {
 }
 
 std::optional<std::string> loginSessionPath(GDBusConnection* system) {
-    // The session this process runs in stays its session while it runs, so logind is asked for it
-    // once per bus (known by the bus's id); the session logind picks otherwise may change.
-    static std::mutex mutex;
-    static std::map<std::string, std::string> ownSessionByBus;
-    const char* busID = g_dbus_connection_get_guid(system);
-    const std::string bus = busID ? busID : "";
-    {
-        std::lock_guard lock(mutex);
-        if (const auto found = ownSessionByBus.find(bus); !bus.empty() && found != ownSessionByBus.end()) return found->second;
-    }
+    // The session this process runs in stays its session while it runs, so each logind is asked
+    // for it once; the session logind picks otherwise may change.
+    static atspi::BusNameCache<std::string> ownSessions;
+    constexpr const char* logind = "org.freedesktop.login1";
+    if (std::optional<std::string> known = ownSessions.find(system, logind)) return known;
     const auto pathOf = [](GVariant* reply) {
         const gchar* path = nullptr;
         g_variant_get(reply, "(&o)", &path);
@@ -215,8 +210,7 @@ std::optional<std::string> loginSessionPath(GDBusConnection* system) {
                                    "org.freedesktop.login1.Manager", "GetSessionByPID",
                                    g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"))) {
         std::string path = pathOf(reply);
-        std::lock_guard lock(mutex);
-        if (!bus.empty()) ownSessionByBus[bus] = path;
+        ownSessions.remember(system, logind, path);
         return path;
     }
     GVariant* reply = callSync(system, "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
