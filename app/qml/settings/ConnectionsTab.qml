@@ -288,8 +288,9 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             // What a run printed comes in at the sheet's foot: show it, and the buttons below it.
             readonly property bool showsOutput: tab.runOutput !== ""
-            onContentHeightChanged: if (showsOutput) contentY = Math.max(0, contentHeight - height)
-            onShowsOutputChanged: if (showsOutput) contentY = Math.max(0, contentHeight - height)
+            function followOutput() { if (showsOutput) contentY = Math.max(0, contentHeight - height) }
+            onContentHeightChanged: followOutput()
+            onShowsOutputChanged: followOutput()
             Loader {
                 id: sheetLoader
                 width: parent.width
