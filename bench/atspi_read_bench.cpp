@@ -1,11 +1,14 @@
 // Reads a large real window (5,000 elements, 50,000 characters) through the accessibility bus on
 // a private desktop, with the foreground read's budgets: wall time, this process's CPU time,
-// the window's own CPU time, calls per element and the most calls in flight.
+// the window's own CPU time, calls per element and the most calls in flight; then walks the same
+// window with pyatspi, in the same run, as the yardstick (python3-pyatspi).
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -60,7 +63,9 @@ void readLargeWindow(benchmark::State& state, const char* program) {
     int64_t characters = 0;
     double cpu = 0;
     double applicationCpu = 0;
+    double wall = 0;
     for (auto _ : state) {
+        const auto wallBefore = std::chrono::steady_clock::now();
         const double cpuBefore = processSeconds();
         const double applicationBefore = processSeconds(window.processIdentifier);
         AtspiTreeClient client;
@@ -69,6 +74,7 @@ void readLargeWindow(benchmark::State& state, const char* program) {
         const AccessibilityWindowContent content =
             AccessibilityTreeTraversal::read(window.processIdentifier, limits, client, BrowserDomainCapturePolicy{}, {});
         cpu += processSeconds() - cpuBefore;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         applicationCpu += processSeconds(window.processIdentifier) - applicationBefore;
         calls += client.statistics().calls;
         mostInFlight = std::max(mostInFlight, client.statistics().mostInFlight);
@@ -82,6 +88,24 @@ void readLargeWindow(benchmark::State& state, const char* program) {
     state.counters["most_in_flight"] = static_cast<double>(mostInFlight);
     state.counters["our_cpu_ms"] = cpu * 1000.0 / iterations;
     state.counters["app_cpu_ms"] = applicationCpu * 1000.0 / iterations;
+    // The yardstick, walked right after.
+    double pyatspiSeconds = 0;
+    int walks = 0;
+    for (int walk = 0; walk < 3; ++walk) {
+        const testing::TestDesktop::Program python = desktop->launch(
+            {"/usr/bin/python3", TARVIK_PYATSPI_WALK, std::to_string(window.processIdentifier), std::to_string(limits.maximumNodeCount)});
+        if (desktop->waitForExit(python, 120) != 0) break;
+        double seconds = 0;
+        if (std::sscanf(testing::TestDesktop::readAvailable(python).c_str(), "%lf", &seconds) != 1) break;
+        pyatspiSeconds += seconds;
+        ++walks;
+    }
+    if (walks > 0) {
+        state.counters["pyatspi_ms"] = pyatspiSeconds * 1000.0 / walks;
+        state.counters["wall_to_pyatspi"] = wall / iterations / (pyatspiSeconds / walks);
+    } else {
+        std::fprintf(stderr, "no pyatspi walk (python3-pyatspi missing?)\n");
+    }
 }
 
 #ifdef TARVIK_GTK_TEST_WINDOW

@@ -8,6 +8,10 @@
 // it. Goals: idle at most 0.3 % and 60 MB (small state) or 80 MB (2,000 rows); open at most
 // 150 MB; after a close, anonymous memory within 10 MB of idle.
 //
+// A second case puts a large window in front (5,000 elements, 50,000 characters) that does not
+// change, and reports the whole process's processor time over two minutes of idle and per poll.
+// Goal: at most 1 % of a core.
+//
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost.
 
 #include <benchmark/benchmark.h>
@@ -278,6 +282,55 @@ void RunningApplication(benchmark::State& state) {
     ::kill(process, SIGTERM);
     desktop->waitForExit(app, 10);
 }
+
+// The application idle at the poll with a large, unchanging window in front.
+void RunningApplicationLargeWindow(benchmark::State& state) {
+    int idleSeconds = 120;
+    if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) idleSeconds = std::max(1, std::atoi(setting));
+    constexpr double pollSeconds = 15;
+    std::string whyNot;
+    const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    testing::TempDataFolder temp;
+    const std::filesystem::path dataFolder = temp / "Tarvik";
+    std::filesystem::create_directories(dataFolder);
+    LocalStateStore(dataFolder / "state.json").save(benchState(30));
+    const std::map<std::string, std::string> environment{{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                                                         {"QT_QPA_PLATFORM", "xcb"},
+                                                         {"TARVIK_CODEX_PATH", "/nonexistent"},
+                                                         {"HOME", (temp / "home").string()},
+                                                         {"XDG_CONFIG_HOME", (temp / "config").string()}};
+    const std::optional<TestDesktop::Program> window =
+        gtkWindowInFront(*desktop, {"--elements", "5000", "--characters", "50000"});
+    if (!window) {
+        state.SkipWithError("the GTK window did not open");
+        return;
+    }
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
+    if (!tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    for (auto _ : state) {
+        // Start-up and the first polls, which read the window in full, are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(40));
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window in front");
+        state.counters["idle_cpu_percent"] = idle.percent;
+        state.counters["cpu_ms_per_poll"] = idle.percent / 100 * pollSeconds * 1000;
+        state.counters["idle_wakeups_per_s"] = idle.wakeupsPerSecond;
+        std::fprintf(stderr, "large window in front: %.3f %% of a core, %.1f ms per poll (%.1f wake-ups/s)\n", idle.percent,
+                     idle.percent / 100 * pollSeconds * 1000, idle.wakeupsPerSecond);
+        state.SetIterationTime(1);
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplication)->ArgName("rows")->Arg(30)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

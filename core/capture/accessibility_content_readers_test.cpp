@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 
+#include "foundation/clock.hpp"
 #include "support/fake_accessibility_tree.hpp"
 #include "support/manual_timer_service.hpp"
 
@@ -227,6 +228,106 @@ TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBef
             EXPECT_LT(named("enableManualAccessibility"), named("focusedWindow"));
         }
     }
+}
+
+// A window whose application announced no change since its last read is not walked again; any
+// change of the count, the window, the blocked websites or enough time walks it again.
+TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
+    struct Case {
+        const char* name;
+        // Between the two reads; the label's text changes in every case.
+        std::function<void(FakeAccessibilityTree&, ManualClock&, BrowserDomainCapturePolicy&)> meanwhile;
+        bool walkedAgain;
+    };
+    const auto editLabel = [](FakeAccessibilityTree& tree) { tree.node("w.0").text.value = "edited"; };
+    const std::vector<Case> cases{
+        {"nothing announced", [&](auto& tree, auto&, auto&) { editLabel(tree); }, false},
+        {"a change announced",
+         [&](auto& tree, auto&, auto&) {
+             editLabel(tree);
+             tree.application(7).announcedChanges = 6;
+         },
+         true},
+        {"the application announces nothing at all",
+         [&](auto& tree, auto&, auto&) {
+             editLabel(tree);
+             tree.application(7).announcedChanges = std::nullopt;
+         },
+         true},
+        {"another window in front",
+         [&](auto& tree, auto&, auto&) {
+             tree.addWindow(7, "other", "Other");
+             tree.addTextChildren("other", 1, "elsewhere");
+             tree.application(7).focusedWindow = "other";
+         },
+         true},
+        {"other blocked websites",
+         [&](auto& tree, auto&, auto& policy) {
+             editLabel(tree);
+             policy.blockedDomains = {"example.com"};
+         },
+         true},
+        {"kept just short of its lifetime",
+         [&](auto& tree, auto& clock, auto&) {
+             editLabel(tree);
+             clock.advance(NativeAccessibilityContentReader::unchangedWindowLifetime - 1);
+         },
+         false},
+        {"kept for its lifetime",
+         [&](auto& tree, auto& clock, auto&) {
+             editLabel(tree);
+             clock.advance(NativeAccessibilityContentReader::unchangedWindowLifetime);
+         },
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addTextChildren("w", 2, "line");
+        tree->application(7).announcedChanges = 5;
+        const auto clock = std::make_shared<ManualClock>();
+        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+        reader.setClock(clock);
+        BrowserDomainCapturePolicy policy;
+        const AccessibilityWindowContent first = reader.readContent(7, policy, {});
+        EXPECT_EQ(first.text, "line 0\nline 1");
+
+        test.meanwhile(*tree, *clock, policy);
+        tree->clearCalls();
+        const AccessibilityWindowContent second = reader.readContent(7, policy, {});
+        EXPECT_EQ(tree->count("metadata") > 0, test.walkedAgain);
+        if (test.walkedAgain) {
+            AccessibilityWindowContent walked = AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), policy, {});
+            EXPECT_EQ(second, walked);
+        } else {
+            EXPECT_EQ(second, first);
+        }
+    }
+}
+
+// A change announced while the walk runs is a change at the next read, though the count the
+// walk began with was already taken.
+TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
+    auto tree = FakeAccessibilityTree::make();
+    tree->addWindow(7, "w", "Notes");
+    tree->addTextChildren("w", 2, "line");
+    tree->application(7).announcedChanges = 5;
+    NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+    bool edited = false;
+    tree->setHook([&](const FakeAccessibilityTree::Call& call) {
+        if (call.operation != "text" || call.reference != "w.1" || edited) return;
+        edited = true;
+        tree->change([](FakeAccessibilityTree& changed) {
+            changed.node("w.0").text.value = "typed meanwhile";
+            changed.application(7).announcedChanges = 6;
+        });
+    });
+    EXPECT_EQ(reader.readContent(7, {}, {}).text, "line 0\nline 1");
+    EXPECT_EQ(reader.readContent(7, {}, {}).text, "typed meanwhile\nline 1");
+    tree->clearCalls();
+    EXPECT_EQ(reader.readContent(7, {}, {}).text, "typed meanwhile\nline 1");
+    EXPECT_EQ(tree->count("metadata"), 0u);
 }
 
 TEST(ContentReaders, BackgroundReadsEveryWindow) {

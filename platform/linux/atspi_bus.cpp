@@ -1,6 +1,13 @@
 #include "platform/linux/atspi_bus.hpp"
 
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "capture/accessibility_error.hpp"
@@ -39,6 +46,9 @@ std::optional<std::string> accessibilityBusAddress() {
 
 std::mutex connectionMutex;
 std::shared_ptr<GDBusConnection> connectionInstance;
+// The address it was made to, where a read's own connections go too.
+std::string connectionAddress;
+
 
 class ContextScope {
 public:
@@ -144,6 +154,11 @@ std::shared_ptr<GDBusConnection> keptBus(GBusType type) {
 std::shared_ptr<GDBusConnection> sessionBus() { return keptBus(G_BUS_TYPE_SESSION); }
 std::shared_ptr<GDBusConnection> systemBus() { return keptBus(G_BUS_TYPE_SYSTEM); }
 
+std::string addressOf(const std::shared_ptr<GDBusConnection>& connection) {
+    std::lock_guard lock(connectionMutex);
+    return connection && connection == connectionInstance ? connectionAddress : std::string();
+}
+
 std::shared_ptr<GDBusConnection> accessibilityBus() {
     {
         std::lock_guard lock(connectionMutex);
@@ -159,6 +174,7 @@ std::shared_ptr<GDBusConnection> accessibilityBus() {
     std::lock_guard lock(connectionMutex);
     if (connectionInstance && !g_dbus_connection_is_closed(connectionInstance.get())) return connectionInstance;
     connectionInstance = std::move(connection);
+    connectionAddress = *address;
     return connectionInstance;
 }
 
@@ -206,6 +222,24 @@ int errorCode(const GError* error) {
     return static_cast<int>(Code::failure);
 }
 
+int errorCode(std::string_view errorName, bool closed, bool applicationConnection) {
+    using Code = AccessibilityErrorCode;
+    if (closed) return static_cast<int>(applicationConnection ? Code::invalidElement : Code::apiDisabled);
+    if (errorName == "org.freedesktop.DBus.Error.NoReply" || errorName == "org.freedesktop.DBus.Error.Timeout" ||
+        errorName == "org.freedesktop.DBus.Error.TimedOut")
+        return static_cast<int>(Code::cannotComplete);
+    if (errorName == "org.freedesktop.DBus.Error.UnknownObject" || errorName == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+        errorName == "org.freedesktop.DBus.Error.NameHasNoOwner" || errorName == "org.a11y.atspi.Error.Defunct")
+        return static_cast<int>(Code::invalidElement);
+    if (errorName == "org.freedesktop.DBus.Error.UnknownMethod" || errorName == "org.freedesktop.DBus.Error.UnknownInterface" ||
+        errorName == "org.freedesktop.DBus.Error.UnknownProperty" || errorName == "org.freedesktop.DBus.Error.NotSupported")
+        return static_cast<int>(Code::attributeUnsupported);
+    if (errorName == "org.freedesktop.DBus.Error.Disconnected" || errorName == "org.freedesktop.DBus.Error.NoServer")
+        return static_cast<int>(Code::apiDisabled);
+    if (errorName == "org.freedesktop.DBus.Error.InvalidArgs") return static_cast<int>(Code::illegalArgument);
+    return static_cast<int>(Code::failure);
+}
+
 std::optional<ObjectReference> ObjectReference::fromText(std::string_view text) {
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos || slash == 0) return std::nullopt;
@@ -231,6 +265,318 @@ Reply::~Reply() {
     if (value) g_variant_unref(value);
 }
 
+namespace {
+
+constexpr const char* registryName = "org.a11y.atspi.Registry";
+
+uint64_t monotonicMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000U + static_cast<uint64_t>(now.tv_nsec) / 1000U;
+}
+
+void closeWire(sd_bus* bus) {
+    if (!bus) return;
+    sd_bus_close(bus);
+    sd_bus_unref(bus);
+}
+
+// Reads what has arrived; false once the connection has closed.
+bool drained(sd_bus* bus) {
+    for (;;) {
+        const int result = sd_bus_process(bus, nullptr);
+        if (result < 0) return false;
+        if (result == 0) return sd_bus_is_open(bus) > 0;
+    }
+}
+
+// A connection to the bus (with its greeting) or to an application, ready for calls; null when
+// it cannot connect or the handshake does not end within `connectLimitMilliseconds`.
+sd_bus* connectWire(const std::string& address, bool messageBus) {
+    sd_bus* bus = nullptr;
+    if (sd_bus_new(&bus) < 0) return nullptr;
+    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, messageBus ? 1 : 0) < 0 ||
+        sd_bus_negotiate_fds(bus, 0) < 0 || sd_bus_start(bus) < 0) {
+        closeWire(bus);
+        return nullptr;
+    }
+    const uint64_t deadline = monotonicMicroseconds() + static_cast<uint64_t>(connectLimitMilliseconds) * 1000U;
+    for (;;) {
+        const int ready = sd_bus_is_ready(bus);
+        if (ready > 0) return bus;
+        const int processed = ready < 0 ? ready : sd_bus_process(bus, nullptr);
+        if (processed < 0) break;
+        if (processed > 0) continue;
+        const uint64_t now = monotonicMicroseconds();
+        if (now >= deadline) break;
+        if (sd_bus_wait(bus, deadline - now) < 0) break;
+    }
+    closeWire(bus);
+    return nullptr;
+}
+
+// Connections a read gave back, for the next read to the same address: a read then costs no
+// handshake. The most recently given back are kept, a few per address.
+class WirePool {
+public:
+    sd_bus* take(const std::string& address) {
+        for (;;) {
+            sd_bus* found = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto entry = idle_.rbegin(); entry != idle_.rend(); ++entry) {
+                    if (entry->first != address) continue;
+                    found = entry->second;
+                    idle_.erase(std::next(entry).base());
+                    break;
+                }
+            }
+            if (!found) return nullptr;
+            // Late answers to calls of an earlier read are dropped here; a connection that closed
+            // meanwhile is no use.
+            if (drained(found)) return found;
+            closeWire(found);
+        }
+    }
+
+    void giveBack(const std::string& address, sd_bus* bus) {
+        if (sd_bus_is_open(bus) <= 0) {
+            closeWire(bus);
+            return;
+        }
+        sd_bus* dropped = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            idle_.emplace_back(address, bus);
+            if (idle_.size() > limit) {
+                dropped = idle_.front().second;
+                idle_.pop_front();
+            }
+        }
+        closeWire(dropped);
+    }
+
+private:
+    static constexpr size_t limit = 16;
+    std::mutex mutex_;
+    std::deque<std::pair<std::string, sd_bus*>> idle_;
+};
+
+WirePool& wirePool() {
+    static auto* pool = new WirePool();
+    return *pool;
+}
+
+// Each application's own address ("" where it offers none, or none that is used).
+BusNameCache<std::string> applicationAddresses;
+
+// Only a local socket is connected to: an address names a transport, and some (a program to
+// run, a remote host) are nothing an application may send this process to.
+bool isLocalSocketAddress(const std::string& address) {
+    if (address.rfind("unix:", 0) != 0 || address.find(';') != std::string::npos) return false;
+    return address.find("path=") != std::string::npos || address.find("abstract=") != std::string::npos;
+}
+
+// Appends a GVariant to a message: a body's tuple member by member, anything else as one value.
+int appendValue(sd_bus_message* message, GVariant* value) {
+    const char* type = g_variant_get_type_string(value);
+    switch (g_variant_classify(value)) {
+        case G_VARIANT_CLASS_BOOLEAN: {
+            const int flag = g_variant_get_boolean(value) ? 1 : 0;
+            return sd_bus_message_append_basic(message, 'b', &flag);
+        }
+        case G_VARIANT_CLASS_BYTE: {
+            const uint8_t number = g_variant_get_byte(value);
+            return sd_bus_message_append_basic(message, 'y', &number);
+        }
+        case G_VARIANT_CLASS_INT16: {
+            const int16_t number = g_variant_get_int16(value);
+            return sd_bus_message_append_basic(message, 'n', &number);
+        }
+        case G_VARIANT_CLASS_UINT16: {
+            const uint16_t number = g_variant_get_uint16(value);
+            return sd_bus_message_append_basic(message, 'q', &number);
+        }
+        case G_VARIANT_CLASS_INT32: {
+            const int32_t number = g_variant_get_int32(value);
+            return sd_bus_message_append_basic(message, 'i', &number);
+        }
+        case G_VARIANT_CLASS_UINT32: {
+            const uint32_t number = g_variant_get_uint32(value);
+            return sd_bus_message_append_basic(message, 'u', &number);
+        }
+        case G_VARIANT_CLASS_INT64: {
+            const int64_t number = g_variant_get_int64(value);
+            return sd_bus_message_append_basic(message, 'x', &number);
+        }
+        case G_VARIANT_CLASS_UINT64: {
+            const uint64_t number = g_variant_get_uint64(value);
+            return sd_bus_message_append_basic(message, 't', &number);
+        }
+        case G_VARIANT_CLASS_DOUBLE: {
+            const double number = g_variant_get_double(value);
+            return sd_bus_message_append_basic(message, 'd', &number);
+        }
+        case G_VARIANT_CLASS_STRING:
+        case G_VARIANT_CLASS_OBJECT_PATH:
+        case G_VARIANT_CLASS_SIGNATURE:
+            return sd_bus_message_append_basic(message, type[0], g_variant_get_string(value, nullptr));
+        case G_VARIANT_CLASS_VARIANT: {
+            GVariant* inner = g_variant_get_variant(value);
+            int result = sd_bus_message_open_container(message, 'v', g_variant_get_type_string(inner));
+            if (result >= 0) result = appendValue(message, inner);
+            if (result >= 0) result = sd_bus_message_close_container(message);
+            g_variant_unref(inner);
+            return result;
+        }
+        case G_VARIANT_CLASS_ARRAY:
+        case G_VARIANT_CLASS_TUPLE:
+        case G_VARIANT_CLASS_DICT_ENTRY: {
+            const GVariantClass kind = g_variant_classify(value);
+            const std::string contents = kind == G_VARIANT_CLASS_ARRAY ? std::string(type + 1)
+                                                                       : std::string(type + 1, std::strlen(type) - 2);
+            const char container = kind == G_VARIANT_CLASS_ARRAY ? 'a' : kind == G_VARIANT_CLASS_TUPLE ? 'r' : 'e';
+            int result = sd_bus_message_open_container(message, container, contents.c_str());
+            const gsize count = g_variant_n_children(value);
+            for (gsize index = 0; result >= 0 && index < count; ++index) {
+                GVariant* member = g_variant_get_child_value(value, index);
+                result = appendValue(message, member);
+                g_variant_unref(member);
+            }
+            if (result >= 0) result = sd_bus_message_close_container(message);
+            return result;
+        }
+        default: return -EINVAL;
+    }
+}
+
+// The next value of a message as a GVariant (floating); null on a malformed message.
+GVariant* readValue(sd_bus_message* message) {
+    char type = 0;
+    const char* contents = nullptr;
+    if (sd_bus_message_peek_type(message, &type, &contents) <= 0) return nullptr;
+    switch (type) {
+        case 'b': {
+            int flag = 0;
+            return sd_bus_message_read_basic(message, type, &flag) > 0 ? g_variant_new_boolean(flag != 0) : nullptr;
+        }
+        case 'y': {
+            uint8_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_byte(number) : nullptr;
+        }
+        case 'n': {
+            int16_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_int16(number) : nullptr;
+        }
+        case 'q': {
+            uint16_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint16(number) : nullptr;
+        }
+        case 'i':
+        case 'h': {
+            int32_t number = 0;
+            if (sd_bus_message_read_basic(message, type, &number) <= 0) return nullptr;
+            return type == 'i' ? g_variant_new_int32(number) : g_variant_new_handle(number);
+        }
+        case 'u': {
+            uint32_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint32(number) : nullptr;
+        }
+        case 'x': {
+            int64_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_int64(number) : nullptr;
+        }
+        case 't': {
+            uint64_t number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint64(number) : nullptr;
+        }
+        case 'd': {
+            double number = 0;
+            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_double(number) : nullptr;
+        }
+        case 's':
+        case 'o':
+        case 'g': {
+            const char* text = nullptr;
+            if (sd_bus_message_read_basic(message, type, &text) <= 0 || !text) return nullptr;
+            // A D-Bus string is valid UTF-8 and a path or signature well formed: sd-bus checked.
+            if (type == 's') return g_variant_new_string(text);
+            return type == 'o' ? g_variant_new_object_path(text) : g_variant_new_signature(text);
+        }
+        case 'v': {
+            if (sd_bus_message_enter_container(message, type, contents) <= 0) return nullptr;
+            GVariant* inner = readValue(message);
+            if (!inner || sd_bus_message_exit_container(message) < 0) {
+                if (inner) g_variant_unref(g_variant_ref_sink(inner));
+                return nullptr;
+            }
+            return g_variant_new_variant(inner);
+        }
+        case 'a':
+        case 'r':
+        case 'e': {
+            const std::string containerType = type == 'a' ? "a" + std::string(contents)
+                                              : type == 'r' ? "(" + std::string(contents) + ")"
+                                                            : "{" + std::string(contents) + "}";
+            if (!g_variant_type_string_is_valid(containerType.c_str())) return nullptr;
+            if (sd_bus_message_enter_container(message, type, contents) <= 0) return nullptr;
+            GVariantBuilder builder;
+            g_variant_builder_init(&builder, G_VARIANT_TYPE(containerType.c_str()));
+            bool ok = true;
+            while (ok) {
+                const int end = sd_bus_message_at_end(message, false);
+                if (end != 0) {
+                    ok = end > 0;
+                    break;
+                }
+                GVariant* member = readValue(message);
+                if (!member) ok = false;
+                else g_variant_builder_add_value(&builder, member);
+            }
+            if (!ok || sd_bus_message_exit_container(message) < 0) {
+                g_variant_builder_clear(&builder);
+                return nullptr;
+            }
+            return g_variant_builder_end(&builder);
+        }
+        default: return nullptr;
+    }
+}
+
+// A message's body as one tuple, as GDBus hands answers out; null when malformed.
+GVariant* bodyOf(sd_bus_message* message) {
+    const char* signature = sd_bus_message_get_signature(message, true);
+    const std::string tupleType = "(" + std::string(signature ? signature : "") + ")";
+    if (!g_variant_type_string_is_valid(tupleType.c_str())) return nullptr;
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE(tupleType.c_str()));
+    for (;;) {
+        const int end = sd_bus_message_at_end(message, true);
+        if (end > 0) break;
+        GVariant* member = end < 0 ? nullptr : readValue(message);
+        if (!member) {
+            g_variant_builder_clear(&builder);
+            return nullptr;
+        }
+        g_variant_builder_add_value(&builder, member);
+    }
+    return g_variant_ref_sink(g_variant_builder_end(&builder));
+}
+
+}  // namespace
+
+struct AtspiCalls::Wire {
+    std::string address;
+    sd_bus* bus = nullptr;
+    bool application = false;
+
+    Wire(std::string wireAddress, sd_bus* connected, bool toApplication)
+        : address(std::move(wireAddress)), bus(connected), application(toApplication) {}
+    ~Wire() { wirePool().giveBack(address, bus); }
+    Wire(const Wire&) = delete;
+    Wire& operator=(const Wire&) = delete;
+};
+
 struct AtspiCalls::Pending {
     AtspiCalls* owner;
     ObjectReference object;
@@ -240,25 +586,84 @@ struct AtspiCalls::Pending {
     int timeoutMilliseconds;
     std::function<void(const Reply&)> then;
     ReplyHandle reply;
+    Wire* wire = nullptr;
+    sd_bus_slot* slot = nullptr;
 };
 
 AtspiCalls::AtspiCalls(std::shared_ptr<GDBusConnection> connection)
-    : connection_(std::move(connection)), context_(g_main_context_new()), cancellable_(g_cancellable_new()) {}
+    : connection_(std::move(connection)), busAddress_(addressOf(connection_)) {}
 
 AtspiCalls::~AtspiCalls() {
     for (const std::unique_ptr<Pending>& pending : queued_) {
         if (pending->parameters) g_variant_unref(pending->parameters);
     }
     queued_.clear();
-    g_cancellable_cancel(cancellable_);
-    {
-        ContextScope scope(context_);
-        while (inFlight_ > 0) g_main_context_iteration(context_, TRUE);
-        while (g_main_context_iteration(context_, FALSE)) {
+    // Unanswered calls are forgotten: their answers, when they come, are dropped by whoever uses
+    // the connection next.
+    for (auto& [raw, pending] : onTheWire_) sd_bus_slot_unref(pending->slot);
+    onTheWire_.clear();
+    failedEarly_.clear();
+}
+
+AtspiCalls::Wire* AtspiCalls::busWire() {
+    if (bus_) return bus_.get();
+    if (busAddress_.empty()) return nullptr;
+    sd_bus* connected = wirePool().take(busAddress_);
+    if (!connected) connected = connectWire(busAddress_, true);
+    if (!connected) return nullptr;
+    bus_ = std::make_unique<Wire>(busAddress_, connected, false);
+    return bus_.get();
+}
+
+AtspiCalls::Wire* AtspiCalls::wireFor(const std::string& busName, int timeoutMilliseconds, bool& unanswered) {
+    unanswered = false;
+    if (const auto known = routes_.find(busName); known != routes_.end() && known->second) return known->second;
+    Wire* wire = routeFor(busName, timeoutMilliseconds, unanswered);
+    if (!unanswered) routes_[busName] = wire;
+    return wire;
+}
+
+AtspiCalls::Wire* AtspiCalls::routeFor(const std::string& busName, int timeoutMilliseconds, bool& unanswered) {
+    // The bus itself and the registry answer on the bus; applications have unique names.
+    if (busName.empty() || busName[0] != ':' || !connection_) return busWire();
+    std::optional<std::string> address = applicationAddresses.find(connection_.get(), busName);
+    if (!address) {
+        GError* error = nullptr;
+        GVariant* answer = g_dbus_connection_call_sync(
+            connection_.get(), busName.c_str(), "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+            "GetApplicationBusAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            std::clamp(timeoutMilliseconds, 1, connectLimitMilliseconds), nullptr, &error);
+        std::string offered;
+        if (answer) {
+            const gchar* text = nullptr;
+            g_variant_get(answer, "(&s)", &text);
+            offered = text ? text : "";
+            g_variant_unref(answer);
         }
+        const bool timedOut = error && errorCode(error) == static_cast<int>(AccessibilityErrorCode::cannotComplete);
+        if (error) g_error_free(error);
+        if (!isLocalSocketAddress(offered)) offered.clear();
+        if (timedOut) {
+            // It does not answer: neither would it the call; a later read asks again.
+            unanswered = true;
+            return nullptr;
+        }
+        applicationAddresses.remember(connection_.get(), busName, offered);
+        address = offered;
     }
-    g_object_unref(cancellable_);
-    g_main_context_unref(context_);
+    if (address->empty()) return busWire();
+    if (const auto found = applications_.find(*address); found != applications_.end()) return found->second.get();
+    sd_bus* connected = wirePool().take(*address);
+    if (!connected) connected = connectWire(*address, false);
+    if (!connected) {
+        // Its connection does not answer (a sandbox, say): the bus carries its calls from now on.
+        applicationAddresses.remember(connection_.get(), busName, "");
+        return busWire();
+    }
+    auto made = std::make_unique<Wire>(*address, connected, true);
+    Wire* result = made.get();
+    applications_.emplace(*address, std::move(made));
+    return result;
 }
 
 ReplyHandle AtspiCalls::call(const ObjectReference& object, const char* interface, const char* method, GVariant* parameters,
@@ -277,59 +682,163 @@ ReplyHandle AtspiCalls::call(const ObjectReference& object, const char* interfac
 }
 
 void AtspiCalls::send(std::unique_ptr<Pending> pending) {
-    ContextScope scope(context_);
     ++inFlight_;
     ++statistics_.calls;
     if (inFlight_ > statistics_.mostInFlight) statistics_.mostInFlight = inFlight_;
-    Pending* raw = pending.release();
-    GVariant* parameters = raw->parameters;
-    raw->parameters = nullptr;
-    // The registry is started on demand by the bus; an application never is.
-    const GDBusCallFlags flags =
-        raw->object.busName == "org.a11y.atspi.Registry" ? G_DBUS_CALL_FLAGS_NONE : G_DBUS_CALL_FLAGS_NO_AUTO_START;
-    g_dbus_connection_call(
-        connection_.get(), raw->object.busName.c_str(), raw->object.path.c_str(), raw->interface, raw->method, parameters,
-        nullptr, flags, raw->timeoutMilliseconds, cancellable_,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            (void)source;
-            auto* finishedCall = static_cast<Pending*>(data);
-            finishedCall->owner->finished(finishedCall, result);
-        },
-        raw);
+    GVariant* parameters = pending->parameters;
+    pending->parameters = nullptr;
+    bool unanswered = false;
+    Wire* wire = wireFor(pending->object.busName, pending->timeoutMilliseconds, unanswered);
+    pending->wire = wire;
+    int result = unanswered ? -ETIMEDOUT : -ENOTCONN;
+    sd_bus_message* message = nullptr;
+    if (wire) {
+        // On an application's own connection there is nobody else to address.
+        result = sd_bus_message_new_method_call(wire->bus, &message,
+                                                wire->application ? nullptr : pending->object.busName.c_str(),
+                                                pending->object.path.c_str(), pending->interface, pending->method);
+        // The registry is started on demand by the bus; an application never is.
+        if (result >= 0 && pending->object.busName != registryName) result = sd_bus_message_set_auto_start(message, 0);
+        if (result >= 0 && parameters) {
+            const gsize count = g_variant_n_children(parameters);
+            for (gsize index = 0; result >= 0 && index < count; ++index) {
+                GVariant* member = g_variant_get_child_value(parameters, index);
+                result = appendValue(message, member);
+                g_variant_unref(member);
+            }
+        }
+        if (result >= 0) {
+            result = sd_bus_call_async(
+                wire->bus, &pending->slot, message,
+                [](sd_bus_message* answer, void* data, sd_bus_error*) -> int {
+                    auto* raw = static_cast<Pending*>(data);
+                    Reply reply;
+                    if (sd_bus_message_is_method_error(answer, nullptr)) {
+                        const sd_bus_error* error = sd_bus_message_get_error(answer);
+                        reply.error = errorCode(error && error->name ? error->name : "", sd_bus_is_open(raw->wire->bus) <= 0,
+                                                raw->wire->application);
+                    } else {
+                        reply.value = bodyOf(answer);
+                        if (!reply.value) reply.error = static_cast<int>(AccessibilityErrorCode::failure);
+                    }
+                    AtspiCalls* owner = raw->owner;
+                    ++owner->dispatching_;
+                    owner->finished(raw, reply);
+                    --owner->dispatching_;
+                    return 0;
+                },
+                pending.get(), static_cast<uint64_t>(std::max(1, pending->timeoutMilliseconds)) * 1000U);
+        }
+        if (message) sd_bus_message_unref(message);
+    }
     if (parameters) g_variant_unref(parameters);
+    if (result < 0) {
+        using Code = AccessibilityErrorCode;
+        const bool closed = result == -ENOTCONN || result == -ECONNRESET || result == -EPIPE;
+        pending->reply->error =
+            static_cast<int>(result == -ETIMEDOUT ? Code::cannotComplete
+                             : closed             ? (wire && wire->application ? Code::invalidElement : Code::apiDisabled)
+                                                  : Code::failure);
+        failedEarly_.push_back(std::move(pending));
+        return;
+    }
+    Pending* raw = pending.get();
+    onTheWire_.emplace(raw, std::move(pending));
 }
 
-void AtspiCalls::finished(Pending* raw, GAsyncResult* result) {
-    std::unique_ptr<Pending> pending(raw);
+void AtspiCalls::finished(Pending* raw, const Reply& answer) {
+    std::unique_ptr<Pending> pending;
+    if (const auto found = onTheWire_.find(raw); found != onTheWire_.end()) {
+        pending = std::move(found->second);
+        onTheWire_.erase(found);
+    } else {
+        // A call that failed before it went out.
+        for (auto early = failedEarly_.begin(); early != failedEarly_.end(); ++early) {
+            if (early->get() != raw) continue;
+            pending = std::move(*early);
+            failedEarly_.erase(early);
+            break;
+        }
+    }
+    if (!pending) return;
+    if (pending->slot) pending->slot = sd_bus_slot_unref(pending->slot);
     --inFlight_;
-    GError* error = nullptr;
-    pending->reply->value = g_dbus_connection_call_finish(connection_.get(), result, &error);
-    if (error) {
-        pending->reply->error = errorCode(error);
-        g_error_free(error);
+    if (raw != nullptr && &answer != pending->reply.get()) {
+        pending->reply->value = answer.value ? g_variant_ref(answer.value) : nullptr;
+        pending->reply->error = answer.error;
     }
     pending->reply->done = true;
-    const bool cancelled = g_cancellable_is_cancelled(cancellable_);
-    if (!cancelled) {
-        while (!queued_.empty() && inFlight_ < maximumInFlight) {
-            std::unique_ptr<Pending> next = std::move(queued_.front());
-            queued_.pop_front();
-            send(std::move(next));
-        }
-        if (pending->then) pending->then(*pending->reply);
+    while (!queued_.empty() && inFlight_ < maximumInFlight) {
+        std::unique_ptr<Pending> next = std::move(queued_.front());
+        queued_.pop_front();
+        send(std::move(next));
     }
+    if (pending->then) pending->then(*pending->reply);
+}
+
+void AtspiCalls::step() {
+    std::vector<Wire*> wires;
+    if (bus_) wires.push_back(bus_.get());
+    for (const auto& [address, wire] : applications_) wires.push_back(wire.get());
+    bool progressed = false;
+    for (Wire* wire : wires) {
+        for (;;) {
+            const int result = sd_bus_process(wire->bus, nullptr);
+            if (result <= 0) break;
+            progressed = true;
+        }
+    }
+    if (progressed) return;
+    std::vector<pollfd> watched;
+    uint64_t until = UINT64_MAX;
+    for (Wire* wire : wires) {
+        const int descriptor = sd_bus_get_fd(wire->bus);
+        const int events = sd_bus_get_events(wire->bus);
+        uint64_t timeout = UINT64_MAX;
+        if (sd_bus_get_timeout(wire->bus, &timeout) >= 0) until = std::min(until, timeout);
+        if (descriptor >= 0 && events >= 0) watched.push_back(pollfd{descriptor, static_cast<short>(events), 0});
+    }
+    if (watched.empty() && until == UINT64_MAX) {
+        // Every connection is gone and nothing more can arrive: what is still out fails.
+        std::vector<Pending*> unanswered;
+        for (const auto& [raw, pending] : onTheWire_) unanswered.push_back(raw);
+        for (Pending* raw : unanswered) {
+            Reply reply;
+            reply.error = static_cast<int>(raw->wire && raw->wire->application ? AccessibilityErrorCode::invalidElement
+                                                                                  : AccessibilityErrorCode::apiDisabled);
+            finished(raw, reply);
+        }
+        return;
+    }
+    int waitMilliseconds = -1;
+    if (until != UINT64_MAX) {
+        const uint64_t now = monotonicMicroseconds();
+        waitMilliseconds = until <= now ? 0 : static_cast<int>(std::min<uint64_t>((until - now + 999) / 1000, INT32_MAX));
+    }
+    ::poll(watched.data(), watched.size(), waitMilliseconds);
 }
 
 const Reply& AtspiCalls::wait(const ReplyHandle& reply) {
-    ContextScope scope(context_);
     while (!reply->done) {
+        if (!failedEarly_.empty()) {
+            Pending* raw = failedEarly_.front().get();
+            finished(raw, *raw->reply);
+            continue;
+        }
         if (inFlight_ == 0 && !queued_.empty()) {
             std::unique_ptr<Pending> next = std::move(queued_.front());
             queued_.pop_front();
             send(std::move(next));
             continue;
         }
-        g_main_context_iteration(context_, TRUE);
+        if (inFlight_ == 0 || dispatching_ > 0) {
+            // Nothing left that could answer it, or a wait from inside an answer, where no
+            // further answer can be read.
+            reply->error = static_cast<int>(AccessibilityErrorCode::failure);
+            reply->done = true;
+            break;
+        }
+        step();
     }
     return *reply;
 }

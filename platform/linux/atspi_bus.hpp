@@ -1,12 +1,14 @@
 #pragma once
 
-// The accessibility bus (AT-SPI over D-Bus), spoken to through GDBus rather than libatspi: every
-// call carries its own time-out and may run from any thread, and many calls can be in flight at
-// once, which is what makes reading a large window fast enough.
+// The accessibility bus (AT-SPI over D-Bus). The process's bus connections and the small
+// questions go through GDBus; a read's many calls go through sd-bus, whose messages cost a small
+// part of GDBus's round of threads, locks and allocations per call, which bound a large read.
 //
-// `AtspiCalls` is one reader's set of calls: it owns a private main context on which their
-// answers arrive, keeps up to `maximumInFlight` calls on the wire, and waits for one answer while
-// the others keep arriving. It is used by one thread at a time.
+// `AtspiCalls` is one reader's set of calls: it keeps up to `maximumInFlight` calls on the wire,
+// and waits for one answer while the others keep arriving. An application that offers a
+// connection of its own (`GetApplicationBusAddress`) is asked through it, which spares the bus
+// daemon relaying every call; the others through the bus. Its connections are borrowed from a
+// process-wide pool and given back when it ends. It is used by one thread at a time.
 
 #include <gio/gio.h>
 
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,8 @@ namespace tarvik::atspi {
 // The process's one connection to the accessibility bus, made on first use and made again when
 // the bus went away. Throws AccessibilityError(apiDisabled) when there is no accessibility bus.
 std::shared_ptr<GDBusConnection> accessibilityBus();
+// The address `connection` was made to when it is that connection; empty for any other.
+std::string addressOf(const std::shared_ptr<GDBusConnection>& connection);
 // The session and system buses: one connection to each is kept for the process (made again when
 // its bus closed it or the bus's address changed); its bus going away does not end this process.
 // Null when there is no such bus.
@@ -45,6 +50,9 @@ std::shared_ptr<GDBusConnection> privateBus(const std::string& address);
 // element, a missing interface or method is attribute unsupported, a closed bus is API disabled,
 // anything else is failure.
 int errorCode(const GError* error);
+// The same for a D-Bus error name; `closed` when the connection it came on has closed, where a
+// closed bus is API disabled and a closed application connection is an invalid element.
+int errorCode(std::string_view errorName, bool closed, bool applicationConnection);
 
 // Answers that hold for as long as a bus name does, per bus and name. Bus names are never reused
 // while a bus runs, so each name is asked once; the memory is bounded by forgetting everything
@@ -114,6 +122,8 @@ class AtspiCalls {
 public:
     static constexpr int maximumInFlight = 512;
 
+    // `connection` is the process's connection to the accessibility bus, which names the bus;
+    // the calls go over connections of their own to the same bus, or to the applications.
     explicit AtspiCalls(std::shared_ptr<GDBusConnection> connection);
     // Cancels what is still on the wire and waits for the cancellations to land.
     ~AtspiCalls();
@@ -125,7 +135,8 @@ public:
     // further calls.
     ReplyHandle call(const ObjectReference& object, const char* interface, const char* method, GVariant* parameters,
                      int timeoutMilliseconds, std::function<void(const Reply&)> then = {}, bool urgent = false);
-    // Runs the private context until the answer is there.
+    // Reads answers until this one is there. From inside a `then`, only an answer already there
+    // can be waited for; any other fails.
     const Reply& wait(const ReplyHandle& reply);
     // Answers every call and waits for all: a convenience for a handful of independent calls.
     void waitAll(const std::vector<ReplyHandle>& replies);
@@ -135,14 +146,31 @@ public:
 
 private:
     struct Pending;
+    struct Wire;
+    // The connection that carries calls to a bus name: the application's own where it offers
+    // one that answers, else the bus; null and `unanswered` when the application did not answer
+    // within the call's time-out, null alone when the bus cannot be reached.
+    Wire* wireFor(const std::string& busName, int timeoutMilliseconds, bool& unanswered);
+    Wire* routeFor(const std::string& busName, int timeoutMilliseconds, bool& unanswered);
+    Wire* busWire();
     void send(std::unique_ptr<Pending> pending);
-    void finished(Pending* pending, GAsyncResult* result);
+    void finished(Pending* pending, const Reply& answer);
+    // Hands over what arrived, or waits for the wire once nothing has.
+    void step();
 
     std::shared_ptr<GDBusConnection> connection_;
-    GMainContext* context_;
-    GCancellable* cancellable_;
+    std::string busAddress_;
+    std::unique_ptr<Wire> bus_;
+    std::map<std::string, std::unique_ptr<Wire>> applications_;
+    // Each bus name's connection, once chosen.
+    std::unordered_map<std::string, Wire*> routes_;
     std::deque<std::unique_ptr<Pending>> queued_;
+    // Calls that failed before they went out: answered by the next wait, in order.
+    std::deque<std::unique_ptr<Pending>> failedEarly_;
+    std::map<Pending*, std::unique_ptr<Pending>> onTheWire_;
     int inFlight_ = 0;
+    // Answers being handed over: sd-bus reads no further answer meanwhile.
+    int dispatching_ = 0;
     CallStatistics statistics_;
 };
 

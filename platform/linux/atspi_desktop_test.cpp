@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_error.hpp"
@@ -117,6 +119,51 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
         ASSERT_NE(found, running.end());
         EXPECT_EQ(found->bundleIdentifier, programName(window.program));
         EXPECT_TRUE(found->processStartedAt);
+        desktop->kill(program);
+    }
+}
+
+// Reads the window in front as the capture's polls do, one after another: a window that changed
+// since the last read is read anew, one whose application announced no change is not walked.
+TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAgain) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const ToolkitWindow& window : toolkitWindows()) {
+        SCOPED_TRACE(window.toolkit);
+        const TestDesktop::Program program = desktop->launch({window.program});
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        // The calls every client of one read made.
+        std::vector<std::shared_ptr<AtspiTreeClient>> clients;
+        const AccessibilityTreeClientFactory counting = [&clients] {
+            clients.push_back(std::make_shared<AtspiTreeClient>());
+            return clients.back();
+        };
+        NativeAccessibilityContentReader reader(4.0, AccessibilityReadLimits{}, counting, std::make_shared<SystemTimerService>());
+        const auto read = [&](int64_t& calls) {
+            clients.clear();
+            AccessibilityWindowContent content =
+                reader.readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+            calls = 0;
+            for (const std::shared_ptr<AtspiTreeClient>& client : clients) calls += client->statistics().calls;
+            return content;
+        };
+        int64_t walked = 0;
+        int64_t calls = 0;
+        // The first read begins to watch the application; the second is the first it vouches for.
+        const AccessibilityWindowContent first = read(walked);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_EQ(read(walked), first);
+        EXPECT_EQ(read(calls), first);
+        EXPECT_LT(calls * 4, walked) << "an unchanged window was walked again";
+
+        ASSERT_EQ(::kill(program.processIdentifier, SIGUSR1), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const AccessibilityWindowContent changed = read(walked);
+        EXPECT_TRUE(contains(changed.text, "Status: changed 1")) << changed.text;
+        EXPECT_FALSE(contains(changed.text, "Status: all systems normal")) << changed.text;
+        EXPECT_TRUE(contains(changed.text, window.knownText)) << changed.text;
+        EXPECT_EQ(read(calls), changed);
+        EXPECT_LT(calls * 4, walked);
         desktop->kill(program);
     }
 }

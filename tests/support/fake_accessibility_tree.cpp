@@ -183,6 +183,13 @@ public:
         return found != tree_->applications_.end() && found->second.needsManualAccessibilityFirst;
     }
 
+    std::optional<uint64_t> announcedChanges(int32_t processIdentifier) override {
+        tree_->enter({"announcedChanges", applicationReference(processIdentifier)});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(processIdentifier);
+        return found != tree_->applications_.end() ? found->second.announcedChanges : std::nullopt;
+    }
+
     bool showsWebPages(const AccessibilityElement& window) override {
         tree_->enter({"showsWebPages", window.reference});
         std::lock_guard lock(tree_->mutex_);

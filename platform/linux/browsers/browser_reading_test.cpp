@@ -49,6 +49,13 @@ constexpr const char* privatePage = R"(<!doctype html><html><head><title>Quiet p
 <p>Private window words about the Vela budget.</p>
 </body></html>)";
 
+// A page whose words change every two seconds, as a live page's do.
+constexpr const char* tickingPage = R"(<!doctype html><html><head><title>Ticking page</title></head><body>
+<p id="tick">Tick number 0 of the live page</p>
+<script>let count = 0; setInterval(() => {
+  document.getElementById("tick").textContent = "Tick number " + ++count + " of the live page"; }, 2000);</script>
+</body></html>)";
+
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -66,6 +73,7 @@ protected:
         server.answer("GET", "/background.html", html(backgroundPage));
         server.answer("GET", "/private.html", html(privatePage));
         server.answer("GET", "/large.html", html(TestBrowser::largePage()));
+        server.answer("GET", "/ticking.html", html(tickingPage));
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -230,6 +238,26 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
         }
         // Without the block, the same page is read.
         ASSERT_TRUE(readUntil({"Orion milestone"})) << readsSoFar();
+    }
+
+    {
+        SCOPED_TRACE("a page that changes between polls is read anew at each");
+        ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, "/ticking.html")));
+        ASSERT_TRUE(readUntil({"of the live page"})) << readsSoFar();
+        // One reader for every poll, as the capture keeps one.
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
+        const auto tick = [&] {
+            const std::string text = contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{}).text;
+            const size_t at = text.find("Tick number ");
+            return at == std::string::npos ? std::string("none: ") + text : text.substr(at, text.find(" of", at) - at);
+        };
+        std::string last = tick();
+        for (int poll = 0; poll < 4; ++poll) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            const std::string now = tick();
+            EXPECT_NE(now, last) << "poll " << poll;
+            last = now;
+        }
     }
 
     {

@@ -1,13 +1,27 @@
 // A GTK 3 window for the desktop tests and benchmarks: a known multi-line text, a link, a password
 // field holding a known value, inside nested panels; or, with --elements and --characters, a large
-// window of labels. Prints "ready" once the window is shown, then runs until it is killed.
+// window of labels. Prints "ready" once the window is shown, then runs until it is killed. Each
+// SIGUSR1 changes the status line to "Status: changed N", N counting the signals.
 //
 // Usage: tarvik_gtk_test_window [--title TEXT] [--elements N --characters N]
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+static GtkWidget* status_label = NULL;
+
+static gboolean change_status(gpointer data) {
+    (void)data;
+    static int changes = 0;
+    char text[64];
+    snprintf(text, sizeof text, "Status: changed %d", ++changes);
+    if (status_label) gtk_label_set_text(GTK_LABEL(status_label), text);
+    return G_SOURCE_CONTINUE;
+}
 
 static gboolean announce(gpointer data) {
     (void)data;
@@ -50,8 +64,8 @@ static void fill_known(GtkWidget* box) {
     gtk_entry_set_text(GTK_ENTRY(password), "hunter2-gtk-secret");
     gtk_box_pack_start(GTK_BOX(box), nested_panels(password, 1), FALSE, FALSE, 0);
 
-    GtkWidget* label = gtk_label_new("Status: all systems normal");
-    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    status_label = gtk_label_new("Status: all systems normal");
+    gtk_box_pack_start(GTK_BOX(box), status_label, FALSE, FALSE, 0);
 }
 
 // Rows of four labels: every row is a panel, so the window holds about `elements` elements and
@@ -96,6 +110,7 @@ int main(int argc, char** argv) {
         gtk_container_add(GTK_CONTAINER(window), box);
         fill_known(box);
     }
+    g_unix_signal_add(SIGUSR1, change_status, NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);

@@ -1,7 +1,8 @@
 // A Qt Widgets window for the desktop tests and benchmarks: a known multi-line text, a link, a
 // password field holding a known value, inside nested panels; or, with --elements and
 // --characters, a large window of labels. Prints "ready" once the window is shown, then runs
-// until it is killed.
+// until it is killed. Each SIGUSR1 changes the status line to "Status: changed N", N counting the
+// signals.
 //
 // Usage: tarvik_qt_test_window [--title TEXT] [--elements N --characters N]
 
@@ -12,9 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +39,8 @@ QWidget* nestedPanels(QWidget* inner, int depth) {
     return current;
 }
 
+QLabel* statusLabel = nullptr;
+
 void fillKnown(QVBoxLayout* layout) {
     auto* text = new QPlainTextEdit;
     text->setPlainText("Quarterly planning notes\nThe second line names the Vega milestone");
@@ -47,7 +55,8 @@ void fillKnown(QVBoxLayout* layout) {
     password->setText("hunter2-qt-secret");
     layout->addWidget(nestedPanels(password, 1));
 
-    layout->addWidget(new QLabel("Status: all systems normal"));
+    statusLabel = new QLabel("Status: all systems normal");
+    layout->addWidget(statusLabel);
 }
 
 void fillLarge(QVBoxLayout* layout, int elements, int characters) {
@@ -70,6 +79,12 @@ void fillLarge(QVBoxLayout* layout, int elements, int characters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocked before Qt starts its threads, so every thread leaves SIGUSR1 to the descriptor.
+    sigset_t changeSignal;
+    sigemptyset(&changeSignal);
+    sigaddset(&changeSignal, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &changeSignal, nullptr);
+    const int changeDescriptor = signalfd(-1, &changeSignal, SFD_CLOEXEC | SFD_NONBLOCK);
     QApplication application(argc, argv);
     QString title = "Tarvik Qt test window";
     int elements = 0;
@@ -94,6 +109,14 @@ int main(int argc, char** argv) {
     } else {
         fillKnown(outer);
     }
+    QSocketNotifier changes(changeDescriptor, QSocketNotifier::Read);
+    int changeCount = 0;
+    QObject::connect(&changes, &QSocketNotifier::activated, [&] {
+        signalfd_siginfo received{};
+        while (::read(changeDescriptor, &received, sizeof received) == sizeof received) {
+            if (statusLabel) statusLabel->setText(QString("Status: changed %1").arg(++changeCount));
+        }
+    });
     window.show();
     QTimer::singleShot(0, [] {
         std::printf("ready\n");
