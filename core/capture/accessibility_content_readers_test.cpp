@@ -295,14 +295,20 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
 
         test.meanwhile(*tree, *clock, policy);
         tree->clearCalls();
-        const AccessibilityWindowContent second = reader.readContent(7, policy, {});
+        // What a walk finds now: a window that is no browser page is refused once websites are
+        // blocked.
+        const auto outcome = [&](const std::function<AccessibilityWindowContent()>& read) {
+            try {
+                return read().text;
+            } catch (const BrowserDomainRejection&) {
+                return std::string("refused");
+            }
+        };
+        const std::string second = outcome([&] { return reader.readContent(7, policy, {}); });
         EXPECT_EQ(tree->count("metadata") > 0, test.walkedAgain);
-        if (test.walkedAgain) {
-            AccessibilityWindowContent walked = AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), policy, {});
-            EXPECT_EQ(second, walked);
-        } else {
-            EXPECT_EQ(second, first);
-        }
+        const std::string walked =
+            outcome([&] { return AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), policy, {}); });
+        EXPECT_EQ(second, test.walkedAgain ? walked : first.text);
     }
 }
 
