@@ -1,5 +1,7 @@
 #include "tasks_rig.hpp"
 
+#include <algorithm>
+
 #include "foundation/calendar.hpp"
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
@@ -158,6 +160,31 @@ QString TasksRig::rowDescription(const QString& title) const {
         }
     }
     return {};
+}
+
+bool TasksRig::closeElsewhere(const QString& title, const QString& app) {
+    TarvikState changed = rig_->model->state();
+    const auto row = std::find_if(changed.pendingThreads.begin(), changed.pendingThreads.end(),
+                                  [&title](const PendingThread& row) { return row.title == title.toStdString(); });
+    if (row == changed.pendingThreads.end()) return false;
+    const Uuid id = row->id;
+    const Date now = rig_->clock->now();
+    row->close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
+    std::erase_if(changed.todoEntries, [&id](const TodoEntry& entry) { return entry.threadID == id; });
+    changed.closedTodoEntries.insert(changed.closedTodoEntries.begin(),
+                                     ClosedTodoEntry{.threadID = id, .closedAt = now, .closedByApp = app.toStdString()});
+    return rig_->model->saveAgentChange(std::move(changed), std::nullopt);
+}
+
+bool TasksRig::listUnder(const QString& title, const QString& trackTitle) {
+    TarvikState changed = rig_->model->state();
+    const auto row = std::find_if(changed.pendingThreads.begin(), changed.pendingThreads.end(),
+                                  [&title](const PendingThread& row) { return row.title == title.toStdString(); });
+    const auto track = std::find_if(changed.tracks.begin(), changed.tracks.end(),
+                                    [&trackTitle](const Track& track) { return track.title == trackTitle.toStdString(); });
+    if (row == changed.pendingThreads.end() || track == changed.tracks.end()) return false;
+    track->memberThreadIDs.push_back(row->id);
+    return rig_->model->saveAgentChange(std::move(changed), std::nullopt);
 }
 
 QString TasksRig::areaName(const QString& id) const {

@@ -83,6 +83,11 @@ public:
     Q_INVOKABLE QString areaName(const QString& id) const;
     Q_INVOKABLE QString workstreamName(const QString& id) const;
     Q_INVOKABLE QString trackPage(const QString& title) const;
+    // A connected application named `app` marks the To-do row with that title done, as the
+    // agent bridge saves such a change. False when there is no such row or the save failed.
+    Q_INVOKABLE bool closeElsewhere(const QString& title, const QString& app);
+    // The row with that title is listed under the stored track of `trackTitle` as well.
+    Q_INVOKABLE bool listUnder(const QString& title, const QString& trackTitle);
     // Runs the work the view model queued on its main thread.
     Q_INVOKABLE void drain();
 

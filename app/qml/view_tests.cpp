@@ -1,6 +1,7 @@
 // The Qt Quick Test runner of the views: each engine it makes sees the Tarvik module as the
 // application does.
 
+#include <QAccessible>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QStandardPaths>
@@ -13,6 +14,17 @@
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
+// What a screen reader reads of an item, for the tests: `accessibility.value(item)`.
+class AccessibilityProbe : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString value(QObject* item) const {
+        QAccessibleInterface* found = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return found ? found->text(QAccessible::Value) : QString();
+    }
+};
+
 class ViewTestSetup : public QObject {
     Q_OBJECT
 public Q_SLOTS:
@@ -21,6 +33,7 @@ public Q_SLOTS:
         QStandardPaths::setTestModeEnabled(true);
         tarvik::prepareViewsEngine(*engine);
         engine->rootContext()->setContextProperty(QStringLiteral("rigs"), new tarvik::TasksRigs(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("accessibility"), new AccessibilityProbe(engine));
     }
 };
 

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "presentation/chat/reply_markdown.hpp"
 
@@ -795,19 +796,11 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         return node;
     };
     QSGContext* context = QQuickItemPrivate::get(this)->sceneGraphContext();
-    const auto rectangle = [&](QSGNode* parent, const QSizeF& size, const QColor& colour, qreal radius, const QColor& border = QColor()) {
+    const auto rectangle = [&](QSGNode* parent, const QSizeF& size, const QColor& colour, qreal radius) {
         QSGInternalRectangleNode* fill = context->createInternalRectangleNode();
         fill->setRect(QRectF(QPointF(0, 0), size));
         fill->setColor(colour);
-        if (border.isValid()) {
-            // A one-point border, kept whole on the device's pixels.
-            const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-            fill->setPenColor(border);
-            fill->setPenWidth(qRound(ratio) / ratio);
-            fill->setAligned(true);
-        } else {
-            fill->setPenWidth(0);
-        }
+        fill->setPenWidth(0);
         fill->setRadius(radius);
         fill->setAntialiasing(radius != 0);
         fill->update();
@@ -844,10 +837,19 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QColor codeFill = faded(textColor_, 0.05);
     const QColor headerFill = faded(textColor_, 0.04);
     const QColor cellBorder = faded(textColor_, 0.12);
-    for (const auto& block : blocks_) {
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+    const qreal hairline = qRound(ratio) / ratio;
+    const auto onPixel = [ratio](qreal at) { return std::round(at * ratio) / ratio; };
+    for (std::size_t index = 0; index < blocks_.size(); ++index) {
+        const auto& block = blocks_[index];
         QSGNode* blockNode = moved(root, 0, block->top);
-        for (int depth = 0; depth < block->source.quoteDepth; ++depth)
-            rectangle(moved(blockNode, depth * em, 0), QSizeF(3, block->height()), bar, 1.5);
+        // A quote's bar runs through the space between its own blocks, never into the margin
+        // under its last one.
+        const int quotedNext = index + 1 < blocks_.size() ? blocks_[index + 1]->source.quoteDepth : 0;
+        for (int depth = 0; depth < block->source.quoteDepth; ++depth) {
+            const qreal height = block->marginAbove + block->contentHeight + (quotedNext > depth ? block->marginBelow : 0);
+            rectangle(moved(blockNode, depth * em, 0), QSizeF(3, height), bar, 1.5);
+        }
         if (block->marker) {
             auto* marker = new QQuickTextNode(this);
             marker->setUseNativeRenderer(native);
@@ -873,13 +875,29 @@ QSGNode* ReplyView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 break;
             }
             case MarkdownBlockKind::rule: rectangle(moved(content, 0, 4), QSizeF(block->width, 1), ruleColor_, 0); break;
-            case MarkdownBlockKind::table:
+            case MarkdownBlockKind::table: {
+                std::set<qreal> columns, rows;
+                qreal right = 0, bottom = 0;
                 for (const Cell& cell : block->cells) {
                     QSGNode* cellNode = moved(content, cell.frame.x(), cell.frame.y());
-                    rectangle(cellNode, cell.frame.size(), cell.header ? headerFill : QColor(Qt::transparent), 0, cellBorder);
+                    if (cell.header) rectangle(cellNode, cell.frame.size(), headerFill, 0);
                     draw(moved(cellNode, cell.textX, 4), cell.text, textColor_);
+                    columns.insert(onPixel(cell.frame.x()));
+                    rows.insert(onPixel(cell.frame.y()));
+                    right = std::max(right, cell.frame.right());
+                    bottom = std::max(bottom, cell.frame.bottom());
+                }
+                // Each line of the grid is drawn once, one pixel wide, inner lines as the outer
+                // edge: rows across the whole table, columns between them.
+                columns.insert(onPixel(right) - hairline);
+                rows.insert(onPixel(bottom) - hairline);
+                for (qreal y : rows) rectangle(moved(content, 0, y), QSizeF(onPixel(right), hairline), cellBorder, 0);
+                for (auto y = rows.begin(); std::next(y) != rows.end(); ++y) {
+                    const qreal from = *y + hairline;
+                    for (qreal x : columns) rectangle(moved(content, x, from), QSizeF(hairline, *std::next(y) - from), cellBorder, 0);
                 }
                 break;
+            }
             default: draw(content, block->text, textColor_); break;
         }
     }

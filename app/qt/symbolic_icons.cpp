@@ -8,7 +8,8 @@ const std::vector<Row>& table() {
     static const std::vector<Row> rows = {
         {"accessibility", "preferences-desktop-accessibility-symbolic"},
         {"arrow.right", "go-next-symbolic"},
-        {"arrow.up", "go-up-symbolic"},
+        // The theme's up arrow is a chevron; sending is an arrow with a shaft.
+        {"arrow.up", "tarvik-arrow-up-symbolic"},
         // The theme has no arrow up and to the right, and its right arrow is a chevron that turned
         // reads as a corner: the application draws its own.
         {"arrow.up.right", "tarvik-arrow-up-right-symbolic"},
@@ -16,7 +17,8 @@ const std::vector<Row>& table() {
         {"bubble.left", "user-available-symbolic"},
         {"bubble.left.and.bubble.right", "user-available-symbolic"},
         {"checkmark", "object-select-symbolic"},
-        {"checkmark.circle", "emblem-ok-symbolic"},
+        // The theme has only a bare check and bare pause bars; the circled forms are drawn here.
+        {"checkmark.circle", "tarvik-checkmark-circle-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
         {"chevron.down", "pan-down-symbolic"},
         {"chevron.left", "pan-start-symbolic"},
@@ -43,7 +45,7 @@ const std::vector<Row>& table() {
         {"lock.fill", "changes-prevent-symbolic"},
         {"magnifyingglass", "system-search-symbolic"},
         {"minus", "list-remove-symbolic"},
-        {"pause.circle.fill", "media-playback-pause-symbolic"},
+        {"pause.circle.fill", "tarvik-pause-circle-fill-symbolic"},
         {"pencil.line", "document-edit-symbolic"},
         {"person.fill", "avatar-default-symbolic"},
         {"plus", "list-add-symbolic"},

@@ -38,5 +38,19 @@ TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
     EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->rotation, 0);
 }
 
+// Where the theme has only the bare shape (a chevron for an arrow, a check or pause bars without
+// their circle), the application draws the symbol as named.
+TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
+    const struct {
+        const char* symbol;
+        const char* icon;
+    } cases[] = {
+        {"arrow.up", "tarvik-arrow-up-symbolic"},
+        {"checkmark.circle", "tarvik-checkmark-circle-symbolic"},
+        {"pause.circle.fill", "tarvik-pause-circle-fill-symbolic"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SymbolicIcons::iconName(c.symbol), c.icon) << c.symbol;
+}
+
 }  // namespace
 }  // namespace tarvik

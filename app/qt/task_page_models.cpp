@@ -29,6 +29,7 @@ QVariant PageLinesModel::data(const QModelIndex& index, int role) const {
     case MenuItemsRole: return line.menuItems;
     case LineKeyRole: return text(line.lineKey);
     case DividerAboveRole: return line.dividerAbove;
+    case TrackPageRole: return text(line.trackPage);
     default: return TaskRowsModel::valueOf(line.row, role);
     }
 }
@@ -40,6 +41,7 @@ QHash<int, QByteArray> PageLinesModel::roleNames() const {
         {UndoRefusedRole, "undoRefused"}, {IsDoneRole, "isDone"}, {ClosedTimeRole, "closedTime"},
         {ClosedTooltipRole, "closedTooltip"}, {DetailRole, "detail"}, {TodoPositionRole, "todoPosition"},
         {MenuItemsRole, "menuItems"}, {LineKeyRole, "lineKey"}, {DividerAboveRole, "dividerAbove"},
+        {TrackPageRole, "trackPage"},
     });
     return names;
 }
@@ -66,6 +68,7 @@ QList<int> PageLinesModel::changedRoles(const SharedPageLine& before, const Shar
     note(a.menuItems != b.menuItems, MenuItemsRole);
     note(a.lineKey != b.lineKey, LineKeyRole);
     note(a.dividerAbove != b.dividerAbove, DividerAboveRole);
+    note(a.trackPage != b.trackPage, TrackPageRole);
     return roles;
 }
 

@@ -39,6 +39,9 @@ struct PageLine {
     int todoPosition = -1;
     // The row's context menu, as the row view takes it.
     QVariantList menuItems{};
+    // Rows: the page of the track the row is listed under here ("" for none), which "Show" opens
+    // even when another track holds the row too.
+    std::string trackPage{};
 
     const std::string& key() const { return lineKey; }
     bool operator==(const PageLine&) const = default;
@@ -61,6 +64,7 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 100, TextRole, OutcomeRole, ReversalRole, CloserRole, UndoRefusedRole, IsDoneRole,
         ClosedTimeRole, ClosedTooltipRole, DetailRole, TodoPositionRole, MenuItemsRole, LineKeyRole, DividerAboveRole,
+        TrackPageRole,
     };
     explicit PageLinesModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role) const override;

@@ -324,6 +324,7 @@ void TasksViewAdapter::publish() {
                 line.row.trackTitle = settled.trackLine().value_or("");
                 line.isDone = settled.thread->status == ThreadStatus::resolved;
                 line.menuItems = menuItems(view_.settledRowMenu(settled.track));
+                if (settled.track) line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(settled.track->id()));
                 addLine(page, keys, std::move(line));
             }
             for (size_t t = 0; t < section.completedTracks.size(); ++t) {
@@ -386,7 +387,7 @@ void TasksViewAdapter::publish() {
 std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, int todoPosition,
                                                           std::string lineKey) {
     const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) {
-        return a.kind == b.kind && a.title == b.title && a.tint == b.tint;
+        return a.kind == b.kind && a.title == b.title && a.tint == b.tint && a.id() == b.id();
     };
     const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
@@ -404,6 +405,7 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     line.menuItems = menuItems(menu);
+    line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
     BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .todoPosition = todoPosition,
                        .line = std::make_shared<const PageLine>(std::move(line))};
     // The state the inputs point into changes; the kept copy must not.
@@ -561,7 +563,7 @@ void TasksViewAdapter::setEditing(const QString& id, bool editing) {
     if (const std::optional<Uuid> row = uuid(id)) view_.setEditing(*row, editing);
 }
 
-void TasksViewAdapter::rowAction(const QString& id, const QString& action) {
+void TasksViewAdapter::rowAction(const QString& id, const QString& action, const QString& trackPage) {
     const std::optional<Uuid> rowID = uuid(id);
     if (!rowID) return;
     if (action == QLatin1String("rename")) {
@@ -588,7 +590,10 @@ void TasksViewAdapter::rowAction(const QString& id, const QString& action) {
         }
     } else if (action == QLatin1String("showTrack")) {
         // The track the row stands under here, which may not be the first track holding it.
-        if (const std::optional<TaskTrack> listed = listedTrack(*rowID)) {
+        const std::optional<TasksSelection> page = TaskSidebar::selectionFromKey(trackPage.toStdString());
+        if (page && page->trackID()) {
+            view_.select(*page);
+        } else if (const std::optional<TaskTrack> listed = listedTrack(*rowID)) {
             view_.showTrack(*listed);
         } else {
             const TaskShelf shelf = view_.shelf();

@@ -112,7 +112,9 @@ public:
     // Rows.
     Q_INVOKABLE void setHovered(const QString& id, bool hovering);
     Q_INVOKABLE void setEditing(const QString& id, bool editing);
-    Q_INVOKABLE void rowAction(const QString& id, const QString& action);
+    // `trackPage`: for "showTrack", the page of the track the row is listed under where it was
+    // asked; without it, the first track listing the row on the shown page.
+    Q_INVOKABLE void rowAction(const QString& id, const QString& action, const QString& trackPage = QString());
     Q_INVOKABLE bool renameRow(const QString& id, const QString& title);
     Q_INVOKABLE bool describeRow(const QString& id, const QString& description);
     Q_INVOKABLE void undo(const QString& id);

@@ -32,7 +32,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
-            Text {
+            SelectableText {
                 objectName: "statusText"
                 Layout.fillWidth: true
                 text: alert.message

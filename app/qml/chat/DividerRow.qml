@@ -11,7 +11,7 @@ RowLayout {
     readonly property color ruleColor: unread ? Style.alpha(Style.accentLabel, 0.35) : Style.alpha(Style.primaryText, 0.08)
 
     Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: divider.ruleColor }
-    Text {
+    SelectableText {
         objectName: "dividerLabel"
         text: divider.unread ? "New messages" : divider.label
         font: Style.font(11)

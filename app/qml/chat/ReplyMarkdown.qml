@@ -89,14 +89,25 @@ ReplyView {
                     return cells
                 }
                 Rectangle {
+                    id: cell
                     required property var modelData
+                    required property int index
+                    readonly property int columns: Math.max(1, block.header.length)
+                    readonly property color lineColor: Style.alpha(Style.primaryText, 0.12)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     implicitWidth: cellText.implicitWidth + 16
                     implicitHeight: cellText.implicitHeight + 8
                     color: modelData.header ? Style.alpha(Style.primaryText, 0.04) : "transparent"
-                    border.color: Style.alpha(Style.primaryText, 0.12)
-                    border.width: 1
+                    // Each line of the grid once: a cell draws its top and leading edges, the
+                    // last column and the last row close the table.
+                    readonly property bool lastColumn: index % columns === columns - 1
+                    readonly property bool lastRow: index >= block.rows.length * columns
+                    readonly property real sideHeight: height - 1 - (lastRow ? 1 : 0)
+                    Rectangle { width: parent.width; height: 1; color: cell.lineColor }
+                    Rectangle { y: 1; width: 1; height: cell.sideHeight; color: cell.lineColor }
+                    Rectangle { visible: cell.lastColumn; x: parent.width - 1; y: 1; width: 1; height: cell.sideHeight; color: cell.lineColor }
+                    Rectangle { visible: cell.lastRow; y: parent.height - 1; width: parent.width; height: 1; color: cell.lineColor }
                     Text {
                         id: cellText
                         // The column's alignment places the text in the cell's width.

@@ -17,9 +17,9 @@ Item {
         anchors.centerIn: parent
         spacing: 6
         BusyIndicator { Layout.alignment: Qt.AlignHCenter; implicitWidth: 20; implicitHeight: 20; running: parent.visible }
-        Text { text: "Searching local conversation\u2026"; font: Style.font(11); color: Style.secondaryText }
+        SelectableText { objectName: "searchingText"; text: "Searching local conversation\u2026"; font: Style.font(11); color: Style.secondaryText }
     }
-    Text {
+    SelectableText {
         objectName: "noResults"
         visible: !results.isSearching && results.results.length === 0
         anchors.centerIn: parent

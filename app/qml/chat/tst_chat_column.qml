@@ -443,4 +443,77 @@ TestCase {
         // The trailing column's short header ends at the cell's trailing padding.
         compare(cells[1].x + cells[1].width, cells[1].parent.width - 8)
     }
+
+    // Every text of the column can be selected: the alert, the dividers and the search lines too.
+    function test_the_columns_own_lines_can_be_selected() {
+        const column = makeColumn({}, [
+            { kind: "day", id: "day-1", label: "Today" },
+            { id: "m1", role: "user", text: "Hello" },
+            { kind: "unread", id: "unread" },
+            { id: "m2", role: "companion", text: "Hi" },
+        ])
+        column.statusMessage = "Tarvik couldn't save your latest changes on this computer."
+        const lines = [
+            { item: findChild(findChild(column, "statusAlert"), "statusText"), word: "Tarvik" },
+            { item: findChild(rowOf(column, "day-1"), "dividerLabel"), word: "Today" },
+        ]
+        const unread = rowOf(column, "unread")
+        if (unread) lines.push({ item: findChild(unread, "dividerLabel"), word: "New" })
+        column.searchQuery = "number"
+        column.isSearching = true
+        const results = findChild(column, "searchResults")
+        lines.push({ item: findChild(results, "searchingText"), word: "Searching" })
+        for (const line of lines) {
+            verify(line.item, line.word)
+            verify(line.item.readOnly && line.item.selectByMouse, line.word)
+            waitForRendering(line.item)
+            mouseDoubleClickSequence(line.item, 3, line.item.height / 2)
+            compare(line.item.selectedText, line.word)
+        }
+        column.isSearching = false
+        const none = findChild(results, "noResults")
+        tryCompare(none, "visible", true)
+        verify(none.readOnly && none.selectByMouse)
+        mouseDoubleClickSequence(none, 3, none.height / 2)
+        compare(none.selectedText, "No")
+    }
+
+    // A quote's bar is as tall as the quote: the margin under it stays clear.
+    function test_a_quote_bar_ends_with_the_quote() {
+        const column = makeColumn({}, [{ id: "r", role: "companion", text: "> Quoted line\n\nAfter the quote." }])
+        const reply = findChild(rowOf(column, "r"), "reply")
+        compare(reply.blockCount, 2)
+        const quote = reply.blockFrame(0)
+        const after = reply.blockFrame(1)
+        verify(after.y - (quote.y + quote.height) >= 8, "a margin under the quote")
+        waitForRendering(reply)
+        const picture = grabImage(reply)
+        const barAt = y => String(picture.pixel(1, Math.round(y))) !== String(picture.pixel(Math.round(reply.width) - 2, Math.round(y)))
+        verify(barAt(quote.y + quote.height / 2), "the bar along the quote")
+        verify(!barAt(quote.y + quote.height + 2), "no bar in the margin under the quote")
+        verify(!barAt(after.y - 2), "no bar against the next block")
+    }
+
+    // The grid of a table draws each line once: an inner line is one pixel, as the outer edge.
+    function test_table_lines_are_drawn_once() {
+        const column = makeColumn({}, [{ id: "r", role: "companion", text: "| Task | Due |\n|--|--|\n| Checklist | Thu |\n| Notes | Fri |\n" }])
+        const reply = findChild(rowOf(column, "r"), "reply")
+        compare(findChild(rowOf(column, "r"), "table"), null)
+        const frame = reply.blockFrame(0)
+        const cells = reply.blockCells(0)
+        waitForRendering(reply)
+        const picture = grabImage(reply)
+        const y = Math.round(frame.y + cells[2].frame.y + cells[2].frame.height / 2)
+        const inner = Math.round(frame.x + cells[3].frame.x)
+        const blank = String(picture.pixel(Math.round(frame.x + 3), y))
+        const inked = x => String(picture.pixel(x, y)) !== blank
+        compare([inked(inner - 2), inked(inner - 1), inked(inner), inked(inner + 1)].filter(v => v).length, 1, "one inner line")
+        const line = [inner - 1, inner].find(inked)
+        compare(String(picture.pixel(line, y)), String(picture.pixel(Math.round(frame.x), y)), "as strong as the outer edge")
+        // Between the rows too.
+        const x = Math.round(frame.x + cells[4].frame.x + 4)
+        const top = Math.round(frame.y + cells[4].frame.y)
+        const across = yy => String(picture.pixel(x, yy)) !== String(picture.pixel(x, top + 4))
+        compare([across(top - 2), across(top - 1), across(top), across(top + 1)].filter(v => v).length, 1, "one line between rows")
+    }
 }

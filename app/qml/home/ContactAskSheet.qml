@@ -169,6 +169,33 @@ FocusScope {
             checked: true
             text: "Email me about updates"
             font: Style.font(13)
+            // A box of our own: the base style draws its tick off the box's centre.
+            indicator: Rectangle {
+                objectName: "updatesBoxIndicator"
+                implicitWidth: 16
+                implicitHeight: 16
+                x: updatesBox.leftPadding
+                y: (updatesBox.height - height) / 2
+                radius: 4
+                color: updatesBox.checked ? Style.accentSolid : Style.textBackground
+                border.width: updatesBox.checked ? 0 : 1
+                border.color: updatesBox.visualFocus ? Style.accentLabel : Style.alpha(Style.primaryText, 0.3)
+                SymbolIcon {
+                    objectName: "updatesBoxTick"
+                    visible: updatesBox.checked
+                    anchors.centerIn: parent
+                    symbol: "checkmark"
+                    size: 12
+                    color: Style.white
+                }
+            }
+            contentItem: Text {
+                leftPadding: updatesBox.indicator.width + 8
+                text: updatesBox.text
+                font: updatesBox.font
+                color: Style.primaryText
+                verticalAlignment: Text.AlignVCenter
+            }
         }
         Text {
             Layout.fillWidth: true

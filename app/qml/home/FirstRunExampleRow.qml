@@ -58,7 +58,7 @@ Item {
                     text: (row.example.track || "").toUpperCase()
                     font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.breadcrumbFont.pointSize,
                                     weight: Style.breadcrumbFont.weight, letterSpacing: 0.6 })
-                    color: row.tint
+                    color: Style.trackLabelColor(row.example.tint)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

@@ -47,15 +47,14 @@ Item {
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Text {
+        EqualDigitsText {
             objectName: "hint"
             width: parent.width
             text: column.step.hint
             font: Style.font(11)
             color: column.step.progress === "current" ? Style.accentLabel : Style.secondaryText
-            wrapMode: Text.Wrap
             maximumLineCount: 2
-            elide: Text.ElideRight
+            Accessible.ignored: true
         }
         Item { visible: column.hasExample; width: 1; height: 8 }
         Item {

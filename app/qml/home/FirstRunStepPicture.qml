@@ -12,8 +12,10 @@ Item {
 
     implicitWidth: loader.implicitWidth
     implicitHeight: loader.implicitHeight
+    // The sketch takes the width it is given, at most its own: a narrow column narrows it.
     Loader {
         id: loader
+        anchors.fill: parent
         sourceComponent: picture.example === "note" ? note : picture.example === "row" ? row : tracks
     }
 
@@ -42,7 +44,7 @@ Item {
                 spacing: 5
                 Tag { width: parent.width; text: picture.tag }
                 Bar { width: parent.width }
-                Bar { width: 62 }
+                Bar { width: Math.min(62, parent.width) }
             }
             DashedOutline {
                 objectName: "noteOutline"
@@ -68,7 +70,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 4
                     Tag { width: parent.width; text: picture.tag }
-                    Bar { width: 60 }
+                    Bar { width: Math.min(60, parent.width) }
                 }
                 TodoListIcon { width: 11; height: 11; mark: "plus"; color: Style.secondaryText }
             }
@@ -100,7 +102,9 @@ Item {
                 Repeater {
                     model: HomeGuidance.sketchTracks()
                     Row {
+                        id: trackLine
                         required property var modelData
+                        width: parent.width
                         height: 11
                         leftPadding: 4
                         rightPadding: 4
@@ -111,7 +115,10 @@ Item {
                             color: Style.alpha(Style.tintColor(modelData.tint), 0.55)
                         }
                         Text {
+                            objectName: "sketchTrackName"
                             anchors.verticalCenter: parent.verticalCenter
+                            width: Math.max(0, trackLine.width - 8 - 5 - 5)
+                            elide: Text.ElideRight
                             text: modelData.name
                             font: Style.font(9)
                             color: Style.tertiaryText

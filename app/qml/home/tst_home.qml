@@ -144,6 +144,74 @@ TestCase {
         compare(findChild(card, "subtitle").text, "Keep it always on for a complete list.")
     }
 
+    // At the task window's narrowest the bar is about 508 wide: each sketch keeps to its column
+    // (at most 112 or 124 wide, narrower when the column is), and draws nothing past it.
+    function test_sketches_keep_to_their_columns_data() {
+        return [
+            { tag: "narrowest window", width: 508, widths: [-1, -1, -1] },
+            { tag: "default", width: 820, widths: [112, 124, 112] },
+        ]
+    }
+    function test_sketches_keep_to_their_columns(data) {
+        const bar = make(barComponent, { width: data.width, steps: HomeGuidance.steps(true, false) })
+        const columns = columnsOf(bar)
+        for (let i = 2; i < 5; ++i) {
+            const column = columns[i]
+            const picture = findChild(column, "picture")
+            const drawn = picture.children[0].item
+            verify(drawn.width <= picture.width + 0.5, "sketch " + i + " draws " + drawn.width + " in " + picture.width)
+            verify(picture.mapToItem(bar, picture.width, 0).x <= column.mapToItem(bar, column.width - 10, 0).x + 0.5,
+                   "sketch " + i + " ends inside its column")
+            if (data.widths[i - 2] > 0) compare(picture.width, data.widths[i - 2])
+            else verify(picture.width < 112)
+            // The hint's digits take cells of one width.
+            verify(findChild(column, "hint").digitWidth > 0)
+        }
+        // The tracks sketch cuts its names inside its box.
+        const tracks = findChild(columns[4], "picture").children[0].item
+        const names = []
+        const collect = node => {
+            for (let i = 0; i < node.children.length; ++i) {
+                const child = node.children[i]
+                if (child.objectName === "sketchTrackName") names.push(child)
+                collect(child)
+            }
+        }
+        collect(tracks)
+        verify(names.length >= 3)
+        for (const name of names) verify(name.mapToItem(tracks, name.width, 0).x <= tracks.width + 0.5, name.text)
+    }
+
+    // The updates box draws its own tick, in the middle of the box.
+    function test_the_updates_tick_is_centred() {
+        const sheet = make(sheetComponent, { variant: "setup" })
+        const box = findChild(sheet, "updatesBoxIndicator")
+        const tick = findChild(sheet, "updatesBoxTick")
+        verify(box && tick && tick.visible)
+        const middle = tick.mapToItem(box, tick.width / 2, tick.height / 2)
+        compare(middle.x, box.width / 2)
+        compare(middle.y, box.height / 2)
+        tryCompare(tick, "status", Image.Ready)
+        waitForRendering(box)
+        // The inked part of the tick, light on the box's fill, is centred within a pixel and a half.
+        const picture = grabImage(box)
+        let left = box.width, right = -1, top = box.height, bottom = -1
+        for (let y = 0; y < box.height; ++y) {
+            for (let x = 0; x < box.width; ++x) {
+                const p = picture.pixel(x, y)
+                if (p.r > 0.8 && p.g > 0.8 && p.b > 0.8) {
+                    left = Math.min(left, x); right = Math.max(right, x)
+                    top = Math.min(top, y); bottom = Math.max(bottom, y)
+                }
+            }
+        }
+        verify(right >= left, "the tick is drawn")
+        verify(Math.abs((left + right + 1) / 2 - box.width / 2) <= 1.5, "across " + left + "-" + right)
+        verify(Math.abs((top + bottom + 1) / 2 - box.height / 2) <= 1.5, "down " + top + "-" + bottom)
+        mouseClick(findChild(sheet, "updatesBox"))
+        compare(tick.visible, false)
+    }
+
     function test_contact_send_follows_the_form_data() {
         return [
             { tag: "fresh sheet", name: "", email: "", use: "", wants: true, canSend: false },

@@ -64,6 +64,48 @@ QtObject {
         }
     }
 
+    // A colour laid over an opaque one, as the eye sees it.
+    function over(top, bottom) {
+        const a = top.a
+        return Qt.rgba(top.r * a + bottom.r * (1 - a), top.g * a + bottom.g * (1 - a), top.b * a + bottom.b * (1 - a), 1)
+    }
+    function luminance(color) {
+        const linear = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+        return 0.2126 * linear(color.r) + 0.7152 * linear(color.g) + 0.0722 * linear(color.b)
+    }
+    // The contrast ratio of two opaque colours, 1 to 21.
+    function contrast(a, b) {
+        const la = luminance(a), lb = luminance(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+
+    // A track's name in its colour, readable on every fill of a row: the system colours of green,
+    // mint, teal and gray are too light for small text on the light fills, indigo too dark on the
+    // dark ones. The hue stays; the lightness moves (darker in light, lighter in dark) until the
+    // name, drawn at `opacity`, reads at 3:1 or better on the row at rest, hovered and open.
+    function readableTrackColors(opacity) {
+        const fills = [style.greyFill, style.greyHoverFill, style.textBackground].map(fill => over(fill, style.windowBackground))
+        const colors = {}
+        for (const tint of ["blue", "green", "teal", "indigo", "mint", "purple", "neutral"]) {
+            const base = tintColor(tint)
+            const hue = Math.max(0, base.hslHue), saturation = base.hslHue < 0 ? 0 : base.hslSaturation
+            let lightness = base.hslLightness
+            let color = base
+            const reads = c => fills.every(fill => contrast(over(alpha(c, opacity), fill), fill) >= 3)
+            while (!reads(color) && lightness > 0 && lightness < 1) {
+                lightness = Math.min(1, Math.max(0, lightness + (style.dark ? 0.01 : -0.01)))
+                color = Qt.hsla(hue, saturation, lightness, 1)
+            }
+            colors[tint] = color
+        }
+        return colors
+    }
+    readonly property var trackLabelColors: readableTrackColors(1)
+    // "Recently closed" draws the name at 80 %.
+    readonly property var fadedTrackLabelColors: readableTrackColors(0.8)
+    function trackLabelColor(tint) { return trackLabelColors[tint] || trackLabelColors.neutral }
+    function fadedTrackLabelColor(tint) { return alpha(fadedTrackLabelColors[tint] || fadedTrackLabelColors.neutral, 0.8) }
+
     readonly property string fontFamily: Qt.application.font.family
     // A system font at a size in points of the design (one logical pixel each; Qt's points are
     // 4/3 of a pixel at the standard 96 dots per inch, and take fractions where pixels do not).

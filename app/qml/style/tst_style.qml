@@ -44,6 +44,46 @@ TestCase {
     }
     Component { id: sample; Text { text: "Tarvik" } }
 
+    Component { id: digitsComponent; EqualDigitsText { font: Style.font(11) } }
+    Component { id: plainComponent; Text { font: Style.font(11) } }
+
+    // Each digit takes the widest digit's cell, whatever the font draws; other text keeps its
+    // own width, and a text too long for its lines wraps when asked to.
+    function test_equal_width_digits() {
+        const one = createTemporaryObject(digitsComponent, this, { text: "11m" })
+        const eight = createTemporaryObject(digitsComponent, this, { text: "88m" })
+        compare(one.implicitWidth, eight.implicitWidth)
+        verify(one.digitWidth > 0)
+        const m = createTemporaryObject(plainComponent, this, { text: "m" })
+        fuzzyCompare(one.implicitWidth, 2 * one.digitWidth + m.implicitWidth, 0.5)
+        const wrapping = createTemporaryObject(digitsComponent, this, { text: "Usually within an hour", width: 60, maximumLineCount: 2 })
+        verify(wrapping.wraps)
+        verify(wrapping.implicitHeight > one.implicitHeight)
+        compare(one.Accessible.name, "11m")
+    }
+
+    // The circled symbols are circled, the send arrow has a shaft: a pixel where only those
+    // shapes draw is inked.
+    Component { id: symbolComponent; SymbolIcon { size: 32; color: "black" } }
+    function test_symbols_draw_their_own_shape_data() {
+        return [
+            // The ring of a circled check, left of the check itself.
+            { tag: "checkmark.circle", symbol: "checkmark.circle", x: 2, y: 16, inked: true },
+            // A filled circle around the pause bars, and the gap between them left clear.
+            { tag: "pause.circle.fill edge", symbol: "pause.circle.fill", x: 4, y: 16, inked: true },
+            { tag: "pause.circle.fill gap", symbol: "pause.circle.fill", x: 16, y: 16, inked: false },
+            // The arrow's shaft under its head.
+            { tag: "arrow.up shaft", symbol: "arrow.up", x: 16, y: 22, inked: true },
+        ]
+    }
+    function test_symbols_draw_their_own_shape(data) {
+        const icon = createTemporaryObject(symbolComponent, parent, { symbol: data.symbol })
+        tryCompare(icon, "status", Image.Ready)
+        waitForRendering(icon)
+        const picture = grabImage(icon)
+        compare(picture.pixel(data.x, data.y).a > 0.5, data.inked, JSON.stringify(picture.pixel(data.x, data.y)))
+    }
+
     function test_disabled_fades_and_keeps_size() {
         const button = createTemporaryObject(pill, this, { pillHeight: 25, enabled: false })
         compare(button.opacity, 0.46)

@@ -51,26 +51,77 @@ Rectangle {
                 color: Style.secondaryText
             }
         }
-        Text {
+        // The sentence on one line with the title cut to fit; a close made elsewhere that cannot
+        // keep 48 points for its title says the whole sentence over at most three lines instead.
+        Item {
             id: sentence
+            objectName: "closedSentence"
             anchors.left: outcomeIcon.right
             anchors.leftMargin: 8
             anchors.right: action.left
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.StyledText
-            font: Style.font(12.5)
-            color: Style.secondaryText
-            elide: closed.elsewhere ? Text.ElideNone : Text.ElideRight
-            wrapMode: closed.elsewhere ? Text.Wrap : Text.NoWrap
-            maximumLineCount: closed.elsewhere ? 3 : 1
-            readonly property string strongTitle: "<b><font color=\"" + Style.primaryText + "\">" + escaped(closed.title) + "</font></b>"
-            function escaped(t) { return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;") }
-            text: closed.elsewhere
-                  ? escaped(closed.closer) + (closed.outcome === "done" ? " marked " + strongTitle + " done" : " stopped tracking " + strongTitle)
-                  : closed.outcome === "done" ? strongTitle + " marked done"
-                  : closed.outcome === "stopped" ? "Stopped tracking " + strongTitle : "Removed " + strongTitle
+            readonly property string lead: closed.elsewhere ? closed.closer + (closed.outcome === "done" ? " marked" : " stopped tracking")
+                                         : closed.outcome === "stopped" ? "Stopped tracking "
+                                         : closed.outcome === "removed" ? "Removed " : ""
+            readonly property string trail: closed.outcome !== "done" ? "" : closed.elsewhere ? "done" : " marked done"
+            // The parts around the title keep their full width, 3 points apart for a close made elsewhere.
+            readonly property real gap: closed.elsewhere ? 3 : 0
+            readonly property real fixedWidth: (lead !== "" ? leadText.implicitWidth + gap : 0) + (trail !== "" ? trailText.implicitWidth + gap : 0)
+            readonly property bool oneLine: !closed.elsewhere || fixedWidth + 48 <= width
+            implicitHeight: oneLine ? parts.implicitHeight : plain.implicitHeight
+            height: implicitHeight
+            Accessible.role: Accessible.StaticText
             Accessible.name: closed.elsewhere ? closed.closerSentence : closed.ownSentence
+
+            Row {
+                id: parts
+                visible: sentence.oneLine
+                spacing: sentence.gap
+                Text {
+                    id: leadText
+                    visible: sentence.lead !== ""
+                    text: sentence.lead
+                    font: Style.font(12.5)
+                    color: Style.secondaryText
+                    Accessible.ignored: true
+                }
+                Text {
+                    id: titleText
+                    objectName: "closedTitle"
+                    // Elsewhere the title fills the line; the person's own close cuts it only as needed.
+                    width: closed.elsewhere ? Math.max(48, sentence.width - sentence.fixedWidth)
+                                            : Math.max(0, Math.min(implicitWidth, sentence.width - sentence.fixedWidth))
+                    text: closed.title
+                    font: Style.font(12.5, Font.DemiBold)
+                    color: Style.primaryText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.ignored: true
+                }
+                Text {
+                    id: trailText
+                    visible: sentence.trail !== ""
+                    text: sentence.trail
+                    font: Style.font(12.5)
+                    color: Style.secondaryText
+                    Accessible.ignored: true
+                }
+            }
+            Text {
+                id: plain
+                objectName: "closedSentenceText"
+                visible: !sentence.oneLine
+                width: sentence.width
+                text: closed.closerSentence
+                textFormat: Text.PlainText
+                font: Style.font(12.5)
+                color: Style.secondaryText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                Accessible.ignored: true
+            }
         }
         Item {
             id: action

@@ -62,12 +62,12 @@ Item {
             header: Item {
                 readonly property Item emptyLine: emptyText
                 width: todoRows.width
-                height: todoHead.implicitHeight + 6
+                // Under the heading the section's 6 points; the add field keeps 4 below it.
+                height: todoHead.implicitHeight + (emptyText.visible ? 6 : 0)
                 Column {
                     id: todoHead
                     x: 16
                     width: parent.width - 32
-                    spacing: 6
                     Text {
                         topPadding: 6
                         bottomPadding: 2
@@ -78,12 +78,16 @@ Item {
                         Accessible.role: Accessible.Heading
                         Accessible.name: text
                     }
+                    Item { width: 1; height: 6 }
                     AddTaskField {
+                        id: addField
+                        objectName: "addTaskBox"
                         width: parent.width
                         visible: home.tasks && !home.tasks.samplesShown
                         focusRequest: home.tasks ? home.tasks.addFocusRequest : 0
                         addHandler: function (text) { return home.tasks.addTask(text) }
                     }
+                    Item { width: 1; height: 4; visible: addField.visible }
                     Text {
                         id: emptyText
                         width: parent.width

@@ -65,10 +65,11 @@ Rectangle {
                     width: expand.width - 45
                     spacing: 2
                     Text {
+                        objectName: "recentTrack"
                         visible: entry.trackIsWorkstream
                         text: entry.trackTitle.toUpperCase()
                         font: Style.breadcrumbFont
-                        color: Style.alpha(Style.tintColor(entry.trackTint), 0.8)
+                        color: Style.fadedTrackLabelColor(entry.trackTint)
                         elide: Text.ElideRight
                         width: parent.width
                     }
@@ -98,11 +99,11 @@ Rectangle {
                 personWhenMissing: entry.isTypedTask
                 size: 16
             }
-            Text {
+            EqualDigitsText {
+                objectName: "closedTime"
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.closedTime
-                font.family: Style.fontFamily
-                font.pointSize: Style.points(11)
+                font: Style.font(11)
                 color: Style.tertiaryText
                 ToolTip.text: entry.closedTooltip
                 ToolTip.visible: timeHover.hovered

@@ -92,7 +92,8 @@ Item {
             personWhenMissing: false
             size: 16
         }
-        Text {
+        EqualDigitsText {
+            objectName: "age"
             width: 34
             horizontalAlignment: Text.AlignRight
             text: settled.ageText

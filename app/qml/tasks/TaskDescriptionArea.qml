@@ -14,7 +14,11 @@ Item {
         visible: !area.row.editingDescription
         width: area.width
         height: Math.max(restingText.implicitHeight, area.row.hasDescription ? 40 : 80) + 16
-        Accessible.role: Accessible.Button
+        objectName: "restingDescription"
+        // Screen readers read the shown text (description or placeholder) as the block's value,
+        // which Qt Quick takes from the text of an item in the editable-text role.
+        readonly property string text: restingText.text
+        Accessible.role: Accessible.EditableText
         Accessible.name: qsTr("Task description")
         Accessible.description: qsTr("Edit details for this task")
         Accessible.onPressAction: area.row.editingDescription = true

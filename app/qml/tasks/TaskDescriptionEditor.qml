@@ -93,11 +93,11 @@ Item {
                         Component.onCompleted: forceActiveFocus()
                     }
                 }
-                Text {
+                EqualDigitsText {
+                    objectName: "descriptionCounter"
                     Layout.alignment: Qt.AlignRight
                     text: TextLimit.count(area.text) + "/500"
-                    font.family: Style.fontFamily
-                    font.pointSize: Style.points(11)
+                    font: Style.font(11)
                     color: Style.secondaryText
                 }
             }

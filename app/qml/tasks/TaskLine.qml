@@ -138,15 +138,18 @@ Item {
             renameHandler: function (text) { return line.tasks.renameRow(rowId, text) }
             descriptionHandler: function (text) { return line.tasks.describeRow(rowId, text) }
             onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(rowId, isHovering)
+            // A row leaving the screen (scrolled away, closed in its place) is no longer hovered.
+            readonly property var hoverSink: line.tasks
+            Component.onDestruction: if (isHovering && hoverSink) hoverSink.setHovered(rowId, false)
             onEditingChanged: editing => line.tasks.setEditing(rowId, editing)
             onKeep: (field, text) => line.tasks.saveLater(rowId, field, text)
             onToggleTodo: line.tasks.rowAction(rowId, "toggleTodo")
             onDone: line.tasks.rowAction(rowId, "markDone")
             onStop: line.tasks.rowAction(rowId, "stopTracking")
             onOpen: line.tasks.rowAction(rowId, "open")
-            onShowTrack: line.tasks.rowAction(rowId, "showTrack")
+            onShowTrack: line.tasks.rowAction(rowId, "showTrack", line.model.trackPage)
             onExpand: line.tasks.rowAction(rowId, "expand")
-            onMenuChosen: action => line.tasks.rowAction(rowId, action)
+            onMenuChosen: action => line.tasks.rowAction(rowId, action, line.model.trackPage)
         }
     }
     Component {
@@ -176,7 +179,10 @@ Item {
             destinationURL: line.model.destinationURL
             menuItems: line.model.menuItems
             onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(line.model.rowId, isHovering)
-            onMenuChosen: action => line.tasks.rowAction(line.model.rowId, action)
+            readonly property var hoverSink: line.tasks
+            readonly property string hoverId: line.model.rowId
+            Component.onDestruction: if (isHovering && hoverSink) hoverSink.setHovered(hoverId, false)
+            onMenuChosen: action => line.tasks.rowAction(line.model.rowId, action, line.model.trackPage)
         }
     }
     Component {

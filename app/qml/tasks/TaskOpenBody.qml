@@ -28,6 +28,7 @@ Item {
         }
         Item { width: 1; height: body.row.isTypedTask ? 4 : 2; visible: !body.row.isTypedTask || body.row.hasSeenWork }
         TaskSummaryText {
+            objectName: "openSummary"
             visible: !body.row.isTypedTask || body.row.hasSeenWork
             width: parent.width
             text: body.row.summary
@@ -44,6 +45,7 @@ Item {
                 // height only through its rich text.
                 TextEdit {
                     id: backgroundText
+                    objectName: "backgroundText"
                     x: 12
                     width: parent.width - 12
                     readOnly: true

@@ -170,6 +170,7 @@ QtObject {
         },
         Sample {
             name: "closed-rows"
+            width: 420
             view: Component {
                 Column {
                     spacing: 6
@@ -177,6 +178,11 @@ QtObject {
                     ClosedRowView { width: parent.width; title: "Call the dentist"; outcome: "stopped"; reversal: "thread"; undoRefused: true }
                     ClosedRowView { width: parent.width; title: "Prepare the quarterly budget"; outcome: "removed"; reversal: "todo" }
                     ClosedRowView { width: parent.width; title: "Answer the security questionnaire"; outcome: "done"; reversal: "closedElsewhere"; closer: "Claude" }
+                    ClosedRowView {
+                        width: parent.width
+                        title: "Send the signed contract and the onboarding checklist to the new contractor"
+                        outcome: "stopped"; reversal: "closedElsewhere"; closer: "Claude Code"
+                    }
                 }
             }
         },

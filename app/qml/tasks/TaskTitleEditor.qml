@@ -31,6 +31,14 @@ Item {
         if (!finished) editor.cancel()
         finished = true
     }
+    // When Return or Escape has closed the editor, the keys go back to the list holding the row,
+    // as after the sidebar's name editor; a refused save keeps them in the field.
+    function returnFocusToList() {
+        if (!finished) return
+        let list = editor.parent
+        while (list && typeof list.positionViewAtIndex !== "function") list = list.parent
+        if (list) Qt.callLater(function () { list.forceActiveFocus() })
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -61,9 +69,9 @@ Item {
             const cut = TextLimit.clip(text, 100)
             if (cut !== text) text = cut
         }
-        Keys.onReturnPressed: editor.save()
-        Keys.onEnterPressed: editor.save()
-        Keys.onEscapePressed: editor.cancelEditing()
+        Keys.onReturnPressed: { editor.save(); editor.returnFocusToList() }
+        Keys.onEnterPressed: { editor.save(); editor.returnFocusToList() }
+        Keys.onEscapePressed: { editor.cancelEditing(); editor.returnFocusToList() }
         onActiveFocusChanged: if (!activeFocus) editor.save()
         Component.onCompleted: {
             forceActiveFocus()
@@ -71,13 +79,13 @@ Item {
             select(length, 0)
         }
     }
-    Text {
+    EqualDigitsText {
         id: counter
+        objectName: "titleCounter"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: TextLimit.count(field.text) + "/100"
-        font.family: Style.fontFamily
-        font.pointSize: Style.points(11)
+        font: Style.font(11)
         color: Style.secondaryText
     }
 }

@@ -99,15 +99,15 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(age.width, quickActions.implicitWidth)
         height: 20
-        Text {
+        EqualDigitsText {
             id: age
+            objectName: "age"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(implicitWidth, 30)
             horizontalAlignment: Text.AlignRight
             text: trail.row.ageText
-            font.family: Style.fontFamily
-            font.pointSize: Style.points(11)
+            font: Style.font(11)
             color: Style.secondaryText
             opacity: trail.row.showsQuickActions ? 0 : 1
             Accessible.ignored: trail.row.showsQuickActions

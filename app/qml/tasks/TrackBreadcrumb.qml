@@ -8,7 +8,7 @@ Item {
     property string trackTitle
     property string tint
     signal activated()
-    readonly property color tone: Style.tintColor(tint)
+    readonly property color tone: Style.trackLabelColor(tint)
 
     implicitWidth: label.implicitWidth + 3 + chevron.width
     implicitHeight: label.implicitHeight
@@ -21,6 +21,7 @@ Item {
 
     Text {
         id: label
+        objectName: "crumbLabel"
         text: crumb.trackTitle.toUpperCase()
         font.family: Style.fontFamily
         font.pointSize: Style.points(9.5)

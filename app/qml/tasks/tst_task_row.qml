@@ -48,6 +48,152 @@ TestCase {
         TaskDescriptionEditor { width: 400; text: "" }
     }
 
+    Component { id: crumbComponent; TrackBreadcrumb { trackTitle: "Launch" } }
+    Component {
+        id: recentlyClosedComponent
+        RecentlyClosedRow { width: 420; title: "Send the notes"; trackTitle: "Launch"; trackIsWorkstream: true; closedTime: "9:41 AM" }
+    }
+
+    // The contrast of two colours as the eye sees them: a translucent one laid over the opaque.
+    function over(top, bottom) {
+        return Qt.rgba(top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a), top.b * top.a + bottom.b * (1 - top.a), 1)
+    }
+    function contrast(a, b) {
+        const lum = c => [c.r, c.g, c.b].map(v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4))
+                                        .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0)
+        const la = lum(a), lb = lum(b)
+        return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05)
+    }
+    // The fills a row's breadcrumb sits on: at rest, hovered and open, over the window.
+    function rowFills() {
+        return [Style.greyFill, Style.greyHoverFill, Style.textBackground].map(fill => over(fill, Style.windowBackground))
+    }
+
+    function test_track_names_read_on_every_row_fill_data() {
+        const rows = []
+        for (const dark of [false, true])
+            for (const tint of ["blue", "green", "teal", "indigo", "mint", "purple", "neutral"])
+                rows.push({ tag: tint + (dark ? " dark" : " light"), tint: tint, dark: dark })
+        return rows
+    }
+    function test_track_names_read_on_every_row_fill(data) {
+        const wasDark = Appearance.dark
+        Appearance.dark = data.dark
+        const crumb = createTemporaryObject(crumbComponent, stage, { tint: data.tint })
+        const label = findChild(crumb, "crumbLabel")
+        for (const fill of rowFills())
+            verify(contrast(over(label.color, fill), fill) >= 3, "contrast " + contrast(over(label.color, fill), fill))
+        // The track keeps its own colour: only the lightness moved.
+        const system = Style.tintColor(data.tint)
+        if (data.tint !== "neutral") fuzzyCompare(label.color.hslHue, system.hslHue, 0.02, "hue")
+        const entry = createTemporaryObject(recentlyClosedComponent, stage, { trackTint: data.tint })
+        const faded = findChild(entry, "recentTrack")
+        fuzzyCompare(faded.color.a, 0.8, 0.01, "drawn at 80 %")
+        for (const fill of rowFills())
+            verify(contrast(over(faded.color, fill), fill) >= 3, "recently closed: " + contrast(over(faded.color, fill), fill))
+        Appearance.dark = wasDark
+    }
+
+    // A close made elsewhere says its sentence on one line with the title cut, in semibold, and
+    // only where 48 points of title cannot fit says the whole sentence over up to three lines.
+    function test_a_close_made_elsewhere_takes_one_line_data() {
+        const title = "Send the signed contract and the onboarding checklist to the new contractor"
+        return [
+            { tag: "done at 420", width: 420, outcome: "done", reversal: "closedElsewhere", title: title, oneLine: true },
+            { tag: "stopped at 420", width: 420, outcome: "stopped", reversal: "closedElsewhere", title: title, oneLine: true },
+            { tag: "own close at 420", width: 420, outcome: "done", reversal: "thread", title: title, oneLine: true },
+            { tag: "done at 200", width: 200, outcome: "done", reversal: "closedElsewhere", title: title, oneLine: false },
+        ]
+    }
+    function test_a_close_made_elsewhere_takes_one_line(data) {
+        const closed = createTemporaryObject(closedRowComponent, stage,
+                                             { width: data.width, outcome: data.outcome, reversal: data.reversal, title: data.title, closer: "Claude Code" })
+        waitForRendering(closed)
+        const sentence = findChild(closed, "closedSentence")
+        compare(sentence.oneLine, data.oneLine)
+        if (data.oneLine) {
+            const title = findChild(closed, "closedTitle")
+            verify(title.visible)
+            compare(title.font.weight, Font.DemiBold)
+            verify(title.width >= 48, "title width " + title.width)
+            verify(title.truncated, "a long title is cut")
+            compare(title.lineCount, 1)
+            verify(closed.height <= 32, "one line: " + closed.height)
+            verify(sentence.x + sentence.width <= findChild(closed, "closedRowAction").mapToItem(sentence.parent, 0, 0).x - 8 + 0.5)
+        } else {
+            const plain = findChild(closed, "closedSentenceText")
+            verify(plain.visible)
+            compare(plain.text, closed.closerSentence)
+            verify(plain.lineCount <= 3)
+        }
+        compare(sentence.Accessible.name, data.reversal === "closedElsewhere" ? closed.closerSentence : closed.ownSentence)
+    }
+
+    // The open row's head stands on a grey band rounded at the top, square at the bottom.
+    function test_the_open_head_stands_on_its_band() {
+        const row = makeRow({})
+        const band = findChild(row, "headBand")
+        compare(band.visible, false)
+        row.toggle()
+        tryCompare(row, "isExpanded", true)
+        verify(band.visible)
+        verify(band.clip)
+        const fill = band.children[0]
+        compare(fill.color, Style.greyFill)
+        compare(fill.radius, 8)
+        compare(band.y, 0)
+        compare(band.width, row.width)
+        // The rounded shape runs on past the band's bottom, where the clip squares it.
+        verify(fill.height >= band.height + fill.radius, "fill " + fill.height + " band " + band.height)
+    }
+
+    // Open, a found row still cuts its summary at two lines; its background keeps an 18.46-point
+    // pitch on every line.
+    function test_open_body_summary_and_background_pitch() {
+        const longSummary = "The retry logic waits twice as long after each failure. ".repeat(6)
+        const background = "First line of background.\nSecond line.\nThird line."
+        const row = makeRow({ summary: longSummary, hasBackground: true, background: background })
+        row.toggle()
+        tryCompare(row, "revealed", 1)
+        const summary = findChild(row, "openSummary")
+        verify(summary.visible)
+        compare(summary.lineCount, 2)
+        verify(summary.truncated)
+        compare(summary.height, 2 * 16.08)
+        const text = findChild(row, "backgroundText")
+        compare(text.lineCount, 3)
+        fuzzyCompare(text.implicitHeight, 3 * 18.46, 1)
+    }
+
+    // A screen reader hears the resting description block's text as its value.
+    function test_the_resting_description_reads_its_text_data() {
+        return [
+            { tag: "described", props: { hasDescription: true, descriptionText: "PR 312 and Dana" }, value: "PR 312 and Dana" },
+            { tag: "placeholder", props: { hasDescription: false }, value: "Add details that help Tarvik spot this work: a PR or ticket number, a person, a file, a website." },
+        ]
+    }
+    function test_the_resting_description_reads_its_text(data) {
+        const props = Object.assign({ isTypedTask: true }, data.props)
+        const row = makeRow(props)
+        row.toggle()
+        tryCompare(row, "revealed", 1)
+        const resting = findChild(row, "restingDescription")
+        verify(resting)
+        compare(resting.Accessible.name, "Task description")
+        compare(accessibility.value(resting), data.value)
+    }
+
+    // Ages and counters keep their digits in cells of one width.
+    function test_ages_and_counters_have_equal_width_digits() {
+        const row = makeRow({ isTypedTask: true })
+        const age = findChild(row, "age")
+        verify(age.digitWidth > 0)
+        row.renameRequest += 1
+        const counter = findChild(row, "titleCounter")
+        verify(counter && counter.digitWidth > 0)
+        compare(counter.text, "23/100")
+    }
+
     function makeRow(properties) {
         Appearance.reducedMotion = true
         const row = createTemporaryObject(rowComponent, stage, properties)

@@ -516,11 +516,90 @@ TestCase {
         verify(right <= w.content.width - w.rig.chatColumnWidth, "the pill ends at " + right)
     }
 
-    // "Show track" opens the track the row is listed under.
-    function test_showTrackOpensTheListedTrack() {
-        const w = makeWindow("welcome", "waiting")
-        w.tasks.rowAction(w.rig.rowId("Ilse's TestFlight feedback on the chat bubble"), "showTrack")
-        compare(w.tasks.selectionKey, w.rig.trackPage("Ship Tarvik 0.4"))
+    // The lines of a list whose objects are named for their rows, in list order.
+    function rowLines(list) {
+        tryVerify(() => !isPolishScheduled(list))
+        const lines = []
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const holder = list.itemAtIndex(i)
+            const line = holder ? (holder.kind !== undefined ? holder : holder.children[0]) : null
+            if (line && line.kind === "row") lines.push(line)
+        }
+        return lines
+    }
+
+    // A row listed under a second track stands in Recents once under each; the breadcrumb and
+    // the menu's "Show" of the second line open the second track, not the first that holds it.
+    function test_showTrackOpensTheListedTrack_data() {
+        return [{ tag: "breadcrumb", how: "breadcrumb" }, { tag: "menu", how: "menu" }]
+    }
+    function test_showTrackOpensTheListedTrack(data) {
+        const w = makeWindow("welcome", "home")
+        const recents = item(w.content, "recentsColumn")
+        const first = rowLines(recents).find(line => line.row.trackIsWorkstream)
+        verify(first, "Recents shows a row of a track")
+        const title = first.row.title
+        const tracks = ["Ship Tarvik 0.4", "Renew passport", "Blog redesign", "September tax filing"]
+        const other = tracks.find(track => track !== first.row.trackTitle)
+        verify(w.rig.listUnder(title, other))
+        let lines = []
+        tryVerify(() => (lines = rowLines(recents).filter(line => line.row.title === title)).length === 2, 2000, "listed twice")
+        const second = lines[1]
+        verify(second.row.trackTitle !== lines[0].row.trackTitle)
+        const expected = w.rig.trackPage(second.row.trackTitle)
+        verify(expected !== "")
+        if (data.how === "breadcrumb") {
+            mouseClick(findChild(second.row, "crumbLabel"), 5, 3)
+        } else {
+            second.row.menuChosen("showTrack")
+        }
+        compare(w.tasks.selectionKey, expected)
+    }
+
+    // A hovered row that another application closes leaves the screen: it is no longer hovered,
+    // and Ctrl+C copies nothing.
+    function test_aRowClosedElsewhereIsNoLongerHovered() {
+        const w = makeWindow("welcome", "home")
+        const title = w.rig.todoTitles()[1]
+        const row = todoRow(w, title)
+        mouseMove(row, row.width / 2, 10)
+        tryCompare(w.tasks, "hoveredRowId", w.rig.rowId(title))
+        const id = w.rig.rowId(title)
+        verify(w.rig.closeElsewhere(title, "Claude Code"))
+        tryVerify(() => findChild(w.content, "closed:closed:" + id) !== null, 2000, "the closed row takes its place")
+        tryCompare(w.tasks, "hoveredRowId", "")
+        keySequence("ctrl+c")
+        compare(w.rig.copied, "")
+    }
+
+    // Return or Escape in a row's title editor gives the keys back to the list holding the row.
+    function test_theTitleEditorGivesTheKeysBackToTheList_data() {
+        return [{ tag: "Return", key: Qt.Key_Return, title: "Call the banker" }, { tag: "Escape", key: Qt.Key_Escape, title: "Call the bank" }]
+    }
+    function test_theTitleEditorGivesTheKeysBackToTheList(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home")
+        verify(w.tasks.addTask("Call the bank"))
+        const row = todoRow(w, "Call the bank").row
+        wait(20)
+        row.editingTitle = true
+        const field = findChild(row, "titleField")
+        tryCompare(field, "activeFocus", true)
+        keyClick(Qt.Key_End)
+        typeText("er")
+        keyClick(data.key)
+        compare(row.editingTitle, false)
+        verify(w.rig.rowId(data.title) !== "")
+        tryCompare(item(w.content, "todoColumn"), "activeFocus", true)
+    }
+
+    // The add-task field keeps 4 points between it and the first To-do row.
+    function test_theAddFieldKeepsFourPointsBelowIt() {
+        const w = makeWindow("welcome", "home")
+        const box = item(w.content, "addTaskBox")
+        const first = todoRow(w, w.rig.todoTitles()[0])
+        compare(first.mapToItem(null, 0, 0).y - box.mapToItem(null, 0, box.height).y, 4)
     }
 
     function test_pausedLineWithResume() {

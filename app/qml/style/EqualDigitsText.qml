@@ -1,0 +1,68 @@
+import QtQuick
+import Tarvik
+
+// A short text (an age, a count, a counter) whose digits each take the width of the widest
+// digit, so numbers that change in place keep their width. Qt gives no way to ask the font for
+// its tabular figures, and many desktop fonts draw proportional ones unless asked: each digit is
+// centred in a cell of its own instead.
+Item {
+    id: digits
+    property string text
+    property font font: Style.bodyFont
+    property color color: Style.primaryText
+    // Where the text lies in a width wider than it: Text.AlignLeft, AlignHCenter or AlignRight.
+    property int horizontalAlignment: Text.AlignLeft
+    // More than one: a text too long for its width wraps onto that many lines (its digits then
+    // as the font draws them), cut after the last.
+    property int maximumLineCount: 1
+    readonly property bool wraps: maximumLineCount > 1 && width > 0 && row.implicitWidth > width
+    readonly property real digitWidth: {
+        let widest = 0
+        for (let d = 0; d <= 9; ++d) widest = Math.max(widest, metrics.advanceWidth(String(d)))
+        return widest
+    }
+    // Digits one by one, every other run whole.
+    readonly property var runs: text.split(/(\d)/).filter(run => run !== "")
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: wraps ? wrapped.implicitHeight : metrics.height
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    FontMetrics { id: metrics; font: digits.font }
+    Row {
+        id: row
+        visible: !digits.wraps
+        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
+           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        anchors.verticalCenter: parent.verticalCenter
+        Repeater {
+            model: digits.runs
+            Text {
+                required property string modelData
+                readonly property bool isDigit: /^\d$/.test(modelData)
+                width: isDigit ? digits.digitWidth : implicitWidth
+                horizontalAlignment: Text.AlignHCenter
+                text: modelData
+                textFormat: Text.PlainText
+                font: digits.font
+                color: digits.color
+                Accessible.ignored: true
+            }
+        }
+    }
+    Text {
+        id: wrapped
+        visible: digits.wraps
+        width: digits.width
+        text: digits.text
+        textFormat: Text.PlainText
+        font: digits.font
+        color: digits.color
+        horizontalAlignment: digits.horizontalAlignment
+        wrapMode: Text.Wrap
+        maximumLineCount: digits.maximumLineCount
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}
