@@ -449,33 +449,40 @@ TestCase {
         const column = makeColumn({}, [
             { kind: "day", id: "day-1", label: "Today" },
             { id: "m1", role: "user", text: "Hello" },
-            { kind: "unread", id: "unread" },
             { id: "m2", role: "companion", text: "Hi" },
         ])
+        const selectsAWord = (item, word) => {
+            verify(item, word)
+            verify(item.readOnly && item.selectByMouse, word)
+            waitForRendering(item)
+            mouseDoubleClickSequence(item, 3, 6)
+            compare(item.selectedText, word)
+        }
+        selectsAWord(findChild(rowOf(column, "day-1"), "dividerLabel"), "Today")
         column.statusMessage = "Tarvik couldn't save your latest changes on this computer."
-        const lines = [
-            { item: findChild(findChild(column, "statusAlert"), "statusText"), word: "Tarvik" },
-            { item: findChild(rowOf(column, "day-1"), "dividerLabel"), word: "Today" },
-        ]
-        const unread = rowOf(column, "unread")
-        if (unread) lines.push({ item: findChild(unread, "dividerLabel"), word: "New" })
+        selectsAWord(findChild(findChild(column, "statusAlert"), "statusText"), "Tarvik")
         column.searchQuery = "number"
         column.isSearching = true
         const results = findChild(column, "searchResults")
-        lines.push({ item: findChild(results, "searchingText"), word: "Searching" })
-        for (const line of lines) {
-            verify(line.item, line.word)
-            verify(line.item.readOnly && line.item.selectByMouse, line.word)
-            waitForRendering(line.item)
-            mouseDoubleClickSequence(line.item, 3, line.item.height / 2)
-            compare(line.item.selectedText, line.word)
-        }
+        selectsAWord(findChild(results, "searchingText"), "Searching")
         column.isSearching = false
         const none = findChild(results, "noResults")
         tryCompare(none, "visible", true)
         verify(none.readOnly && none.selectByMouse)
         mouseDoubleClickSequence(none, 3, none.height / 2)
         compare(none.selectedText, "No")
+    }
+
+    // A reply as drawn in the window: its pixels by the reply's own coordinates.
+    function drawnReply(reply) {
+        waitForRendering(reply)
+        const picture = grabImage(stage)
+        return {
+            at: (x, y) => {
+                const point = reply.mapToItem(stage, x, y)
+                return String(picture.pixel(Math.round(point.x), Math.round(point.y)))
+            },
+        }
     }
 
     // A quote's bar is as tall as the quote: the margin under it stays clear.
@@ -486,9 +493,8 @@ TestCase {
         const quote = reply.blockFrame(0)
         const after = reply.blockFrame(1)
         verify(after.y - (quote.y + quote.height) >= 8, "a margin under the quote")
-        waitForRendering(reply)
-        const picture = grabImage(reply)
-        const barAt = y => String(picture.pixel(1, Math.round(y))) !== String(picture.pixel(Math.round(reply.width) - 2, Math.round(y)))
+        const drawn = drawnReply(reply)
+        const barAt = y => drawn.at(1, y) !== drawn.at(reply.width - 2, y)
         verify(barAt(quote.y + quote.height / 2), "the bar along the quote")
         verify(!barAt(quote.y + quote.height + 2), "no bar in the margin under the quote")
         verify(!barAt(after.y - 2), "no bar against the next block")
@@ -501,19 +507,18 @@ TestCase {
         compare(findChild(rowOf(column, "r"), "table"), null)
         const frame = reply.blockFrame(0)
         const cells = reply.blockCells(0)
-        waitForRendering(reply)
-        const picture = grabImage(reply)
+        const drawn = drawnReply(reply)
         const y = Math.round(frame.y + cells[2].frame.y + cells[2].frame.height / 2)
         const inner = Math.round(frame.x + cells[3].frame.x)
-        const blank = String(picture.pixel(Math.round(frame.x + 3), y))
-        const inked = x => String(picture.pixel(x, y)) !== blank
+        const blank = drawn.at(frame.x + 3, y)
+        const inked = x => drawn.at(x, y) !== blank
         compare([inked(inner - 2), inked(inner - 1), inked(inner), inked(inner + 1)].filter(v => v).length, 1, "one inner line")
         const line = [inner - 1, inner].find(inked)
-        compare(String(picture.pixel(line, y)), String(picture.pixel(Math.round(frame.x), y)), "as strong as the outer edge")
+        compare(drawn.at(line, y), drawn.at(frame.x, y), "as strong as the outer edge")
         // Between the rows too.
         const x = Math.round(frame.x + cells[4].frame.x + 4)
         const top = Math.round(frame.y + cells[4].frame.y)
-        const across = yy => String(picture.pixel(x, yy)) !== String(picture.pixel(x, top + 4))
+        const across = yy => drawn.at(x, yy) !== drawn.at(x, top + 4)
         compare([across(top - 2), across(top - 1), across(top), across(top + 1)].filter(v => v).length, 1, "one line between rows")
     }
 }

@@ -91,7 +91,8 @@ QtObject {
             const hue = Math.max(0, base.hslHue), saturation = base.hslHue < 0 ? 0 : base.hslSaturation
             let lightness = base.hslLightness
             let color = base
-            const reads = c => fills.every(fill => contrast(over(alpha(c, opacity), fill), fill) >= 3)
+            // A little over 3, so the colour still reads once stored at 8 bits a channel.
+            const reads = c => fills.every(fill => contrast(over(alpha(c, opacity), fill), fill) >= 3.05)
             while (!reads(color) && lightness > 0 && lightness < 1) {
                 lightness = Math.min(1, Math.max(0, lightness + (style.dark ? 0.01 : -0.01)))
                 color = Qt.hsla(hue, saturation, lightness, 1)

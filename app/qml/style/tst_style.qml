@@ -69,9 +69,9 @@ TestCase {
         return [
             // The ring of a circled check, left of the check itself.
             { tag: "checkmark.circle", symbol: "checkmark.circle", x: 2, y: 16, inked: true },
-            // A filled circle around the pause bars, and the gap between them left clear.
+            // A filled circle with the pause bars cut out of it.
             { tag: "pause.circle.fill edge", symbol: "pause.circle.fill", x: 4, y: 16, inked: true },
-            { tag: "pause.circle.fill gap", symbol: "pause.circle.fill", x: 16, y: 16, inked: false },
+            { tag: "pause.circle.fill bar", symbol: "pause.circle.fill", x: 12, y: 16, inked: false },
             // The arrow's shaft under its head.
             { tag: "arrow.up shaft", symbol: "arrow.up", x: 16, y: 22, inked: true },
         ]
@@ -81,7 +81,8 @@ TestCase {
         tryCompare(icon, "status", Image.Ready)
         waitForRendering(icon)
         const picture = grabImage(icon)
-        compare(picture.pixel(data.x, data.y).a > 0.5, data.inked, JSON.stringify(picture.pixel(data.x, data.y)))
+        // Black on the window's white.
+        compare(picture.pixel(data.x, data.y).r < 0.5, data.inked, JSON.stringify(picture.pixel(data.x, data.y)))
     }
 
     function test_disabled_fades_and_keeps_size() {

@@ -18,18 +18,21 @@ Item {
 
     implicitHeight: Math.max(field.implicitHeight, 16.8)
 
+    // Settled before the row hears of it: closing the editor takes the focus from the field,
+    // and that must not save (after Escape) or save twice (after Return).
     function save() {
         if (finished) return
+        finished = true
         if (TextLimit.isBlank(field.text)) {
             editor.cancel()
-            finished = true
             return
         }
         finished = saveHandler(field.text)
     }
     function cancelEditing() {
-        if (!finished) editor.cancel()
+        if (finished) return
         finished = true
+        editor.cancel()
     }
     // When Return or Escape has closed the editor, the keys go back to the list holding the row,
     // as after the sidebar's name editor; a refused save keeps them in the field.
