@@ -178,10 +178,27 @@ void report(benchmark::State& state, const std::string& moment, const Memory& me
                  memory.resident, memory.anonymous, memory.file, memory.shared, memory.proportional);
 }
 
+// The application's data folder in `temp`, holding `state`, and the environment it runs in.
+std::map<std::string, std::string> applicationEnvironment(const testing::TempDataFolder& temp, const TarvikState& state) {
+    const std::filesystem::path dataFolder = temp / "Tarvik";
+    std::filesystem::create_directories(dataFolder);
+    LocalStateStore(dataFolder / "state.json").save(state);
+    return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"TARVIK_CODEX_PATH", "/nonexistent"},
+            {"HOME", (temp / "home").string()},
+            {"XDG_CONFIG_HOME", (temp / "config").string()}};
+}
+
+// Two minutes, or TARVIK_BENCH_IDLE_SECONDS.
+int idleSecondsSetting() {
+    if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) return std::max(1, std::atoi(setting));
+    return 120;
+}
+
 void RunningApplication(benchmark::State& state) {
     const auto rows = static_cast<size_t>(state.range(0));
-    int idleSeconds = 120;
-    if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) idleSeconds = std::max(1, std::atoi(setting));
+    const int idleSeconds = idleSecondsSetting();
     std::string whyNot;
     const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
     if (!desktop) {
@@ -189,14 +206,7 @@ void RunningApplication(benchmark::State& state) {
         return;
     }
     testing::TempDataFolder temp;
-    const std::filesystem::path dataFolder = temp / "Tarvik";
-    std::filesystem::create_directories(dataFolder);
-    LocalStateStore(dataFolder / "state.json").save(benchState(rows));
-    const std::map<std::string, std::string> environment{{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
-                                                         {"QT_QPA_PLATFORM", "xcb"},
-                                                         {"TARVIK_CODEX_PATH", "/nonexistent"},
-                                                         {"HOME", (temp / "home").string()},
-                                                         {"XDG_CONFIG_HOME", (temp / "config").string()}};
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(rows));
 
     // Another application in front, which the capture loop reads at each poll.
     const std::optional<TestDesktop::Program> window = gtkWindowInFront(*desktop);
@@ -285,8 +295,7 @@ void RunningApplication(benchmark::State& state) {
 
 // The application idle at the poll with a large, unchanging window in front.
 void RunningApplicationLargeWindow(benchmark::State& state) {
-    int idleSeconds = 120;
-    if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) idleSeconds = std::max(1, std::atoi(setting));
+    const int idleSeconds = idleSecondsSetting();
     constexpr double pollSeconds = 15;
     std::string whyNot;
     const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
@@ -295,14 +304,7 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
         return;
     }
     testing::TempDataFolder temp;
-    const std::filesystem::path dataFolder = temp / "Tarvik";
-    std::filesystem::create_directories(dataFolder);
-    LocalStateStore(dataFolder / "state.json").save(benchState(30));
-    const std::map<std::string, std::string> environment{{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
-                                                         {"QT_QPA_PLATFORM", "xcb"},
-                                                         {"TARVIK_CODEX_PATH", "/nonexistent"},
-                                                         {"HOME", (temp / "home").string()},
-                                                         {"XDG_CONFIG_HOME", (temp / "config").string()}};
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
     const std::optional<TestDesktop::Program> window =
         gtkWindowInFront(*desktop, {"--elements", "5000", "--characters", "50000"});
     if (!window) {

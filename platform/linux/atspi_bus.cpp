@@ -385,38 +385,16 @@ int appendValue(sd_bus_message* message, GVariant* value) {
             const int flag = g_variant_get_boolean(value) ? 1 : 0;
             return sd_bus_message_append_basic(message, 'b', &flag);
         }
-        case G_VARIANT_CLASS_BYTE: {
-            const uint8_t number = g_variant_get_byte(value);
-            return sd_bus_message_append_basic(message, 'y', &number);
-        }
-        case G_VARIANT_CLASS_INT16: {
-            const int16_t number = g_variant_get_int16(value);
-            return sd_bus_message_append_basic(message, 'n', &number);
-        }
-        case G_VARIANT_CLASS_UINT16: {
-            const uint16_t number = g_variant_get_uint16(value);
-            return sd_bus_message_append_basic(message, 'q', &number);
-        }
-        case G_VARIANT_CLASS_INT32: {
-            const int32_t number = g_variant_get_int32(value);
-            return sd_bus_message_append_basic(message, 'i', &number);
-        }
-        case G_VARIANT_CLASS_UINT32: {
-            const uint32_t number = g_variant_get_uint32(value);
-            return sd_bus_message_append_basic(message, 'u', &number);
-        }
-        case G_VARIANT_CLASS_INT64: {
-            const int64_t number = g_variant_get_int64(value);
-            return sd_bus_message_append_basic(message, 'x', &number);
-        }
-        case G_VARIANT_CLASS_UINT64: {
-            const uint64_t number = g_variant_get_uint64(value);
-            return sd_bus_message_append_basic(message, 't', &number);
-        }
-        case G_VARIANT_CLASS_DOUBLE: {
-            const double number = g_variant_get_double(value);
-            return sd_bus_message_append_basic(message, 'd', &number);
-        }
+        case G_VARIANT_CLASS_BYTE:
+        case G_VARIANT_CLASS_INT16:
+        case G_VARIANT_CLASS_UINT16:
+        case G_VARIANT_CLASS_INT32:
+        case G_VARIANT_CLASS_UINT32:
+        case G_VARIANT_CLASS_INT64:
+        case G_VARIANT_CLASS_UINT64:
+        case G_VARIANT_CLASS_DOUBLE:
+            // A fixed-size number is held as the machine holds it, which is what sd-bus takes.
+            return sd_bus_message_append_basic(message, type[0], g_variant_get_data(value));
         case G_VARIANT_CLASS_STRING:
         case G_VARIANT_CLASS_OBJECT_PATH:
         case G_VARIANT_CLASS_SIGNATURE:
@@ -450,6 +428,12 @@ int appendValue(sd_bus_message* message, GVariant* value) {
     }
 }
 
+template <class Number, class Made>
+GVariant* readNumber(sd_bus_message* message, char type, Made (*make)(Number)) {
+    Number number{};
+    return sd_bus_message_read_basic(message, type, &number) > 0 ? make(number) : nullptr;
+}
+
 // The next value of a message as a GVariant (floating); null on a malformed message.
 GVariant* readValue(sd_bus_message* message) {
     char type = 0;
@@ -460,40 +444,15 @@ GVariant* readValue(sd_bus_message* message) {
             int flag = 0;
             return sd_bus_message_read_basic(message, type, &flag) > 0 ? g_variant_new_boolean(flag != 0) : nullptr;
         }
-        case 'y': {
-            uint8_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_byte(number) : nullptr;
-        }
-        case 'n': {
-            int16_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_int16(number) : nullptr;
-        }
-        case 'q': {
-            uint16_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint16(number) : nullptr;
-        }
-        case 'i':
-        case 'h': {
-            int32_t number = 0;
-            if (sd_bus_message_read_basic(message, type, &number) <= 0) return nullptr;
-            return type == 'i' ? g_variant_new_int32(number) : g_variant_new_handle(number);
-        }
-        case 'u': {
-            uint32_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint32(number) : nullptr;
-        }
-        case 'x': {
-            int64_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_int64(number) : nullptr;
-        }
-        case 't': {
-            uint64_t number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_uint64(number) : nullptr;
-        }
-        case 'd': {
-            double number = 0;
-            return sd_bus_message_read_basic(message, type, &number) > 0 ? g_variant_new_double(number) : nullptr;
-        }
+        case 'y': return readNumber<uint8_t>(message, type, g_variant_new_byte);
+        case 'n': return readNumber<int16_t>(message, type, g_variant_new_int16);
+        case 'q': return readNumber<uint16_t>(message, type, g_variant_new_uint16);
+        case 'i': return readNumber<int32_t>(message, type, g_variant_new_int32);
+        case 'h': return readNumber<int32_t>(message, type, g_variant_new_handle);
+        case 'u': return readNumber<uint32_t>(message, type, g_variant_new_uint32);
+        case 'x': return readNumber<int64_t>(message, type, g_variant_new_int64);
+        case 't': return readNumber<uint64_t>(message, type, g_variant_new_uint64);
+        case 'd': return readNumber<double>(message, type, g_variant_new_double);
         case 's':
         case 'o':
         case 'g': {

@@ -53,6 +53,14 @@ std::string programName(const char* path) {
 
 class AtspiDesktopTest : public ::testing::Test {
 protected:
+    // Starts a toolkit window and waits until it can be read: Qt joins the accessibility bus a
+    // little after its window shows. None when it never does.
+    static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program) {
+        TestDesktop::Program started = desktop.launch({program});
+        if (!TestDesktop::waitForLine(started, "ready") || !desktop.waitForAccessibleApplication(started.processIdentifier))
+            return std::nullopt;
+        return started;
+    }
     std::unique_ptr<NativeAccessibilityContentReader> foregroundReader(double timeout = 4.0) {
         auto reader = std::make_unique<NativeAccessibilityContentReader>(
             timeout, AccessibilityReadLimits{}, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
@@ -68,10 +76,9 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const ToolkitWindow& window : toolkitWindows()) {
         SCOPED_TRACE(window.toolkit);
-        const TestDesktop::Program program = desktop->launch({window.program});
-        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
-        // Qt joins the accessibility bus a little after its window shows.
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
+        ASSERT_TRUE(shown);
+        const TestDesktop::Program& program = *shown;
         const AccessibilityWindowContent foreground =
             foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
         EXPECT_EQ(foreground.windowName, window.title);
@@ -129,9 +136,9 @@ TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAga
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const ToolkitWindow& window : toolkitWindows()) {
         SCOPED_TRACE(window.toolkit);
-        const TestDesktop::Program program = desktop->launch({window.program});
-        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
+        ASSERT_TRUE(shown);
+        const TestDesktop::Program& program = *shown;
         // The calls every client of one read made.
         std::vector<std::shared_ptr<AtspiTreeClient>> clients;
         const AccessibilityTreeClientFactory counting = [&clients] {
