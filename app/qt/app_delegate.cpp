@@ -380,11 +380,14 @@ MainTask<void> AppDelegate::startUp() {
     const TarvikPreferences preferences = state.preferences;
 
     // Assistant discovery: a key source needs none; ChatGPT, or a source that names none, waits
-    // for the Codex tool's discovery, which runs away from the main thread.
+    // for the Codex tool's discovery, which runs away from the main thread. Setup does not wait:
+    // its window opens at once, and the view model's one discovery, which the setup's own check
+    // joins, brings the assistant while the person reads the welcome page.
     captureWorkers_ = std::make_unique<WorkerPool>(2);
     const std::optional<AssistantSource> source = enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue);
+    const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
     CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
-    if (!source || !AssistantSources::usesKey(*source)) {
+    if ((!source || !AssistantSources::usesKey(*source)) && !needsOnboarding) {
         const Environment* environment = &environment_;
         // A named local, captured by address: GCC 12 can destroy a co_await's temporaries twice.
         const CodexInstallation::CheckSite site = BrainFactories::codexSite(dataFolder);
@@ -404,7 +407,6 @@ MainTask<void> AppDelegate::startUp() {
     loads.recentMessagesAfter = HistoryRetentionPolicy().cutoff(preferences.historyRetentionDays, now());
     loads.recentMessageLimit = 100;
     // The pet's first line, once setup is behind the person.
-    const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
     if (const std::optional<std::string> greeting = TarvikCopy::launchGreeting(initialHealth, needsOnboarding)) {
         loads.initialMessage = ChatMessage{.id = Uuid::random(), .role = MessageRole::companion, .text = *greeting, .createdAt = now()};
     }
@@ -575,12 +577,14 @@ MainTask<void> AppDelegate::startUp() {
         StartupHooks::contactDelivery(std::string(ContactDelivery::url), UncachedNetwork::session(), quitStop_.get_token());
     viewModel_ = std::make_shared<AppViewModel>(std::move(collaborators));
     viewModelAdapter_ = std::make_unique<ViewModelAdapter>(viewModel_);
+    viewModel_->markUnansweredChatQuestion();
     // A contact answer left pending by an earlier run is sent once now; start-up goes on.
     viewModel_->deliverPendingContact().detach();
     if (viewModel_->analytics()) viewModel_->analytics()->record(AnalyticsEvent::AppOpened{});
     viewModel_->recordLaunchAssistantResult();
-    // A key source gets its brain and its health here, before anything is saved.
-    if (source && AssistantSources::usesKey(*source)) {
+    // A key source gets its brain and its health here, before anything is saved; setup's own
+    // check does it when setup opens.
+    if (source && AssistantSources::usesKey(*source) && !needsOnboarding) {
         co_await viewModel_->recheckCodex();
         if (quitting_) co_return;
     }
@@ -730,15 +734,25 @@ void AppDelegate::showOnboarding(OnboardingReason reason) {
 MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
     const QPointer<AppDelegate> delegate(this);
     const std::shared_ptr<AppViewModel> model = viewModel_;
-    const OnboardingStepStatus status = co_await model->onboardingStatus();
-    if (!delegate) co_return;
+    const auto resumeStep = [model]() -> std::optional<OnboardingStep> {
+        const std::optional<std::string>& saved = model->state().preferences.onboardingLastStep;
+        return saved ? enumFromRaw<OnboardingStep>(*saved) : std::nullopt;
+    };
+    // The first pages need no standing of the assistant or of screen reading: the window opens
+    // at once and takes it when the check ends. A setup resumed further on starts where the
+    // standing says, so it waits.
+    const bool opensBeforeCheck = !resumeStep() || !OnboardingSteps::isPastChoose(*resumeStep());
+    OnboardingStepStatus status;
+    if (!opensBeforeCheck) {
+        status = co_await model->onboardingStatus();
+        if (!delegate) co_return;
+    }
     onboardingPresenting_ = false;
     if (quitting_) co_return;
     const TarvikPreferences& preferences = model->state().preferences;
     const AssistantSource source =
         enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue).value_or(AssistantSource::chatGPT);
-    const std::optional<OnboardingStep> resume =
-        preferences.onboardingLastStep ? enumFromRaw<OnboardingStep>(*preferences.onboardingLastStep) : std::nullopt;
+    const std::optional<OnboardingStep> resume = resumeStep();
     OnboardingWindowController::Dependencies dependencies;
     dependencies.viewModel = model;
     dependencies.main = &main_;
@@ -784,6 +798,10 @@ MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
             if (delegate) delegate->openSettingsFromSetup();
         });
     onboarding_->show(viewsEngine());
+    if (!opensBeforeCheck) co_return;
+    const QPointer<OnboardingWindowController> window(onboarding_.get());
+    const OnboardingStepStatus found = co_await model->onboardingStatus();
+    if (delegate && window && !quitting_) window->settleStatus(found);
 }
 
 void AppDelegate::finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented) {

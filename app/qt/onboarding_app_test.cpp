@@ -7,8 +7,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <thread>
 
 #include "foundation/files.hpp"
 #include "model/local_state_store.hpp"
@@ -133,6 +136,80 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
     EXPECT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
     EXPECT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// A Codex that takes 5 seconds to say it is signed in holds nothing up: the setup window is on
+// screen at once, and the one discovery that start-up and setup share brings the assistant while
+// the welcome page is read.
+TEST_F(OnboardingAppTest, TheSetupWindowOpensAtOnceWhileTheOneDiscoveryRuns) {
+    codex.behave({{"loginDelay", 5}, {"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", nullptr}, {"title", nullptr}}}}}});
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const auto started = std::chrono::steady_clock::now();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$")) << TestDesktop::readAvailable(app);
+    const double opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    RecordProperty("launchToSetupWindowSeconds", std::to_string(opened));
+    std::cout << "launch to setup window: " << opened << " s\n";
+    EXPECT_LT(opened, 2.0);
+
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessibleReader setup(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return setup.shows("All your open work in one list"); }, 30)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("Get Started", true));
+    ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 10)) << ::testing::PrintToString(setup.names());
+    // The check ends with the account question; the window has taken its answer by then.
+    ASSERT_TRUE(eventually([&] { return codex.starts("app-server") >= 1; }, 30));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(setup.press("With my ChatGPT. Uses your ChatGPT plan. No extra cost."));
+    EXPECT_TRUE(eventually([&] { return setup.shows("Keep private apps private"); }, 30))
+        << "signed in, so the Codex page is left out: " << ::testing::PrintToString(setup.names());
+    EXPECT_EQ(codex.starts("login status"), 1) << "one discovery for start-up and setup";
+    EXPECT_EQ(codex.starts("app-server"), 1);
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// A Codex that is signed in but reaches no service: the first look says the assistant could not
+// be reached, with the tool's reason, and looks again on Try Again and on coming back to the page.
+TEST_F(OnboardingAppTest, AFirstLookWhoseCallFailedSaysSoAndLooksAgain) {
+    const std::string said = "stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses)";
+    codex.behave({{"exec", {{"mode", "fail"}, {"exitCode", 1}, {"stderr", "Reading prompt from stdin...\nERROR: " + said + "\n"}}}});
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", knownWindow});
+    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+    TestDesktop::Program app = launch(*desktop);
+    AccessibleReader setup(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return setup.shows("All your open work in one list"); }, 30)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("Get Started", true));
+    ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 10));
+    ASSERT_TRUE(eventually([&] { return codex.starts("app-server") >= 1; }, 30));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(setup.press("With my ChatGPT. Uses your ChatGPT plan. No extra cost."));
+    ASSERT_TRUE(eventually([&] { return setup.shows("Keep private apps private"); }, 30)) << ::testing::PrintToString(setup.names());
+    ASSERT_TRUE(setup.press("Continue", true));
+
+    ASSERT_TRUE(eventually([&] { return setup.shows("Tarvik could not reach the assistant"); }, 60))
+        << ::testing::PrintToString(setup.names()) << TestDesktop::readAvailable(app);
+    EXPECT_TRUE(setup.shows("Codex said: ERROR: " + said)) << ::testing::PrintToString(setup.names());
+    EXPECT_FALSE(setup.shows("Tarvik is reading now"));
+    const int looks = codex.starts("exec");
+    EXPECT_GE(looks, 1);
+
+    // Back and Continue look again.
+    ASSERT_TRUE(setup.press("Back", true));
+    ASSERT_TRUE(eventually([&] { return setup.shows("Keep private apps private"); }, 10));
+    ASSERT_TRUE(setup.press("Continue", true));
+    EXPECT_TRUE(eventually([&] { return codex.starts("exec") > looks; }, 60));
+    ASSERT_TRUE(eventually([&] { return setup.shows("Tarvik could not reach the assistant"); }, 60)) << ::testing::PrintToString(setup.names());
+
+    // Once the service answers, Try Again shows the row.
+    codex.behave({{"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", 1}, {"title", "Send the Orion milestone notes"}}}}}});
+    ASSERT_TRUE(setup.press("Try Again", true));
+    EXPECT_TRUE(eventually([&] { return setup.shows("Here is what I see"); }, 60)) << ::testing::PrintToString(setup.names());
+
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }

@@ -157,6 +157,8 @@ QVariantMap OnboardingWindowController::page() const {
         const OnboardingStillOff off = OnboardingPages::stillOff(dependencies_.desktop);
         page["stillOffLine"] = text(off.line);
         page["stillOffDetail"] = text(off.detail);
+        page["stillOffCommand"] = text(off.switchCommand);
+        page["analyticsLine"] = text(OnboardingPages::analyticsLine(model.analytics() != nullptr));
         page["canOpenAccessibilitySettings"] = off.settingsCommand.has_value();
         break;
     }
@@ -180,8 +182,12 @@ QVariantMap OnboardingWindowController::page() const {
     case OnboardingStep::firstResult: {
         const OnboardingFirstResultPhase shown = OnboardingPages::shownFirstResultPhase(
             flow_, firstResultPhase_, firstResultBlockedApplications_, blockedApplications());
-        const char* names[] = {"reading", "result", "quiet", "sample"};
+        const char* names[] = {"reading", "result", "quiet", "sample", "unreachable"};
         page["firstResultPhase"] = names[static_cast<int>(shown.kind)];
+        const OnboardingFirstResultHeading heading = OnboardingPages::firstResultHeading(shown);
+        page["firstResultTitle"] = text(heading.title);
+        page["firstResultLine"] = text(heading.line);
+        page["firstResultRetry"] = text(heading.retryLabel);
         if (shown.result) {
             page["resultTitle"] = text(shown.result->title);
             page["resultAppName"] = text(shown.result->appName);
@@ -209,6 +215,12 @@ QVariantMap OnboardingWindowController::page() const {
     }
     }
     return page;
+}
+
+void OnboardingWindowController::settleStatus(OnboardingStepStatus status) {
+    flow_.settleStatus(status);
+    chatGPTWasSignedIn_ = chatGPTWasSignedIn_ || dependencies_.viewModel->isChatGPTRouteReady();
+    publish();
 }
 
 void OnboardingWindowController::publish() {
@@ -364,6 +376,10 @@ void OnboardingWindowController::openAccessibilitySettings() {
         log(appSubsystem, "Setup", LogLevel::error, "The accessibility settings did not start", {});
 }
 
+void OnboardingWindowController::copyAccessibilityCommand() {
+    if (dependencies_.copyText) dependencies_.copyText(std::string(OnboardingPages::accessibilitySwitchCommand));
+}
+
 void OnboardingWindowController::loadInstalledApplications() {
     if (!installedApplications_.empty()) return;
     loadApplications(dependencies_.installedApplications, &OnboardingWindowController::installedApplications_,
@@ -435,6 +451,15 @@ void OnboardingWindowController::blockChosenApplication(const QString& path) {
 void OnboardingWindowController::setOpensAtLogin(bool on) {
     opensAtLogin_ = on;
     Q_EMIT changed();
+}
+
+void OnboardingWindowController::retryFirstLook() {
+    if (flow_.currentStep() != OnboardingStep::firstResult || !firstResultPhase_ ||
+        firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::unreachable) {
+        return;
+    }
+    taskStarted_ = false;
+    followStepTask();
 }
 
 void OnboardingWindowController::openSettings() {
@@ -559,17 +584,21 @@ MainTask<void> OnboardingWindowController::findFirstResult(std::stop_token stop)
     const std::shared_ptr<AppViewModel> model = dependencies_.viewModel;
     while (!stop.stop_requested()) {
         const std::vector<BlockedApplication> asked = blockedApplications();
+        // A kept outcome shows again on coming back; a failed call is tried again instead.
         if (firstResultPhase_ && firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::reading &&
+            firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::unreachable &&
             firstResultBlockedApplications_ && OnboardingPages::sameApplications(*firstResultBlockedApplications_, asked)) {
             co_return;
         }
         firstResultPhase_ = OnboardingFirstResultPhase::reading();
         firstResultBlockedApplications_ = asked;
         Q_EMIT changed();
-        const std::optional<FirstResult> found = co_await model->findFirstResult();
+        const FirstLookOutcome found = co_await model->findFirstResult();
         if (alive.expired() || stop.stop_requested()) co_return;
         if (OnboardingPages::sameApplications(blockedApplications(), asked)) {
-            firstResultPhase_ = found ? OnboardingFirstResultPhase::found(*found) : OnboardingFirstResultPhase::quiet();
+            firstResultPhase_ = found.result        ? OnboardingFirstResultPhase::found(*found.result)
+                                : found.unreachable ? OnboardingFirstResultPhase::unreachable(found.reason)
+                                                    : OnboardingFirstResultPhase::quiet();
             Q_EMIT changed();
             co_return;
         }

@@ -70,6 +70,8 @@ public:
 
     // Makes the window in `engine` on first use, centres it and brings it forward.
     void show(QQmlEngine& engine);
+    // The assistant's and screen reading's standing, found after the window opened without it.
+    void settleStatus(OnboardingStepStatus status);
     QQuickWindow* window() const;
     const OnboardingFlowModel& flow() const { return flow_; }
 
@@ -96,6 +98,7 @@ public:
     Q_INVOKABLE void copySignInCommand();
     Q_INVOKABLE void runSignInCommand();
     Q_INVOKABLE void openAccessibilitySettings();
+    Q_INVOKABLE void copyAccessibilityCommand();
     Q_INVOKABLE void blockAll();
     Q_INVOKABLE void blockSuggestion(int index);
     Q_INVOKABLE void unblock(int index);
@@ -103,6 +106,8 @@ public:
     Q_INVOKABLE void blockRunning(int index);
     Q_INVOKABLE void blockChosenApplication(const QString& path);
     Q_INVOKABLE void setOpensAtLogin(bool on);
+    // Takes the first look again after its call failed.
+    Q_INVOKABLE void retryFirstLook();
     Q_INVOKABLE void openSettings();
 
 Q_SIGNALS:

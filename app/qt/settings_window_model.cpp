@@ -233,7 +233,7 @@ QVariantMap SettingsWindowModel::general() const {
         {QStringLiteral("clearRanges"), ranges},
         {QStringLiteral("historyClearStatus"), qs(model_->historyClearStatus())},
         {QStringLiteral("asksSourcelessChoice"), !model_->sourcelessHistoryThreadTitles().empty()},
-        {QStringLiteral("storedFootnote"), SettingsTexts::storedFootnote},
+        {QStringLiteral("storedFootnote"), qs(SettingsTexts::storedFootnote(model_->analytics() != nullptr))},
         {QStringLiteral("backupStatus"), qs(model_->dataBackupStatus())},
         {QStringLiteral("automaticBackupNotice"), qs(model_->automaticBackupNotice())},
         {QStringLiteral("resetMessage"), SettingsTexts::resetMessage},

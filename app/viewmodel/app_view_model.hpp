@@ -141,6 +141,15 @@ struct FailedChatRequest {
     bool operator==(const FailedChatRequest&) const = default;
 };
 
+// What one first look gives setup: the row it proposes; or, when its model call failed, that the
+// assistant could not be reached, with the sentence saying why when there is one; or neither.
+struct FirstLookOutcome {
+    std::optional<FirstResult> result{};
+    bool unreachable = false;
+    std::optional<std::string> reason{};
+    bool operator==(const FirstLookOutcome&) const = default;
+};
+
 // Whether the built-in sample task list is on screen instead of the real rows: reading is held
 // for lack of an assistant, setup was completed at version 4 or later, and a key source is
 // chosen.
@@ -590,7 +599,7 @@ public:
     // Runs `start` once screen reading is allowed (at once when it is).
     void startActivityRecordingWhenConsented(std::function<void()> start);
     void finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented);
-    MainTask<std::optional<FirstResult>> findFirstResult();
+    MainTask<FirstLookOutcome> findFirstResult();
     MainTask<bool> chosenSourceIsReadyOnFinishTick();
     MainTask<OnboardingStepStatus> onboardingStatus();
     bool firstRunSetupFinishedThisRun() const { return firstRunSetupFinishedThisRun_; }
@@ -611,6 +620,9 @@ public:
     void cancelThinking();
     bool canRetry(const ChatMessage& message) const;
     void retryFailedChatRequest();
+    // At start-up: a question that was still waiting for its answer when the application last
+    // ended (the transcript ends with it) is marked failed, with Try again.
+    void markUnansweredChatQuestion();
     const std::optional<FailedChatRequest>& failedChatRequest() const { return failedChatRequest_; }
     // The one change that can be undone, for 30 seconds after its reply.
     bool hasUndo(const Uuid& messageID) const;
@@ -907,6 +919,8 @@ private:
         double readTime = 0;
         int64_t windowsSent = 0;
         double callTime = 0;
+        // Why a failed call failed, as the person reads it.
+        std::optional<std::string> callProblem{};
     };
     void noteLoginItemStatusForReminders();
     void setLoginItemError(std::optional<std::string> message, std::optional<bool> failedTarget);

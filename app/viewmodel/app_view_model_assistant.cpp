@@ -26,10 +26,8 @@ struct BrainDiscoveryRun {
 namespace {
 
 constexpr std::array<double, 6> retryDelays{30, 60, 120, 240, 480, 900};
-constexpr std::string_view notInstalledLine =
-    "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.";
-constexpr std::string_view signedOutLine = "Codex is signed out. Run codex login and sign in.";
-constexpr std::string_view outdatedLine = "Codex is too old for Tarvik. Update it with npm install -g @openai/codex.";
+// The lines that say what to do about the Codex tool, one wording for the status and the health.
+std::string codexLine(CodexHealthState health) { return *AppViewModel::actionableCodexMessage(health); }
 constexpr std::string_view keyMissingLine = "No key added.";
 constexpr std::string_view keyRejectedLine = "The key does not work.";
 constexpr std::string_view noCreditLine = "The key has no credit left. Tarvik has stopped thinking.";
@@ -375,13 +373,13 @@ void AppViewModel::applyCodexDiscovery(const BrainDiscoveryResult& result, bool 
                 shownUsageLimitedMessage_ = line;
             } else if constexpr (std::is_same_v<R, BrainDiscoveryResult::NotInstalled>) {
                 clearDiscoveryRetry();
-                withoutBrain(CodexHealthState::NotInstalled{}, std::string(notInstalledLine));
+                withoutBrain(CodexHealthState::NotInstalled{}, codexLine(CodexHealthState::NotInstalled{}));
             } else if constexpr (std::is_same_v<R, BrainDiscoveryResult::SignedOut>) {
                 clearDiscoveryRetry();
-                withoutBrain(CodexHealthState::SignedOut{}, std::string(signedOutLine));
+                withoutBrain(CodexHealthState::SignedOut{}, codexLine(CodexHealthState::SignedOut{}));
             } else if constexpr (std::is_same_v<R, BrainDiscoveryResult::CodexOutdated>) {
                 clearDiscoveryRetry();
-                withoutBrain(CodexHealthState::CodexOutdated{}, std::string(outdatedLine));
+                withoutBrain(CodexHealthState::CodexOutdated{}, codexLine(CodexHealthState::CodexOutdated{}));
             } else if constexpr (std::is_same_v<R, BrainDiscoveryResult::KeyMissing>) {
                 setLastReadKeyStatus(std::nullopt);
                 withoutBrain(CodexHealthState::KeyMissing{}, std::string(keyMissingLine));
@@ -435,7 +433,9 @@ void AppViewModel::clearActionableCodexStatus() {
     assertOnMain();
     if (!statusMessage_) return;
     const std::string& line = *statusMessage_;
-    const bool actionable = line == notInstalledLine || line == signedOutLine || line == outdatedLine ||
+    const bool actionable = line == codexLine(CodexHealthState::NotInstalled{}) ||
+                            line == codexLine(CodexHealthState::SignedOut{}) ||
+                            line == codexLine(CodexHealthState::CodexOutdated{}) ||
                             (shownUsageLimitedMessage_ && line == *shownUsageLimitedMessage_) ||
                             line == keyMissingLine || line == keyRejectedLine || line == noCreditLine ||
                             (shownModelProblemMessage_ && line == *shownModelProblemMessage_);

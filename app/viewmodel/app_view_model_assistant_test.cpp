@@ -357,7 +357,7 @@ TEST(AssistantHealthTest, WithoutAnyKeyOrBrainTheAssistantWaitsForThePerson) {
     rig.codexResult = BrainDiscoveryResult::NotInstalled{};
     AppViewModel& model = rig.make();
     finish(rig.executor, model.recheckCodex());
-    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.");
+    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g --prefix ~/.local @openai/codex to use Tarvik.");
     EXPECT_EQ(model.nextCodexDiscoveryRetryAt(), std::nullopt);
     EXPECT_FALSE(model.isChatGPTRouteReady());
 }

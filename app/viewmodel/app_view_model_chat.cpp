@@ -3,6 +3,7 @@
 // its answer applied, and its reply appended. The request's id ties every later step to it: a
 // step that finds another id (a cancel, a newer request, the quit) changes nothing.
 
+#include <algorithm>
 #include <chrono>
 
 #include "backends/anthropic_transport.hpp"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::string_view logCategory = "CompanionRecovery";
 constexpr std::string_view canceledNote = "Canceled. Nothing changed.";
+constexpr std::string_view unansweredNote = "No answer came before Tarvik closed. Try again when you're ready.";
 constexpr int64_t relevantMemoryLimit = 12;
 constexpr double foregroundRetryDelaySeconds = 1;
 // How long a history-clear preview may be confirmed with "yes".
@@ -320,6 +322,19 @@ void AppViewModel::retryFailedChatRequest() {
     failedChatRequest_.reset();
     publish(ViewModelField::failedChatRequest);
     send(text);
+}
+
+void AppViewModel::markUnansweredChatQuestion() {
+    assertOnMain();
+    if (state_.conversation.empty() || state_.conversation.back().role != MessageRole::user || isThinking_) return;
+    const ChatMessage& question = state_.conversation.back();
+    const ChatMessage note{.id = Uuid::random(),
+                           .role = MessageRole::system,
+                           .text = std::string(unansweredNote),
+                           .createdAt = std::max(collaborators_.chatNow(), question.createdAt)};
+    failedChatRequest_ = FailedChatRequest{.messageID = note.id, .text = question.text};
+    appendMessage(note);
+    publish(ViewModelField::failedChatRequest);
 }
 
 TarvikState AppViewModel::prepareChatStateForReasoning(const BrainRequest& request, Date now) {

@@ -229,6 +229,49 @@ TEST(ChatSendTest, AQuitDuringARequestCancelsTheCallAndKeepsTheMessage) {
     EXPECT_EQ(rig.memory->searchMessages("remember", std::nullopt, std::nullopt, 10).size(), 1u);
 }
 
+// After a restart, a question the transcript ends with never got its answer: it is marked failed
+// and can be sent again; a question that was answered is left alone.
+TEST(ChatSendTest, AQuestionLeftWaitingAtTheLastQuitIsMarkedFailedAtStart) {
+    struct Case {
+        const char* name;
+        std::vector<MessageRole> roles;
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {"left waiting", {MessageRole::companion, MessageRole::user}, true},
+        {"answered", {MessageRole::user, MessageRole::companion}, false},
+        {"failed already", {MessageRole::user, MessageRole::system}, false},
+        {"empty", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatRig rig;
+        AppViewModel::Collaborators collaborators = rig.collaborators();
+        for (size_t i = 0; i < c.roles.size(); ++i) {
+            collaborators.initialMessages.push_back({.id = Uuid::random(), .role = c.roles[i],
+                                                     .text = "line " + std::to_string(i),
+                                                     .createdAt = Date{1'760'000'000.0 + 60 * static_cast<double>(i)}});
+        }
+        AppViewModel& model = rig.make(std::move(collaborators));
+        model.markUnansweredChatQuestion();
+        rig.settle();
+        ASSERT_EQ(model.state().conversation.size(), c.roles.size() + (c.marked ? 1 : 0));
+        EXPECT_EQ(model.failedChatRequest().has_value(), c.marked);
+        if (!c.marked) continue;
+        const ChatMessage& note = model.state().conversation.back();
+        EXPECT_EQ(note.role, MessageRole::system);
+        EXPECT_EQ(note.text, "No answer came before Tarvik closed. Try again when you're ready.");
+        EXPECT_TRUE(model.canRetry(note));
+        EXPECT_EQ(rig.memory->searchMessages("closed", std::nullopt, std::nullopt, 10).size(), 1u) << "stored";
+
+        rig.brain->answerWith(replying("Here it is."));
+        model.retryFailedChatRequest();
+        rig.settle();
+        EXPECT_EQ(rig.texts().back(), "Here it is.");
+        EXPECT_EQ(rig.texts()[rig.texts().size() - 2], "line 1") << "the question is asked again";
+    }
+}
+
 // A state with one observed row, one typed task and a priority line, for the change kinds.
 struct ChangeRig : ChatRig {
     ChangeRig() {

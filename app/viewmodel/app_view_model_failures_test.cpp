@@ -213,7 +213,7 @@ TEST(RuntimeFailureTest, BackgroundErrorsReachThePerson) {
     model.setCodexHealth(CodexHealthState::Recovering{});
     model.reportBackgroundError(std::make_exception_ptr(CodexBrainError::executableNotFound()));
     EXPECT_EQ(model.codexHealth(), CodexHealthState{CodexHealthState::NotInstalled{}});
-    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.");
+    EXPECT_EQ(model.statusMessage(), "Codex isn't installed. Install it with npm install -g --prefix ~/.local @openai/codex to use Tarvik.");
 
     model.reportBackgroundError(std::make_exception_ptr(FileError("The disk is full.")));
     EXPECT_EQ(model.statusMessage(), "The disk is full.");

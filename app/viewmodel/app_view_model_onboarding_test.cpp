@@ -103,23 +103,41 @@ TEST(FirstResultTest, EveryOutcomeIsLoggedWithItsTimings) {
         std::exception_ptr readError;
         std::exception_ptr callError;
         FirstResultResponse answer;
-        std::optional<FirstResult> expected;
+        FirstLookOutcome expected;
         std::string line;
     };
+    // What the real tool leaves when its service cannot be reached: the event stream's failure.
+    const std::string unreachableDetails =
+        "Reading prompt from stdin...\n{\"type\":\"thread.started\",\"thread_id\":\"t\"}\n"
+        "{\"type\":\"turn.failed\",\"error\":{\"message\":\"stream disconnected before completion: error sending "
+        "request for url (http://127.0.0.1:9/v1/responses)\"}}";
     const std::vector<BackgroundWindowSnapshot> work = {window("Editor", "org.gnome.TextEditor", "Quarterly plan")};
     const std::vector<Case> cases = {
-        {"not worked yet", false, work, nullptr, nullptr, {}, std::nullopt,
+        {"not worked yet", false, work, nullptr, nullptr, {}, {},
          "First result ended in codexNotReady: read 0.0 sec, 0 windows sent, call 0.0 sec"},
         {"locked", true, work, std::make_exception_ptr(ScreenObserverError::screenLocked()),
-         nullptr, {}, std::nullopt, "First result ended in screenLocked: read 0.4 sec, 0 windows sent, call 0.0 sec"},
+         nullptr, {}, {}, "First result ended in screenLocked: read 0.4 sec, 0 windows sent, call 0.0 sec"},
         {"only private windows", true,
          {window("KeePassXC", "org.keepassxc.KeePassXC", "secrets"), window("Tarvik", "com.vostrand.tarvik", "rows")},
-         nullptr, nullptr, {}, std::nullopt,
+         nullptr, nullptr, {}, {},
          "First result ended in nothingReadable: read 0.4 sec, 0 windows sent, call 0.0 sec"},
-        {"timed out", true, work, nullptr, std::make_exception_ptr(CodexBrainError::timedOut()), {}, std::nullopt,
+        {"timed out", true, work, nullptr, std::make_exception_ptr(CodexBrainError::timedOut()), {},
+         {.unreachable = true, .reason = "It did not answer within 30 seconds."},
          "First result ended in callTimedOut: read 0.4 sec, 1 windows sent, call 0.0 sec"},
+        {"no service reached", true, work, nullptr,
+         std::make_exception_ptr(CodexBrainError::commandFailed(1, unreachableDetails)), {},
+         {.unreachable = true,
+          .reason = "Codex said: stream disconnected before completion: error sending request for url "
+                    "(http://127.0.0.1:9/v1/responses)"},
+         "First result ended in callFailed: read 0.4 sec, 1 windows sent, call 0.0 sec"},
+        {"a failure that says nothing", true, work, nullptr,
+         std::make_exception_ptr(CodexBrainError::commandFailed(1, "No diagnostic output")), {},
+         {.unreachable = true},
+         "First result ended in callFailed: read 0.4 sec, 1 windows sent, call 0.0 sec"},
+        {"nothing picked", true, work, nullptr, nullptr, {}, {},
+         "First result ended in noWindowPicked: read 0.4 sec, 1 windows sent, call 0.0 sec"},
         {"a card", true, work, nullptr, nullptr, {1, "Quarterly plan"},
-         FirstResult{"Quarterly plan", "Editor", "org.gnome.TextEditor"},
+         {.result = FirstResult{"Quarterly plan", "Editor", "org.gnome.TextEditor"}},
          "First result ended in card: read 0.4 sec, 1 windows sent, call 0.0 sec"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 
 #include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/codex_installation.hpp"
 #include "backends/openrouter_transport.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
@@ -25,11 +26,12 @@ std::optional<std::string> AppViewModel::actionableCodexMessage(const CodexHealt
             if constexpr (std::is_same_v<S, CodexHealthState::UsageLimited>) return usageLimitedMessage(state.resetsAt);
             else if constexpr (std::is_same_v<S, CodexHealthState::ModelUnavailable>) return state.problem.line();
             else if constexpr (std::is_same_v<S, CodexHealthState::NotInstalled>)
-                return "Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.";
+                return "Codex isn't installed. Install it with " + std::string(CodexInstallation::installCommand) +
+                       " to use Tarvik.";
             else if constexpr (std::is_same_v<S, CodexHealthState::SignedOut>)
                 return "Codex is signed out. Run codex login and sign in.";
             else if constexpr (std::is_same_v<S, CodexHealthState::CodexOutdated>)
-                return "Codex is too old for Tarvik. Update it with npm install -g @openai/codex.";
+                return "Codex is too old for Tarvik. Update it with " + std::string(CodexInstallation::installCommand) + ".";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyMissing>) return "No key added.";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyRejected>) return "The key does not work.";
             else if constexpr (std::is_same_v<S, CodexHealthState::KeyNoCredit>)

@@ -191,7 +191,7 @@ std::string failureDetails(std::string_view errorOutput, std::string_view output
         joined += part;
     }
     std::string details = text::trimmingWhiteSpaceAndNewlines(joined);
-    if (details.empty()) return "No diagnostic output";
+    if (details.empty()) return std::string(noDiagnosticOutput);
     // Only a text with more bytes than the limit can have more characters than it.
     if (details.size() > maximumDetailCharacters) {
         const size_t characters = text::graphemeCount(details);

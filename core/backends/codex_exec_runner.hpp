@@ -108,6 +108,9 @@ void prepareCodexHome(const std::filesystem::path& home, const std::filesystem::
 // folder, else the data folder; never a shared temporary folder, since prompts hold screen text.
 std::filesystem::path defaultTemporaryRoot(const Environment& environment, const std::filesystem::path& dataFolder);
 
+// The details of a failed run that wrote nothing.
+inline constexpr std::string_view noDiagnosticOutput = "No diagnostic output";
+
 // The diagnostic details of a failed run from its standard error and output texts; past the
 // limit the end is kept, where the tool says why the turn failed.
 std::string failureDetails(std::string_view errorOutput, std::string_view output);

@@ -98,12 +98,28 @@ void appendUnique(std::vector<Item>& list, std::set<std::string>& seen, Item ite
     if (seen.insert(key).second) list.push_back(std::move(item));
 }
 
+// npm's global bin folder, as npm itself reads its configuration. npm writes a debug log and its
+// cache into the person's home at every run: both go to a folder of discovery's own, removed
+// afterwards, so discovery leaves nothing behind.
 std::optional<std::filesystem::path> npmGlobalBin(const std::vector<std::filesystem::path>& folders,
                                                   const Environment& environment) {
     for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path npm = folder / "npm";
         if (!isExecutableFile(npm)) continue;
-        const auto result = CodexInstallation::runProcess(npm, {"prefix", "-g"}, npmTimeout, true, environment);
+        std::optional<CodexExecRunner::WorkFolder> scratch;
+        try {
+            std::error_code error;
+            std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+            if (error) temporary = "/tmp";
+            scratch.emplace(CodexExecRunner::defaultTemporaryRoot(environment, temporary));
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
+        Environment quiet = environment;
+        quiet["npm_config_cache"] = scratch->emptyFolder().string();
+        quiet["npm_config_logs_max"] = "0";
+        quiet["npm_config_update_notifier"] = "false";
+        const auto result = CodexInstallation::runProcess(npm, {"prefix", "-g"}, npmTimeout, true, quiet);
         const auto* finished = std::get_if<CodexInstallation::Finished>(&result);
         if (!finished || finished->status != 0 || !finished->output) return std::nullopt;
         const std::string prefix = text::trimmingWhiteSpaceAndNewlines(*finished->output);
@@ -131,8 +147,13 @@ std::vector<Candidate> candidates(const Environment& environment,
     const std::vector<std::filesystem::path> paths =
         candidatePaths ? *candidatePaths : CodexInstallation::defaultCandidatePaths(environment);
     std::vector<Candidate> found;
+    // One file reached through two folders (/bin is /usr/bin on Debian, a link in ~/.local/bin)
+    // is one candidate, probed once.
+    std::set<std::pair<dev_t, ino_t>> files;
     for (const std::filesystem::path& path : paths) {
         if (!isExecutableFile(path)) continue;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !files.emplace(status.st_dev, status.st_ino).second) continue;
         found.push_back({CodexInstallation{path}, probeVersion(path, environment)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {

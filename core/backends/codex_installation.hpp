@@ -93,6 +93,10 @@ struct CodexInstallation {
     bool operator==(const CodexInstallation&) const = default;
 
     static constexpr std::string_view pathVariable = "TARVIK_CODEX_PATH";
+    // The install command shown to the person. npm's global folder belongs to root wherever npm
+    // came from the package manager, so the tool goes under ~/.local, whose bin folder is among
+    // the places looked at.
+    static constexpr std::string_view installCommand = "npm install -g --prefix ~/.local @openai/codex";
     // How long `codex --version` may take.
     static constexpr double versionTimeout = 8;
 };

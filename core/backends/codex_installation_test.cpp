@@ -1,5 +1,9 @@
 #include "backends/codex_installation.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -196,6 +200,39 @@ TEST_F(DiscoveryTest, FoundThroughSearchPath) {
     const testing::FakeCodex& onPath = install("on-path", ready("99.0.0"));
     environment["PATH"] = onPath.folder().string();
     EXPECT_EQ(CodexInstallation::discover(environment)->executableURL, onPath.executable());
+}
+
+TEST_F(DiscoveryTest, OneFileReachedThroughTwoFoldersIsProbedOnce) {
+    // As /bin and /usr/bin on Debian: a folder and a link to it, both on PATH.
+    const testing::FakeCodex& codex = install("usr-bin", ready("0.157.0"));
+    std::filesystem::create_directory_symlink(codex.folder(), folder / "bin");
+    environment["PATH"] = (folder / "bin").string() + ":" + codex.folder().string();
+    EXPECT_EQ(CodexInstallation::discoverReady(environment, std::nullopt, 30, 30),
+              Outcome::ready({folder / "bin" / "codex"}))
+        << "the first place on PATH names it";
+    EXPECT_EQ(codex.starts("--version"), 1);
+    EXPECT_EQ(codex.starts("login status"), 1);
+}
+
+TEST_F(DiscoveryTest, AskingNpmWritesNothingIntoTheHomeFolder) {
+    if (::access("/usr/bin/npm", X_OK) != 0) GTEST_SKIP() << "npm is not installed (scripts/install-deps installs it)";
+    // A person's npm configuration that moves the global folder into their home.
+    const std::filesystem::path home = folder / "home";
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(runtime);
+    writePrivateFile(home / ".npmrc", "prefix=" + (home / ".npm-global").string() + "\n");
+    const testing::FakeCodex codex(home / ".npm-global" / "bin");
+    codex.behave(ready("999.0.0"));
+    const Environment asked{{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}, {"XDG_RUNTIME_DIR", runtime.string()}};
+
+    EXPECT_EQ(CodexInstallation::discover(asked)->executableURL, codex.executable()) << "found through npm's prefix";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) left.push_back(entry.path().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_THAT(left, ElementsAre(home / ".npm-global", home / ".npm-global" / "bin", codex.executable(),
+                                  codex.executable().string() + ".calls", codex.executable().string() + ".json",
+                                  home / ".npmrc"));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "npm's own scratch folder is gone";
 }
 
 TEST_F(DiscoveryTest, NonExecutableCandidatesAreSkipped) {

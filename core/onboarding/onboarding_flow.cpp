@@ -114,4 +114,12 @@ void OnboardingFlowModel::updateStatus(OnboardingStepStatus newStatus) {
     moveTo(currentIndex);
 }
 
+void OnboardingFlowModel::settleStatus(OnboardingStepStatus found) {
+    const std::optional<OnboardingStep> step = currentStep();
+    if (step == OnboardingStep::welcome || step == OnboardingStep::choose) {
+        steps = stepsFor(found, reason, assistantSource);
+    }
+    updateStatus(found);
+}
+
 }  // namespace tarvik

@@ -70,6 +70,9 @@ struct OnboardingFlowModel {
     void goBack();
     // Takes both values and re-tests the current page; the list is not rebuilt.
     void updateStatus(OnboardingStepStatus newStatus);
+    // The status found after the window opened without it: on welcome or choose, which lead
+    // every list, the list is built again for it; past them only the status is taken.
+    void settleStatus(OnboardingStepStatus found);
 
     bool operator==(const OnboardingFlowModel&) const = default;
 

@@ -3,11 +3,12 @@
 // behaviour from the JSON file beside it named like itself plus ".json" (absent: a signed-in,
 // recent tool that answers "{}"). Each `exec` leaves what it received in "<name>.exec.json"
 // (arguments, working folder, prompt, PATH, CODEX_HOME, the modes of the work folder and schema
-// file, the schema).
+// file, the schema); every start adds a line of its arguments to "<name>.calls".
 //
 // Behaviour keys (all optional):
 //   "version": the --version text, "versionExit": a failing status in its place
-//           "login": "signedIn" | "signedOut" | "brokenConfig" | "hang"
+//           "login": "signedIn" | "signedOut" | "brokenConfig" | "hang", "loginDelay": seconds
+//           before `login status` answers
 //   "appServer": {"rateLimits": <result or null>, "account": <result or null>,
 //                 "errorReply": bool, "silent": bool, "notifications": bool, "exitAfterRateLimits": bool}
 //   "exec": {"mode": "answer" | "hang" | "ignoreTerm" | "fail" | "flood" | "notJson" | "noAnswer" | "emptyAnswer",
@@ -54,6 +55,9 @@ std::string argumentAfter(const std::vector<std::string>& arguments, const std::
 }
 
 int login(const Json& behaviour) {
+    if (const double delay = behaviour.value("loginDelay", 0.0); delay > 0) {
+        ::usleep(static_cast<useconds_t>(delay * 1e6));
+    }
     const std::string state = behaviour.value("login", "signedIn");
     if (state == "hang") waitForever();
     if (state == "signedOut") {
@@ -153,6 +157,12 @@ int main(int argc, char** argv) {
     const Json behaviour = readJsonFile(self + ".json");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string command = arguments.empty() ? "" : arguments[0];
+    {
+        // Every start, one line of its arguments, for tests that count them.
+        std::ofstream calls(self + ".calls", std::ios::app);
+        for (const std::string& argument : arguments) calls << argument << ' ';
+        calls << '\n';
+    }
     if (command == "--version") {
         if (behaviour.contains("versionExit")) return behaviour["versionExit"].get<int>();
         say(behaviour.value("version", "codex-cli 0.157.0"));

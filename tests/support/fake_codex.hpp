@@ -4,7 +4,9 @@
 // name) to the stand-in program, with its behaviour in the JSON file beside it.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +33,13 @@ public:
     // What the last `exec` received: "arguments", "cwd", "prompt" and "path".
     Json lastExec() const { return parseJson(readFile(executable_.string() + ".exec.json")); }
     bool ranExec() const { return std::filesystem::exists(executable_.string() + ".exec.json"); }
+    // How many times it was started with `arguments` first (all starts when empty).
+    int starts(std::string_view arguments = {}) const {
+        std::ifstream calls(executable_.string() + ".calls");
+        int count = 0;
+        for (std::string line; std::getline(calls, line);) count += line.starts_with(arguments) ? 1 : 0;
+        return count;
+    }
 
 private:
     std::filesystem::path executable_;

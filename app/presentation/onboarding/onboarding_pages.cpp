@@ -12,16 +12,14 @@ OnboardingContinueButton continueButton(const OnboardingFlowModel& flow, bool sc
     const std::optional<OnboardingStep> step = flow.currentStep();
     const bool granted = flow.status.accessibilityGranted;
     OnboardingContinueButton button;
-    if (!step || *step == OnboardingStep::choose ||
-        (*step == OnboardingStep::screenAwareness && screenReadingStillOff && !granted)) {
-        button.shown = false;
-    }
+    if (!step || *step == OnboardingStep::choose) button.shown = false;
     if (step == OnboardingStep::welcome) {
         button.title = "Get Started";
     } else if (step == OnboardingStep::finish) {
         button.title = "Open Tarvik";
     } else if (step == OnboardingStep::screenAwareness && !granted) {
-        button.title = "Allow Access";
+        // Still off, the way on is to switch it on again and look once more.
+        button.title = screenReadingStillOff ? "Check Again" : "Allow Access";
     } else {
         button.title = "Continue";
     }
@@ -113,9 +111,14 @@ OnboardingStillOff stillOff(const SettingsHealthDesktop& desktop) {
         .line = "Tarvik could not switch on your desktop's accessibility.",
         .detail = "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such "
                   "as Qt apps, need a restart before Tarvik can read them.",
+        .switchCommand = std::string(accessibilitySwitchCommand),
         .settingsCommand = desktop.accessibilitySettingsCommand};
     if (off.settingsCommand) off.detail += " You can also turn it on in your desktop's accessibility settings.";
     return off;
+}
+
+std::string analyticsLine(bool sendsAnalytics) {
+    return sendsAnalytics ? "Tarvik also sends usage counts and crash reports. Never what it reads." : "";
 }
 
 std::string blockAllLabel(int64_t count) {
@@ -177,6 +180,20 @@ bool sameApplications(const std::vector<BlockedApplication>& a, const std::vecto
         });
     };
     return covers(a, b) && covers(b, a);
+}
+
+OnboardingFirstResultHeading firstResultHeading(const OnboardingFirstResultPhase& phase) {
+    using Kind = OnboardingFirstResultPhase::Kind;
+    switch (phase.kind) {
+        case Kind::reading: return {"Reading your screen\u2026", "", ""};
+        case Kind::result: return {"Here is what I see", "", ""};
+        case Kind::quiet: return {"Tarvik is reading now", "Your rows come as you work.", ""};
+        case Kind::sample: return {"Rows look like this", "", ""};
+        case Kind::unreachable:
+            return {"Tarvik could not reach the assistant", phase.reason.value_or("Nothing came back from it."),
+                    "Try Again"};
+    }
+    return {};
 }
 
 OnboardingFirstResultPhase shownFirstResultPhase(const OnboardingFlowModel& flow,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/block_suggestions.hpp"
@@ -63,6 +64,8 @@ struct OnboardingFinishTile {
 struct OnboardingStillOff {
     std::string line;
     std::string detail;
+    // A command the person can run in a terminal to switch it on, then check again.
+    std::string switchCommand;
     // The desktop's accessibility settings, where one is installed; no button otherwise.
     std::optional<std::vector<std::string>> settingsCommand{};
     bool operator==(const OnboardingStillOff&) const = default;
@@ -81,15 +84,30 @@ struct OnboardingSampleRow {
 };
 
 // What the first-result page shows.
+// `unreachable`: the look's model call failed, so nothing was looked at; `reason` says why when
+// something did.
 struct OnboardingFirstResultPhase {
-    enum class Kind { reading, result, quiet, sample };
+    enum class Kind { reading, result, quiet, sample, unreachable };
     Kind kind = Kind::reading;
     std::optional<FirstResult> result{};
+    std::optional<std::string> reason{};
     static OnboardingFirstResultPhase reading() { return {}; }
     static OnboardingFirstResultPhase found(FirstResult result) { return {Kind::result, std::move(result)}; }
     static OnboardingFirstResultPhase quiet() { return {Kind::quiet}; }
     static OnboardingFirstResultPhase sample() { return {Kind::sample}; }
+    static OnboardingFirstResultPhase unreachable(std::optional<std::string> reason) {
+        return {Kind::unreachable, std::nullopt, std::move(reason)};
+    }
     bool operator==(const OnboardingFirstResultPhase&) const = default;
+};
+
+// The first-result page's heading, its line (empty for none) and the button that looks again
+// (empty for none).
+struct OnboardingFirstResultHeading {
+    std::string title;
+    std::string line;
+    std::string retryLabel;
+    bool operator==(const OnboardingFirstResultHeading&) const = default;
 };
 
 // Rows of the private-apps page's three areas, whole or ending in a half.
@@ -115,6 +133,11 @@ OnboardingCodexRows codexRows(const CodexHealthState& health);
 std::string codexStepDetail(const OnboardingCodexRows& rows);
 std::string signInDetail(OnboardingCodexRows::SignIn signIn);
 
+// The desktop's accessibility switch as a command: the setting the accessibility bus follows,
+// kept across logins, so it works where Tarvik's own switch on the bus did not take.
+inline constexpr std::string_view accessibilitySwitchCommand =
+    "gsettings set org.gnome.desktop.interface toolkit-accessibility true";
+
 // The command a person runs to sign the Codex tool in with ChatGPT.
 inline constexpr const char* codexSignInCommand = "codex login";
 // Where the Codex tool's installation is told.
@@ -131,6 +154,9 @@ std::vector<std::string> screenReadingFacts(AssistantSource source);
 // The desktop has one accessibility switch for every app, which Tarvik sets itself: what is
 // true when it stays off, and the settings program where one is installed.
 OnboardingStillOff stillOff(const SettingsHealthDesktop& desktop);
+// The screen-reading page's line on usage counts and crash reports: empty for a build that
+// sends none.
+std::string analyticsLine(bool sendsAnalytics);
 
 // "Block All 3 suggested apps".
 std::string blockAllLabel(int64_t count);
@@ -144,6 +170,7 @@ bool sameApplications(const std::vector<BlockedApplication>& a, const std::vecto
 
 // The sample after a skipped key without an assistant; the kept phase while it was found for the
 // blocked list now in force; reading otherwise.
+OnboardingFirstResultHeading firstResultHeading(const OnboardingFirstResultPhase& phase);
 OnboardingFirstResultPhase shownFirstResultPhase(const OnboardingFlowModel& flow,
                                                  const std::optional<OnboardingFirstResultPhase>& phase,
                                                  const std::optional<std::vector<BlockedApplication>>& phaseBlocked,

@@ -36,7 +36,7 @@ TEST(OnboardingPagesTest, TheContinueButtonFollowsThePageAndItsGate) {
         {S::codex, ready, false, {true, "Continue", true}},
         {S::key, none, false, {true, "Continue", false}},
         {S::screenAwareness, none, false, {true, "Allow Access", true}},
-        {S::screenAwareness, none, true, {false, "Allow Access", true}},
+        {S::screenAwareness, none, true, {true, "Check Again", true}},
         {S::screenAwareness, granted, true, {true, "Continue", true}},
         {S::blockedApplications, none, false, {true, "Continue", true}},
         {S::firstResult, none, false, {true, "Continue", true}},
@@ -141,6 +141,19 @@ TEST(OnboardingPagesTest, TheFirstResultCountsOnlyForTheBlockedListItWasFoundWit
     EXPECT_EQ(OnboardingPages::shownFirstResultPhase(flow, kept, std::vector{signal}, {signal}), P::sample());
 }
 
+// A look that found nothing is a calm promise; a look whose call failed says so, with the
+// assistant's reason where it gave one, and offers to look again.
+TEST(OnboardingPagesTest, TheFirstResultHeadingTellsAFailedCallFromAQuietLook) {
+    using P = OnboardingFirstResultPhase;
+    using H = OnboardingFirstResultHeading;
+    EXPECT_EQ(OnboardingPages::firstResultHeading(P::quiet()), (H{"Tarvik is reading now", "Your rows come as you work.", ""}));
+    EXPECT_EQ(OnboardingPages::firstResultHeading(P::reading()), (H{"Reading your screen\u2026", "", ""}));
+    EXPECT_EQ(OnboardingPages::firstResultHeading(P::unreachable("Codex said: stream disconnected")),
+              (H{"Tarvik could not reach the assistant", "Codex said: stream disconnected", "Try Again"}));
+    EXPECT_EQ(OnboardingPages::firstResultHeading(P::unreachable(std::nullopt)),
+              (H{"Tarvik could not reach the assistant", "Nothing came back from it.", "Try Again"}));
+}
+
 TEST(OnboardingPagesTest, TheSignInCommandRunsInTheFirstTerminalFound) {
     const std::vector<std::string> command{"codex", "login"};
     const auto only = [](std::string name) { return [name](const std::string& asked) { return asked == name; }; };
@@ -149,6 +162,11 @@ TEST(OnboardingPagesTest, TheSignInCommandRunsInTheFirstTerminalFound) {
     EXPECT_EQ(OnboardingPages::terminalCommand(command, only("gnome-terminal")),
               (std::vector<std::string>{"gnome-terminal", "--", "codex", "login"}));
     EXPECT_EQ(OnboardingPages::terminalCommand(command, only("xterm")), std::nullopt);
+}
+
+TEST(OnboardingPagesTest, UsageCountsAreMentionedOnlyByABuildThatSendsThem) {
+    EXPECT_EQ(OnboardingPages::analyticsLine(true), "Tarvik also sends usage counts and crash reports. Never what it reads.");
+    EXPECT_EQ(OnboardingPages::analyticsLine(false), "");
 }
 
 TEST(OnboardingPagesTest, ScreenReadingTextsNameTheAssistantsVendor) {
@@ -165,6 +183,8 @@ TEST(OnboardingPagesTest, StillOffTellsWhatIsTrueOnThisDesktop) {
     EXPECT_EQ(bare.detail, "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, "
                            "such as Qt apps, need a restart before Tarvik can read them.");
     EXPECT_EQ(bare.settingsCommand, std::nullopt);
+    EXPECT_EQ(bare.switchCommand, "gsettings set org.gnome.desktop.interface toolkit-accessibility true")
+        << "a way on even without a settings program";
     const OnboardingStillOff gnome =
         OnboardingPages::stillOff({.accessibilitySettingsCommand = std::vector<std::string>{"gnome-control-center", "universal-access"}});
     EXPECT_EQ(gnome.settingsCommand, (std::vector<std::string>{"gnome-control-center", "universal-access"}));

@@ -10,6 +10,7 @@
 
 #include "backends/api_key_checks.hpp"
 #include "backends/assistant_model.hpp"
+#include "backends/codex_installation.hpp"
 #include "model/assistant_source.hpp"
 #include "viewmodel/assistant_key_state.hpp"
 #include "viewmodel/brain_discovery.hpp"
@@ -91,7 +92,7 @@ namespace AssistantSettingsCopy {
 // OpenRouter's page for managing API keys, opened in the default browser.
 inline constexpr std::string_view openRouterKeysURL = "https://openrouter.ai/settings/keys";
 inline constexpr std::string_view codexLoginCommand = "codex login";
-inline constexpr std::string_view codexInstallCommand = "npm install -g @openai/codex";
+inline constexpr std::string_view codexInstallCommand = CodexInstallation::installCommand;
 // What the install command needs, said beside it wherever it is shown.
 inline constexpr std::string_view codexInstallNeeds = "It needs Node.js and npm (sudo apt install nodejs npm).";
 

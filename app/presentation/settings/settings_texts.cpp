@@ -89,6 +89,12 @@ std::string SettingsTexts::systemApplicationsSentence(const std::vector<BlockedA
     return joinedNames(systemApplications) + " are always blocked too.";
 }
 
+std::string SettingsTexts::storedFootnote(bool sendsAnalytics) {
+    std::string footnote = "Stored on this computer. Excerpts go to your assistant when Tarvik reasons.";
+    if (sendsAnalytics) footnote += " Usage counts and crash reports go to PostHog (EU), never what Tarvik reads.";
+    return footnote;
+}
+
 std::string SettingsTexts::retentionFootnote(const TarvikPreferences& preferences) {
     return std::string(retentionSentences) + HistorySettingsCopy::whereExcerptsGo(preferences);
 }

@@ -53,9 +53,8 @@ inline constexpr const char* retentionSentences =
     "you choose here. Day and week summaries and your task list are kept until you clear them. Screen text and the "
     "activity log \u2014 the clicks, key presses, window titles, and lock marks recorded beside it \u2014 are kept "
     "for three days.";
-inline constexpr const char* storedFootnote =
-    "Stored on this computer. Excerpts go to your assistant when Tarvik reasons. Usage counts and crash reports go to "
-    "PostHog (EU), never what Tarvik reads.";
+// Where the data goes; usage counts and crash reports only in a build that sends them.
+std::string storedFootnote(bool sendsAnalytics);
 inline constexpr const char* resetMessage =
     "This deletes Tarvik's current data on this computer, including your settings and blocked apps, and runs setup "
     "again at the next launch. Backups keep a copy until they age out.";

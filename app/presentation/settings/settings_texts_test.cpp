@@ -51,6 +51,14 @@ TEST(HistorySettingsCopyTest, WhereExcerptsGoFollowsTheStoredAssistant) {
     EXPECT_NE(footnote.find("are kept for three days. Everything is saved on this computer."), std::string::npos);
 }
 
+// Only a build that sends usage counts and crash reports says it does.
+TEST(SettingsTextsTest, TheStoredFootnoteSaysOnlyWhatThisBuildSends) {
+    EXPECT_EQ(SettingsTexts::storedFootnote(false), "Stored on this computer. Excerpts go to your assistant when Tarvik reasons.");
+    EXPECT_EQ(SettingsTexts::storedFootnote(true),
+              "Stored on this computer. Excerpts go to your assistant when Tarvik reasons. Usage counts and crash "
+              "reports go to PostHog (EU), never what Tarvik reads.");
+}
+
 TEST(SettingsTextsTest, TheClearQuestionNamesAtMostThreeRows) {
     struct Case {
         HistoryClearRange range;

@@ -4,8 +4,13 @@ import Tarvik
 // The first look: reading, the row it proposes, a calm promise when it found none, or a sample.
 Column {
     id: page
-    // "reading", "result", "quiet" or "sample".
+    // "reading", "result", "quiet", "sample" or "unreachable".
     property string phase: "reading"
+    // The heading and its line, and the label of the button that looks again (empty: none).
+    property string title
+    property string line
+    property string retryLabel
+    signal retry()
     property string resultTitle
     property string resultAppName
     property string resultBundleIdentifier
@@ -35,10 +40,15 @@ Column {
         transform: Translate { id: slide }
         OnboardingHeading {
             width: parent.width
-            title: page.phase === "reading" ? qsTr("Reading your screen\u2026")
-                 : page.phase === "result" ? qsTr("Here is what I see")
-                 : page.phase === "quiet" ? qsTr("Tarvik is reading now") : qsTr("Rows look like this")
-            line: page.phase === "quiet" ? qsTr("Your rows come as you work.") : ""
+            title: page.title
+            line: page.line
+        }
+        PillButton {
+            objectName: "retryFirstLook"
+            visible: page.retryLabel !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.retryLabel
+            onClicked: page.retry()
         }
         Row {
             objectName: "thinkingDots"

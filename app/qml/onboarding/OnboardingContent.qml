@@ -136,7 +136,10 @@ Item {
             stillOffLine: content.page.stillOffLine || ""
             stillOffDetail: content.page.stillOffDetail || ""
             canOpenSettings: content.page.canOpenAccessibilitySettings === true
+            switchCommand: content.page.stillOffCommand || ""
+            analyticsLine: content.page.analyticsLine || ""
             onOpenSettings: content.controller.openAccessibilitySettings()
+            onCopySwitchCommand: content.controller.copyAccessibilityCommand()
         }
     }
     Component {
@@ -162,6 +165,10 @@ Item {
             resultTitle: content.page.resultTitle || ""
             resultAppName: content.page.resultAppName || ""
             resultBundleIdentifier: content.page.resultBundleIdentifier || ""
+            title: content.page.firstResultTitle || ""
+            line: content.page.firstResultLine || ""
+            retryLabel: content.page.firstResultRetry || ""
+            onRetry: content.controller.retryFirstLook()
         }
     }
     Component {

@@ -28,6 +28,7 @@ QtObject {
     function copySignInCommand() { record("copySignInCommand") }
     function runSignInCommand() { record("runSignInCommand") }
     function openAccessibilitySettings() { record("openAccessibilitySettings") }
+    function copyAccessibilityCommand() { record("copyAccessibilityCommand") }
     function blockAll() { record("blockAll") }
     function blockSuggestion(index) { record("blockSuggestion", index) }
     function unblock(index) { record("unblock", index) }
@@ -36,4 +37,5 @@ QtObject {
     function blockChosenApplication(path) { record("blockChosenApplication", path) }
     function setOpensAtLogin(on) { record("setOpensAtLogin", on) }
     function openSettings() { record("openSettings") }
+    function retryFirstLook() { record("retryFirstLook") }
 }

@@ -54,7 +54,7 @@ QtObject {
                         progressCurrent: 3
                         progressTotal: 7
                         continueProminent: false
-                        page: ({ codexRows: { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet", installAction: true, signInAction: false }, canRunInTerminal: true, installCommand: "npm install -g @openai/codex", installNeeds: "It needs Node.js and npm (sudo apt install nodejs npm)." })
+                        page: ({ codexRows: { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet", installAction: true, signInAction: false }, canRunInTerminal: true, installCommand: "npm install -g --prefix ~/.local @openai/codex", installNeeds: "It needs Node.js and npm (sudo apt install nodejs npm)." })
                     }
                 }
             }
@@ -228,8 +228,22 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "screenAwareness"
                         progressCurrent: 3
-                        continueShown: false
-                        page: ({ isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.", stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such as Qt apps, need a restart before Tarvik can read them. You can also turn it on in your desktop's accessibility settings.", canOpenAccessibilitySettings: true })
+                        continueTitle: "Check Again"
+                        page: ({ isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.", stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such as Qt apps, need a restart before Tarvik can read them. You can also turn it on in your desktop's accessibility settings.", stillOffCommand: "gsettings set org.gnome.desktop.interface toolkit-accessibility true", canOpenAccessibilitySettings: true })
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "screen-still-off-no-settings"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    controller: OnboardingPreviewController {
+                        step: "screenAwareness"
+                        progressCurrent: 3
+                        continueTitle: "Check Again"
+                        page: ({ isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.", stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself. Apps opened before it was on, such as Qt apps, need a restart before Tarvik can read them.", stillOffCommand: "gsettings set org.gnome.desktop.interface toolkit-accessibility true", canOpenAccessibilitySettings: false })
                     }
                 }
             }
@@ -281,7 +295,7 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "firstResult"
                         progressCurrent: 5
-                        page: ({ firstResultPhase: "reading" })
+                        page: ({ firstResultPhase: "reading", firstResultTitle: "Reading your screen\u2026" })
                     }
                 }
             }
@@ -294,7 +308,7 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "firstResult"
                         progressCurrent: 5
-                        page: ({ firstResultPhase: "result", resultTitle: "Reply to Ilse's notes on the chat bubble spacing", resultAppName: "Thunderbird", resultBundleIdentifier: "org.mozilla.Thunderbird" })
+                        page: ({ firstResultPhase: "result", firstResultTitle: "Here is what I see", resultTitle: "Reply to Ilse's notes on the chat bubble spacing", resultAppName: "Thunderbird", resultBundleIdentifier: "org.mozilla.Thunderbird" })
                     }
                 }
             }
@@ -307,7 +321,20 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "firstResult"
                         progressCurrent: 5
-                        page: ({ firstResultPhase: "quiet" })
+                        page: ({ firstResultPhase: "quiet", firstResultTitle: "Tarvik is reading now", firstResultLine: "Your rows come as you work." })
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "first-unreachable"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    controller: OnboardingPreviewController {
+                        step: "firstResult"
+                        progressCurrent: 5
+                        page: ({ firstResultPhase: "unreachable", firstResultTitle: "Tarvik could not reach the assistant", firstResultLine: "Codex said: stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses)", firstResultRetry: "Try Again" })
                     }
                 }
             }
@@ -320,7 +347,7 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "firstResult"
                         progressCurrent: 5
-                        page: ({ firstResultPhase: "sample" })
+                        page: ({ firstResultPhase: "sample", firstResultTitle: "Rows look like this" })
                     }
                 }
             }

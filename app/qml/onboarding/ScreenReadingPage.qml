@@ -11,7 +11,12 @@ Column {
     property string stillOffLine: ""
     property string stillOffDetail: ""
     property bool canOpenSettings: false
+    // Run in a terminal, it switches the desktop's accessibility on; Check Again looks once more.
+    property string switchCommand: ""
+    // What else the build sends; empty for a build that sends nothing more.
+    property string analyticsLine: ""
     signal openSettings()
+    signal copySwitchCommand()
     spacing: 14
 
     OnboardingHeading {
@@ -56,8 +61,10 @@ Column {
             }
         }
         Text {
+            objectName: "analyticsLine"
+            visible: page.analyticsLine !== ""
             anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTr("Tarvik also sends usage counts and crash reports. Never what it reads.")
+            text: page.analyticsLine
             font: Style.font(11)
             color: Style.secondaryText
         }
@@ -80,6 +87,28 @@ Column {
         font: Style.font(11.5)
         color: Style.secondaryText
         wrapMode: TextEdit.WordWrap
+    }
+    Row {
+        objectName: "switchCommandRow"
+        visible: page.isStillOff && page.switchCommand !== ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 6
+        Rectangle {
+            width: switchCommandText.implicitWidth + 16
+            height: 28
+            radius: 6
+            color: Style.setupRow
+            SelectableText {
+                id: switchCommandText
+                objectName: "switchCommand"
+                anchors.centerIn: parent
+                text: page.switchCommand
+                font.family: "monospace"
+                font.pointSize: Style.points(11)
+                color: Style.primaryText
+            }
+        }
+        PillButton { objectName: "copySwitchCommand"; text: qsTr("Copy"); onClicked: page.copySwitchCommand() }
     }
     SetupLinkText {
         objectName: "openSystemSettings"

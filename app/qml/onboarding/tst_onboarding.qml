@@ -224,6 +224,18 @@ TestCase {
         verify(findChild(failure.page, "thinkingDots").visible)
         const sample = open("firstResult", { firstResultPhase: "sample" })
         compare(findChild(sample.page, "sampleCard").Accessible.name, "Example: Ship the app, Fix notarization failure on build 214")
+        verify(!findChild(sample.page, "retryFirstLook").visible, "only a failed call offers to look again")
+    }
+
+    function test_a_first_look_that_reached_no_assistant_says_so_and_looks_again() {
+        const failed = open("firstResult", { firstResultPhase: "unreachable", firstResultTitle: "Tarvik could not reach the assistant",
+                                             firstResultLine: "Codex said: stream disconnected", firstResultRetry: "Try Again" })
+        verify(!findChild(failed.page, "resultCard").visible)
+        verify(!findChild(failed.page, "sampleCard").visible)
+        verify(!findChild(failed.page, "thinkingDots").visible)
+        compare(findChild(failed.page, "retryFirstLook").text, "Try Again")
+        clickNamed(failed.page, "retryFirstLook")
+        compare(failed.controller.calls, ["retryFirstLook"])
     }
 
     function test_finish_page() {
@@ -264,31 +276,42 @@ TestCase {
         verify(!findChild(asking.page, "openSystemSettings").visible)
         verify(!findChild(asking.page, "stillOffDetail").visible)
         verify(findChild(asking.page, "factCells").visible)
+        verify(!findChild(asking.page, "switchCommandRow").visible)
+        verify(!findChild(asking.page, "analyticsLine").visible, "a build that sends nothing says nothing of it")
         const off = { isStillOff: true, facts: [], stillOffLine: "Tarvik could not switch on your desktop's accessibility.",
-                      stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself.", canOpenAccessibilitySettings: true }
-        const withSettings = open("screenAwareness", off, { continueShown: false })
-        verify(!findChild(withSettings.content, "continue").visible)
+                      stillOffDetail: "One switch lets every app be read, and Tarvik sets it itself.", canOpenAccessibilitySettings: true,
+                      stillOffCommand: "gsettings set org.gnome.desktop.interface toolkit-accessibility true" }
+        const withSettings = open("screenAwareness", off, { continueTitle: "Check Again" })
         verify(findChild(withSettings.page, "stillOffDetail").visible)
         clickNamed(withSettings.page, "openSystemSettings")
         compare(lastCall(withSettings.controller), "openAccessibilitySettings")
-        // Without a settings program there is no button that would do nothing.
+        // Without a settings program there is no button that would do nothing, but the command
+        // and Check Again are always there.
         off.canOpenAccessibilitySettings = false
-        const without = open("screenAwareness", off, { continueShown: false })
+        const without = open("screenAwareness", off, { continueTitle: "Check Again" })
         verify(!findChild(without.page, "openSystemSettings").visible)
+        compare(findChild(without.page, "switchCommand").text, "gsettings set org.gnome.desktop.interface toolkit-accessibility true")
+        clickNamed(without.page, "copySwitchCommand")
+        compare(lastCall(without.controller), "copyAccessibilityCommand")
+        const again = findChild(without.content, "continue")
+        verify(again.visible)
+        compare(again.text, "Check Again")
+        clickNamed(without.content, "continue")
+        compare(lastCall(without.controller), "continue")
     }
 
     function test_codex_page_shows_the_install_command() {
         const rows = { codexFound: false, codexDetail: "Install the Codex command-line tool", signIn: "notYet", signInDetail: "Not yet",
                        installAction: true, signInAction: false }
-        const shown = open("codex", { codexRows: rows, installCommand: "npm install -g @openai/codex",
+        const shown = open("codex", { codexRows: rows, installCommand: "npm install -g --prefix ~/.local @openai/codex",
                                       installNeeds: "It needs Node.js and npm (sudo apt install nodejs npm)." })
         const box = findChild(shown.page, "installCommand")
         verify(box.visible)
-        compare(findChild(box, "installCommandBox").text, "npm install -g @openai/codex", "the same command the settings show")
+        compare(findChild(box, "installCommandBox").text, "npm install -g --prefix ~/.local @openai/codex", "the same command the settings show")
         rows.installAction = false
         rows.codexFound = true
         rows.signIn = "waiting"
-        const waiting = open("codex", { codexRows: rows, installCommand: "npm install -g @openai/codex" })
+        const waiting = open("codex", { codexRows: rows, installCommand: "npm install -g --prefix ~/.local @openai/codex" })
         verify(!findChild(waiting.page, "installCommand").visible)
         const spinner = findChild(findChild(waiting.page, "signInStep"), "progress")
         verify(spinner.visible)

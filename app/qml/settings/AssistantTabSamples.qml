@@ -46,8 +46,8 @@ QtObject {
             view: Component {
                 AssistantTab {
                     presentation: samples.presentation({
-                        source: "key", chatGPT: samples.line("Codex isn't installed. Install it with npm install -g @openai/codex to use Tarvik.", "quiet"),
-                        chatGPTCommand: "npm install -g @openai/codex",
+                        source: "key", chatGPT: samples.line("Codex isn't installed. Install it with npm install -g --prefix ~/.local @openai/codex to use Tarvik.", "quiet"),
+                        chatGPTCommand: "npm install -g --prefix ~/.local @openai/codex",
                         keyState: "works", key: samples.line("Key works.", "good"), maskedKey: samples.orMask, showsKeyNote: true,
                         showsModelChoice: true,
                         usage: { kind: "limited", headline: "$9.00 of $10.00", fraction: 0.9, isNearLimit: true,

@@ -63,7 +63,10 @@ SettingsForm {
         Footnote { objectName: "prioritiesFootnote"; text: tab.general.prioritiesFootnote; Layout.fillWidth: true }
     }
 
+    // Only a build that updates itself has this section; the package manager updates the others.
     SettingsSection {
+        objectName: "updatesSection"
+        visible: tab.general.hasUpdater === true
         title: "Updates"
         Text {
             objectName: "versionLine"

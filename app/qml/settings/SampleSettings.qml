@@ -21,7 +21,7 @@ QtObject {
         hasUpdater: false, versionLine: "Version 1.4 (7)", updatesFootnote: "This copy of Tarvik does not check for updates.",
         retentionDays: 90, retentionChoices: [30, 60, 90], retentionFootnote: "Chat messages are kept until you clear them. Tarvik's ten-minute and four-hour accounts are kept for the span you choose here. Day and week summaries and your task list are kept until you clear them. Screen text and the activity log \u2014 the clicks, key presses, window titles, and lock marks recorded beside it \u2014 are kept for three days. Everything is saved on this computer. When Tarvik thinks, it sends short excerpts to ChatGPT.",
         clearRanges: ["Last 10 minutes", "Last hour", "Last day"], historyClearStatus: "",
-        asksSourcelessChoice: false, storedFootnote: "Stored on this computer. Excerpts go to your assistant when Tarvik reasons. Usage counts and crash reports go to PostHog (EU), never what Tarvik reads.", backupStatus: "",
+        asksSourcelessChoice: false, storedFootnote: "Stored on this computer. Excerpts go to your assistant when Tarvik reasons.", backupStatus: "",
         automaticBackupNotice: "", resetMessage: "This deletes Tarvik's current data on this computer, including your settings and blocked apps, and runs setup again at the next launch. Backups keep a copy until they age out.", restoreMessage: "Your work data returns to the moment of this backup. Today's settings and privacy choices stay. The data from before the restore is kept for three days. Tarvik quits; open it again to finish the restore."
     })
     property var healthRows: []

@@ -84,6 +84,13 @@ Item {
             tryCompare(control, "checked", false)
         }
 
+        function test_the_updates_section_is_there_only_with_an_updater() {
+            const t = make(generalTab, generalCase)
+            verify(!findChild(t.view, "updatesSection").visible, "the package manager updates this build")
+            t.settings.publish("general", { hasUpdater: true })
+            tryCompare(findChild(t.view, "updatesSection"), "visible", true)
+        }
+
         function test_priorities_are_removed_at_once() {
             const t = make(generalTab, generalCase)
             compare(findChild(t.view, "remove"), null)
