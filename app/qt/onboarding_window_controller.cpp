@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVariantList>
 
+#include "backends/codex_installation.hpp"
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
 #include "onboarding_key_page.hpp"
@@ -364,7 +365,23 @@ void OnboardingWindowController::copySignInCommand() {
 
 void OnboardingWindowController::runSignInCommand() {
     if (!dependencies_.isInstalled || !dependencies_.spawn) return;
-    const auto argv = OnboardingPages::terminalCommand({"codex", "login"}, dependencies_.isInstalled);
+    runSignIn().detach();
+}
+
+// The tool by the path discovery finds it at: installed into ~/.local/bin after the login began,
+// it is not on the session's PATH yet, and a bare "codex" would not start in the terminal.
+MainTask<void> OnboardingWindowController::runSignIn() {
+    const std::weak_ptr<bool> alive = alive_;
+    std::optional<CodexInstallation> found;
+    try {
+        found = co_await runBlocking(dependencies_.runner, *dependencies_.main,
+                                     [] { return CodexInstallation::discover(currentEnvironment()); });
+    } catch (...) {
+        found.reset();
+    }
+    if (alive.expired()) co_return;
+    const std::string tool = found ? found->executableURL.string() : "codex";
+    const auto argv = OnboardingPages::terminalCommand({tool, "login"}, dependencies_.isInstalled);
     if (argv && !dependencies_.spawn(*argv)) {
         log(appSubsystem, "Setup", LogLevel::error, "The terminal for the Codex sign-in did not start", {});
     }

@@ -132,6 +132,7 @@ private:
     MainTask<bool> wait(double seconds, std::stop_token stop);
     void loadInstalledApplications();
     // Reads with `read` into the member `into` unless a read into it is under way (`loading`).
+    MainTask<void> runSignIn();
     MainTask<void> loadApplications(std::function<std::vector<BlockedApplication>()> read,
                                     std::vector<BlockedApplication> OnboardingWindowController::*into,
                                     bool OnboardingWindowController::*loading);

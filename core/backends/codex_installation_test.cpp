@@ -223,7 +223,11 @@ TEST_F(DiscoveryTest, AskingNpmWritesNothingIntoTheHomeFolder) {
     writePrivateFile(home / ".npmrc", "prefix=" + (home / ".npm-global").string() + "\n");
     const testing::FakeCodex codex(home / ".npm-global" / "bin");
     codex.behave(ready("999.0.0"));
-    const Environment asked{{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}, {"XDG_RUNTIME_DIR", runtime.string()}};
+    // The real tool on PATH is probed too; its own files go to a Codex home outside the home folder.
+    const Environment asked{{"HOME", home.string()},
+                            {"PATH", "/usr/bin:/bin"},
+                            {"XDG_RUNTIME_DIR", runtime.string()},
+                            {"CODEX_HOME", (folder / "codex-home").string()}};
 
     EXPECT_EQ(CodexInstallation::discover(asked)->executableURL, codex.executable()) << "found through npm's prefix";
     std::vector<std::string> left;
