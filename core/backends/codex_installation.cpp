@@ -147,13 +147,14 @@ std::vector<Candidate> candidates(const Environment& environment,
     const std::vector<std::filesystem::path> paths =
         candidatePaths ? *candidatePaths : CodexInstallation::defaultCandidatePaths(environment);
     std::vector<Candidate> found;
-    // One file reached through two folders (/bin is /usr/bin on Debian, a link in ~/.local/bin)
-    // is one candidate, probed once.
-    std::set<std::pair<dev_t, ino_t>> files;
+    // One place reached through two folders (/bin is /usr/bin on Debian) is one candidate,
+    // probed once: the folders are compared with their links resolved.
+    std::set<std::filesystem::path> places;
     for (const std::filesystem::path& path : paths) {
         if (!isExecutableFile(path)) continue;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0 || !files.emplace(status.st_dev, status.st_ino).second) continue;
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), error);
+        if (!places.insert(error ? path : folder / path.filename()).second) continue;
         found.push_back({CodexInstallation{path}, probeVersion(path, environment)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {

@@ -202,7 +202,7 @@ TEST_F(DiscoveryTest, FoundThroughSearchPath) {
     EXPECT_EQ(CodexInstallation::discover(environment)->executableURL, onPath.executable());
 }
 
-TEST_F(DiscoveryTest, OneFileReachedThroughTwoFoldersIsProbedOnce) {
+TEST_F(DiscoveryTest, OnePlaceReachedThroughTwoFoldersIsProbedOnce) {
     // As /bin and /usr/bin on Debian: a folder and a link to it, both on PATH.
     const testing::FakeCodex& codex = install("usr-bin", ready("0.157.0"));
     std::filesystem::create_directory_symlink(codex.folder(), folder / "bin");
@@ -220,6 +220,7 @@ TEST_F(DiscoveryTest, AskingNpmWritesNothingIntoTheHomeFolder) {
     const std::filesystem::path home = folder / "home";
     const std::filesystem::path runtime = folder / "runtime";
     std::filesystem::create_directories(runtime);
+    std::filesystem::create_directories(home);
     writePrivateFile(home / ".npmrc", "prefix=" + (home / ".npm-global").string() + "\n");
     const testing::FakeCodex codex(home / ".npm-global" / "bin");
     codex.behave(ready("999.0.0"));

@@ -137,6 +137,25 @@ TEST(OnboardingFlowTest, AGrantedPermissionSatisfiesThePageWithoutRebuildingTheL
     EXPECT_EQ(flow.progress(), std::make_pair(3, 6));
 }
 
+// The window opens before the status is known: on the first pages the list is built again for
+// it; further on only the status is taken.
+TEST(OnboardingFlowTest, AStatusFoundAfterOpeningRebuildsTheListOnlyOnTheFirstPages) {
+    OnboardingFlowModel flow = OnboardingFlowModel::make(nothing, OnboardingReason::firstRun, std::nullopt, std::nullopt);
+    ASSERT_EQ(flow.steps, (Steps{S::welcome, S::choose, S::screenAwareness, S::blockedApplications, S::firstResult, S::finish}));
+    flow.settleStatus(both);
+    EXPECT_EQ(flow.steps, (Steps{S::welcome, S::choose, S::blockedApplications, S::firstResult, S::finish}));
+    EXPECT_EQ(flow.currentStep(), S::welcome);
+    EXPECT_EQ(flow.status, both);
+
+    OnboardingFlowModel later = OnboardingFlowModel::make(nothing, OnboardingReason::firstRun, AssistantSource::chatGPT, S::codex);
+    ASSERT_EQ(later.currentStep(), S::codex);
+    const Steps before = later.steps;
+    later.settleStatus(readyOnly);
+    EXPECT_EQ(later.steps, before) << "past the first pages the list stays";
+    EXPECT_EQ(later.currentStep(), S::codex);
+    EXPECT_TRUE(later.isCurrentStepSatisfied);
+}
+
 TEST(OnboardingFlowTest, AStepNamesItselfByItsCaseName) {
     EXPECT_EQ(enumFromRaw<OnboardingStep>("screenAwareness"), S::screenAwareness);
     EXPECT_EQ(enumFromRaw<OnboardingStep>("Welcome"), std::nullopt);
