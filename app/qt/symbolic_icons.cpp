@@ -17,12 +17,14 @@ const std::vector<Row>& table() {
         {"bubble.left", "user-available-symbolic"},
         {"bubble.left.and.bubble.right", "user-available-symbolic"},
         {"checkmark", "object-select-symbolic"},
-        // The theme has only a bare check and bare pause bars; the circled forms are drawn here.
+        // The theme has only a bare check and bare pause bars; the circled forms are drawn here,
+        // the filled ones with their mark cut out of the circle.
         {"checkmark.circle", "tarvik-checkmark-circle-symbolic"},
-        {"checkmark.circle.fill", "emblem-ok-symbolic"},
-        {"chevron.down", "pan-down-symbolic"},
-        {"chevron.left", "pan-start-symbolic"},
-        {"chevron.right", "pan-end-symbolic"},
+        {"checkmark.circle.fill", "tarvik-checkmark-circle-fill-symbolic"},
+        // A chevron is an open stroke; the theme's pan icons are filled triangles.
+        {"chevron.down", "tarvik-chevron-down-symbolic"},
+        {"chevron.left", "tarvik-chevron-left-symbolic"},
+        {"chevron.right", "tarvik-chevron-right-symbolic"},
         {"circle.slash", "action-unavailable-symbolic"},
         {"clock", "preferences-system-time-symbolic"},
         {"cloud", "weather-overcast-symbolic"},
@@ -38,7 +40,7 @@ const std::vector<Row>& table() {
         {"hourglass", "content-loading-symbolic"},
         {"house", "go-home-symbolic"},
         {"info.circle", "help-about-symbolic"},
-        {"info.circle.fill", "help-about-symbolic"},
+        {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},
         {"key.fill", "dialog-password-symbolic"},
         {"link", "insert-link-symbolic"},
         {"lock", "system-lock-screen-symbolic"},

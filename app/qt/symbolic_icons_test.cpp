@@ -29,7 +29,7 @@ TEST(SymbolicIcons, EveryIconIsInTheFallbackTheme) {
 }
 
 TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
-    EXPECT_EQ(SymbolicIcons::iconName("chevron.right"), "pan-end-symbolic");
+    EXPECT_EQ(SymbolicIcons::iconName("magnifyingglass"), "system-search-symbolic");
     EXPECT_FALSE(SymbolicIcons::iconName("no.such.symbol"));
     // The open arrow points up and to the right, drawn by the application: the theme's arrows are
     // chevrons, and one turned reads as a corner.
@@ -39,7 +39,7 @@ TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
 }
 
 // Where the theme has only the bare shape (a chevron for an arrow, a check or pause bars without
-// their circle), the application draws the symbol as named.
+// their circle, a filled triangle for a chevron), the application draws the symbol as named.
 TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
     const struct {
         const char* symbol;
@@ -48,8 +48,16 @@ TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
         {"arrow.up", "tarvik-arrow-up-symbolic"},
         {"checkmark.circle", "tarvik-checkmark-circle-symbolic"},
         {"pause.circle.fill", "tarvik-pause-circle-fill-symbolic"},
+        {"checkmark.circle.fill", "tarvik-checkmark-circle-fill-symbolic"},
+        {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},
+        {"chevron.right", "tarvik-chevron-right-symbolic"},
+        {"chevron.left", "tarvik-chevron-left-symbolic"},
+        {"chevron.down", "tarvik-chevron-down-symbolic"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SymbolicIcons::iconName(c.symbol), c.icon) << c.symbol;
+    for (const auto& c : cases) {
+        EXPECT_EQ(SymbolicIcons::iconName(c.symbol), c.icon) << c.symbol;
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/") + QString::fromUtf8(c.icon) + QStringLiteral(".svg"))) << c.icon;
+    }
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ TEST(TarvikHelpReferenceTest, NamesEachAlwaysBlockedApplicationOnceInTableOrder)
 }
 
 TEST(TarvikHelpReferenceTest, NamesNoControlThisBuildLacks) {
-    // No updater, no approval of the autostart entry, no application menu, nothing to allow for
-    // input monitoring.
+    // No updater (so no update dot on the tray head), no approval of the autostart entry, no
+    // application menu, nothing to allow for input monitoring.
     for (const char* absent : {"\u201CCheck for Updates\u2026\u201D", "\u201CCheck for updates automatically\u201D",
-                               "\u201CUpdate Available\u2026\u201D", "\u201COpen Login Items Settings\u201D",
+                               "\u201CUpdate Available\u2026\u201D", "update dot", "\u201COpen Login Items Settings\u201D",
                                "Help menu", "\u201CAllow\u2026\u201D", "Dock", "Finder", "System Settings"}) {
         EXPECT_EQ(TarvikHelpReference::text().find(absent), std::string::npos) << absent;
     }

@@ -62,17 +62,22 @@ Column {
                 Rectangle {
                     id: dot
                     required property int index
-                    property bool raised: !Style.reducedMotion
-                    y: 4
+                    // 0 at rest, 1 raised: a raised dot is lifted 4 points and fully opaque.
+                    property real lift: 0
+                    objectName: "thinkingDot" + index
+                    y: 4 - 4 * lift
                     width: 8; height: 8; radius: 4
                     color: Style.accentLabel
-                    opacity: Style.reducedMotion ? 0.6 : 0.25
-                    SequentialAnimation on y {
+                    opacity: Style.reducedMotion ? 0.6 : 0.25 + 0.75 * lift
+                    // The delay comes once, so the dots keep rising one after the other.
+                    SequentialAnimation on lift {
                         running: !Style.reducedMotion && page.phase === "reading"
-                        loops: Animation.Infinite
                         PauseAnimation { duration: 150 * dot.index }
-                        NumberAnimation { to: 0; duration: 450; easing.type: Easing.InOutQuad }
-                        NumberAnimation { to: 4; duration: 450; easing.type: Easing.InOutQuad }
+                        SequentialAnimation {
+                            loops: Animation.Infinite
+                            NumberAnimation { to: 1; duration: 450; easing.type: Easing.InOutQuad }
+                            NumberAnimation { to: 0; duration: 450; easing.type: Easing.InOutQuad }
+                        }
                     }
                 }
             }
@@ -143,7 +148,8 @@ Column {
                 }
             }
         }
-        Text {
+        SelectableText {
+            objectName: "caption"
             visible: page.phase === "result" || page.phase === "sample"
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.phase === "result" ? qsTr("Tarvik will keep rows like this for you.") : qsTr("This one is a sample.")

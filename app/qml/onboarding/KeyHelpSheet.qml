@@ -28,11 +28,12 @@ Popup {
         spacing: 12
         Column {
             spacing: 3
-            Text { text: sheet.isClaude ? qsTr("Get a Claude key") : qsTr("Get an OpenRouter key"); font: Style.font(15, Font.Bold); color: Style.primaryText }
-            Text {
+            SelectableText { objectName: "helpTitle"; text: sheet.isClaude ? qsTr("Get a Claude key") : qsTr("Get an OpenRouter key"); font: Style.font(15, Font.Bold); color: Style.primaryText }
+            SelectableText {
+                objectName: "helpLead"
                 width: 340
                 text: sheet.isClaude ? qsTr("Claude Max and Team plans include API credit. Tarvik uses it.") : qsTr("You pay OpenRouter for what Tarvik uses.")
-                font: Style.font(12); color: Style.secondaryText; wrapMode: Text.WordWrap
+                font: Style.font(12); color: Style.secondaryText; wrapMode: TextEdit.WordWrap
             }
         }
         Column {
@@ -44,15 +45,16 @@ Popup {
                     required property string modelData
                     spacing: 8
                     Text { width: 16; horizontalAlignment: Text.AlignRight; text: (index + 1) + "."; font: Style.font(13, Font.DemiBold); color: Style.secondaryText }
-                    Text { width: 316; text: modelData; font: Style.font(13); color: Style.primaryText; wrapMode: Text.WordWrap }
+                    SelectableText { width: 316; text: modelData; font: Style.font(13); color: Style.primaryText; wrapMode: TextEdit.WordWrap }
                 }
             }
         }
-        Text {
+        SelectableText {
+            objectName: "helpFoot"
             width: 340
             text: sheet.isClaude ? qsTr("On Free or Pro? A key still works, but Anthropic bills it per use. An OpenRouter key works too.")
                                  : qsTr("Someone gave you a key? Paste that one.")
-            font: Style.font(11.5); color: Style.secondaryText; wrapMode: Text.WordWrap
+            font: Style.font(11.5); color: Style.secondaryText; wrapMode: TextEdit.WordWrap
         }
         Row {
             topPadding: 4

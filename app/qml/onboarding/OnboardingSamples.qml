@@ -269,7 +269,7 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "blockedApplications"
                         progressCurrent: 4
-                        page: ({ suggestions: [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }, { bundleIdentifier: "org.keepassxc.KeePassXC", displayName: "KeePassXC" }, { bundleIdentifier: "org.gnome.Fractal", displayName: "Fractal" }], blocked: [{ bundleIdentifier: "org.telegram.desktop", displayName: "Telegram" }], running: [], heights: { suggested: 3, blocked: 1, spare: 0 }, blockAllLabel: "Block All 3 suggested apps" })
+                        page: ({ suggestions: [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }, { bundleIdentifier: "network.loki.Session", displayName: "Session" }, { bundleIdentifier: "skypeforlinux", displayName: "Skype" }], blocked: [{ bundleIdentifier: "org.telegram.desktop", displayName: "Telegram" }], running: [], heights: { suggested: 3, blocked: 1, spare: 0 }, blockAllLabel: "Block All 3 suggested apps" })
                     }
                 }
             }

@@ -185,7 +185,8 @@ Column {
                     }
                 }
             }
-            Text {
+            SelectableText {
+                objectName: "alwaysBlockedLine"
                 x: 16; topPadding: 8
                 text: qsTr("Password managers are always blocked.")
                 font: Style.font(11.5)

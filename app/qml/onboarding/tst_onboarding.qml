@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtTest
 import Tarvik
 
@@ -157,7 +158,7 @@ TestCase {
     }
 
     function test_private_apps_block_and_unblock() {
-        const apps = [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }, { bundleIdentifier: "org.keepassxc.KeePassXC", displayName: "KeePassXC" }]
+        const apps = [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }, { bundleIdentifier: "network.loki.Session", displayName: "Session" }]
         const shown = open("blockedApplications", { suggestions: apps, blocked: [{ bundleIdentifier: "", displayName: "Banking" }], running: [],
                                                     heights: { suggested: 2, blocked: 1, spare: 1 }, blockAllLabel: "Block All 2 suggested apps" })
         clickNamed(shown.page, "blockAll")
@@ -320,9 +321,44 @@ TestCase {
 
     function test_sample_card_is_dashed_and_key_models_name_their_maker() {
         const sample = open("firstResult", { firstResultPhase: "sample" })
-        verify(findChild(sample.page, "sampleOutline").dashed)
+        // Dashed as drawn, 3 on and 3 off: the path the outline strokes, not only its flag.
+        const outline = findChild(sample.page, "sampleOutline")
+        let path = null
+        for (let i = 0; i < outline.data.length; ++i)
+            if (outline.data[i].strokeStyle !== undefined) path = outline.data[i]
+        verify(path)
+        compare(path.strokeStyle, ShapePath.DashLine)
+        compare(path.dashPattern.map(length => length * path.strokeWidth), [3, 3])
+        verify(path.strokeColor.a > 0)
         const key = keyPage("start", {})
         const picker = findChild(key.page, "modelPopUp")
         compare(picker.models.map(m => m.subtitle), ["OpenAI \u00b7 Default", "Anthropic"])
+    }
+
+    function test_waiting_dots_brighten_as_they_rise() {
+        const shown = open("firstResult", { firstResultPhase: "reading" })
+        const dots = [0, 1, 2].map(i => findChild(findChild(shown.page, "thinkingDots"), "thinkingDot" + i))
+        for (const dot of dots) compare(dot.opacity, 0.6, "still and half bright with reduced motion")
+        Appearance.reducedMotion = false
+        // A raised dot is lifted 4 points and fully opaque; one at rest is faint.
+        tryVerify(() => dots.some(dot => dot.y < 0.5 && dot.opacity > 0.9), 3000)
+        tryVerify(() => dots.some(dot => dot.y > 3.7 && dot.opacity < 0.3), 3000)
+        Appearance.reducedMotion = true
+    }
+
+    function test_texts_of_setup_can_be_selected() {
+        const cases = [
+            [open("firstResult", { firstResultPhase: "sample" }).page, "caption"],
+            [open("blockedApplications", { suggestions: [], blocked: [], running: [], heights: { suggested: 0, blocked: 1, spare: 0 }, blockAllLabel: "" }).page,
+             "alwaysBlockedLine"]
+        ]
+        const sheet = findChild(keyPage("start", {}).content, "keyHelpSheet").contentItem
+        for (const name of ["helpTitle", "helpLead", "helpFoot"]) cases.push([sheet, name])
+        for (const [root, name] of cases) {
+            const text = findChild(root, name)
+            verify(text, name)
+            compare(text.selectByMouse, true, name)
+            compare(text.readOnly, true, name)
+        }
     }
 }

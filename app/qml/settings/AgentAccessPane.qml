@@ -143,7 +143,7 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Layout.fillWidth: true
+                    Layout.fillWidth: !parent.use.used
                     Text { text: parent.parent.use.text || ""; font: Style.font(13); color: Style.primaryText }
                     Text {
                         visible: !parent.parent.use.used
@@ -154,7 +154,10 @@ Item {
                         wrapMode: Text.Wrap
                     }
                 }
+                // The elapsed time sits at the trailing edge, after flexible space.
+                Item { visible: !!parent.use.used; Layout.fillWidth: true }
                 Text {
+                    objectName: "useElapsed"
                     visible: !!parent.use.used
                     text: parent.use.detail || ""
                     font: Style.font(13)

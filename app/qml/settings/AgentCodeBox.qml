@@ -21,7 +21,12 @@ Rectangle {
         box.didCopy(box.text)
     }
 
-    implicitHeight: Math.max(snippet.contentHeight, 16) + 20
+    // As tall as the wrapped text. The text's height is taken once its layout settles: a layout
+    // that gives the box its width misses the height that width makes, and kept the first one.
+    property real textHeight: 16
+    function takeTextHeight() { textHeight = Math.max(snippet.contentHeight, 16) }
+    Component.onCompleted: takeTextHeight()
+    implicitHeight: textHeight + 20
     implicitWidth: 320
     radius: 6
     color: Style.alpha(Style.primaryText, 0.05)
@@ -34,12 +39,21 @@ Rectangle {
         x: 10
         y: 10
         width: box.width - 20 - 8 - copyButton.width
-        text: box.text
+        // Lines break at spaces and after path separators; a word breaks only when it alone is
+        // wider than the box. The toolkit would also break after a hyphen ("tarvik-" / "mcp"),
+        // so hyphens are drawn as non-breaking ones, and a copied selection gets the real text.
+        text: box.text.replace(/-/g, "\u2011")
         readOnly: true
         selectByMouse: true
-        // Lines break at spaces and after path separators; a word breaks only when it alone is
-        // wider than the box.
         wrapMode: TextEdit.Wrap
+        onContentHeightChanged: Qt.callLater(box.takeTextHeight)
+        Keys.onPressed: event => {
+            if (!event.matches(StandardKey.Copy) || selectedText === "") return
+            clipboardWriter.text = box.text.substring(selectionStart, selectionEnd)
+            clipboardWriter.selectAll()
+            clipboardWriter.copy()
+            event.accepted = true
+        }
         font.family: "monospace"
         font.pointSize: Style.points(11.5)
         color: Style.primaryText

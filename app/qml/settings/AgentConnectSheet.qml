@@ -22,153 +22,179 @@ Item {
     signal cancel()
 
     implicitWidth: 460
-    implicitHeight: column.implicitHeight + 40
+    // The height follows the content; given less, the content scrolls above the buttons, which
+    // stay in view.
+    implicitHeight: column.implicitHeight + 40 + 14 + buttons.implicitHeight
 
-    ColumnLayout {
-        id: column
-        x: 20
-        y: 20
-        width: sheet.width - 40
-        spacing: 14
+    Flickable {
+        id: body
+        objectName: "sheetBody"
+        x: 0
+        y: 0
+        width: sheet.width
+        height: Math.max(0, buttons.y - 14)
+        contentWidth: width
+        contentHeight: column.implicitHeight + 20
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        // What a run printed comes in at the foot of the content: show it.
+        readonly property bool showsOutput: sheet.runOutput !== ""
+        function followOutput() { if (showsOutput) contentY = Math.max(0, contentHeight - height) }
+        onContentHeightChanged: followOutput()
+        onShowsOutputChanged: followOutput()
+        onHeightChanged: followOutput()
 
-        RowLayout {
-            spacing: 10
-            AgentAppIconView { source: sheet.m.icon || ""; size: 32 }
-            Text {
-                objectName: "title"
-                text: sheet.m.title || ""
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                font: Style.font(15, Font.DemiBold)
-                color: Style.primaryText
-            }
-        }
-        Text {
-            objectName: "explanation"
-            visible: !!sheet.m.explanation
-            Layout.fillWidth: true
-            text: sheet.m.explanation || ""
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            font: Style.font(12.5)
-            color: Style.secondaryText
-            wrapMode: Text.Wrap
-        }
         ColumnLayout {
-            objectName: "rights"
-            visible: !!sheet.m.asksRights
-            Layout.fillWidth: true
-            spacing: 8
-            Text {
-                text: sheet.m.question || ""
-                font: Style.font(13)
-                color: Style.primaryText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            AgentRightsBox {
-                Layout.fillWidth: true
-                AgentRightRow {
-                    Layout.fillWidth: true
-                    title: "Read tasks"
-                    note: "Always on. The other two need it."
-                    locked: true
-                    checked: true
-                }
-                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
-                AgentRightRow {
-                    objectName: "changeTasks"
-                    Layout.fillWidth: true
-                    title: "Change tasks"
-                    note: "Add, rename, mark done, move. Never delete."
-                    checked: sheet.canChangeTasks
-                    onToggled: value => sheet.canChangeTasks = value
-                }
-                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
-                AgentRightRow {
-                    objectName: "readWorkLog"
-                    Layout.fillWidth: true
-                    title: "Read work log"
-                    note: "Your ten-minute, four-hour, day and week notes."
-                    checked: sheet.canReadWorkLog
-                    onToggled: value => sheet.canReadWorkLog = value
-                }
-            }
-        }
-        ColumnLayout {
-            objectName: "commandBlock"
-            visible: !!sheet.m.command
-            Layout.fillWidth: true
-            spacing: 8
-            Text {
-                text: "Run this in a terminal"
-                font: Style.font(12, Font.DemiBold)
-                color: Style.primaryText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            AgentCodeBox {
-                objectName: "commandBox"
-                Layout.fillWidth: true
-                text: sheet.m.command || ""
-            }
+            id: column
+            x: 20
+            y: 20
+            width: sheet.width - 40
+            spacing: 14
+
             RowLayout {
-                visible: !!sheet.m.canRun
+                spacing: 10
+                AgentAppIconView { source: sheet.m.icon || ""; size: 32 }
+                Text {
+                    objectName: "title"
+                    text: sheet.m.title || ""
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    font: Style.font(15, Font.DemiBold)
+                    color: Style.primaryText
+                }
+            }
+            Text {
+                objectName: "explanation"
+                visible: !!sheet.m.explanation
+                Layout.fillWidth: true
+                text: sheet.m.explanation || ""
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                font: Style.font(12.5)
+                color: Style.secondaryText
+                wrapMode: Text.Wrap
+            }
+            ColumnLayout {
+                objectName: "rights"
+                visible: !!sheet.m.asksRights
+                Layout.fillWidth: true
                 spacing: 8
-                PillButton {
-                    objectName: "runButton"
-                    text: "Run"
-                    enabled: !sheet.running
-                    onClicked: sheet.run()
+                Text {
+                    text: sheet.m.question || ""
+                    font: Style.font(13)
+                    color: Style.primaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
-                BusyIndicator {
-                    visible: sheet.running
-                    running: visible
-                    implicitWidth: 16
-                    implicitHeight: 16
-                    padding: 0
+                AgentRightsBox {
+                    Layout.fillWidth: true
+                    AgentRightRow {
+                        Layout.fillWidth: true
+                        title: "Read tasks"
+                        note: "Always on. The other two need it."
+                        locked: true
+                        checked: true
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
+                    AgentRightRow {
+                        objectName: "changeTasks"
+                        Layout.fillWidth: true
+                        title: "Change tasks"
+                        note: "Add, rename, mark done, move. Never delete."
+                        checked: sheet.canChangeTasks
+                        onToggled: value => sheet.canChangeTasks = value
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Style.separator }
+                    AgentRightRow {
+                        objectName: "readWorkLog"
+                        Layout.fillWidth: true
+                        title: "Read work log"
+                        note: "Your ten-minute, four-hour, day and week notes."
+                        checked: sheet.canReadWorkLog
+                        onToggled: value => sheet.canReadWorkLog = value
+                    }
                 }
             }
-            Text {
-                objectName: "runOutput"
-                visible: sheet.runOutput !== ""
+            ColumnLayout {
+                objectName: "commandBlock"
+                visible: !!sheet.m.command
                 Layout.fillWidth: true
-                text: sheet.runOutput
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                font.family: "monospace"
-                font.pointSize: Style.points(11)
-                color: Style.secondaryText
-                // As the command above: at spaces and after path separators, never inside a word
-                // that fits.
-                wrapMode: Text.Wrap
-            }
-            Text {
-                Layout.fillWidth: true
-                text: sheet.m.note || ""
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                font: Style.font(12)
-                color: Style.secondaryText
-                wrapMode: Text.Wrap
+                spacing: 8
+                Text {
+                    text: "Run this in a terminal"
+                    font: Style.font(12, Font.DemiBold)
+                    color: Style.primaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                AgentCodeBox {
+                    objectName: "commandBox"
+                    Layout.fillWidth: true
+                    text: sheet.m.command || ""
+                }
+                RowLayout {
+                    visible: !!sheet.m.canRun
+                    spacing: 8
+                    PillButton {
+                        objectName: "runButton"
+                        text: "Run"
+                        enabled: !sheet.running
+                        onClicked: sheet.run()
+                    }
+                    BusyIndicator {
+                        visible: sheet.running
+                        running: visible
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        padding: 0
+                    }
+                }
+                Text {
+                    objectName: "runOutput"
+                    visible: sheet.runOutput !== ""
+                    Layout.fillWidth: true
+                    text: sheet.runOutput
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    font.family: "monospace"
+                    font.pointSize: Style.points(11)
+                    color: Style.secondaryText
+                    // As the command above: at spaces and after path separators, never inside a word
+                    // that fits.
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: sheet.m.note || ""
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    font: Style.font(12)
+                    color: Style.secondaryText
+                    wrapMode: Text.Wrap
+                }
             }
         }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            PillButton {
-                objectName: "cancelButton"
-                text: "Cancel"
-                onClicked: sheet.cancel()
-            }
-            PillButton {
-                objectName: "mainButton"
-                text: sheet.m.mainButton || ""
-                role: "primary"
-                onClicked: sheet.connect(sheet.m.asksRights ? sheet.canChangeTasks : false,
-                                         sheet.m.asksRights ? sheet.canReadWorkLog : false)
-            }
+    }
+    RowLayout {
+        id: buttons
+        objectName: "buttons"
+        x: 20
+        y: sheet.height - 20 - height
+        width: sheet.width - 40
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        PillButton {
+            objectName: "cancelButton"
+            text: "Cancel"
+            onClicked: sheet.cancel()
+        }
+        PillButton {
+            objectName: "mainButton"
+            text: sheet.m.mainButton || ""
+            role: "primary"
+            onClicked: sheet.connect(sheet.m.asksRights ? sheet.canChangeTasks : false,
+                                     sheet.m.asksRights ? sheet.canReadWorkLog : false)
         }
     }
     Keys.onEscapePressed: sheet.cancel()

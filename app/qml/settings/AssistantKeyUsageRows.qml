@@ -16,7 +16,8 @@ ColumnLayout {
         visible: usage.value.kind === "limited"
         Layout.fillWidth: true
         spacing: 6
-        Text {
+        SelectableText {
+            objectName: "usageHeadline"
             text: usage.value.headline || ""
             font: Style.font(13, Font.Medium)
             color: Style.primaryText
@@ -46,12 +47,13 @@ ColumnLayout {
                 }
             }
         }
-        Text {
+        SelectableText {
+            objectName: "usageDetail"
             Layout.fillWidth: true
             text: usage.value.detail || ""
             font: Style.font(12)
             color: Style.secondaryText
-            wrapMode: Text.Wrap
+            wrapMode: TextEdit.Wrap
         }
     }
     ColumnLayout {
@@ -60,9 +62,10 @@ ColumnLayout {
         spacing: 10
         RowLayout {
             Layout.fillWidth: true
-            Text { text: "Used so far"; font: Style.font(13); color: Style.primaryText }
+            SelectableText { text: "Used so far"; font: Style.font(13); color: Style.primaryText }
             Item { Layout.fillWidth: true }
-            Text {
+            SelectableText {
+                objectName: "usedSoFar"
                 text: usage.value.usedSoFar || ""
                 font: Style.font(13)
                 color: Style.secondaryText
@@ -74,17 +77,17 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text {
+                SelectableText {
                     text: "This key has no spending limit"
                     font: Style.font(13, Font.Medium)
                     color: Style.warningLabel
                 }
-                Text {
+                SelectableText {
                     Layout.fillWidth: true
                     text: "Tarvik recommends that you set one at OpenRouter."
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
             }
             PillButton {

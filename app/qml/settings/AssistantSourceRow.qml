@@ -85,13 +85,16 @@ RowLayout {
                         radius: 3.5
                         color: row.toneColor(row.line ? row.line.tone : "quiet")
                     }
-                    Text {
+                    // Selectable, for a command in it to be copied; a click without a drag
+                    // still chooses the source.
+                    SelectableText {
                         objectName: "statusLine"
                         Layout.fillWidth: true
                         text: row.line ? row.line.text : ""
                         font: Style.font(12)
                         color: Style.secondaryText
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
+                        TapHandler { onTapped: row.clicked() }
                     }
                 }
             }

@@ -122,6 +122,7 @@ Item {
                     spacing: 10
                     // Its own height, so it never reaches the divider below.
                     AgentCodeBox {
+                        objectName: "commandBox"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
                         Layout.alignment: Qt.AlignVCenter
@@ -181,12 +182,13 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 25
                 spacing: 4
-                Text {
+                SelectableText {
+                    objectName: "claudeNote"
                     Layout.fillWidth: true
                     text: "Included with Claude Max and Team plans. Other plans pay per use."
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
                 SelectableText {
                     objectName: "anthropicNote"

@@ -34,14 +34,19 @@ ColumnLayout {
                 onClicked: editor.add()
             }
         }
-        Text {
+        SelectableText {
             objectName: "websiteLine"
-            visible: text !== ""
-            textFormat: Text.StyledText
-            wrapMode: Text.Wrap
+            // What the line says, as a screen reader and a copy get it; the host is drawn in bold.
+            readonly property string plain: editor.privacy.websiteError !== "" ? editor.privacy.websiteError
+                : editor.privacy.previewHost !== ""
+                  ? editor.privacy.previewLead + editor.privacy.previewHost + editor.privacy.previewTrail : ""
+            visible: plain !== ""
+            textFormat: TextEdit.RichText
+            wrapMode: TextEdit.Wrap
             Layout.fillWidth: true
             font: Style.font(12)
             color: editor.privacy.websiteError !== "" ? Style.red : Style.secondaryText
+            Accessible.name: plain
             text: editor.privacy.websiteError !== "" ? editor.escaped(editor.privacy.websiteError)
                 : editor.privacy.previewHost !== ""
                   ? editor.escaped(editor.privacy.previewLead) + "<b><font color=\"" + Style.primaryText + "\">"

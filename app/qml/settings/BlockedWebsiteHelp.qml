@@ -13,11 +13,12 @@ ColumnLayout {
             required property string modelData
             spacing: 7
             Text { text: "\u2022"; font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignTop }
-            Text {
+            SelectableText {
+                objectName: "helpLine"
                 text: modelData
                 font: Style.font(12)
                 color: Style.primaryText
-                wrapMode: Text.Wrap
+                wrapMode: TextEdit.Wrap
                 Layout.fillWidth: true
             }
         }

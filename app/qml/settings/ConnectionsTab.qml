@@ -58,24 +58,68 @@ Item {
         }
     }
 
+    // One entry per catalogue application, a separator, then "Other MCP App…". A Repeater would
+    // add the rebuilt entries after the fixed ones each time the list changes, so the entries are
+    // put in their place by hand. Every entry keeps a column for the check mark, so a connected
+    // application's name lines up with the others.
+    component ConnectMenuItem: MenuItem {
+        id: entry
+        property bool isChecked: false
+        Accessible.checkable: isChecked
+        Accessible.checked: isChecked
+        contentItem: RowLayout {
+            spacing: 6
+            Item {
+                implicitWidth: 14
+                implicitHeight: 14
+                SymbolIcon {
+                    objectName: "checkMark"
+                    anchors.centerIn: parent
+                    visible: entry.isChecked
+                    symbol: "checkmark"
+                    size: 12
+                    color: entry.highlighted ? Style.white : Style.primaryText
+                }
+            }
+            Item {
+                implicitWidth: 16
+                implicitHeight: 16
+                Image {
+                    anchors.fill: parent
+                    visible: source != ""
+                    source: entry.icon.source
+                    sourceSize: Qt.size(32, 32)
+                    smooth: true
+                }
+            }
+            Text {
+                objectName: "label"
+                Layout.fillWidth: true
+                text: entry.text
+                font: Style.bodyFont
+                color: entry.highlighted ? Style.white : Style.primaryText
+            }
+        }
+        background: Rectangle { radius: 4; color: entry.highlighted ? Style.accentSolid : "transparent" }
+    }
     Menu {
         id: connectPopup
         objectName: "connectPopup"
-        Repeater {
+        Instantiator {
             model: tab.menu
-            delegate: MenuItem {
+            delegate: ConnectMenuItem {
                 required property var modelData
+                objectName: "entry-" + modelData.entryID
                 text: modelData.title
-                // Only a connected application carries a mark; the others show none, not an
-                // empty box.
-                checkable: modelData.isChecked
-                checked: modelData.isChecked
+                isChecked: modelData.isChecked
                 icon.source: modelData.icon || ""
                 onTriggered: tab.openSheet("app", modelData.entryID)
             }
+            onObjectAdded: (index, item) => connectPopup.insertItem(index, item)
+            onObjectRemoved: (index, item) => connectPopup.removeItem(item)
         }
         MenuSeparator {}
-        MenuItem {
+        ConnectMenuItem {
             objectName: "otherApp"
             text: "Other MCP App\u2026"
             onTriggered: tab.openSheet("other", "")
@@ -263,42 +307,33 @@ Item {
         }
     }
 
-    // A sheet comes down from the top of the tab, below the window's tab bar, and never taller
-    // than the tab: what does not fit scrolls.
+    // A sheet comes down from the top of the tab, below the window's tab bar, as tall as its
+    // content. Where the tab is too short it rises over the tab bar, which it blocks anyway; where
+    // the window too is too short, the sheet's content scrolls above its buttons.
     Popup {
         id: sheetPopup
         objectName: "sheet"
+        parent: Overlay.overlay
         visible: tab.sheet !== ""
         modal: true
         focus: true
-        x: Math.round((tab.width - width) / 2)
-        y: 0
-        height: Math.min(implicitHeight, tab.height - 12)
+        readonly property real margin: 6
+        readonly property real room: parent ? parent.height - 2 * margin : tab.height
+        // The tab's top in the window, taken as the sheet opens.
+        property real tabTop: 0
+        onAboutToShow: tabTop = tab.mapToItem(parent, 0, 0).y
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: Math.max(margin, Math.min(tabTop, margin + room - height))
+        height: Math.min(implicitHeight, room)
         padding: 0
         closePolicy: Popup.CloseOnEscape
         onClosed: if (tab.sheet !== "") tab.closeSheet()
         background: Rectangle { color: Style.windowBackground; radius: 10; border.color: Style.separator }
-        contentItem: Flickable {
-            implicitWidth: sheetLoader.implicitWidth
-            implicitHeight: sheetLoader.implicitHeight
-            contentWidth: width
-            contentHeight: sheetLoader.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
-            ScrollBar.vertical: ScrollBar {}
-            // What a run printed comes in at the sheet's foot: show it, and the buttons below it.
-            readonly property bool showsOutput: tab.runOutput !== ""
-            function followOutput() { if (showsOutput) contentY = Math.max(0, contentHeight - height) }
-            onContentHeightChanged: followOutput()
-            onShowsOutputChanged: followOutput()
-            Loader {
-                id: sheetLoader
-                width: parent.width
-                height: implicitHeight
-                // The sheet has the keyboard: Return is its main button, Escape its Cancel.
-                focus: true
-                sourceComponent: tab.sheet === "other" ? otherSheet : (tab.sheet !== "" ? connectSheet : null)
-            }
+        contentItem: Loader {
+            id: sheetLoader
+            // The sheet has the keyboard: Return is its main button, Escape its Cancel.
+            focus: true
+            sourceComponent: tab.sheet === "other" ? otherSheet : (tab.sheet !== "" ? connectSheet : null)
         }
     }
     Component {

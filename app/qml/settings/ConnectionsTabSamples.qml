@@ -57,7 +57,7 @@ QtObject {
             name: "needs-repair"
             width: 620
             view: Component {
-                ConnectionsTab { width: 620; height: 520; connections: three; chosen: codexPane; selection: three[1].identity }
+                ConnectionsTab { width: 620; height: 600; connections: three; chosen: codexPane; selection: three[1].identity }
             }
         },
         Sample {

@@ -181,7 +181,9 @@ SettingsForm {
                     id: restoreMenu
                     objectName: "restoreMenu"
                     y: restoreButton.height
-                    Repeater {
+                    // Put in their place by hand: a Repeater would add a reloaded list after
+                    // "Choose a file…".
+                    Instantiator {
                         model: tab.settings.restoreBackups
                         SettingsMenuItem {
                             required property var modelData
@@ -189,6 +191,8 @@ SettingsForm {
                             text: modelData.label
                             onTriggered: tab.settings.chooseListedBackup(index)
                         }
+                        onObjectAdded: (index, item) => restoreMenu.insertItem(index, item)
+                        onObjectRemoved: (index, item) => restoreMenu.removeItem(item)
                     }
                     SettingsMenuItem { kind: "divider" }
                     SettingsMenuItem {

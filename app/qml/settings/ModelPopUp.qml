@@ -19,12 +19,6 @@ ChoicePicker {
     implicitContentWidthPolicy: ComboBox.WidestText
     currentIndex: Math.max(0, selection === "haiku" ? 1 : 0)
     font: Style.font(13)
-    palette.button: Style.pick("#ffffff", "#4a4a4a")
-    palette.buttonText: Style.primaryText
-    palette.base: Style.textBackground
-    palette.text: Style.primaryText
-    palette.window: Style.windowBackground
-    palette.windowText: Style.primaryText
     label: "Model"
     onActivated: index => {
         if (index === 0 || index === 1) popUp.pick(popUp.models[index].model)

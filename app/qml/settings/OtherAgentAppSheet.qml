@@ -16,86 +16,119 @@ Item {
     signal done()
 
     implicitWidth: 600
-    implicitHeight: column.implicitHeight + 40
+    // The height follows the content; given less, the snippets scroll above "Done".
+    implicitHeight: column.implicitHeight + 20 + 6 + 10 + doneRow.implicitHeight + 20
     // "Done" is the default button.
     Keys.onReturnPressed: sheet.done()
     Keys.onEnterPressed: sheet.done()
 
-    ColumnLayout {
-        id: column
-        x: 20
-        y: 20
-        width: sheet.width - 40
-        spacing: 10
+    Flickable {
+        objectName: "sheetBody"
+        width: sheet.width
+        height: Math.max(0, doneRow.y - 16)
+        contentWidth: width
+        contentHeight: column.implicitHeight + 20
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
-        RowLayout {
+        ColumnLayout {
+            id: column
+            x: 20
+            y: 20
+            width: sheet.width - 40
             spacing: 10
-            AgentAppIconView { size: 32 }
-            Text { text: "Connect another app"; font: Style.font(15, Font.DemiBold); color: Style.primaryText }
-        }
-        RowLayout {
-            spacing: 8
-            Text { text: "App"; font: Style.font(13); color: Style.primaryText }
-            ChoicePicker {
-                objectName: "appPicker"
-                model: sheet.apps
-                textRole: "name"
-                valueRole: "id"
-                label: "App"
-                currentIndex: Math.max(0, sheet.apps.findIndex(a => a.id === sheet.app))
-                onActivated: index => sheet.app = sheet.apps[index].id
-                implicitContentWidthPolicy: ComboBox.WidestText
-                delegate: ItemDelegate {
-                    required property var modelData
-                    required property int index
-                    width: ListView.view ? ListView.view.width : implicitWidth
-                    text: modelData.name
-                    highlighted: ListView.view && ListView.view.currentIndex === index
-                    // The divider before "Something else".
-                    Rectangle {
-                        visible: modelData.id === "somethingElse"
-                        width: parent.width
-                        height: 1
-                        color: Style.separator
+
+            RowLayout {
+                spacing: 10
+                AgentAppIconView { size: 32 }
+                Text { text: "Connect another app"; font: Style.font(15, Font.DemiBold); color: Style.primaryText }
+            }
+            RowLayout {
+                spacing: 8
+                Text { text: "App"; font: Style.font(13); color: Style.primaryText }
+                ChoicePicker {
+                    objectName: "appPicker"
+                    model: sheet.apps
+                    textRole: "name"
+                    valueRole: "id"
+                    label: "App"
+                    currentIndex: Math.max(0, sheet.apps.findIndex(a => a.id === sheet.app))
+                    onActivated: index => sheet.app = sheet.apps[index].id
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    delegate: ItemDelegate {
+                        id: choice
+                        required property var modelData
+                        required property int index
+                        readonly property bool afterDivider: modelData.id === "somethingElse"
+                        objectName: "choice-" + modelData.id
+                        width: ListView.view ? ListView.view.width : implicitWidth
+                        text: modelData.name
+                        highlighted: ListView.view && ListView.view.currentIndex === index
+                        // The divider before "Something else" gets a gap of its own above the row.
+                        topInset: afterDivider ? 9 : 0
+                        topPadding: afterDivider ? 13 : 4
+                        bottomPadding: 4
+                        contentItem: Text {
+                            text: choice.text
+                            font: Style.font(13)
+                            color: choice.highlighted ? Style.white : Style.primaryText
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            radius: 4
+                            color: choice.highlighted ? Style.accentSolid : "transparent"
+                        }
+                        Rectangle {
+                            objectName: "divider"
+                            visible: choice.afterDivider
+                            x: 6
+                            y: 4
+                            width: choice.width - 12
+                            height: 1
+                            color: Style.alpha(Style.primaryText, 0.25)
+                        }
                     }
                 }
             }
-        }
-        Repeater {
-            model: sheet.snippets
-            delegate: ColumnLayout {
-                required property var modelData
+            Repeater {
+                model: sheet.snippets
+                delegate: ColumnLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    spacing: 6
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.lead
+                        font: Style.font(13)
+                        color: Style.primaryText
+                        wrapMode: Text.Wrap
+                    }
+                    AgentCodeBox { Layout.fillWidth: true; text: modelData.text }
+                }
+            }
+            Text {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
-                spacing: 6
-                Text {
-                    Layout.fillWidth: true
-                    text: modelData.lead
-                    font: Style.font(13)
-                    color: Style.primaryText
-                    wrapMode: Text.Wrap
-                }
-                AgentCodeBox { Layout.fillWidth: true; text: modelData.text }
+                text: "Only apps on this computer can connect. ChatGPT chat and other apps that run in the cloud cannot start Tarvik's helper. When the app first calls Tarvik, it shows in the list with No access. You choose what it can do."
+                font: Style.font(12)
+                color: Style.secondaryText
+                wrapMode: Text.Wrap
             }
         }
-        Text {
-            Layout.fillWidth: true
-            Layout.topMargin: 4
-            text: "Only apps on this computer can connect. ChatGPT chat and other apps that run in the cloud cannot start Tarvik's helper. When the app first calls Tarvik, it shows in the list with No access. You choose what it can do."
-            font: Style.font(12)
-            color: Style.secondaryText
-            wrapMode: Text.Wrap
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.topMargin: 6
-            Item { Layout.fillWidth: true }
-            PillButton {
-                objectName: "doneButton"
-                text: "Done"
-                role: "primary"
-                onClicked: sheet.done()
-            }
+    }
+    RowLayout {
+        id: doneRow
+        x: 20
+        y: sheet.height - 20 - height
+        width: sheet.width - 40
+        Item { Layout.fillWidth: true }
+        PillButton {
+            objectName: "doneButton"
+            text: "Done"
+            role: "primary"
+            onClicked: sheet.done()
         }
     }
 }

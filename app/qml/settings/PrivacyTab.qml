@@ -103,13 +103,16 @@ SettingsForm {
                 settings: tab.settings
                 Layout.fillWidth: true
             }
-            ColumnLayout {
+            // A column that places each line below the one before as that line's height is:
+            // a layout here kept a wrapped footnote one line high, and the next was drawn over it.
+            Column {
+                id: applications
                 objectName: "applications"
                 visible: tab.settings.selectedList === "Apps"
                 spacing: 8
                 Layout.fillWidth: true
                 RowLayout {
-                    Layout.fillWidth: true
+                    width: applications.width
                     // Level with the button beside it.
                     Footnote {
                         objectName: "blockedAppsLine"
@@ -155,7 +158,7 @@ SettingsForm {
                         required property var modelData
                         required property int index
                         spacing: 8
-                        Layout.fillWidth: true
+                        width: applications.width
                         RowLayout {
                             Layout.fillWidth: true
                             ColumnLayout {
@@ -196,10 +199,10 @@ SettingsForm {
                     visible: tab.privacy.applications.length === 0
                     text: "No blocked apps yet."
                 }
-                Footnote { text: tab.privacy.passwordManagersSentence; Layout.fillWidth: true }
-                Footnote { text: tab.privacy.systemApplicationsSentence; Layout.fillWidth: true }
-                Footnote { text: tab.privacy.secureEntryFootnote; Layout.fillWidth: true }
-                Footnote { text: tab.privacy.privateWindowsFootnote; Layout.fillWidth: true }
+                Footnote { text: tab.privacy.passwordManagersSentence; width: applications.width }
+                Footnote { text: tab.privacy.systemApplicationsSentence; width: applications.width }
+                Footnote { text: tab.privacy.secureEntryFootnote; width: applications.width }
+                Footnote { text: tab.privacy.privateWindowsFootnote; width: applications.width }
             }
         }
     }

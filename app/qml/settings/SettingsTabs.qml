@@ -73,6 +73,10 @@ Control {
                     width: implicitWidth
                     leftPadding: 14
                     rightPadding: 14
+                    // Room above the icon and below the title: the style's two points put the icon
+                    // against the button's top edge.
+                    topPadding: 7
+                    bottomPadding: 6
                     icon.source: "image://symbol/" + modelData.symbol + "?color=" + String(checked ? Style.accentLabel : Style.secondaryText).substring(1)
                     icon.width: 16
                     icon.height: 16

@@ -95,6 +95,14 @@ TestCase {
                               chatGPTCommand: "codex login" })
         const box = findChild(tab, "codexCommand")
         verify(box.visible)
+        // The status line can be selected, to copy the command in it; a click on it still
+        // chooses the source.
+        const status = findChild(findChild(tab, "chatGPTRow"), "statusLine")
+        compare(status.selectByMouse, true)
+        status.selectAll()
+        compare(status.selectedText, "Codex is signed out. Run codex login and sign in.")
+        mouseClick(status, 4, status.height / 2)
+        compare(tab.chosen, ["chatGPT"])
         click(tab, "checkAgainButton")
         compare(tab.rechecks, 1)
         compare(findChild(makeTab({}), "codexCommand").visible, false)
@@ -221,5 +229,43 @@ TestCase {
         const bar = findChild(tab, "usageBar")
         compare(bar.value, 0.9)
         compare(bar.tint, Style.warningLabel)
+    }
+
+    // The command box is as tall as its one line, clear of the divider under it and of the
+    // Claude row, with the sign-in and the install command alike.
+    function test_the_codex_command_box_keeps_to_its_line() {
+        for (const command of ["codex login", "npm install -g @openai/codex"]) {
+            const tab = makeTab({ chatGPT: line("Codex is signed out. Run codex login and sign in.", "attention"),
+                                  chatGPTCommand: command, codexInstallNeeds: "Needs Node.js 18 or later and npm." })
+            const block = findChild(tab, "codexCommand")
+            const box = findChild(block, "commandBox")
+            const snippet = findChild(box, "snippet")
+            compare(snippet.lineCount, 1, command)
+            // The line, or the copy button beside it, and the box's padding.
+            verify(box.height <= Math.max(snippet.contentHeight, 16) + 20.5, command + ": box " + box.height + " for a line of " + snippet.contentHeight)
+            const claude = findChild(tab, "anthropicRow")
+            const boxBottom = box.mapToItem(tab, 0, box.height).y
+            const blockBottom = block.mapToItem(tab, 0, block.height).y
+            verify(boxBottom <= blockBottom, command + ": the box stays in its block")
+            verify(blockBottom + 8 <= claude.mapToItem(tab, 0, 0).y, command + ": clear of the Claude row")
+        }
+    }
+
+    function test_key_usage_and_the_claude_note_can_be_selected() {
+        const limited = makeTab({ keyState: "works", maskedKey: "sk-or-v1-••••wxyz", showsModelChoice: true,
+                                  usage: { kind: "limited", headline: "$9.00 of $10.00", fraction: 0.9, isNearLimit: true,
+                                           detail: "$1.00 left. Tarvik stops thinking when it runs out." } })
+        const unlimited = makeTab({ keyState: "works", maskedKey: "sk-or-v1-••••wxyz", showsModelChoice: true,
+                                    usage: { kind: "unlimited", usedSoFar: "$3.20" } })
+        for (const [tab, name, text] of [[limited, "usageHeadline", "$9.00 of $10.00"],
+                                         [limited, "usageDetail", "$1.00 left. Tarvik stops thinking when it runs out."],
+                                         [unlimited, "usedSoFar", "$3.20"],
+                                         [limited, "claudeNote", "Included with Claude Max and Team plans. Other plans pay per use."]]) {
+            const item = findChild(tab, name)
+            verify(item, name)
+            compare(item.selectByMouse, true, name)
+            item.selectAll()
+            compare(item.selectedText, text)
+        }
     }
 }

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
 import QtTest
 import Tarvik
 
@@ -110,6 +112,16 @@ TestCase {
         compare(noAccess.checked, true)
     }
 
+    function test_the_elapsed_time_of_the_last_use_sits_at_the_trailing_edge() {
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const accessPane = findChild(tab, "accessPane")
+        const row = findChild(accessPane, "useRow")
+        const elapsed = findChild(row, "useElapsed")
+        tryVerify(() => elapsed.visible && Math.abs(elapsed.mapToItem(row, 0, 0).x + elapsed.width - row.width) < 1, 1000,
+                  "the elapsed time ends at the row's end")
+        verify(row.width > accessPane.width - 40)
+    }
+
     function test_an_activity_undo_and_its_failure() {
         const tab = makeTab({ connections: three, chosen: pane({}) })
         const accessPane = findChild(tab, "accessPane")
@@ -208,20 +220,89 @@ TestCase {
         compare(tab.calls, ["close"])
     }
 
+    function test_the_app_picker_is_drawn_in_the_sheet_style_with_a_visible_divider() {
+        const apps = [{ id: "codingAgent", name: "Coding agent (any)" }, { id: "zed", name: "Zed" },
+                      { id: "somethingElse", name: "Something else" }]
+        for (const dark of [false, true]) {
+            Appearance.dark = dark
+            const tab = makeTab({ connections: [], sheet: "other", otherApps: apps })
+            const sheet = findChild(tab, "otherSheet")
+            tryVerify(() => sheet && sheet.visible)
+            const picker = findChild(sheet, "appPicker")
+            // The box and its list take the window's colours, not the toolkit's light defaults.
+            compare(String(picker.palette.button), String(Style.pick("#ffffff", "#4a4a4a")), "dark " + dark)
+            compare(String(picker.palette.buttonText), String(Style.primaryText))
+            compare(String(picker.palette.window), String(Style.windowBackground))
+            picker.popup.open()
+            tryVerify(() => picker.popup.opened)
+            const list = picker.popup.contentItem
+            tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null)
+            const last = list.itemAtIndex(2)
+            const divider = findChild(last, "divider")
+            verify(divider, "the last choice has the divider")
+            verify(divider.visible)
+            verify(divider.color.a >= 0.2, "a divider that shows: alpha " + divider.color.a)
+            // It has a gap of its own, above the row's text.
+            verify(divider.y + divider.height <= last.topPadding - 2)
+            compare(findChild(list.itemAtIndex(1), "divider").visible, false)
+            picker.popup.close()
+        }
+        Appearance.dark = false
+    }
+
+    readonly property var catalogueMenu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: false },
+                                          { entryID: "codex", title: "Codex", icon: "", isChecked: false },
+                                          { entryID: "gemini-cli", title: "Gemini CLI", icon: "", isChecked: false }]
+    function withChecked(entryID) {
+        return catalogueMenu.map(e => ({ entryID: e.entryID, title: e.title, icon: e.icon, isChecked: e.entryID === entryID }))
+    }
+    // The open menu's entries, top to bottom: titles, and "-" for the separator.
+    function menuEntries(popup) {
+        const entries = []
+        for (let i = 0; i < popup.count; ++i) {
+            const item = popup.itemAt(i)
+            entries.push(item instanceof MenuSeparator ? "-" : item.text)
+        }
+        return entries
+    }
+
     function test_only_connected_apps_carry_a_mark_in_the_connect_menu() {
-        const tab = makeTab({ connections: three, chosen: pane({}),
-                              menu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: true },
-                                     { entryID: "codex", title: "Codex", icon: "", isChecked: false }] })
+        const tab = makeTab({ connections: three, chosen: pane({}), menu: withChecked("claude-code") })
         const popup = findChild(tab, "connectPopup")
         popup.open()
         tryVerify(() => popup.opened)
         const connected = popup.itemAt(0)
         const other = popup.itemAt(1)
         compare(connected.text, "Claude Code")
-        verify(connected.checked && connected.indicator.visible)
+        verify(findChild(connected, "checkMark").visible)
+        compare(connected.Accessible.checked, true)
         compare(other.text, "Codex")
-        compare(other.indicator.visible, false, "no empty box beside an app not connected")
+        compare(findChild(other, "checkMark").visible, false, "no mark beside an app not connected")
+        // The mark has a column of its own: every name starts at the same place.
+        const left = item => findChild(item, "label").mapToItem(popup.contentItem, 0, 0).x
+        compare(left(connected), left(other))
+        compare(left(connected), left(findChild(popup, "otherApp")))
         other.triggered()
+        compare(tab.calls, ["open app codex"])
+        popup.close()
+    }
+
+    function test_the_connect_menu_keeps_its_order_when_the_list_changes_while_shown() {
+        // The tab is on screen before the catalogue is read, and a connection added or removed
+        // rebuilds the entries: each time they come before the separator and "Other MCP App…".
+        const tab = makeTab({ connections: three, chosen: pane({}) })
+        const popup = findChild(tab, "connectPopup")
+        compare(menuEntries(popup), ["-", "Other MCP App\u2026"])
+        tab.menu = catalogueMenu
+        compare(menuEntries(popup), ["Claude Code", "Codex", "Gemini CLI", "-", "Other MCP App\u2026"])
+        tab.menu = withChecked("codex")
+        compare(menuEntries(popup), ["Claude Code", "Codex", "Gemini CLI", "-", "Other MCP App\u2026"])
+        tab.menu = catalogueMenu.slice(0, 2)
+        compare(menuEntries(popup), ["Claude Code", "Codex", "-", "Other MCP App\u2026"])
+        popup.open()
+        tryVerify(() => popup.opened)
+        verify(findChild(popup.itemAt(1), "checkMark").visible === false)
+        popup.itemAt(1).triggered()
         compare(tab.calls, ["open app codex"])
         popup.close()
     }
@@ -267,24 +348,87 @@ TestCase {
         compare(tab.calls, ["close"])
     }
 
-    function test_a_sheet_stays_inside_the_tab() {
-        // A sheet taller than the tab scrolls inside it instead of covering the window's tab bar.
-        const tab = makeTab({ connections: three, chosen: pane({}), height: 300, sheet: "app", sheetEntry: "claude-code",
-                              sheetModel: { title: "Connect Claude Code", asksRights: true, question: "What can Claude Code do with your tasks?",
-                                            command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp",
-                                            note: "Then: Start a new Claude Code session.", mainButton: "Done" } })
-        const popup = findChild(tab, "sheet")
-        tryVerify(() => popup.opened)
-        verify(popup.y >= 0)
-        verify(popup.y + popup.height <= tab.height, popup.y + " + " + popup.height)
+    // The settings window around the tab: its tab bar above and its help row below.
+    Component {
+        id: settingsWindowComponent
+        Window {
+            id: settingsWindow
+            width: 620
+            height: 520
+            visible: true
+            color: Style.windowBackground
+            property alias tab: windowTab
+            ConnectionsTab {
+                id: windowTab
+                y: 70
+                width: settingsWindow.width
+                height: settingsWindow.height - 70 - 41
+                connections: test.three
+                chosen: test.pane({})
+                onCloseSheet: sheet = ""
+            }
+        }
+    }
+    readonly property var commandSheet: ({
+        title: "Connect Claude Code", asksRights: true, question: "What can Claude Code do with your tasks?",
+        command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp", canRun: true,
+        note: "Then: Start a new Claude Code session.", mainButton: "Done" })
 
-        // Once a run printed something, its output and the sheet's buttons are in view.
-        tab.runOutput = "Added stdio MCP server tarvik to user config\nThen restart Claude Code."
-        const button = findChild(popup.contentItem, "mainButton")
+    // Wholly inside the sheet and the window, without scrolling.
+    function verifyInView(popup, item, what) {
+        const inSheet = item.mapToItem(popup.contentItem, 0, 0)
+        verify(inSheet.y >= 0 && inSheet.y + item.height <= popup.contentItem.height, what + " at " + inSheet.y + " in " + popup.contentItem.height)
+        const inWindow = item.mapToItem(null, 0, 0)
+        verify(inWindow.y >= 0 && inWindow.y + item.height <= item.Window.height, what + " at " + inWindow.y + " in the window")
+    }
+
+    function test_the_connect_sheet_is_as_tall_as_its_content_with_its_buttons_in_view() {
+        Appearance.reducedMotion = true
+        const window = createTemporaryObject(settingsWindowComponent, test)
+        verify(window)
+        window.tab.sheetModel = commandSheet
+        window.tab.sheet = "app"
+        const popup = findChild(window.tab, "sheet")
+        tryVerify(() => popup.opened)
+        // Taller than the tab in the window's first size: it follows its content, not the tab.
+        verify(popup.implicitHeight > window.tab.height)
+        compare(popup.height, popup.implicitHeight)
+        verify(popup.y >= 0 && popup.y + popup.height <= window.height)
+        const sheet = findChild(popup.contentItem, "connectSheet")
+        compare(findChild(sheet, "sheetBody").contentY, 0)
+        verifyInView(popup, findChild(sheet, "mainButton"), "Done")
+        verifyInView(popup, findChild(sheet, "cancelButton"), "Cancel")
+
+        // A window too short for it: the content scrolls, the buttons stay in view, and what a
+        // run printed is shown.
+        window.height = 380
+        tryVerify(() => popup.height < popup.implicitHeight)
+        verifyInView(popup, findChild(sheet, "mainButton"), "Done")
+        verifyInView(popup, findChild(sheet, "cancelButton"), "Cancel")
+        window.tab.runOutput = "Added stdio MCP server tarvik to user config\nThen restart Claude Code."
+        const output = findChild(sheet, "runOutput")
+        const body = findChild(sheet, "sheetBody")
         tryVerify(() => {
-            const place = button.mapToItem(popup.contentItem, 0, 0)
-            return place.y >= 0 && place.y + button.height <= popup.contentItem.height
+            const place = output.mapToItem(body, 0, 0)
+            return place.y >= 0 && place.y + output.height <= body.height
         })
+        verifyInView(popup, findChild(sheet, "mainButton"), "Done")
+    }
+
+    function test_the_other_app_sheet_keeps_done_in_view() {
+        Appearance.reducedMotion = true
+        const window = createTemporaryObject(settingsWindowComponent, test, { height: 420 })
+        verify(window)
+        window.tab.otherApps = [{ id: "codingAgent", name: "Coding agent (any)" }]
+        window.tab.snippetsFor = function (app) {
+            return [{ lead: "Give it this command:", text: "/usr/lib/tarvik/tarvik-mcp" },
+                    { lead: "Or this configuration:", text: "{\"mcpServers\":{\"tarvik\":{\"command\":\"/usr/lib/tarvik/tarvik-mcp\"}}}" },
+                    { lead: "Or, in a project:", text: "{\"servers\":{\"tarvik\":{\"type\":\"stdio\",\"command\":\"/usr/lib/tarvik/tarvik-mcp\"}}}" }]
+        }
+        window.tab.sheet = "other"
+        const popup = findChild(window.tab, "sheet")
+        tryVerify(() => popup.opened)
+        verifyInView(popup, findChild(popup.contentItem, "doneButton"), "Done")
     }
 
     Component {
@@ -292,16 +436,47 @@ TestCase {
         AgentCodeBox { width: 190 }
     }
 
+    // Where the box's lines break, as the characters before each break.
+    function breaksOf(snippet, text) {
+        const found = []
+        for (let i = 1; i < text.length; ++i) {
+            if (snippet.positionToRectangle(i).y > snippet.positionToRectangle(i - 1).y) found.push(text[i - 1])
+        }
+        return found
+    }
+
     function test_a_code_box_wraps_at_spaces_and_path_separators() {
-        const box = createTemporaryObject(codeBoxComponent, stage,
-                                          { text: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp" })
+        // At each of these widths some line ends inside "tarvik-mcp" or "--scope"; none may end
+        // at their hyphens.
+        const text = "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp"
+        for (const width of [150, 170, 190, 210, 230, 250, 270, 300, 330, 360]) {
+            const box = createTemporaryObject(codeBoxComponent, stage, { text: text, width: width })
+            waitForRendering(box)
+            const snippet = findChild(box, "snippet")
+            verify(snippet.lineCount > 1, "width " + width)
+            for (const before of breaksOf(snippet, text))
+                verify(before === " " || before === "/", "width " + width + ": a line breaks after \"" + before + "\"")
+        }
+    }
+
+    Component {
+        id: pasteTarget
+        TextEdit {}
+    }
+
+    function test_a_selection_copied_from_a_code_box_is_the_command_itself() {
+        const box = createTemporaryObject(codeBoxComponent, stage, { text: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp" })
         waitForRendering(box)
         const snippet = findChild(box, "snippet")
-        verify(snippet.lineCount > 2)
-        for (let i = 1; i < box.text.length; ++i) {
-            if (snippet.positionToRectangle(i).y <= snippet.positionToRectangle(i - 1).y) continue
-            const before = box.text[i - 1]
-            verify(before === " " || before === "/", "a line breaks after \"" + box.text.substring(0, i) + "\"")
-        }
+        snippet.forceActiveFocus()
+        snippet.select(box.text.indexOf("/usr"), box.text.length)
+        keySequence(StandardKey.Copy)
+        const target = createTemporaryObject(pasteTarget, stage)
+        target.paste()
+        compare(target.text, "/usr/lib/tarvik/tarvik-mcp")
+        box.copy()
+        target.text = ""
+        target.paste()
+        compare(target.text, box.text)
     }
 }

@@ -183,6 +183,23 @@ Item {
             compare(t.settings.called("requestReset").length, 1)
             compare(t.settings.called("confirmReset").length, 0)
         }
+
+        // The backups come before the divider and "Choose a file…", also when the list is read
+        // again while the tab is open.
+        function test_the_restore_menu_keeps_its_order_when_the_list_is_read_again() {
+            const t = make(generalTab, generalCase)
+            const menu = findChild(t.view, "restoreMenu")
+            const titles = () => {
+                const found = []
+                for (let i = 0; i < menu.count; ++i) found.push(menu.itemAt(i).isDivider ? "-" : menu.itemAt(i).text)
+                return found
+            }
+            compare(titles(), ["-", "Choose a file\u2026"])
+            t.settings.restoreBackups = [{ path: "/b/1.tarvikbackup", label: "One" }, { path: "/b/2.tarvikbackup", label: "Two" }]
+            compare(titles(), ["One", "Two", "-", "Choose a file\u2026"])
+            t.settings.restoreBackups = [{ path: "/b/3.tarvikbackup", label: "Three" }]
+            compare(titles(), ["Three", "-", "Choose a file\u2026"])
+        }
     }
 
     TestCase {
@@ -273,6 +290,31 @@ Item {
                 tryVerify(function () { return line.height >= line.contentHeight - 0.5 }, 1000, line.text + " has its lines")
         }
 
+        // What a new person sees (no app blocked yet), in the settings window's width: each line
+        // of the Apps list starts below the one before it ends.
+        function test_apps_list_lines_follow_one_another() {
+            for (const width of [620, 560, 700]) {
+                const t = make(settingsTabs, privacyCase)
+                t.view.width = width
+                t.settings.selectedTab = "privacy"
+                const content = findChild(t.view, "content_privacy")
+                tryCompare(content, "status", Loader.Ready)
+                waitForRendering(t.view)
+                const column = findChild(content.item, "applications")
+                const lines = []
+                for (let i = 0; i < column.children.length; ++i) {
+                    const child = column.children[i]
+                    if (child.visible && child.height > 0 && child.selectByMouse === true) lines.push(child)
+                }
+                verify(lines.length >= 4, "width " + width)
+                for (let i = 1; i < lines.length; ++i) {
+                    const before = lines[i - 1]
+                    tryVerify(() => before.height >= before.contentHeight - 0.5 && lines[i].y >= before.y + before.height - 0.5, 1000,
+                              "width " + width + ": \"" + lines[i].text + "\" starts inside \"" + before.text + "\"")
+                }
+            }
+        }
+
         function test_blocked_applications_and_the_add_menu() {
             const t = make(privacyTab, privacyCase)
             compare(t.settings.called("privacyTabShown").length, 1)
@@ -314,6 +356,17 @@ Item {
             compare(t.settings.selectedList, "Websites")
             tryCompare(findChild(t.view, "websiteHelpButton"), "visible", true)
             compare(findChild(t.view, "noBlockedWebsites").visible, true)
+            // The help's lines can be selected and copied, as every text of the window.
+            t.settings.isHelpPresented = true
+            const help = findChild(t.view, "websiteHelp")
+            tryCompare(help, "opened", true)
+            const helpLine = findChild(help.contentItem, "helpLine")
+            verify(helpLine)
+            compare(helpLine.selectByMouse, true)
+            helpLine.selectAll()
+            compare(helpLine.selectedText, "Tarvik skips these sites in browsers only.")
+            t.settings.isHelpPresented = false
+            tryCompare(help, "opened", false)
             const add = findChild(t.view, "addWebsite")
             compare(add.enabled, false)
 
@@ -324,15 +377,22 @@ Item {
             t.settings.publish("privacy", { canAdd: true, previewLead: "Will block ", previewHost: "bank.com", previewTrail: " and its subdomains in browsers." })
             const line = findChild(t.view, "websiteLine")
             tryCompare(line, "visible", true)
-            verify(line.text.indexOf("bank.com") > 0)
-            verify(line.text.indexOf("<b>") > 0)
+            // Selectable, and read and copied as the sentence itself; the host is drawn bold.
+            compare(line.selectByMouse, true)
+            compare(line.getText(0, line.length), "Will block bank.com and its subdomains in browsers.")
+            compare(line.Accessible.name, "Will block bank.com and its subdomains in browsers.")
+            line.select(11, 19)
+            compare(line.selectedText, "bank.com")
+            verify(line.text.indexOf("font-weight") > 0)
             keyClick(Qt.Key_Return)
             compare(t.settings.called("addWebsite"), ["addWebsite:b"])
             verify(field.activeFocus)
 
             t.settings.publish("privacy", { websiteError: "Enter a specific domain, such as bank.com.", previewHost: "" })
             tryCompare(line, "color", Style.red)
-            compare(line.text, "Enter a specific domain, such as bank.com.")
+            compare(line.getText(0, line.length), "Enter a specific domain, such as bank.com.")
+            line.selectAll()
+            compare(line.selectedText, "Enter a specific domain, such as bank.com.")
 
             t.settings.publish("privacy", { websites: [{ domain: "bank.com", removeLabel: "Remove bank.com from blocked websites", showsDivider: false }] })
             waitForRendering(t.view)
@@ -380,6 +440,21 @@ Item {
             t.settings.selectedTab = "general"
             t.settings.selectedTab = "privacy"
             compare(t.settings.called("privacyTabShown").length, 2)
+        }
+
+        // Each tab's icon and title sit inside the button's face, with room above and below,
+        // selected or not (an unselected face starts lower).
+        function test_tab_icons_sit_inside_their_buttons() {
+            const t = make(settingsTabs, tabsCase)
+            for (const tab of t.settings.tabs) {
+                const button = findChild(t.view, "tab_" + tab.tab)
+                verify(button, tab.tab)
+                const face = button.background
+                const content = button.contentItem
+                verify(content.y - face.y >= 4, tab.tab + ": icon " + (content.y - face.y) + " below the face's top")
+                verify(face.y + face.height - (content.y + content.height) >= 3, tab.tab + ": title above the face's bottom")
+                compare(button.icon.height, 16)
+            }
         }
 
         function test_a_tab_takes_a_screen_readers_press() {

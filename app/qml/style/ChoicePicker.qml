@@ -1,11 +1,23 @@
 import QtQuick
 import QtQuick.Controls
+import Tarvik
 
 // A combo box whose list builds its choices only while it is open. Left in a closed list, the
 // choices outlive the box's own model when the page holding it goes, and with a screen reader
 // listening the toolkit then reads the half-destroyed box and crashes.
 ComboBox {
     id: box
+    // Drawn from the shared style, light and dark, wherever the box sits: a sheet over the
+    // window's overlay takes no colours from the view under it.
+    palette.button: Style.pick("#ffffff", "#4a4a4a")
+    palette.buttonText: Style.primaryText
+    palette.base: Style.textBackground
+    palette.text: Style.primaryText
+    palette.window: Style.windowBackground
+    palette.windowText: Style.primaryText
+    palette.highlight: Style.accentSolid
+    palette.highlightedText: Style.white
+    palette.mid: Style.separator
     // What the box is for, as the text beside it says. A screen reader hears it with the shown
     // choice: the toolkit offers that choice only as the box's name, which a name of our own hides.
     property string label

@@ -114,4 +114,28 @@ TestCase {
         near(Style.warningNoticeSurface.a, 0.16, "dark notice surface")
         Appearance.dark = wasDark
     }
+
+    // What a symbol means shows in its drawing, at the 16 points the views use: a chevron is an
+    // open stroke (no ink inside its bend), and a filled circle is filled around its mark.
+    Component { id: symbolIcon; SymbolIcon { size: 16; color: "#000000" } }
+    function test_symbols_draw_what_they_mean_data() {
+        return [
+            { tag: "chevron.right", inked: [[9, 8]], empty: [[6, 8], [7, 8]] },
+            { tag: "chevron.left", inked: [[5, 8]], empty: [[8, 8], [9, 8]] },
+            { tag: "chevron.down", inked: [[7, 9]], empty: [[7, 6], [8, 6], [8, 7]] },
+            { tag: "checkmark.circle.fill", inked: [[8, 2], [3, 8], [13, 8], [8, 14]], empty: [] },
+            { tag: "info.circle.fill", inked: [[8, 2], [4, 8], [12, 8], [8, 14]], empty: [[8, 9]] },
+            { tag: "pause.circle.fill", inked: [[8, 2], [3, 8], [8, 8], [13, 8]], empty: [[6, 8], [9, 8]] },
+        ]
+    }
+    function test_symbols_draw_what_they_mean(data) {
+        const drawn = createTemporaryObject(symbolIcon, parent, { symbol: data.tag })
+        tryCompare(drawn, "status", Image.Ready)
+        waitForRendering(drawn)
+        // Black on the test's white window: the ink is how far a pixel is from white.
+        const image = grabImage(drawn)
+        const ink = (x, y) => 1 - image.pixel(x, y).r
+        for (const [x, y] of data.inked) verify(ink(x, y) > 0.5, data.tag + " inked at " + x + "," + y)
+        for (const [x, y] of data.empty) verify(ink(x, y) < 0.3, data.tag + " clear at " + x + "," + y)
+    }
 }

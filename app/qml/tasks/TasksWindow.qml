@@ -8,6 +8,9 @@ ApplicationWindow {
     required property var controller
     title: controller ? controller.title : qsTr("Tasks")
     color: Style.windowBackground
+    // A window that another one covers gets no leave event: the tooltip of the control under
+    // the pointer would stay up over the window that came in front.
+    onActiveChanged: if (!active && ToolTip.toolTip) ToolTip.toolTip.close()
 
     AppCommandShortcuts {}
     TasksWindowContent {
