@@ -30,6 +30,7 @@ struct Fixture {
     SerialQueue stateWorker;
     SerialQueue modelWorker;
     std::atomic<bool> asked = false;
+    std::vector<ChatMessage> recentMessages;
     uint32_t nextRow = 0;
 
     Fixture() {
@@ -59,15 +60,31 @@ struct Fixture {
                                 .createdAt = Date{1'700'000'000.0 + 60 * i}});
         }
         rig.memory->storeMessages(messages, "earlier");
+        recentMessages.assign(messages.end() - 100, messages.end());
+        rig.brain->whileAnswering([this](const BrainRequest&) { asked = true; });
+    }
 
+    // A view model over the large state as first written, for each repetition of a benchmark:
+    // the rows a repetition changes were never changed before, and the conversation starts with
+    // the same 100 messages. The stored captures stay.
+    void startModel() {
+        if (rig.model) {
+            settle();
+            rig.model.reset();
+            // What the old model left on the workers posts back to the main thread, which then
+            // sees it gone.
+            for (SerialQueue* worker : {&databaseWorker, &stateWorker, &modelWorker}) worker->sync([] {});
+            rig.executor.drain();
+        }
         AppViewModel::Collaborators c = rig.collaborators();
-        c.initialMessages.assign(messages.end() - 100, messages.end());
+        c.initialMessages = recentMessages;
         c.runner = [this](std::function<void()> job) { databaseWorker.post(std::move(job)); };
         c.stateFileRunner = [this](std::function<void()> job) { stateWorker.post(std::move(job)); };
         c.chatRunner = [this](std::function<void()> job) { modelWorker.post(std::move(job)); };
         rig.make(std::move(c));
         rig.model->persist();
-        rig.brain->whileAnswering([this](const BrainRequest&) { asked = true; });
+        settle();
+        nextRow = 0;
     }
 
     // Main-thread time until `done` holds: the time inside the main thread's work only.
@@ -97,13 +114,13 @@ struct Fixture {
         mainTimeUntil([&] { return done; });
     }
 
-    // Ten changes of rows not changed before: eight closed, two postponed.
+    // Ten changes of rows not changed before: eight closed, two postponed. Open rows are the even
+    // ones; the first 200 are on the To-do list, which leaves 800 (80 answers) for a repetition.
     BrainResponse tenChanges() {
         BrainResponse response;
         response.reply = "Done.";
         for (int i = 0; i < 10; ++i) {
-            // Open rows are the even ones; the first 200 are on the To-do list.
-            const uint32_t row = 400 + 2 * (nextRow++ % 800);
+            const uint32_t row = 400 + 2 * nextRow++;
             response.threadChanges.push_back(ThreadChange::of(largeStateID(1, row).text(),
                                                               i < 8 ? ThreadChangeAction::resolve : ThreadChangeAction::postpone));
         }
@@ -118,6 +135,7 @@ Fixture& fixture() {
 
 void BM_ChatSendUntilTheRequestLeaves(benchmark::State& run) {
     Fixture& f = fixture();
+    f.startModel();
     for (auto _ : run) {
         f.asked = false;
         f.rig.brain->answerWith(testing::replying("Fine."));
@@ -133,6 +151,7 @@ BENCHMARK(BM_ChatSendUntilTheRequestLeaves)->UseManualTime()->Unit(benchmark::kM
 
 void BM_ChatApplyingTenChanges(benchmark::State& run) {
     Fixture& f = fixture();
+    f.startModel();
     for (auto _ : run) {
         f.asked = false;
         f.rig.brain->answerWith(f.tenChanges());
