@@ -1,11 +1,12 @@
 // Reads a 5,000-element page (2,500 paragraphs, each with a link) in real browsers through the
 // accessibility bus on a private desktop, with the foreground read's budgets: wall time per read
 // and calls per visited element, the two figures the reader is held to (at most 0.6 s and 4), and
-// how long the first read after the browser's start takes to find the page.
+// how long the first read of a fresh browser takes once its page has loaded (at most 1.5 s).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 
 #include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_tree_traversal.hpp"
@@ -38,7 +39,11 @@ void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
         return;
     }
     testing::HttpStandIn server;
-    server.answer("GET", "/large.html", {.status = 200, .body = TestBrowser::largePage(), .contentType = "text/html; charset=utf-8"});
+    // The page tells the server once it has loaded.
+    std::string page = TestBrowser::largePage();
+    page.insert(page.rfind("</body>"), R"(<script>addEventListener("load", () => fetch("/loaded"));</script>)");
+    server.answer("GET", "/large.html", {.status = 200, .body = std::move(page), .contentType = "text/html; charset=utf-8"});
+    server.answer("GET", "/loaded", {.status = 204});
     const std::string origin = server.origin();
     const std::string address = std::string("http://") + TestBrowser::pagesHost + origin.substr(origin.rfind(':')) + "/large.html";
     const std::unique_ptr<TestBrowser> browser = TestBrowser::start(*desktop, engine, address, whyNot);
@@ -47,12 +52,20 @@ void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
         return;
     }
     // The first read after the start, as the capture makes it: through the foreground reader,
-    // unfolding and reading again while the read carries no page. Its time counts from the
-    // moment the browser joined the accessibility bus.
+    // unfolding and reading again while the read carries no page, then switching again, as after
+    // the first read of a process that carries content. Its time counts from the moment the
+    // page had loaded.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (server.requests("/loaded").empty() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (server.requests("/loaded").empty()) {
+        state.SkipWithError("the page never loaded");
+        return;
+    }
     NativeAccessibilityContentReader reader(4.0, AccessibilityReadLimits{}, AtspiTreeClient::factory(),
                                             std::make_shared<SystemTimerService>());
     const auto started = std::chrono::steady_clock::now();
-    const auto end = started + std::chrono::seconds(90);
     bool ready = false;
     int reads = 0;
     while (!ready && std::chrono::steady_clock::now() < end) {
@@ -70,6 +83,9 @@ void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
     }
     state.counters["first_read_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     state.counters["reads_to_page"] = reads;
+    reader.enableManualAccessibility(browser->processIdentifier());
+    state.counters["first_read_and_switch_s"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     int64_t calls = 0;
     int64_t visited = 0;
     int64_t characters = 0;

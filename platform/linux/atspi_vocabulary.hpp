@@ -79,6 +79,7 @@ enum class Role : uint32_t {
 // AT-SPI state numbers: bit n of the two 32-bit words GetState sends.
 enum class State : uint32_t {
     active = 1,
+    busy = 3,
     defunct = 6,
     focused = 12,
     multiLine = 17,

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "capture/accessibility_content_readers.hpp"
@@ -56,6 +58,22 @@ constexpr const char* tickingPage = R"(<!doctype html><html><head><title>Ticking
   document.getElementById("tick").textContent = "Tick number " + ++count + " of the live page"; }, 2000);</script>
 </body></html>)";
 
+// A page that tells the server once it has loaded.
+constexpr const char* loadedPage = R"(<!doctype html><html><head><title>Loaded Test Page</title></head><body>
+<h1>Pictor release checklist</h1>
+<p>Every item of the Pictor checklist is on this page once it has loaded.</p>
+<script>addEventListener("load", () => fetch("/loaded"));</script>
+</body></html>)";
+
+// A page whose end waits for a script the server holds back: until then the browser shows its
+// start and calls the document busy.
+constexpr const char* loadingPage = R"(<!doctype html><html><head><title>Loading Test Page</title></head><body>
+<h1>Carina review</h1>
+<p>Early words about the Carina review.</p>
+<script src="/late.js"></script>
+<p>Late words about the Carina review.</p>
+</body></html>)";
+
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -74,6 +92,9 @@ protected:
         server.answer("GET", "/private.html", html(privatePage));
         server.answer("GET", "/large.html", html(TestBrowser::largePage()));
         server.answer("GET", "/ticking.html", html(tickingPage));
+        server.answer("GET", "/loaded.html", html(loadedPage));
+        server.answer("GET", "/loaded", HttpStandIn::Answer{.status = 204});
+        server.answer("GET", "/loading.html", html(loadingPage));
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -126,6 +147,39 @@ protected:
     }
 
     static constexpr const char* withoutPage = "WITHOUT ITS PAGE: ";
+
+    // A reader whose clients are kept, so a test sees how their switches' waits for the page ended.
+    std::unique_ptr<NativeAccessibilityContentReader> keepingReader() {
+        auto made = std::make_unique<NativeAccessibilityContentReader>(
+            30.0, AccessibilityReadLimits{},
+            [this] {
+                auto client = std::make_shared<AtspiTreeClient>();
+                std::lock_guard lock(clientsMutex);
+                clients.push_back(client);
+                return client;
+            },
+            std::make_shared<SystemTimerService>());
+        made->setRetrySleeper([](double, std::stop_token) {});
+        return made;
+    }
+
+    // How the waits of the kept clients' switches ended, in the order the clients were made.
+    std::vector<AtspiTreeClient::PageWait> pageWaits() {
+        std::lock_guard lock(clientsMutex);
+        std::vector<AtspiTreeClient::PageWait> waits;
+        for (const auto& client : clients) {
+            if (client->lastPageWait() != AtspiTreeClient::PageWait::notWaited) waits.push_back(client->lastPageWait());
+        }
+        return waits;
+    }
+
+    void forgetClients() {
+        std::lock_guard lock(clientsMutex);
+        clients.clear();
+    }
+
+    std::mutex clientsMutex;
+    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
 
     std::string readsSoFar() const {
         std::string all;
@@ -291,6 +345,73 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
             EXPECT_FALSE(contains(window.text, "Vela")) << window.windowName << "\n" << window.text;
             EXPECT_FALSE(CapturePrivacy::isPrivateBrowsingTitle(window.windowName)) << window.windowName;
         }
+    }
+}
+
+TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
+    // The script that ends the loading page is held until the test lets it go.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    server.respond("GET", "/late.js", [released](const HttpStandIn::Request&) {
+        released.wait_for(std::chrono::seconds(60));
+        return HttpStandIn::Answer{.status = 200, .body = "", .contentType = "text/javascript"};
+    });
+    // Let go before the server stops, whatever happens below.
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) promise.set_value();
+        }
+        ~Release() { now(); }
+    } letGo{release};
+
+    std::string whyNot;
+    desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) GTEST_SKIP() << "no desktop for this test: " << whyNot;
+    browser = TestBrowser::start(*desktop, GetParam(), address(TestBrowser::pagesHost, "/loaded.html"), whyNot);
+    if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+    SCOPED_TRACE(browser->name());
+
+    {
+        SCOPED_TRACE("the first read of a page that has loaded");
+        ASSERT_TRUE(eventually([&] { return !server.requests("/loaded").empty(); }));
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = keepingReader();
+        const AccessibilityWindowContent first =
+            contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{});
+        EXPECT_TRUE(contains(first.text, "Every item of the Pictor checklist")) << first.text;
+        // The browser was switched before its first read, and the switch found the page there
+        // instead of waiting out its bound.
+        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
+
+        // The capture switches a process again after its first read that carries content: the
+        // page is there, so that switch does not wait out its bound either.
+        forgetClients();
+        contentReader->enableManualAccessibility(browser->processIdentifier());
+        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
+    }
+
+    {
+        SCOPED_TRACE("a page still loading when the switch comes");
+        ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, "/loading.html")));
+        ASSERT_TRUE(eventually([&] { return !server.requests("/late.js").empty(); }));
+        // Its start shows, and stays as it is, while the rest is held.
+        ASSERT_TRUE(readUntil({"Early words about the Carina review"})) << readsSoFar();
+        EXPECT_FALSE(contains(reads.back(), "Late words")) << readsSoFar();
+
+        forgetClients();
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = keepingReader();
+        // The switch and the read right after it, as the capture makes them after unfolding.
+        std::future<AccessibilityWindowContent> switchedAndRead = std::async(std::launch::async, [&] {
+            contentReader->enableManualAccessibility(browser->processIdentifier());
+            return contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{});
+        });
+        // Long enough for a wait that took no notice of the loading to end on the page's start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        letGo.now();
+        const AccessibilityWindowContent after = switchedAndRead.get();
+        EXPECT_TRUE(contains(after.text, "Late words about the Carina review")) << after.text;
+        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
     }
 }
 
