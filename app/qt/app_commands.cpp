@@ -21,12 +21,22 @@ AppCommands* AppCommands::create(QQmlEngine*, QJSEngine*) {
 
 void AppCommands::setHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
 
+void AppCommands::setHasTray(bool hasTray) {
+    if (hasTray == hasTray_) return;
+    hasTray_ = hasTray;
+    Q_EMIT hasTrayChanged();
+}
+
 void AppCommands::openSettings() const {
     if (handlers_.openSettings) handlers_.openSettings();
 }
 
 void AppCommands::openHelp() const {
     if (handlers_.openHelp) handlers_.openHelp();
+}
+
+void AppCommands::quit() const {
+    if (handlers_.quit) handlers_.quit();
 }
 
 }  // namespace tarvik

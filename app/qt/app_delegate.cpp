@@ -139,6 +139,13 @@ bool AppDelegate::launch() {
     Appearance::instance()->setDark(true);
     installApplicationCommands();
     if (!takeDataFolderLock()) return false;
+    // An autostart entry of an earlier build is written again while this program exists, so it is
+    // ignored once the package is removed.
+    try {
+        systemLoginItemManager()->refreshOutdatedEntry();
+    } catch (const std::exception& error) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not update its autostart entry: {}", {error.what()});
+    }
     // Start-up runs on the event loop, like every later main-thread step.
     QMetaObject::invokeMethod(this, [this] { startApplication(); }, Qt::QueuedConnection);
     eventLoopRunning_ = true;
@@ -154,7 +161,19 @@ void AppDelegate::installApplicationCommands() {
                 if (delegate && delegate->windowController_) delegate->windowController_->openSettingsHealthAware();
             },
         .openHelp = [] { QDesktopServices::openUrl(QUrl(QString::fromStdString(HelpCenterLink::home()))); },
+        // After the key or click that asked has been handled: the quit closes the window it came from.
+        .quit =
+            [delegate] {
+                if (!delegate) return;
+                QMetaObject::invokeMethod(
+                    delegate.data(),
+                    [delegate] {
+                        if (delegate) delegate->requestQuit();
+                    },
+                    Qt::QueuedConnection);
+            },
     });
+    AppCommands::instance()->setHasTray(QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 void AppDelegate::startAnalytics() {
@@ -298,9 +317,13 @@ void AppDelegate::showFirstWindows() {
         return;
     }
     windowController_->reopen(windows);
-    // Without a tray the application would have no way in: its window opens now.
-    if (!QSystemTrayIcon::isSystemTrayAvailable() && windowController_->canShowTasks()) {
-        if (!windowController_->hasTasksWindow()) windowController_->openTasksFromShortcut();
+    // A person who opens the application sees it (a start at login stays quiet); without a tray
+    // the application would have no way in, so its window opens at every start.
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool openedByPerson = !launchedAtLogin_ && windows.empty();
+    if ((openedByPerson || !hasTray) && windowController_->canShowTasks() && !windowController_->hasTasksWindow())
+        windowController_->openTasksFromShortcut();
+    if (!hasTray && windowController_->canShowTasks()) {
         viewModel_->setStatusMessage(
             "There is no tray on this desktop, so Tarvik has no tray item. Open Tarvik again to bring this window back.");
     }

@@ -7,6 +7,7 @@
 #include "foundation/log.hpp"
 #include "platform/linux/x11_activation.hpp"
 #include "presentation/settings/settings_health_rows.hpp"
+#include "screen_placement.hpp"
 #include "settings_window_model.hpp"
 
 namespace tarvik {
@@ -174,12 +175,7 @@ void CompanionWindowController::showAddKey() {
     QWindow* window = addKeyWindow_ ? addKeyWindow_->window() : nullptr;
     if (!window) return;
     // A window already on screen keeps its place.
-    if (!window->isVisible()) {
-        if (const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
-        }
-    }
+    if (!window->isVisible()) centreOnScreen(*window, window->screen());
     bringForward(window);
 }
 

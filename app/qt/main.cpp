@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app_delegate.hpp"
+#include "window_identity.hpp"
 #include "model/data_folder.hpp"
 
 // The views of the Tarvik module are built into the program.
@@ -44,8 +45,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
-    // The desktop-entry id by which the capture rules know the application's own windows.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.vostrand.tarvik"));
+    // The desktop-entry id by which the capture rules know the application's own windows, and
+    // taskbars show them as Tarvik's, with its icon.
+    tarvik::WindowIdentity::install(QStringLiteral("com.vostrand.tarvik"));
     // The application lives in the tray: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -11,6 +11,7 @@
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
 #include "onboarding_key_page.hpp"
+#include "screen_placement.hpp"
 #include "presentation/settings/assistant_settings_presentation.hpp"
 #include "presentation/settings/privacy_tab.hpp"
 
@@ -72,10 +73,7 @@ void OnboardingWindowController::show(QQmlEngine& engine) {
             delete created;
             return;
         }
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            window_->setPosition(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
-        }
+        centreOnScreen(*window_);
         if (flow_.currentStep() && !lastShownStep_) {
             lastShownStep_ = flow_.currentStep();
             dependencies_.viewModel->recordOnboardingStepShown(*lastShownStep_);

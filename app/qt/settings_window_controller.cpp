@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "foundation/log.hpp"
+#include "screen_placement.hpp"
 #include "views_engine.hpp"
 
 namespace tarvik {
@@ -38,10 +39,9 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel>
     QQmlEngine::setObjectOwnership(window_, QQmlEngine::CppOwnership);
     const QRect saved = QSettings().value(QLatin1String(frameKey)).toRect();
     if (saved.isValid()) {
-        window_->setGeometry(saved);
-    } else if (const QScreen* screen = window_->screen()) {
-        const QRect available = screen->availableGeometry();
-        window_->setPosition(available.center() - QPoint(window_->width() / 2, window_->height() / 2));
+        placeOnScreen(*window_, saved);
+    } else {
+        centreOnScreen(*window_, window_->screen());
     }
     window_->installEventFilter(this);
 }

@@ -42,6 +42,7 @@ const std::vector<Row>& table() {
         {"info.circle", "help-about-symbolic"},
         {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},
         {"key.fill", "dialog-password-symbolic"},
+        {"line.3.horizontal", "open-menu-symbolic"},
         {"link", "insert-link-symbolic"},
         {"lock", "system-lock-screen-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},

@@ -18,8 +18,10 @@
 #include "brain/brain_response_schema.hpp"
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
+#include "platform/linux/xdg_autostart_login_item.hpp"
 #include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/desktop_entry.hpp"
 #include "support/fake_codex.hpp"
 #include "support/observation_samples.hpp"
 #include "support/schema_samples.hpp"
@@ -210,6 +212,124 @@ TEST_F(TasksWindowAppTest, OpensFromTheTrayAndClosesIntoTheTray) {
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+}
+
+// The application on the desktops people run, with and without a tray, launched from the desktop
+// entry or at login: a person can always open it, find its window whole, and quit it.
+class TasksWindowOnTheDesktopTest : public TasksWindowAppTest {
+protected:
+    void SetUp() override {
+        TasksWindowAppTest::SetUp();
+        // The window's one-time ask for contact details was answered.
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.preferences.contactAsk = ContactAskState{.declined = true};
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+    std::map<std::string, std::string> environment() const override {
+        std::map<std::string, std::string> values = TasksWindowAppTest::environment();
+        values["PATH"] = (temp / "bin").string() + ":/usr/bin:/bin";
+        return values;
+    }
+
+    // Starts `arguments` and waits for the task window, looking often so the wait can be timed;
+    // its X id, or "" when none showed.
+    std::string launchToWindow(TestDesktop& desktop, const std::vector<std::string>& arguments) {
+        app = desktop.launchWithErrors(arguments, environment());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string id;
+        while ((id = windowID("Home")).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return id;
+    }
+
+    // Waits for the application to end on its own; true when it ended with 0.
+    bool endsCleanly(TestDesktop& desktop) {
+        const std::optional<int> status = desktop.waitForExit(app, 15);
+        if (!status) {
+            ::kill(app.processIdentifier, SIGKILL);
+            desktop.waitForExit(app, 5);
+        }
+        return status == 0;
+    }
+};
+
+TEST_F(TasksWindowOnTheDesktopTest, WithoutATrayTheTaskWindowOpensWhollyOnScreenCarriesTarviksIdentityAndQuitsFromItself) {
+    // No tray host on this desktop, and a screen as narrow as the one the window once passed.
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.screen = "1600x1000"}));
+    // A frame kept from a wider screen: its centre on this one, its right part past the edge.
+    fs::create_directories(temp / "config" / "Tarvik");
+    std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasks=@Rect(1000 170 996 660)\n";
+
+    std::string window = launchToWindow(*desktop, {TARVIK_APP_PROGRAM});
+    ASSERT_FALSE(window.empty()) << "without a tray the task window opens\n" << TestDesktop::readAvailable(app);
+    int x = -1, y = -1, width = 0, height = 0;
+    const std::string placed = geometry(window);
+    ASSERT_EQ(std::sscanf(placed.c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height), 4) << placed;
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= 1600 && y + height <= 1000) << "wholly on the screen: " << placed;
+    EXPECT_EQ(width, 996) << "moved, not shrunk";
+
+    // A taskbar finds the application's icon and desktop entry on the window.
+    const std::string identity = output("xprop -id " + window + " WM_CLASS _KDE_NET_WM_DESKTOP_FILE _NET_WM_ICON | cut -c1-120");
+    EXPECT_NE(identity.find("WM_CLASS(STRING) = \"tarvik\", \"Tarvik\""), std::string::npos) << identity;
+    EXPECT_NE(identity.find("_KDE_NET_WM_DESKTOP_FILE(UTF8_STRING) = \"com.vostrand.tarvik\""), std::string::npos) << identity;
+    EXPECT_NE(identity.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << identity;
+
+    // Ctrl+Q in the window quits.
+    ASSERT_TRUE(desktop->activate(app.processIdentifier));
+    ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+q"}), 0);
+    EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
+
+    // So does Quit in the window's own menu, where the tray's is missing.
+    window = launchToWindow(*desktop, {TARVIK_APP_PROGRAM});
+    ASSERT_FALSE(window.empty()) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessiblePerson person(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return person.shows("[b]Main Menu"); }, 20)) << person.describe();
+    ASSERT_TRUE(person.press("[b]Main Menu"));
+    ASSERT_TRUE(eventually([&] { return person.shows("[b]Quit Tarvik"); }, 10)) << person.describe();
+    ASSERT_TRUE(person.press("[b]Quit Tarvik"));
+    EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
+}
+
+TEST_F(TasksWindowOnTheDesktopTest, ALaunchFromTheDesktopEntryShowsTheTaskWindowALoginLaunchStaysQuietAndTheTrayItemOpensItsMenu) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+
+    // At login, as the autostart entry that open at login writes starts it: no window.
+    XdgAutostartLoginItem autostart({.program = TARVIK_APP_PROGRAM, .configHome = temp / "config", .configDirs = {{}}});
+    autostart.setEnabled(true);
+    const std::vector<std::string> atLogin = testing::desktopEntryExec(autostart.entryPath());
+    ASSERT_EQ(atLogin.back(), "--autostart");
+    app = desktop->launchWithErrors(atLogin, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) << TestDesktop::readAvailable(app);
+    EXPECT_FALSE(eventually([&] { return !windowID("Home").empty(); }, 5)) << "a start at login stays quiet";
+
+    // A click on the tray item opens its menu.
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessiblePerson person(app.processIdentifier);
+    EXPECT_FALSE(person.shows("[b]Quit Tarvik"));
+    ASSERT_TRUE(tray->activate(*item, 600, 10));
+    EXPECT_TRUE(eventually([&] { return person.shows("[b]Quit Tarvik") && person.shows("[b]Tasks"); }, 10)) << person.describe();
+    desktop->run({"xdotool", "key", "Escape"});
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
+
+    // From the application launcher: the packaged desktop entry's command, found on the path.
+    const std::vector<std::string> fromLauncher =
+        testing::desktopEntryExec(fs::path(TARVIK_SOURCE_DIR) / "packaging" / "com.vostrand.tarvik.desktop");
+    ASSERT_EQ(fromLauncher, std::vector<std::string>{"tarvik"});
+    fs::create_directories(temp / "bin");
+    fs::create_symlink(TARVIK_APP_PROGRAM, temp / "bin" / "tarvik");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string window = launchToWindow(*desktop, {(temp / "bin" / "tarvik").string()});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(window.empty()) << "the task window shows\n" << TestDesktop::readAvailable(app);
+    RecordProperty("launch_to_task_window_seconds", std::to_string(seconds));
+    std::printf("launch to task window: %.2f s\n", seconds);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
 }
 
 // The application with the Codex stand-in as its assistant, on a state of the test's making.

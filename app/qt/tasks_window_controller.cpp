@@ -1,5 +1,6 @@
 #include "tasks_window_controller.hpp"
 #include "owned_window.hpp"
+#include "screen_placement.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -17,27 +18,10 @@
 #include "presentation/tasks/tasks_window.hpp"
 #include "settings_window_model.hpp"
 #include "views_engine.hpp"
+#include "x11_atom.hpp"
 
 namespace tarvik {
 namespace {
-
-QRect qrect(const TasksWindow::Rect& rect) {
-    return QRect(qRound(rect.x), qRound(rect.y), qRound(rect.width), qRound(rect.height));
-}
-
-TasksWindow::Rect frameRect(const QRect& rect) {
-    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
-            static_cast<double>(rect.height())};
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t value = reply->atom;
-    std::free(reply);
-    return value;
-}
 
 // The window manager gives the focus to a window only for an event newer than the person's last
 // action elsewhere: the window carries the triggering event's time, and the activation request
@@ -47,8 +31,8 @@ void activateWithTime(QWindow& window, uint32_t time) {
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t userTime = atom(connection, "_NET_WM_USER_TIME");
-    const xcb_atom_t activeWindow = atom(connection, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t userTime = internX11Atom(connection, "_NET_WM_USER_TIME");
+    const xcb_atom_t activeWindow = internX11Atom(connection, "_NET_ACTIVE_WINDOW");
     if (userTime != XCB_ATOM_NONE) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, userTime, XCB_ATOM_CARDINAL, 32, 1, &time);
     }
@@ -185,16 +169,14 @@ QString TasksWindowController::chatToggleTooltip() const {
 }
 
 void TasksWindowController::restoreFrame() {
-    const QRect stored = settings_.value(QLatin1String(TasksWindow::frameName)).toRect();
-    const bool onScreen = stored.isValid() && QGuiApplication::screenAt(stored.center()) != nullptr;
-    if (stored.isValid() && (onScreen || QGuiApplication::screens().isEmpty())) {
-        window_->setGeometry(stored);
+    // A frame kept from another screen arrangement comes back wholly on the screen it opens on.
+    if (const QRect stored = settings_.value(QLatin1String(TasksWindow::frameName)).toRect(); stored.isValid()) {
+        placeOnScreen(*window_, stored);
         return;
     }
     const qreal width = TasksWindow::initialWidth + (chatColumn_.isOpen() ? columnWidth_ : 0);
-    QRect frame(0, 0, qRound(width), qRound(TasksWindow::initialHeight));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) frame.moveCenter(screen->availableGeometry().center());
-    window_->setGeometry(frame);
+    window_->resize(qRound(width), qRound(TasksWindow::initialHeight));
+    centreOnScreen(*window_);
 }
 
 void TasksWindowController::saveFrame() {
@@ -257,12 +239,12 @@ void TasksWindowController::setChatColumnOpen(bool open) {
     settings_.setValue(QLatin1String(TasksWindow::columnOpenKey), open);
     if (open) makeChat();
     if (!open) chatColumn_.setSearchQuery({});
-    const TasksWindow::Rect frame = frameRect(window_->geometry());
+    const TasksWindow::Rect frame = viewRect(window_->geometry());
     std::optional<TasksWindow::Rect> visible;
     if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        visible = frameRect(screen->availableGeometry());
+        visible = viewRect(screen->availableGeometry());
     }
-    const QRect target = qrect(open ? TasksWindow::openedFrame(frame, visible, columnWidth_) : TasksWindow::closedFrame(frame, columnWidth_));
+    const QRect target = qRect(open ? TasksWindow::openedFrame(frame, visible, columnWidth_) : TasksWindow::closedFrame(frame, columnWidth_));
     animatingColumn_ = true;
     Q_EMIT animatingColumnChanged();
     chatColumn_.setOpen(open);

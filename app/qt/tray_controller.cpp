@@ -1,6 +1,7 @@
 #include "tray_controller.hpp"
 
 #include <QAction>
+#include <QCursor>
 #include <QIcon>
 
 #include <algorithm>
@@ -82,6 +83,10 @@ void TrayController::configureStatusItem() {
     trayIcon_ = new QSystemTrayIcon(headIcon(false, false), this);
     trayIcon_->setToolTip(QStringLiteral("Tarvik"));
     trayIcon_->setContextMenu(menu_.get());
+    // A click on the item opens its menu too: the item has no action of its own.
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
+    });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         log(appSubsystem, "lifecycle", LogLevel::notice,
             "No system tray is available; Tarvik runs on without its tray item");

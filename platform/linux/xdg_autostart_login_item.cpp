@@ -1,6 +1,7 @@
 #include "platform/linux/xdg_autostart_login_item.hpp"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,8 +83,24 @@ std::filesystem::path XdgAutostartLoginItem::entryPath() const {
     return *options_.configHome / "autostart" / (options_.applicationID + ".desktop");
 }
 
+std::string XdgAutostartLoginItem::command() const {
+    const char* environmentPath = std::getenv("PATH");
+    const std::string path = options_.searchPath.value_or(environmentPath ? environmentPath : "");
+    std::stringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::filesystem::path candidate = std::filesystem::path(folder) / options_.commandName;
+        if (::access(candidate.c_str(), X_OK) != 0) continue;
+        // The first one found is the one the desktop would start.
+        std::error_code error;
+        return std::filesystem::equivalent(candidate, options_.program, error) ? options_.commandName
+                                                                                : options_.program.string();
+    }
+    return options_.program.string();
+}
+
 std::string XdgAutostartLoginItem::execLine() const {
-    return quotedArgument(options_.program.string()) + " " + options_.loginArgument;
+    return quotedArgument(command()) + " " + options_.loginArgument;
 }
 
 bool XdgAutostartLoginItem::startedAtLogin(const std::vector<std::string>& arguments) const {
@@ -115,6 +132,16 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
     }
 }
 
+void XdgAutostartLoginItem::refreshOutdatedEntry() {
+    if (!options_.configHome || options_.program.empty()) return;
+    const std::optional<std::string> entry = readFileIfExists(entryPath());
+    if (!entry || !entryIsEnabled(*entry)) return;
+    KeyFile file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), entry->data(), entry->size(), G_KEY_FILE_NONE, nullptr)) return;
+    if (g_key_file_has_key(file.get(), group, "TryExec", nullptr)) return;
+    setEnabled(true);
+}
+
 void XdgAutostartLoginItem::setEnabled(bool enabled) {
     if (!options_.configHome) throw FileError("No configuration folder is known, so no autostart entry can be kept");
     const std::filesystem::path path = entryPath();
@@ -130,7 +157,10 @@ void XdgAutostartLoginItem::setEnabled(bool enabled) {
     KeyFile file(g_key_file_new());
     g_key_file_set_string(file.get(), group, "Type", "Application");
     g_key_file_set_string(file.get(), group, "Name", options_.name.c_str());
-    if (!options_.program.empty()) g_key_file_set_string(file.get(), group, "Exec", execLine().c_str());
+    if (!options_.program.empty()) {
+        g_key_file_set_string(file.get(), group, "Exec", execLine().c_str());
+        g_key_file_set_string(file.get(), group, "TryExec", command().c_str());
+    }
     g_key_file_set_boolean(file.get(), group, "NoDisplay", TRUE);
     g_key_file_set_boolean(file.get(), group, "Hidden", enabled ? FALSE : TRUE);
     g_key_file_set_boolean(file.get(), group, "X-GNOME-Autostart-enabled", enabled ? TRUE : FALSE);

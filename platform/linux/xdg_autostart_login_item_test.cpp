@@ -2,11 +2,13 @@
 
 #include "platform/linux/xdg_autostart_login_item.hpp"
 
-#include <glib.h>
+#include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include "foundation/files.hpp"
+#include "support/desktop_entry.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -24,23 +26,7 @@ struct AutostartFolder {
     std::filesystem::path entry() const { return config / "autostart" / "com.vostrand.tarvik.desktop"; }
 };
 
-// The Exec line as a desktop environment reads it back, split into arguments.
-std::vector<std::string> execArguments(const std::filesystem::path& entry) {
-    GKeyFile* file = g_key_file_new();
-    EXPECT_TRUE(g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr));
-    gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
-    g_key_file_free(file);
-    std::string line = exec ? exec : "";
-    g_free(exec);
-    // Field codes: "%%" is a literal "%".
-    for (size_t at = line.find("%%"); at != std::string::npos; at = line.find("%%", at + 1)) line.erase(at, 1);
-    gchar** argv = nullptr;
-    gint argc = 0;
-    EXPECT_TRUE(g_shell_parse_argv(line.c_str(), &argc, &argv, nullptr));
-    std::vector<std::string> arguments(argv, argv + argc);
-    g_strfreev(argv);
-    return arguments;
-}
+using testing::desktopEntryExec;
 
 TEST(XdgAutostartLoginItemTest, TurningOnWritesTheEntryAndOffRemovesIt) {
     AutostartFolder f;
@@ -54,9 +40,9 @@ TEST(XdgAutostartLoginItemTest, TurningOnWritesTheEntryAndOffRemovesIt) {
 
     item.setEnabled(true);
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
-    EXPECT_EQ(execArguments(f.entry()), (std::vector<std::string>{f.program.string(), "--autostart"}));
+    EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{f.program.string(), "--autostart"}));
     // The process the entry starts knows it was started at login; one started by hand does not.
-    EXPECT_TRUE(item.startedAtLogin(execArguments(f.entry())));
+    EXPECT_TRUE(item.startedAtLogin(desktopEntesting::desktopEntryValue(f.entry(), "TryExec")));
     EXPECT_FALSE(item.startedAtLogin({f.program.string()}));
     EXPECT_FALSE(item.startedAtLogin({"--autostart"}));
     item.setEnabled(true);
@@ -68,6 +54,102 @@ TEST(XdgAutostartLoginItemTest, TurningOnWritesTheEntryAndOffRemovesIt) {
     item.setEnabled(false);
     EXPECT_EQ(fileIdentity(other), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.config / "autostart"), {}), 1);
+}
+
+// Whether a desktop that reads the entry (GLib's reader, with $PATH set to `path`) would start it.
+bool desktopStarts(const std::filesystem::path& entry, const std::string& path) {
+    const char* saved = std::getenv("PATH");
+    const std::string before = saved ? saved : "";
+    setenv("PATH", path.c_str(), 1);
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry.c_str());
+    setenv("PATH", before.c_str(), 1);
+    if (!info) return false;
+    g_object_unref(info);
+    return true;
+}
+
+void makeProgram(const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    writePrivateFile(file, "#!/bin/sh\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+TEST(XdgAutostartLoginItemTest, TheEntryNamesTheInstalledCommandAndIsIgnoredOnceTheProgramIsGone) {
+    AutostartFolder f;
+    // As the package installs it: the program in its own folder, a link to it on the search path.
+    const std::filesystem::path installed = f.folder.path() / "lib" / "tarvik" / "tarvik";
+    const std::filesystem::path bin = f.folder.path() / "bin";
+    const std::filesystem::path other = f.folder.path() / "other-bin";
+    makeProgram(installed);
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_symlink(installed, bin / "tarvik");
+    makeProgram(f.program);
+    // Another program of that name earlier on the path.
+    makeProgram(other / "tarvik");
+    const struct {
+        const char* what;
+        std::filesystem::path program;
+        std::string searchPath;
+        std::string command;
+    } cases[] = {
+        {"installed, on the path", installed, bin.string(), "tarvik"},
+        {"run from its source tree", f.program, bin.string(), f.program.string()},
+        {"another tarvik first on the path", installed, other.string() + ":" + bin.string(), installed.string()},
+        {"no path", installed, "", installed.string()},
+    };
+    for (const auto& c : cases) {
+        XdgAutostartLoginItem item({.program = c.program, .configHome = f.config, .configDirs = {{}}, .searchPath = c.searchPath});
+        item.setEnabled(true);
+        EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{c.command, "--autostart"})) << c.what;
+        EXPECT_EQ(testing::desktopEntryValue(f.entry(), "TryExec"), c.command) << c.what;
+        EXPECT_TRUE(desktopStarts(f.entry(), c.searchPath)) << c.what;
+    }
+
+    // Once the package is removed, a desktop ignores the entry rather than failing at every login.
+    XdgAutostartLoginItem({.program = installed, .configHome = f.config, .configDirs = {{}}, .searchPath = bin.string()})
+        .setEnabled(true);
+    std::filesystem::remove(installed);
+    std::filesystem::remove(bin / "tarvik");
+    EXPECT_FALSE(desktopStarts(f.entry(), bin.string()));
+}
+
+TEST(XdgAutostartLoginItemTest, AnEntryOfAnEarlierBuildIsWrittenAgainWithTryExec) {
+    AutostartFolder f;
+    makeProgram(f.program);
+    XdgAutostartLoginItem item = f.item();
+    const std::string earlier = "[Desktop Entry]\nType=Application\nName=Tarvik\nExec=\"/usr/lib/tarvik/tarvik\" --autostart\n";
+    const std::string switchedOff = earlier + "X-GNOME-Autostart-enabled=false\n";
+    const struct {
+        const char* what;
+        std::string entry;
+        bool rewritten;
+    } cases[] = {
+        {"an earlier build's entry", earlier, true},
+        {"switched off by the person", switchedOff, false},
+        {"this build's", "", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(f.entry());
+        if (c.entry.empty()) {
+            item.setEnabled(true);
+        } else {
+            std::filesystem::create_directories(f.entry().parent_path());
+            writePrivateFile(f.entry(), c.entry);
+        }
+        const std::string before = readFile(f.entry());
+        item.refreshOutdatedEntry();
+        if (c.rewritten) {
+            EXPECT_EQ(testing::desktopEntryValue(f.entry(), "TryExec"), item.command()) << c.what;
+            EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{item.command(), "--autostart"})) << c.what;
+            EXPECT_EQ(item.status(), LoginItemStatus::enabled) << c.what;
+        } else {
+            EXPECT_EQ(readFile(f.entry()), before) << c.what;
+        }
+    }
+    // No entry: nothing is written.
+    std::filesystem::remove(f.entry());
+    item.refreshOutdatedEntry();
+    EXPECT_FALSE(std::filesystem::exists(f.entry()));
 }
 
 TEST(XdgAutostartLoginItemTest, TheSystemsEntryAppliesUntilThePersonsOwnOverridesIt) {

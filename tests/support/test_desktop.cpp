@@ -196,7 +196,7 @@ std::unique_ptr<TestDesktop> TestDesktop::start(Options options, std::string& wh
         // The X server writes the display it chose to a descriptor once it accepts connections.
         int displayPipe[2];
         if (pipe2(displayPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        desktop->spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-noreset"},
+        desktop->spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", options.screen + "x24", "-noreset"},
                        {}, Descriptors{.third = displayPipe[1]});
         close(displayPipe[1]);
         const std::optional<std::string> display = readLine(displayPipe[0]);
@@ -888,6 +888,17 @@ bool TestDesktop::TrayHost::click(const std::string& item, int32_t id) const {
         bus.get(), item.c_str(), path->c_str(), "com.canonical.dbusmenu", "Event",
         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0U), nullptr, G_DBUS_CALL_FLAGS_NONE,
         trayCallMilliseconds, nullptr, nullptr);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+bool TestDesktop::TrayHost::activate(const std::string& item, int32_t x, int32_t y) const {
+    Connection bus = connect(busAddress_);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                                                  "Activate", g_variant_new("(ii)", x, y), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  trayCallMilliseconds, nullptr, nullptr);
     if (!reply) return false;
     g_variant_unref(reply);
     return true;

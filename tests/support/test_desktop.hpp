@@ -36,6 +36,8 @@ public:
         bool accessibilitySwitchedOn = true;
         // Starts gnome-keyring-daemon's Secret Service on the session bus, unlocked.
         bool keyring = false;
+        // The X server's one screen, width x height in pixels.
+        std::string screen = "1280x1024";
     };
 
     class OutputDrain;
@@ -121,6 +123,9 @@ public:
         static std::optional<MenuEntry> find(const std::vector<MenuEntry>& entries, const std::string& label);
         // Clicks an entry of the item's menu; false when the item did not take the click.
         bool click(const std::string& item, int32_t id) const;
+        // Clicks the item itself with the primary button at (x, y) on the screen, as a panel does
+        // (Activate); false when the item did not take the click.
+        bool activate(const std::string& item, int32_t x, int32_t y) const;
         // The item's tooltip title.
         std::optional<std::string> tooltip(const std::string& item) const;
         // The item's icon as it sends it: each size, pixels as ARGB in network byte order.

@@ -1,8 +1,8 @@
 import QtQuick
 import Tarvik
 
-// The application's commands in this window: "Settings…" and "Tarvik Help", as every window
-// of the application answers them.
+// The application's commands in this window: "Settings…", "Tarvik Help" and "Quit Tarvik", as
+// every window of the application answers them.
 Item {
     Shortcut {
         objectName: "settingsCommand"
@@ -13,5 +13,10 @@ Item {
         objectName: "helpCommand"
         sequence: "Ctrl+?"
         onActivated: AppCommands.openHelp()
+    }
+    Shortcut {
+        objectName: "quitCommand"
+        sequence: "Ctrl+Q"
+        onActivated: AppCommands.quit()
     }
 }

@@ -4,7 +4,8 @@ import Tarvik
 
 // The tool bar across the task window: the sidebar toggle, the title and the page's subtitle,
 // "Updates every 10 min" on the home page, the pet mark and the conversation search while the
-// chat column is open, Settings and the chat toggle.
+// chat column is open, Settings and the chat toggle; on a desktop without the tray item, the
+// application's menu, which holds Quit.
 Rectangle {
     id: bar
     property var controller: null
@@ -114,6 +115,24 @@ Rectangle {
             help: bar.controller ? bar.controller.chatToggleTooltip : ""
             checked: bar.columnOpen
             onClicked: bar.controller.toggleChat()
+        }
+        // Where the tray's menu is missing, Quit is here, where a desktop's own windows keep it.
+        ToolbarButton {
+            id: menuButton
+            objectName: "applicationMenu"
+            visible: !AppCommands.hasTray
+            symbol: "line.3.horizontal"
+            label: qsTr("Main Menu")
+            help: qsTr("Main menu")
+            checked: applicationMenu.visible
+            onClicked: applicationMenu.popup(menuButton, menuButton.width - applicationMenu.width, menuButton.height + 4)
+            TaskRowMenu {
+                id: applicationMenu
+                objectName: "applicationMenuPopup"
+                items: [{ text: qsTr("Tarvik Help"), action: "help" }, { divider: true },
+                        { text: qsTr("Quit Tarvik"), action: "quit" }]
+                onChosen: (action) => action === "quit" ? AppCommands.quit() : AppCommands.openHelp()
+            }
         }
     }
 }

@@ -47,6 +47,23 @@ QtObject {
         Sample { name: "notices"; width: 996; view: Component { Window { state: "notices" } } },
         Sample { name: "notices-chat-open"; width: 1336; view: Component { Window { state: "notices+chat" } } },
         Sample {
+            name: "no-tray-menu"
+            width: 996
+            view: Component {
+                Window {
+                    id: trayless
+                    // A desktop without the tray item: the application's menu opened over the list.
+                    Component.onCompleted: AppCommands.hasTray = false
+                    Component.onDestruction: AppCommands.hasTray = true
+                    Timer {
+                        running: true
+                        interval: 50
+                        onTriggered: samples.find(trayless, "applicationMenu").clicked()
+                    }
+                }
+            }
+        },
+        Sample {
             name: "name-editor"
             width: 996
             view: Component { Window { Component.onCompleted: controller.tasks.renaming = "area:a1" } }
