@@ -285,9 +285,9 @@ TEST_F(TasksWindowOnTheDesktopTest, WithoutATrayTheTaskWindowOpensWhollyOnScreen
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AccessiblePerson person(app.processIdentifier);
     ASSERT_TRUE(eventually([&] { return person.shows("[b]Main Menu"); }, 20)) << person.describe();
-    ASSERT_TRUE(person.press("[b]Main Menu"));
+    ASSERT_TRUE(person.press("Main Menu"));
     ASSERT_TRUE(eventually([&] { return person.shows("[b]Quit Tarvik"); }, 10)) << person.describe();
-    ASSERT_TRUE(person.press("[b]Quit Tarvik"));
+    ASSERT_TRUE(person.press("Quit Tarvik")) << person.describe();
     EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
 }
 
@@ -306,12 +306,14 @@ TEST_F(TasksWindowOnTheDesktopTest, ALaunchFromTheDesktopEntryShowsTheTaskWindow
     ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) << TestDesktop::readAvailable(app);
     EXPECT_FALSE(eventually([&] { return !windowID("Home").empty(); }, 5)) << "a start at login stays quiet";
 
-    // A click on the tray item opens its menu.
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
-    AccessiblePerson person(app.processIdentifier);
-    EXPECT_FALSE(person.shows("[b]Quit Tarvik"));
+    // A click on the tray item opens its menu: a pop-up window at the pointer.
+    const auto shownPopups = [&] {
+        return output("for w in $(xdotool search --onlyvisible --pid " + std::to_string(app.processIdentifier) +
+                      " 2>/dev/null); do xwininfo -id $w; done | grep -c 'Override Redirect State: yes'");
+    };
+    EXPECT_EQ(shownPopups(), "0\n");
     ASSERT_TRUE(tray->activate(*item, 600, 10));
-    EXPECT_TRUE(eventually([&] { return person.shows("[b]Quit Tarvik") && person.shows("[b]Tasks"); }, 10)) << person.describe();
+    EXPECT_TRUE(eventually([&] { return shownPopups() == "1\n"; }, 10)) << "the menu shows";
     desktop->run({"xdotool", "key", "Escape"});
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);

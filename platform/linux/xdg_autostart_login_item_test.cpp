@@ -40,9 +40,9 @@ TEST(XdgAutostartLoginItemTest, TurningOnWritesTheEntryAndOffRemovesIt) {
 
     item.setEnabled(true);
     EXPECT_EQ(item.status(), LoginItemStatus::enabled);
-    EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{f.program.string(), "--autostart"}));
+    EXPECT_EQ(desktopEntryExec(f.entry()), (std::vector<std::string>{f.program.string(), "--autostart"}));
     // The process the entry starts knows it was started at login; one started by hand does not.
-    EXPECT_TRUE(item.startedAtLogin(desktopEntesting::desktopEntryValue(f.entry(), "TryExec")));
+    EXPECT_TRUE(item.startedAtLogin(desktopEntryExec(f.entry())));
     EXPECT_FALSE(item.startedAtLogin({f.program.string()}));
     EXPECT_FALSE(item.startedAtLogin({"--autostart"}));
     item.setEnabled(true);
@@ -83,7 +83,9 @@ TEST(XdgAutostartLoginItemTest, TheEntryNamesTheInstalledCommandAndIsIgnoredOnce
     makeProgram(installed);
     std::filesystem::create_directories(bin);
     std::filesystem::create_symlink(installed, bin / "tarvik");
-    makeProgram(f.program);
+    // A build run from its source tree.
+    const std::filesystem::path built = f.folder.path() / "src" / "build" / "tarvik";
+    makeProgram(built);
     // Another program of that name earlier on the path.
     makeProgram(other / "tarvik");
     const struct {
@@ -93,14 +95,14 @@ TEST(XdgAutostartLoginItemTest, TheEntryNamesTheInstalledCommandAndIsIgnoredOnce
         std::string command;
     } cases[] = {
         {"installed, on the path", installed, bin.string(), "tarvik"},
-        {"run from its source tree", f.program, bin.string(), f.program.string()},
+        {"run from its source tree", built, bin.string(), built.string()},
         {"another tarvik first on the path", installed, other.string() + ":" + bin.string(), installed.string()},
         {"no path", installed, "", installed.string()},
     };
     for (const auto& c : cases) {
         XdgAutostartLoginItem item({.program = c.program, .configHome = f.config, .configDirs = {{}}, .searchPath = c.searchPath});
         item.setEnabled(true);
-        EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{c.command, "--autostart"})) << c.what;
+        EXPECT_EQ(desktopEntryExec(f.entry()), (std::vector<std::string>{c.command, "--autostart"})) << c.what;
         EXPECT_EQ(testing::desktopEntryValue(f.entry(), "TryExec"), c.command) << c.what;
         EXPECT_TRUE(desktopStarts(f.entry(), c.searchPath)) << c.what;
     }
@@ -140,7 +142,7 @@ TEST(XdgAutostartLoginItemTest, AnEntryOfAnEarlierBuildIsWrittenAgainWithTryExec
         item.refreshOutdatedEntry();
         if (c.rewritten) {
             EXPECT_EQ(testing::desktopEntryValue(f.entry(), "TryExec"), item.command()) << c.what;
-            EXPECT_EQ(desktopEntesting::desktopEntryValue(f.entry(), "TryExec"), (std::vector<std::string>{item.command(), "--autostart"})) << c.what;
+            EXPECT_EQ(desktopEntryExec(f.entry()), (std::vector<std::string>{item.command(), "--autostart"})) << c.what;
             EXPECT_EQ(item.status(), LoginItemStatus::enabled) << c.what;
         } else {
             EXPECT_EQ(readFile(f.entry()), before) << c.what;

@@ -22,7 +22,7 @@ TEST(WindowPlacementTest, AFrameIsBroughtWhollyOntoTheVisibleArea) {
         {"wider than the screen shrinks", {400, 100, 2000, 660}, {0, 100, 1600, 660}},
         {"taller than the area shrinks", {100, -50, 996, 1200}, {100, 32, 996, 968}},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowPlacement::fitted(c.frame, c.visible), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(WindowPlacement::fitted(c.frame, visible), c.expected) << c.what;
 }
 
 TEST(WindowPlacementTest, AFrameOpensOnTheScreenHoldingItsCentre) {
