@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QPointer>
 #include <QTimer>
 #include <QSystemTrayIcon>
@@ -20,6 +21,11 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +43,7 @@
 #include "foundation/log.hpp"
 #include "lifecycle/login_item_reminder_policy.hpp"
 #include "presentation/pet/launch_greeting.hpp"
+#include "presentation/shell/launch_notices.hpp"
 #include "memory/history_retention.hpp"
 #include "memory/semantic_recall_service.hpp"
 #include "model/assistant_source.hpp"
@@ -324,8 +331,8 @@ void AppDelegate::showFirstWindows() {
     if ((openedByPerson || !hasTray) && windowController_->canShowTasks() && !windowController_->hasTasksWindow())
         windowController_->openTasksFromShortcut();
     if (!hasTray && windowController_->canShowTasks()) {
-        viewModel_->setStatusMessage(
-            "There is no tray on this desktop, so Tarvik has no tray item. Open Tarvik again to bring this window back.");
+        // After what start-up said about the person's data (a repaired memory), not in its place.
+        viewModel_->setStatusMessage(LaunchNotices::adding(viewModel_->statusMessage(), LaunchNotices::noTray));
     }
 }
 
@@ -874,8 +881,13 @@ void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
                                                 const std::optional<std::filesystem::path>& dataDirectory,
                                                 const std::optional<TarvikPreferences>& preferences) {
     // Updates come from the package manager: the application never updates itself.
-    const std::vector<StartFailureRecovery::Action> actions = StartFailureRecovery::actions(false, preferences, dataDirectory);
-    StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value());
+    const std::vector<StartFailureRecovery::Action> actions =
+        StartFailureRecovery::actions(false, preferences, dataDirectory, StartFailureRecovery::isDiskFull(error));
+    // Try Again starts a new copy once this one has let go of the data folder.
+    if (StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value()) ==
+        StartFailureRecovery::Action::tryAgain) {
+        relaunchRequested_ = true;
+    }
     terminate(1);
 }
 
@@ -943,12 +955,26 @@ void AppDelegate::requestQuit() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     if (viewModel_) viewModel_->shutdown();
+    if (endsProcessAfterQuit_ && !relaunchRequested_) endProcess();
     releaseAll();
     // The workers are joined: what they finished during the quit (a keyring read the quit cut
     // short) has posted its coroutine's resumption. Run those now, so each sees the quit and
     // ends, rather than staying suspended past the event loop's end.
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
     terminate(0);
+}
+
+void AppDelegate::endProcess() {
+    // Work still queued on the database runs first; the log is folded in and the file closed.
+    if (memoryStore_) memoryStore_->close();
+    // Settings changed during the quit are written now rather than at the event loop's next turn.
+    QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).sync();
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check a sanitizer build makes at exit, made here: what is still held is reachable.
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 void AppDelegate::stopProducers() {

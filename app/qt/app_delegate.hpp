@@ -63,6 +63,10 @@ public:
     // loop and its readers), lets the work in flight and the pending saves finish (up to
     // 5 seconds), closes the database, then ends the event loop. The lock ends with the process.
     void requestQuit();
+    // For the application's own process: once the quit has saved and closed the database, the
+    // process ends there with exitCode(), without taking its windows and views apart. A quit
+    // that relaunches still lets go of everything first.
+    void endProcessAfterQuit() { endsProcessAfterQuit_ = true; }
 
 private:
     // Analytics start when the build carries a project token; a report of an earlier crash
@@ -96,6 +100,8 @@ private:
     // Stops what records: the capture loop, the event sources and the recorder.
     void stopProducers();
     void releaseAll();
+    // The end of a quit in the application's process: the database closed, the settings written.
+    [[noreturn]] void endProcess();
 
     Environment environment_;
     QtMainExecutor main_;
@@ -154,6 +160,7 @@ private:
     bool relaunchRequested_ = false;
     bool eventLoopRunning_ = false;
     bool quitting_ = false;
+    bool endsProcessAfterQuit_ = false;
     int exitCode_ = 0;
 };
 

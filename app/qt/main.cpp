@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
                 delegate.requestQuit();
             });
         }
+        delegate.endProcessAfterQuit();
         if (!delegate.launch()) return delegate.exitCode();
         result = QApplication::exec();
         result = result != 0 ? result : delegate.exitCode();

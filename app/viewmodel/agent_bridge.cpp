@@ -22,6 +22,12 @@ namespace {
 // The longest tool name repeated back to an agent, in characters.
 constexpr size_t maximumEchoedNameCharacters = 100;
 
+// Agents' texts are outside input: invalid UTF-8 is repaired, not refused.
+std::optional<AgentMessages::Request> decodedRequest(std::string_view line) {
+    return text::isValidUtf8(line) ? AgentMessages::decodeRequest(line)
+                                   : AgentMessages::decodeRequest(text::replacingInvalidUtf8(line));
+}
+
 Date systemNow() {
     using namespace std::chrono;
     return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
@@ -86,12 +92,14 @@ MainTask<void> AgentBridge::answerWorkLogLater(Call call, AgentWorkLog::Query qu
     reply(std::move(line));
 }
 
+std::optional<std::string> AgentBridge::replyWithoutState(std::string_view line) const {
+    if (decodedRequest(line)) return std::nullopt;
+    return AgentBridgeArguments::failureLine(std::make_exception_ptr(AgentBridgeArguments::Mismatch{}));
+}
+
 std::optional<AgentBridge::Call> AgentBridge::admit(std::string_view line, const AgentPeer& peer, std::string& reply) {
     try {
-        // Agents' texts are outside input: invalid UTF-8 is repaired, not refused.
-        std::optional<AgentMessages::Request> request = text::isValidUtf8(line)
-                                                            ? AgentMessages::decodeRequest(line)
-                                                            : AgentMessages::decodeRequest(text::replacingInvalidUtf8(line));
+        std::optional<AgentMessages::Request> request = decodedRequest(line);
         if (!request) throw AgentBridgeArguments::Mismatch{};
         if (request->hello) {
             const AgentCaller::Identification identified = collaborators_.identifyCaller(peer);

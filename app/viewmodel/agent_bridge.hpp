@@ -61,6 +61,8 @@ public:
     std::string answer(std::string_view line, const AgentPeer& peer) override;
     // The reply line through `reply`, on the main thread; a work-log read answers later.
     void answer(std::string_view line, const AgentPeer& peer, Reply reply) override;
+    // The mismatch reply for a line that is no request; none for every other line. Reads no state.
+    std::optional<std::string> replyWithoutState(std::string_view line) const override;
 
 private:
     // What one tool produced. A change carries the state it made, saved by the bridge together

@@ -63,6 +63,16 @@ std::optional<std::string> script(const std::vector<std::string>& arguments,
     return std::nullopt;
 }
 
+std::optional<std::string> manifestName(std::string_view manifest) {
+    const nlohmann::json parsed = nlohmann::json::parse(manifest, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    const auto name = parsed.find("name");
+    if (name == parsed.end() || !name->is_string()) return std::nullopt;
+    const std::string& value = name->get_ref<const std::string&>();
+    if (value.empty() || value.size() > maximumPackageNameBytes) return std::nullopt;
+    return value;
+}
+
 std::optional<std::string> packageName(const std::string& scriptPath) {
     std::filesystem::path folder = std::filesystem::path(scriptPath).parent_path();
     for (int depth = 0; depth < packageSearchDepth; ++depth) {
@@ -73,13 +83,7 @@ std::optional<std::string> packageName(const std::string& scriptPath) {
             if (error || size > maximumPackageFileBytes) return std::nullopt;
             std::ifstream file(manifest, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-            if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-            const auto name = parsed.find("name");
-            if (name == parsed.end() || !name->is_string()) return std::nullopt;
-            const std::string& value = name->get_ref<const std::string&>();
-            if (value.empty() || value.size() > maximumPackageNameBytes) return std::nullopt;
-            return value;
+            return manifestName(text);
         }
         if (!folder.has_relative_path()) break;
         folder = folder.parent_path();

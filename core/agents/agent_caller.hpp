@@ -79,6 +79,8 @@ std::optional<std::string> script(const std::vector<std::string>& arguments,
 // The non-empty "name" of the nearest package.json (the script's folder and at most 7 above it);
 // the first package.json found decides. Names longer than npm allows (214 bytes) are none.
 std::optional<std::string> packageName(const std::string& scriptPath);
+// The same for one package.json's text: none unless it is a JSON object with such a "name".
+std::optional<std::string> manifestName(std::string_view manifest);
 
 }  // namespace AgentScript
 

@@ -40,6 +40,8 @@ std::optional<Json> parseConfiguration(std::string_view text) {
     return parsed;
 }
 
+std::string unreadable(const AgentAppCatalog::Setup& setup) { return "Tarvik could not read ~/" + setup.path + "."; }
+
 }  // namespace
 
 std::optional<CodexInstallation> AgentSetup::defaultCodex() {
@@ -62,6 +64,12 @@ AgentSetup AgentSetup::state(const Json* server, std::string_view helperPath) {
         }
     }
     return cannotCheck("Tarvik's entry names no helper.");
+}
+
+AgentSetup AgentSetup::fileState(std::string_view text, const AgentAppCatalog::Setup& setup, std::string_view helperPath) {
+    const std::optional<Json> parsed = parseConfiguration(text);
+    if (!parsed) return cannotCheck(unreadable(setup));
+    return state(value(*parsed, setup.server), helperPath);
 }
 
 AgentSetup AgentSetup::codexState(std::string_view listJSON, std::string_view helperPath) {
@@ -89,12 +97,9 @@ AgentSetup AgentSetup::read(const AgentAppCatalog::Entry& entry, std::string_vie
         case Kind::jsonFile: {
             const std::filesystem::path path = home / setup.path;
             if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return notAdded();
-            const std::string unreadable = "Tarvik could not read ~/" + setup.path + ".";
             const std::optional<std::string> text = readWholeFile(path);
-            if (!text) return cannotCheck(unreadable);
-            const std::optional<Json> parsed = parseConfiguration(*text);
-            if (!parsed) return cannotCheck(unreadable);
-            return state(value(*parsed, setup.server), helperPath);
+            if (!text) return cannotCheck(unreadable(setup));
+            return fileState(*text, setup, helperPath);
         }
         case Kind::codexServers: {
             const std::optional<CodexInstallation> installation = codex();

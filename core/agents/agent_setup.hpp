@@ -55,6 +55,9 @@ struct AgentSetup {
     // One server entry (absent: none found): `added` when its "command" text is exactly the
     // helper path, `oldPath` for another text, else "Tarvik's entry names no helper.".
     static AgentSetup state(const nlohmann::json* server, std::string_view helperPath);
+    // A JSON configuration file's text (`setup` of the jsonFile kind): the entry at its server
+    // path judged by `state`; text that is no JSON object or array cannot be checked.
+    static AgentSetup fileState(std::string_view text, const AgentAppCatalog::Setup& setup, std::string_view helperPath);
     // Codex's printed list: the first object named "tarvik", judged by its "transport".
     static AgentSetup codexState(std::string_view listJSON, std::string_view helperPath);
 };

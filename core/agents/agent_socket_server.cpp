@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_socket_framing.hpp"
 #include "foundation/log.hpp"
 
 namespace tarvik {
@@ -32,7 +33,9 @@ AgentSocketError::AgentSocketError(Kind kind, std::string path, std::string step
 
 namespace {
 
-constexpr int listenBacklog = 8;
+// Connections the kernel holds before they are accepted: enough that a client waits its turn
+// behind a crowd of reconnecting ones rather than racing them for a free place in the queue.
+constexpr int listenBacklog = 128;
 constexpr size_t readChunk = 65536;
 constexpr uint64_t wakeKey = 0;
 constexpr uint64_t listenKey = 1;
@@ -115,12 +118,11 @@ struct AgentSocketServer::Shared {
 namespace {
 
 struct Connection {
+    explicit Connection(size_t maximumLineBytes) : incoming(maximumLineBytes) {}
+
     int fd = -1;
     AgentPeer peer;
-    std::string pending;
-    // Bytes of `pending` already answered or searched for a line feed.
-    size_t consumed = 0;
-    size_t scanned = 0;
+    AgentSocketFraming incoming;
     std::string outgoing;
     size_t written = 0;
     bool closeAfterWrite = false;
@@ -128,6 +130,12 @@ struct Connection {
     // Each deadline belongs to one phase (sending a line, taking a reply); a later phase voids it.
     uint64_t phase = 0;
     std::optional<TimerService::TimerID> timer;
+    // When the current wait for the client began, on the loop's own count of phases: the
+    // connection that has waited longest makes room first.
+    uint64_t waitingSince = 0;
+    // The reply being written answers a request the handler took; such a connection keeps its
+    // place until it is written.
+    bool answering = false;
 };
 
 class Loop {
@@ -145,7 +153,14 @@ public:
             // Hand-overs first: a deadline that passed before a new connection arrived frees its
             // place before that connection is counted.
             if (!takeHandOvers()) break;
-            for (int index = 0; index < std::max(count, 0); ++index) handle(events[index]);
+            // Connections that have something to say are heard before new ones take places.
+            bool accepting = false;
+            for (int index = 0; index < std::max(count, 0); ++index) {
+                const uint64_t key = events[index].data.u64;
+                if (key == listenKey) accepting = true;
+                else if (key != wakeKey) serve(key, events[index].events);
+            }
+            if (accepting) acceptSome();
         }
         for (auto& [id, connection] : connections_) release(connection);
         connections_.clear();
@@ -156,15 +171,6 @@ public:
     }
 
 private:
-    void handle(const epoll_event& event) {
-        if (event.data.u64 == wakeKey) return;
-        if (event.data.u64 == listenKey) {
-            acceptAll();
-        } else {
-            serve(event.data.u64, event.events);
-        }
-    }
-
     // Replies, expired deadlines and the stop, handed over by other threads. False once stopping.
     bool takeHandOvers() {
         std::vector<std::pair<uint64_t, std::string>> replies;
@@ -182,7 +188,7 @@ private:
             auto found = connections_.find(id);
             if (found == connections_.end() || !found->second.request) continue;
             found->second.request.reset();
-            queueReply(id, found->second, std::move(reply));
+            queueReply(id, found->second, std::move(reply), true);
             advance(id);
         }
         for (const auto& [id, phase] : expired) {
@@ -192,8 +198,11 @@ private:
         return true;
     }
 
-    void acceptAll() {
-        for (;;) {
+    // Accepts a bounded number of waiting connections, so the ones already taken are read between
+    // rounds; the listening socket stays ready for the rest.
+    void acceptSome() {
+        const size_t round = std::max<size_t>(1, shared_->limits.maximumConnections / 2);
+        for (size_t accepted = 0; accepted < round; ++accepted) {
             const int fd = ::accept4(shared_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -207,7 +216,7 @@ private:
                 ::close(fd);
                 continue;
             }
-            if (connections_.size() >= shared_->limits.maximumConnections) {
+            if (connections_.size() >= shared_->limits.maximumConnections && !makeRoom()) {
                 refuseBusy(fd);
                 continue;
             }
@@ -217,11 +226,28 @@ private:
                 ::close(fd);
                 continue;
             }
-            Connection& connection = connections_[id];
+            Connection& connection = connections_.try_emplace(id, shared_->limits.maximumLineBytes).first->second;
             connection.fd = fd;
             connection.peer = *peer;
             startPhase(id, connection, true);
+            // A client usually writes its line as soon as it is connected: read it now, before
+            // later arrivals can push this connection out.
+            readSome(id, connection);
         }
+    }
+
+    // Closes the connection that has waited longest for its client, of those not waiting for
+    // the main thread or writing its answer; false when there is none.
+    bool makeRoom() {
+        auto oldest = connections_.end();
+        for (auto entry = connections_.begin(); entry != connections_.end(); ++entry) {
+            const Connection& connection = entry->second;
+            if (connection.request || connection.answering) continue;
+            if (oldest == connections_.end() || connection.waitingSince < oldest->second.waitingSince) oldest = entry;
+        }
+        if (oldest == connections_.end()) return false;
+        close(oldest->first);
+        return true;
     }
 
     static void refuseBusy(int fd) {
@@ -246,6 +272,7 @@ private:
         if (connection.timer) shared_->timers.cancel(*connection.timer);
         connection.timer.reset();
         const uint64_t phase = ++connection.phase;
+        connection.waitingSince = ++phases_;
         if (!timed) return;
         std::weak_ptr<AgentSocketServer::Shared> weak = shared_;
         connection.timer = shared_->timers.schedule(shared_->limits.lineDeadline, [weak, id, phase] {
@@ -276,7 +303,7 @@ private:
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
         // End of stream or an error: an unfinished line is dropped without a reply.
         if (got <= 0) return close(id);
-        connection.pending.append(buffer, static_cast<size_t>(got));
+        connection.incoming.append(std::string_view(buffer, static_cast<size_t>(got)));
         advance(id);
     }
 
@@ -293,6 +320,7 @@ private:
                 if (!written) return close(id);
                 if (!*written) return;
                 connection.outgoing.clear();
+                connection.answering = false;
                 if (connection.closeAfterWrite) return close(id);
                 startPhase(id, connection, true);
                 watch(id, connection, EPOLLIN);
@@ -304,36 +332,26 @@ private:
 
     // Dispatches the next complete line, or queues the too-long reply; false when neither.
     bool takeLine(uint64_t id, Connection& connection) {
-        const size_t feed = connection.pending.find('\n', std::max(connection.scanned, connection.consumed));
-        if (feed != std::string::npos) {
-            std::string line = connection.pending.substr(connection.consumed, feed - connection.consumed);
-            connection.consumed = connection.scanned = feed + 1;
-            compact(connection);
-            dispatch(id, connection, std::move(line));
-            return true;
+        AgentSocketFraming::Taken taken = connection.incoming.take();
+        switch (taken.kind) {
+            case AgentSocketFraming::Taken::Kind::waiting: return false;
+            case AgentSocketFraming::Taken::Kind::line: dispatch(id, connection, std::move(taken.line)); return true;
+            case AgentSocketFraming::Taken::Kind::tooLong: break;
         }
-        connection.scanned = connection.pending.size();
-        if (connection.pending.size() - connection.consumed <= shared_->limits.maximumLineBytes) return false;
         connection.closeAfterWrite = true;
         queueReply(id, connection, std::string(AgentMessages::tooLongLine));
         return true;
     }
 
-    // Drops answered bytes once they are the larger part, so a stream of short lines costs
-    // linear time.
-    static void compact(Connection& connection) {
-        if (connection.consumed == connection.pending.size()) {
-            connection.pending.clear();
-        } else if (connection.consumed > readChunk && connection.consumed * 2 > connection.pending.size()) {
-            connection.pending.erase(0, connection.consumed);
-        } else {
-            return;
-        }
-        connection.scanned -= connection.consumed;
-        connection.consumed = 0;
-    }
-
     void dispatch(uint64_t id, Connection& connection, std::string line) {
+        // A line that is no request needs nothing of the main thread, nor a place in its queue.
+        std::optional<std::string> refusal;
+        try {
+            refusal = shared_->handler->replyWithoutState(line);
+        } catch (const std::exception& error) {
+            log(appSubsystem, "agents", LogLevel::error, "The agent request handler failed: {}", {error.what()});
+        }
+        if (refusal) return queueReply(id, connection, std::move(*refusal));
         if (shared_->waiting.load() >= shared_->limits.maximumWaiting) {
             return queueReply(id, connection, std::string(AgentSocketServer::busyLine));
         }
@@ -367,10 +385,11 @@ private:
         });
     }
 
-    void queueReply(uint64_t id, Connection& connection, std::string reply) {
+    void queueReply(uint64_t id, Connection& connection, std::string reply, bool answering = false) {
         connection.outgoing = std::move(reply);
         connection.outgoing += '\n';
         connection.written = 0;
+        connection.answering = answering;
         startPhase(id, connection, true);
         watch(id, connection, EPOLLOUT);
     }
@@ -407,6 +426,7 @@ private:
     std::shared_ptr<AgentSocketServer::Shared> shared_;
     std::unordered_map<uint64_t, Connection> connections_;
     uint64_t nextID_ = 2;
+    uint64_t phases_ = 0;
     bool listening_ = true;
 };
 

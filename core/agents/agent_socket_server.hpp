@@ -9,13 +9,17 @@
 // One thread serves every connection with non-blocking sockets; nothing runs a thread per
 // connection. Every limit is bounded: open connections, the bytes of an unfinished line, the time
 // a connection may take to send a line or read a reply, and the requests waiting for the main
-// thread with how long each may wait.
+// thread with how long each may wait. A program that holds connections open, trickles bytes or
+// sends lines that are no request cannot shut agents out: when every place is taken, the
+// connection that has waited longest for its client makes room for the new one, and lines that
+// are no request are answered on the server's thread without queueing for the main thread.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -41,6 +45,10 @@ public:
     // The form the server calls: a handler whose answer must wait for other work hands the
     // reply over later instead of blocking the main thread. By default it answers at once.
     virtual void answer(std::string_view line, const AgentPeer& peer, Reply reply) { reply(answer(line, peer)); }
+    // Runs on the server's thread, for every line before it goes to the main thread: the reply
+    // to a line that is no request at all, or none when the line must go to `answer`. Must be
+    // thread-safe, linear in the line's length, and give the reply `answer` would give.
+    virtual std::optional<std::string> replyWithoutState(std::string_view) const { return std::nullopt; }
 };
 
 // The server could not start. what() gives the case with its values, for the log.
@@ -67,6 +75,9 @@ private:
 class AgentSocketServer {
 public:
     struct Limits {
+        // Past it, a new connection takes the place of the one that has waited longest for its
+        // client (to send a line or take a reply); it is refused only when every place waits for
+        // the main thread.
         size_t maximumConnections = 32;
         // Seconds a connection has to send a whole line, and to take a whole reply.
         double lineDeadline = 10;

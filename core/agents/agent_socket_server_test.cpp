@@ -26,6 +26,10 @@ public:
         peers.push_back(peer);
         return "reply:" + std::string(line.substr(0, 32));
     }
+    std::optional<std::string> replyWithoutState(std::string_view line) const override {
+        if (line.starts_with("no request")) return "refused";
+        return std::nullopt;
+    }
     std::vector<std::string> lines;
     std::vector<AgentPeer> peers;
 };
@@ -334,6 +338,38 @@ TEST_F(AgentSocketServerTest, HostileConnectionsLeaveTheServerAnswering) {
         }
         EXPECT_EQ(reply, "reply:" + request.substr(0, 32));
     }
+}
+
+TEST_F(AgentSocketServerTest, ANewConnectionTakesThePlaceOfTheOneThatWaitedLongest) {
+    AgentSocketServer::Limits limits;
+    limits.maximumConnections = 2;
+    auto server = start(limits);
+    // Two places taken, one after the other, by clients that say nothing.
+    Client oldest(path);
+    timers.waitForScheduled(1);
+    Client holder(path);
+    timers.waitForScheduled(2);
+    Client caller(path);
+    EXPECT_EQ(exchange(caller, "call\n"), "reply:call");
+    EXPECT_EQ(oldest.line(), std::nullopt);
+    // A line that is no request is answered without the main thread, which never sees it.
+    ASSERT_TRUE(holder.send("no request\n"));
+    EXPECT_EQ(holder.line(), "refused");
+    EXPECT_TRUE(handler->lines == std::vector<std::string>{"call"});
+}
+
+TEST_F(AgentSocketServerTest, ConnectionsWaitingForTheMainThreadKeepTheirPlaces) {
+    AgentSocketServer::Limits limits;
+    limits.maximumConnections = 1;
+    auto server = start(limits);
+    Client waiting(path);
+    ASSERT_TRUE(waiting.send("first\n"));
+    // Its line went to the main thread: the line deadline gave way to the wait deadline.
+    timers.waitForScheduled(2);
+    Client refused(path);
+    EXPECT_EQ(refused.line(), std::string(AgentSocketServer::busyLine));
+    mainThread.drainWaiting(10);
+    EXPECT_EQ(waiting.line(), "reply:first");
 }
 
 TEST_F(AgentSocketServerTest, SlowWriterIsClosedAtItsDeadline) {

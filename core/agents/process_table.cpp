@@ -25,6 +25,18 @@ constexpr size_t maximumArgumentBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
+std::vector<std::string> commandLineArguments(std::string_view block) {
+    std::vector<std::string> arguments;
+    size_t start = 0;
+    while (start < block.size()) {
+        size_t end = block.find('\0', start);
+        if (end == std::string_view::npos) end = block.size();
+        arguments.emplace_back(block.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
 std::optional<FileNode> fileNode(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -50,15 +62,7 @@ std::optional<std::vector<std::string>> ProcfsProcessTable::arguments(int32_t pi
         block.append(buffer, static_cast<size_t>(file.gcount()));
     }
     if (block.empty()) return std::nullopt;
-    std::vector<std::string> arguments;
-    size_t start = 0;
-    while (start < block.size()) {
-        size_t end = block.find('\0', start);
-        if (end == std::string::npos) end = block.size();
-        arguments.push_back(block.substr(start, end - start));
-        start = end + 1;
-    }
-    return arguments;
+    return commandLineArguments(block);
 }
 
 std::optional<std::string> ProcfsProcessTable::workingDirectory(int32_t pid) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/process_start.hpp"
@@ -33,6 +34,9 @@ public:
     virtual std::optional<std::vector<std::string>> arguments(int32_t pid) const = 0;
     virtual std::optional<std::string> workingDirectory(int32_t pid) const = 0;
 };
+
+// A /proc command line: arguments each ended by a NUL byte (the last one may lack it).
+std::vector<std::string> commandLineArguments(std::string_view block);
 
 // The table of this machine's /proc.
 class ProcfsProcessTable final : public ProcessTable {

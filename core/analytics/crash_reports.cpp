@@ -16,6 +16,9 @@ namespace tarvik {
 namespace {
 
 constexpr std::array<int, 6> fatalSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
+// A report is a handful of short lines; anything longer is not one.
+constexpr int maximumLines = 16;
+constexpr size_t maximumLineBytes = 4096;
 
 // Fixed before any crash: the handler reads these and nothing else.
 char reportPath[4096];
@@ -143,18 +146,29 @@ void CrashReports::install(const std::filesystem::path& dataFolder, const std::s
 
 std::optional<CrashReports::Report> CrashReports::takePending(const std::filesystem::path& dataFolder) {
     const std::filesystem::path path = dataFolder / std::string(fileName);
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::string line;
+    std::string text(maximumLines * (maximumLineBytes + 1) + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    file.close();
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    return parse(text);
+}
+
+std::optional<CrashReports::Report> CrashReports::parse(std::string_view text) {
     Report report;
     bool sawSignal = false;
-    // A report is a handful of short lines; anything longer is not one.
-    for (int count = 0; count < 16 && std::getline(file, line); ++count) {
-        if (line.size() > 4096) break;
+    for (int count = 0; count < maximumLines && !text.empty(); ++count) {
+        const size_t feed = text.find('\n');
+        const std::string_view line = text.substr(0, feed);
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+        if (line.size() > maximumLineBytes) break;
         const size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string key = line.substr(0, space);
-        const std::string value = line.substr(space + 1);
+        if (space == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, space);
+        const std::string value(line.substr(space + 1));
         try {
             if (key == "signal") {
                 report.signal = std::stoi(value);
@@ -173,9 +187,6 @@ std::optional<CrashReports::Report> CrashReports::takePending(const std::filesys
             break;
         }
     }
-    file.close();
-    std::error_code error;
-    std::filesystem::remove(path, error);
     if (!sawSignal) return std::nullopt;
     return report;
 }

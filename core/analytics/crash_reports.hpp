@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "analytics/analytics_event.hpp"
 #include "foundation/environment.hpp"
@@ -34,6 +35,8 @@ struct Report {
 };
 // Reads and removes a report an earlier run left; none when there is none or it is unreadable.
 std::optional<Report> takePending(const std::filesystem::path& dataFolder);
+// A report's text: "key value" lines, of which "signal" must be there; none when it is not one.
+std::optional<Report> parse(std::string_view text);
 // The "$exception" event's properties for a report.
 AnalyticsWireProperties exceptionProperties(const Report& report);
 

@@ -1,5 +1,9 @@
 #include "lifecycle/start_failure_recovery.hpp"
 
+#include <cerrno>
+
+#include "memory/memory_store_error.hpp"
+
 namespace tarvik::StartFailureRecovery {
 
 std::string buttonTitle(Action action) {
@@ -7,16 +11,31 @@ std::string buttonTitle(Action action) {
         case Action::quit: return "Quit";
         case Action::checkForUpdates: return "Check for Updates…";
         case Action::restore: return "Restore from a backup…";
+        case Action::tryAgain: return "Try Again";
     }
     return "Quit";
 }
 
 std::vector<Action> actions(bool updaterIsConfigured, const std::optional<TarvikPreferences>& preferences,
-                            const std::optional<std::filesystem::path>& dataDirectory) {
+                            const std::optional<std::filesystem::path>& dataDirectory, bool diskIsFull) {
     std::vector<Action> list{Action::quit};
     if (updaterIsConfigured && preferences && preferences->onboardingCompletedVersion) list.push_back(Action::checkForUpdates);
-    if (dataDirectory) list.push_back(Action::restore);
+    if (diskIsFull) {
+        list.push_back(Action::tryAgain);
+    } else if (dataDirectory) {
+        list.push_back(Action::restore);
+    }
     return list;
+}
+
+bool isDiskFull(const std::exception& failure) {
+    if (const auto* memory = dynamic_cast<const MemoryStoreError*>(&failure)) {
+        return memory->kind() == MemoryStoreError::Case::diskFull;
+    }
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+        return file->code() == std::errc::no_space_on_device || file->code() == std::error_code(EDQUOT, std::generic_category());
+    }
+    return false;
 }
 
 std::string restoreConfirmation(bool keepsTodaysSettings) {

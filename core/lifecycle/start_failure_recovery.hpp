@@ -2,8 +2,10 @@
 
 // The ways out of a start that failed: one dialog with Quit, Check for Updates… (only where the
 // application can update itself and setup was completed once) and Restore from a backup… (only
-// once the data folder is known).
+// once the data folder is known). On a full disk a restore, which needs room, cannot help: the
+// dialog offers Try Again, for once the person has made room, in its place.
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 
 namespace tarvik::StartFailureRecovery {
 
-enum class Action { quit, checkForUpdates, restore };
+enum class Action { quit, checkForUpdates, restore, tryAgain };
 
 inline constexpr std::string_view title = "Tarvik couldn't start";
 inline constexpr std::string_view chooseBackupPrompt = "Choose a backup";
@@ -21,12 +23,16 @@ inline constexpr std::string_view backupExtension = "tarvikbackup";
 // Why the saved settings could not be read, as the unreadable-state dialog tells the person.
 inline constexpr std::string_view unreadableStateReason = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
 
-// "Quit", "Check for Updates…", "Restore from a backup…".
+// "Quit", "Check for Updates…", "Restore from a backup…", "Try Again".
 std::string buttonTitle(Action action);
 
-// Always Quit first, then the others where they apply, in that order.
+// Always Quit first, then the others where they apply, in that order; on a full disk Try Again
+// takes the place of the restore.
 std::vector<Action> actions(bool updaterIsConfigured, const std::optional<TarvikPreferences>& preferences,
-                            const std::optional<std::filesystem::path>& dataDirectory);
+                            const std::optional<std::filesystem::path>& dataDirectory, bool diskIsFull = false);
+
+// Whether the start failed for want of room on the disk (or in the person's quota there).
+bool isDiskFull(const std::exception& failure);
 
 // The confirmation's text, with or without today's settings kept.
 std::string restoreConfirmation(bool keepsTodaysSettings);

@@ -1,6 +1,10 @@
 #include "lifecycle/start_failure_recovery.hpp"
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
+
+#include "memory/memory_store_error.hpp"
 
 namespace tarvik {
 namespace {
@@ -28,9 +32,27 @@ TEST(StartFailureRecoveryTest, ActionsFollowWhatStartUpKnew) {
     for (const auto& entry : cases) {
         EXPECT_EQ(StartFailureRecovery::actions(entry.updater, entry.preferences, entry.folder), entry.expected) << entry.name;
     }
+    // A restore needs room: on a full disk trying again, once room is made, is what helps.
+    EXPECT_EQ(StartFailureRecovery::actions(true, setUp, folder, true),
+              (std::vector<Action>{Action::quit, Action::checkForUpdates, Action::tryAgain}));
+    EXPECT_EQ(StartFailureRecovery::actions(false, std::nullopt, std::nullopt, true),
+              (std::vector<Action>{Action::quit, Action::tryAgain}));
     EXPECT_EQ(StartFailureRecovery::buttonTitle(Action::quit), "Quit");
     EXPECT_EQ(StartFailureRecovery::buttonTitle(Action::checkForUpdates), "Check for Updates\u2026");
     EXPECT_EQ(StartFailureRecovery::buttonTitle(Action::restore), "Restore from a backup\u2026");
+    EXPECT_EQ(StartFailureRecovery::buttonTitle(Action::tryAgain), "Try Again");
+}
+
+TEST(StartFailureRecoveryTest, AFullDiskIsToldApartFromOtherFailures) {
+    const auto fileError = [](int number) {
+        return std::filesystem::filesystem_error("cannot create", "/data", std::error_code(number, std::generic_category()));
+    };
+    EXPECT_TRUE(StartFailureRecovery::isDiskFull(MemoryStoreError::diskFull("12 KB")));
+    EXPECT_TRUE(StartFailureRecovery::isDiskFull(fileError(ENOSPC)));
+    EXPECT_TRUE(StartFailureRecovery::isDiskFull(fileError(EDQUOT)));
+    EXPECT_FALSE(StartFailureRecovery::isDiskFull(fileError(EACCES)));
+    EXPECT_FALSE(StartFailureRecovery::isDiskFull(MemoryStoreError::cannotOpen("disk I/O error")));
+    EXPECT_FALSE(StartFailureRecovery::isDiskFull(std::runtime_error("other")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "memory/memory_store.hpp"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "backup/backup_catalog.hpp"
 #include "capture/capture_policy_delivery_rejection.hpp"
 #include "capture/observation_text.hpp"
 #include "foundation/files.hpp"
@@ -77,8 +79,16 @@ std::string localTimestamp(Date date) {
     return buffer;
 }
 
-MemoryStoreError openFailure(const SqliteError& error) {
+// The free space of the disk holding `folder`, as a size the person reads; empty when unknown.
+std::string availableSpace(const std::filesystem::path& folder) {
+    struct statvfs info {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return {};
+    return formattedFileSize(static_cast<int64_t>(info.f_bavail * info.f_frsize));
+}
+
+MemoryStoreError openFailure(const SqliteError& error, const std::filesystem::path& databaseURL) {
     log(storageSubsystem, category, LogLevel::error, "Memory store did not open: {}", {error.extendedCode()});
+    if (error.isOutOfSpace()) return MemoryStoreError::diskFull(availableSpace(databaseURL.parent_path()));
     if (!error.sqliteMessage().empty()) return MemoryStoreError::cannotOpen(error.sqliteMessage());
     return MemoryStoreError::cannotOpen(std::to_string(error.primaryCode()) + " (" + sqlite3_errstr(error.primaryCode()) +
                                         ")");
@@ -184,9 +194,12 @@ MemoryStore::MemoryStore(std::filesystem::path databaseURL, const StartupLoads& 
     });
 }
 
-MemoryStore::~MemoryStore() {
-    // The connection belongs to the queue's thread; close it there before the queue stops.
+MemoryStore::~MemoryStore() { close(); }
+
+void MemoryStore::close() {
+    // The connection belongs to the queue's thread; close it there.
     queue_.sync([this] {
+        acceptsWrites_ = false;
         if (!connection_) return;
         // Closing checkpoints the log only when no other connection is open (a backup's, a
         // reader's); truncating it here leaves no log behind either way.
@@ -210,10 +223,21 @@ MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL,
 
 MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL, const StartupLoads& loads,
                                               const MemoryFileManager& fileManager, const WallClock& clock) {
+    // A file or folder that could not be made for want of room is a full disk too.
+    const auto open = [&] {
+        try {
+            return std::make_unique<MemoryStore>(databaseURL, loads);
+        } catch (const std::filesystem::filesystem_error& error) {
+            if (error.code() != std::errc::no_space_on_device && error.code().value() != EDQUOT) throw;
+            throw MemoryStoreError::diskFull(availableSpace(databaseURL.parent_path()));
+        }
+    };
     try {
-        return Recovery{std::make_unique<MemoryStore>(databaseURL, loads), std::nullopt};
+        return Recovery{open(), std::nullopt};
     } catch (const SqliteError& error) {
-        if (error.primaryCode() != SQLITE_CORRUPT && error.primaryCode() != SQLITE_NOTADB) throw openFailure(error);
+        if (error.primaryCode() != SQLITE_CORRUPT && error.primaryCode() != SQLITE_NOTADB) {
+            throw openFailure(error, databaseURL);
+        }
         std::vector<std::filesystem::path> existing;
         for (const std::filesystem::path& file : databaseFiles(databaseURL)) {
             if (fileManager.exists(file)) existing.push_back(file);
@@ -228,9 +252,9 @@ MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL,
         log(storageSubsystem, category, LogLevel::error, "Memory store quarantined a damaged database: {}",
             {error.extendedCode()});
         try {
-            return Recovery{std::make_unique<MemoryStore>(databaseURL, loads), quarantine};
+            return Recovery{open(), quarantine};
         } catch (const SqliteError& again) {
-            throw openFailure(again);
+            throw openFailure(again, databaseURL);
         }
     }
 }

@@ -153,6 +153,10 @@ public:
     std::vector<Entity> entityHistory(const std::string& token);
 
     void deleteAllMemory() override;
+    // Closes the database for good, as the destructor does (the log folded into the file), after
+    // the work queued before it; later reads answer as if it were empty and writes throw
+    // resetInProgress. For a process about to end while others still hold the store.
+    void close();
     void resumeMemoryAfterReset() override;
     void activateEvidenceDeliveryGeneration(const std::optional<std::string>& generation) override;
     bool replaceEvidenceDeliveryGeneration(const std::optional<std::string>& generation,

@@ -37,6 +37,11 @@ std::string description(MemoryStoreError::Case kind, const std::string& payload)
             return "Tarvik discarded evidence from an earlier local-memory generation.";
         case Case::newerDatabase:
             return "Tarvik's memory was saved by a newer version of Tarvik. Install that version again to open it.";
+        case Case::diskFull:
+            return "Tarvik couldn't open its local memory because the disk is full" +
+                   (payload.empty() ? std::string() : " (" + payload + " free)") +
+                   ". Free up space on the disk that holds Tarvik's data folder, then open Tarvik again. Its memory "
+                   "files were left as they were.";
     }
     return {};
 }

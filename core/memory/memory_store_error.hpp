@@ -25,6 +25,7 @@ public:
         resetInProgress,
         staleDeliveryGeneration,
         newerDatabase,
+        diskFull,
     };
 
     static MemoryStoreError invalidMessageRole(std::string role) { return {Case::invalidMessageRole, std::move(role)}; }
@@ -51,9 +52,13 @@ public:
     static MemoryStoreError resetInProgress() { return {Case::resetInProgress, {}}; }
     static MemoryStoreError staleDeliveryGeneration() { return {Case::staleDeliveryGeneration, {}}; }
     static MemoryStoreError newerDatabase() { return {Case::newerDatabase, {}}; }
+    // `available`: the free space left on the disk, as the person reads a size ("12 KB"); empty
+    // when unknown.
+    static MemoryStoreError diskFull(std::string available) { return {Case::diskFull, std::move(available)}; }
 
     Case kind() const { return kind_; }
-    // The case's value: a text, a capture id, or the reason of cannotOpen; empty for the others.
+    // The case's value: a text, a capture id, the reason of cannotOpen or the free space of
+    // diskFull; empty for the others.
     const std::string& payload() const { return payload_; }
 
     bool operator==(const MemoryStoreError& other) const {

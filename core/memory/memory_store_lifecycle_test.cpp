@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,100 @@ TEST(MemoryStoreLifecycle, OtherDatabaseErrorsLeaveTheFilesAsTheyWere) {
     EXPECT_EQ(entries(folder.path()), (std::vector<std::filesystem::path>{"memory.sqlite"}));
 }
 
+// The disk as SQLite sees it, full: while installed, every file SQLite opens refuses writes the
+// way its own layer reports a full disk (SQLITE_FULL), or refuses to map the shared-memory index
+// with `mapErrno` set (a disk I/O error whose cause is that number).
+class FullDisk {
+public:
+    enum class Fails { writes, sharedMemory };
+    FullDisk(Fails fails, int mapErrno) {
+        fails_ = fails;
+        mapErrno_ = mapErrno;
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "tarvik-full-disk";
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FullDisk() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+    }
+
+private:
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+        const int code = real_->xOpen(real_, name, file, flags, outFlags);
+        if (code != SQLITE_OK || !file->pMethods) return code;
+        methods_ = *file->pMethods;
+        if (fails_ == Fails::writes) {
+            methods_.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; };
+        } else {
+            methods_.xShmMap = [](sqlite3_file*, int, int, int, void volatile**) {
+                errno = mapErrno_;
+                return SQLITE_IOERR_SHMSIZE;
+            };
+        }
+        file->pMethods = &methods_;
+        return code;
+    }
+
+    static inline Fails fails_ = Fails::writes;
+    static inline int mapErrno_ = 0;
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline sqlite3_io_methods methods_{};
+};
+
+TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
+    struct Case {
+        const char* name;
+        bool usedBefore;
+        FullDisk::Fails fails;
+        int mapErrno;
+        bool full;
+    };
+    const Case cases[] = {
+        {"a database used before, its index cannot grow", true, FullDisk::Fails::sharedMemory, ENOSPC, true},
+        {"over the person's quota", true, FullDisk::Fails::sharedMemory, EDQUOT, true},
+        {"a new database, nothing can be written", false, FullDisk::Fails::writes, 0, true},
+        {"another disk fault is no full disk", true, FullDisk::Fails::sharedMemory, EIO, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempDataFolder folder;
+        const auto path = folder / "memory.sqlite";
+        if (item.usedBefore) {
+            MemoryStore store(path);
+            store.storeObservations({capture("a")});
+        }
+        const std::vector<std::filesystem::path> before = entries(folder.path());
+        const std::string contents = item.usedBefore ? readFile(path) : "";
+        MemoryStoreError error = MemoryStoreError::resetInProgress();
+        {
+            const FullDisk disk(item.fails, item.mapErrno);
+            error = storeErrorOf([&] { MemoryStore::recovering(path); });
+        }
+        if (item.full) {
+            EXPECT_EQ(error.kind(), MemoryStoreError::Case::diskFull);
+            EXPECT_FALSE(error.payload().empty());
+            EXPECT_EQ(std::string(error.what()),
+                      "Tarvik couldn't open its local memory because the disk is full (" + error.payload() +
+                          " free). Free up space on the disk that holds Tarvik's data folder, then open Tarvik again. "
+                          "Its memory files were left as they were.");
+        } else {
+            EXPECT_EQ(error, MemoryStoreError::cannotOpen("disk I/O error"));
+        }
+        if (item.usedBefore) {
+            EXPECT_EQ(entries(folder.path()), before);
+            EXPECT_EQ(readFile(path), contents);
+        }
+    }
+    EXPECT_STREQ(MemoryStoreError::diskFull("").what(),
+                 "Tarvik couldn't open its local memory because the disk is full. Free up space on the disk that holds "
+                 "Tarvik's data folder, then open Tarvik again. Its memory files were left as they were.");
+}
+
 TEST(MemoryStoreLifecycle, ResetRemovesTheFilesUntilTheNextWrite) {
     TempDataFolder folder;
     const auto path = folder / "memory.sqlite";
@@ -225,6 +322,23 @@ TEST(MemoryStoreLifecycle, ClosingTruncatesTheWriteAheadLogOrSaysWhyNot) {
             EXPECT_TRUE(logged.empty());
         }
     }
+}
+
+TEST(MemoryStoreLifecycle, ClosingWhileOthersHoldTheStoreEndsItsWrites) {
+    TempDataFolder folder;
+    const auto path = folder / "memory.sqlite";
+    const auto log = std::filesystem::path(path.string() + "-wal");
+    auto store = std::make_shared<MemoryStore>(path);
+    store->storeObservations({capture("a")});
+    ASSERT_GT(std::filesystem::file_size(log), 0u);
+    store->close();
+    // The file holds what was written, with no log left to replay.
+    EXPECT_EQ(std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0u, 0u);
+    EXPECT_EQ(storeErrorOf([&] { store->storeObservations({capture("b")}); }), MemoryStoreError::resetInProgress());
+    EXPECT_EQ(store->observationCount(Date{0}, Date{1e9}), 0);
+    store->close();
+    store.reset();
+    EXPECT_EQ(MemoryStore(path).observationCount(Date{0}, Date{1e9}), 1);
 }
 
 TEST(MemoryStoreLifecycle, GenerationActivationAndReplacement) {

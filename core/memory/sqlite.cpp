@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
 #include <limits>
 
 namespace tarvik {
@@ -16,10 +17,15 @@ std::string describe(int code, const std::string& message, const std::string& co
 
 }  // namespace
 
-SqliteError::SqliteError(int extendedCode, std::string sqliteMessage, const std::string& context)
+SqliteError::SqliteError(int extendedCode, std::string sqliteMessage, const std::string& context, int systemErrorNumber)
     : Error(describe(extendedCode, sqliteMessage, context)),
       extendedCode_(extendedCode),
-      sqliteMessage_(std::move(sqliteMessage)) {}
+      sqliteMessage_(std::move(sqliteMessage)),
+      systemErrorNumber_(systemErrorNumber) {}
+
+bool SqliteError::isOutOfSpace() const {
+    return primaryCode() == SQLITE_FULL || systemErrorNumber_ == ENOSPC || systemErrorNumber_ == EDQUOT;
+}
 
 SqliteStatement::SqliteStatement(SqliteConnection& connection, std::string_view sql) : connection_(&connection) {
     if (sql.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
@@ -163,9 +169,10 @@ void SqliteConnection::openAt(const std::string& name, int flags) {
     if (code != SQLITE_OK) {
         const std::string message = handle_ ? sqlite3_errmsg(handle_) : "";
         const int extended = handle_ ? sqlite3_extended_errcode(handle_) : code;
+        const int system = handle_ ? sqlite3_system_errno(handle_) : 0;
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
-        throw SqliteError(extended, message, "open");
+        throw SqliteError(extended, message, "open", system);
     }
     sqlite3_extended_result_codes(handle_, 1);
 }
@@ -217,8 +224,12 @@ void SqliteConnection::fail(int code, const std::string& context) const {
     const int extended = handle_ ? sqlite3_extended_errcode(handle_) : code;
     // The connection's message belongs to its last failing call; keep it only when it matches.
     std::string message;
-    if (handle_ && (extended & 0xff) == (code & 0xff)) message = sqlite3_errmsg(handle_);
-    throw SqliteError((extended & 0xff) == (code & 0xff) ? extended : code, message, context);
+    int system = 0;
+    if (handle_ && (extended & 0xff) == (code & 0xff)) {
+        message = sqlite3_errmsg(handle_);
+        system = sqlite3_system_errno(handle_);
+    }
+    throw SqliteError((extended & 0xff) == (code & 0xff) ? extended : code, message, context, system);
 }
 
 SqliteTransaction::SqliteTransaction(SqliteConnection& connection, Kind kind) : connection_(connection) {

@@ -20,16 +20,22 @@ namespace tarvik {
 // An error reported by SQLite. what() is "<context>: <SQLite message> (<extended code>)".
 class SqliteError : public Error {
 public:
-    SqliteError(int extendedCode, std::string sqliteMessage, const std::string& context);
+    SqliteError(int extendedCode, std::string sqliteMessage, const std::string& context, int systemErrorNumber = 0);
 
     int extendedCode() const { return extendedCode_; }
     int primaryCode() const { return extendedCode_ & 0xff; }
     // SQLite's own message for the failure; may be empty.
     const std::string& sqliteMessage() const { return sqliteMessage_; }
+    // The errno of the system call that failed under SQLite (a disk I/O error's cause); 0 when
+    // none is known.
+    int systemErrorNumber() const { return systemErrorNumber_; }
+    // The disk (or the person's quota on it) had no room for what SQLite had to write.
+    bool isOutOfSpace() const;
 
 private:
     int extendedCode_;
     std::string sqliteMessage_;
+    int systemErrorNumber_;
 };
 
 class SqliteConnection;

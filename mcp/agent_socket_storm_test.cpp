@@ -1,0 +1,241 @@
+// Agents stay answered while another program of the same person floods the agent socket: it holds
+// connections open without a byte, sends lines that are no request, or trickles a request a byte a
+// second, and connects again the moment a connection of its is closed.
+
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "agent_protocol/agent_messages.hpp"
+#include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_socket_server.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/timer_service.hpp"
+#include "support/mcp_client.hpp"
+#include "support/queue_executor.hpp"
+#include "support/temp_data_folder.hpp"
+
+namespace tarvik {
+namespace {
+
+using Json = nlohmann::json;
+
+// Answers a tool call with its name, and refuses lines that are no request off the main thread
+// with the sentence the bridge uses.
+class Application final : public AgentRequestHandling {
+public:
+    std::string answer(std::string_view line, const AgentPeer&) override {
+        const auto request = AgentMessages::decodeRequest(line);
+        if (!request) return mismatch();
+        if (request->hello) return AgentMessages::resultLine("hello");
+        return AgentMessages::resultLine({{"tool", request->tool.value_or("")}});
+    }
+    std::optional<std::string> replyWithoutState(std::string_view line) const override {
+        if (AgentMessages::decodeRequest(line)) return std::nullopt;
+        return mismatch();
+    }
+
+private:
+    static std::string mismatch() { return AgentMessages::errorLine("The arguments do not match the tool's input."); }
+};
+
+// The flood, from one thread of non-blocking sockets.
+class Storm {
+public:
+    enum class Kind { holder, garbage, slow };
+
+    Storm(std::filesystem::path path, int holders, int garbage, int slow) : path_(std::move(path)) {
+        for (int index = 0; index < holders; ++index) attackers_.push_back({.kind = Kind::holder});
+        for (int index = 0; index < garbage; ++index) attackers_.push_back({.kind = Kind::garbage});
+        for (int index = 0; index < slow; ++index) attackers_.push_back({.kind = Kind::slow});
+        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    ~Storm() {
+        thread_.request_stop();
+        thread_.join();
+        for (Attacker& attacker : attackers_) {
+            if (attacker.fd >= 0) ::close(attacker.fd);
+        }
+        ::close(epoll_);
+    }
+
+    // Connections the server accepted or queued, over the whole storm.
+    size_t connections() const { return connections_.load(); }
+
+private:
+    struct Attacker {
+        Kind kind = Kind::holder;
+        int fd = -1;
+        bool connected = false;
+        size_t sent = 0;
+        double nextAt = 0;
+    };
+
+    static constexpr std::string_view call = R"({"tool":"list_todo","arguments":{}})"
+                                             "\n";
+
+    void run(const std::stop_token& stop) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path_.c_str(), path_.string().size());
+        std::mt19937 random(7);
+        epoll_event events[64];
+        double lastRetry = 0;
+        while (!stop.stop_requested()) {
+            const double now = clock_.seconds();
+            // Connects again at once; those the full queue turned away try again a moment later.
+            bool waiting = false;
+            if (now - lastRetry >= 0.005) {
+                lastRetry = now;
+                for (size_t index = 0; index < attackers_.size(); ++index) {
+                    if (!attackers_[index].connected) waiting |= !connect(index, address, now);
+                }
+            } else {
+                waiting = true;
+            }
+            const int count = ::epoll_wait(epoll_, events, 64, waiting ? 5 : 20);
+            for (int event = 0; event < std::max(count, 0); ++event) {
+                const size_t index = events[event].data.u64;
+                char buffer[4096];
+                ssize_t got = 0;
+                while ((got = ::recv(attackers_[index].fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+                }
+                const bool ended = got == 0 || (got < 0 && errno != EAGAIN) ||
+                                   (events[event].events & (EPOLLHUP | EPOLLERR | EPOLLRDHUP));
+                if (ended) drop(index);
+            }
+            for (size_t index = 0; index < attackers_.size(); ++index) {
+                Attacker& attacker = attackers_[index];
+                if (!attacker.connected || attacker.kind == Kind::holder || attacker.nextAt > now) continue;
+                if (attacker.kind == Kind::garbage) {
+                    std::string line(20 + random() % 300, '\0');
+                    for (char& byte : line) {
+                        const auto value = static_cast<char>(random() % 255 + 1);
+                        byte = value == '\n' ? 'x' : value;
+                    }
+                    line += '\n';
+                    send(index, line);
+                    attacker.nextAt = now + 0.2;
+                } else {
+                    send(index, call.substr(attacker.sent % call.size(), 1));
+                    ++attacker.sent;
+                    attacker.nextAt = now + 1;
+                }
+            }
+        }
+    }
+
+    // False when the queue was full.
+    bool connect(size_t index, const sockaddr_un& address, double now) {
+        Attacker& attacker = attackers_[index];
+        if (attacker.fd < 0) attacker.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(attacker.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+        attacker.connected = true;
+        attacker.sent = 0;
+        attacker.nextAt = now;
+        epoll_event event{.events = EPOLLIN | EPOLLRDHUP, .data = {.u64 = index}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, attacker.fd, &event);
+        ++connections_;
+        return true;
+    }
+
+    void send(size_t index, std::string_view bytes) {
+        if (::send(attackers_[index].fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN) {
+            drop(index);
+        }
+    }
+
+    void drop(size_t index) {
+        Attacker& attacker = attackers_[index];
+        if (!attacker.connected) return;
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, attacker.fd, nullptr);
+        ::close(attacker.fd);
+        attacker.fd = -1;
+        attacker.connected = false;
+    }
+
+    std::filesystem::path path_;
+    std::vector<Attacker> attackers_;
+    int epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    SystemMonotonicClock clock_;
+    std::atomic<size_t> connections_{0};
+    std::jthread thread_;
+};
+
+size_t threadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+size_t residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) {
+    testing::TempDataFolder temp;
+    const std::filesystem::path data = temp / "data";
+    std::filesystem::create_directories(data);
+    testing::QueueExecutor mainThread;
+    SystemTimerService timers;
+    auto server = AgentSocketServer::start(AgentSocket::path(data), std::make_shared<Application>(), mainThread, timers);
+    testing::McpClient agent(TARVIK_MCP, {{"HOME", temp.path().string()},
+                                          {"TARVIK_DATA_DIRECTORY", data.string()},
+                                          {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                                          {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
+                                          {"PATH", "/usr/bin:/bin"}});
+    agent.request(1, "initialize",
+                  {{"protocolVersion", "2025-06-18"},
+                   {"capabilities", Json::object()},
+                   {"clientInfo", {{"name", "storm"}, {"version", "1"}}}});
+
+    Storm storm(AgentSocket::path(data), 200, 200, 50);
+    SystemMonotonicClock clock;
+    const double start = clock.seconds();
+    // Once every attacker has had its first turn, what the storm costs is in place.
+    while (clock.seconds() - start < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t threads = threadCount();
+    const size_t resident = residentKilobytes();
+
+    constexpr int calls = 24;
+    int answered = 0;
+    std::vector<std::string> failures;
+    for (int index = 0; index < calls; ++index) {
+        const double due = start + 3 + index;
+        while (clock.seconds() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const Json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
+        const Json& result = response.is_object() ? response.value("result", Json()) : Json();
+        if (result.is_object() && result.value("isError", true) == false) {
+            ++answered;
+        } else {
+            failures.push_back(response.dump());
+        }
+    }
+    EXPECT_GE(answered * 100, calls * 95) << ::testing::PrintToString(failures);
+    // The storm went on throughout: far more connections than the server has places.
+    EXPECT_GT(storm.connections(), 1000u);
+    EXPECT_EQ(threadCount(), threads);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.)
+    EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
+#else
+    (void)resident;
+#endif
+}
+
+}  // namespace
+}  // namespace tarvik
