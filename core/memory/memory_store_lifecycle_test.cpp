@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <list>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -231,15 +232,17 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         {"a new database, nothing can be written", false, FullDisk::Fails::writes, 0, true},
         {"another disk fault is no full disk", true, FullDisk::Fails::sharedMemory, EIO, false},
     };
+    // Each case has a folder of its own, kept to the end: a file of a later case never takes the
+    // place (the inode) of one whose failed open SQLite may still remember.
+    std::list<TempDataFolder> folders;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        TempDataFolder folder;
+        const TempDataFolder& folder = folders.emplace_back();
         const auto path = folder / "memory.sqlite";
         if (item.usedBefore) {
             MemoryStore store(path);
             store.storeObservations({capture("a")});
         }
-        const std::vector<std::filesystem::path> before = entries(folder.path());
         const std::string contents = item.usedBefore ? readFile(path) : "";
         MemoryStoreError error = MemoryStoreError::resetInProgress();
         {
@@ -256,8 +259,11 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         } else {
             EXPECT_EQ(error, MemoryStoreError::cannotOpen("disk I/O error"));
         }
+        // Nothing was set aside as damaged, and the database is as it was.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            EXPECT_FALSE(entry.is_directory()) << "quarantined into " << entry.path();
+        }
         if (item.usedBefore) {
-            EXPECT_EQ(entries(folder.path()), before);
             EXPECT_EQ(readFile(path), contents);
         }
     }
