@@ -10,8 +10,10 @@ ApplicationWindow {
     color: Style.windowBackground
     // A window that another one covers gets no leave event: the tooltip of the control under
     // the pointer would stay up over the window that came in front.
-    onActiveChanged: if (!active && ToolTip.toolTip) ToolTip.toolTip.close()
+    onActiveChanged: if (!active && tipHost.ToolTip.toolTip) tipHost.ToolTip.toolTip.close()
 
+    // The shared tooltip is reached through an item: a window cannot carry the attached object.
+    Item { id: tipHost }
     AppCommandShortcuts {}
     TasksWindowContent {
         objectName: "tasksWindowContent"
