@@ -145,7 +145,7 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
 // assistant while the welcome page is read.
 TEST_F(OnboardingAppTest, TheSetupWindowOpensAtOnceWhileTheOneDiscoveryRuns) {
     // Inside discovery's own 5-second limit for the sign-in check, with room for the start.
-    codex.behave({{"loginDelay", 4.5}, {"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", nullptr}, {"title", nullptr}}}}}});
+    codex.behave({{"loginDelay", 4}, {"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", nullptr}, {"title", nullptr}}}}}});
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const auto started = std::chrono::steady_clock::now();
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
