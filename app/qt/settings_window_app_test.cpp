@@ -78,7 +78,8 @@ protected:
         tray = desktop.startTrayHost();
         std::map<std::string, std::string> variables = environment();
         variables.insert(extra.begin(), extra.end());
-        app = desktop.launchWithErrors({program}, variables);
+        // As at login: a launch by the person also opens the task window, which these tests do not use.
+        app = desktop.launchWithErrors({program, "--autostart"}, variables);
         const std::optional<std::string> item = tray->waitForItem();
         if (!item || !testing::eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) return std::nullopt;
         return item;
