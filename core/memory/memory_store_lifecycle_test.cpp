@@ -232,9 +232,9 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         {"a new database, nothing can be written", false, FullDisk::Fails::writes, 0, true},
         {"another disk fault is no full disk", true, FullDisk::Fails::sharedMemory, EIO, false},
     };
-    // Each case has a folder of its own, kept to the end: a file of a later case never takes the
+    // Each case has a folder of its own, kept while the process runs: no later file takes the
     // place (the inode) of one whose failed open SQLite may still remember.
-    std::list<TempDataFolder> folders;
+    static std::list<TempDataFolder> folders;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         const TempDataFolder& folder = folders.emplace_back();
