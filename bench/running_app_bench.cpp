@@ -25,8 +25,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "gtk_window_in_front.hpp"
 #include "large_state.hpp"
@@ -196,31 +200,55 @@ int idleSecondsSetting() {
     return 120;
 }
 
+// A private desktop with a tray host, the GTK window (with `windowArguments`) in front and the
+// application started as at login, so that no window of its own opens and the GTK window stays the
+// one the capture reads. None, with the reason given to `state`, when one of them did not come.
+struct BenchDesktop {
+    std::unique_ptr<TestDesktop> desktop;
+    TestDesktop::Program window;
+    std::unique_ptr<TestDesktop::TrayHost> tray;
+    TestDesktop::Program app;
+    std::string item;
+};
+
+std::optional<BenchDesktop> startBehindWindow(benchmark::State& state, const std::map<std::string, std::string>& environment,
+                                              const std::vector<std::string>& windowArguments = {}) {
+    BenchDesktop started;
+    std::string whyNot;
+    started.desktop = TestDesktop::start({}, whyNot);
+    if (!started.desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return std::nullopt;
+    }
+    const std::optional<TestDesktop::Program> window = gtkWindowInFront(*started.desktop, windowArguments);
+    if (!window) {
+        state.SkipWithError("the GTK window did not open");
+        return std::nullopt;
+    }
+    started.window = *window;
+    started.tray = started.desktop->startTrayHost();
+    started.app = started.desktop->launchWithErrors({TARVIK_APP_PROGRAM, "--autostart"}, environment);
+    const std::optional<std::string> item = started.tray->waitForItem();
+    if (!item) {
+        state.SkipWithError("the application showed no tray item");
+        return std::nullopt;
+    }
+    started.item = *item;
+    return started;
+}
+
 void RunningApplication(benchmark::State& state) {
     const auto rows = static_cast<size_t>(state.range(0));
     const int idleSeconds = idleSecondsSetting();
-    std::string whyNot;
-    const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(rows));
-
     // Another application in front, which the capture loop reads at each poll.
-    const std::optional<TestDesktop::Program> window = gtkWindowInFront(*desktop);
-    if (!window) {
-        state.SkipWithError("the GTK window did not open");
-        return;
-    }
-    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    const TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
-    const std::optional<std::string> item = tray->waitForItem();
-    if (!item) {
-        state.SkipWithError("the application showed no tray item");
-        return;
-    }
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment);
+    if (!started) return;
+    const std::unique_ptr<TestDesktop>& desktop = started->desktop;
+    const std::unique_ptr<TestDesktop::TrayHost>& tray = started->tray;
+    const std::string& item = started->item;
+    const TestDesktop::Program& app = started->app;
     const pid_t process = app.processIdentifier;
 
     const auto waitForTaskWindow = [&] {
@@ -231,8 +259,8 @@ void RunningApplication(benchmark::State& state) {
         return desktop->waitForExit(second, 20) == 0 && waitForTaskWindow();
     };
     const auto openFromTray = [&] {
-        const std::optional<TestDesktop::TrayHost::MenuEntry> tasks = TestDesktop::TrayHost::find(tray->menu(*item), "Tasks\u2026");
-        return tasks && tray->click(*item, tasks->id) && waitForTaskWindow();
+        const std::optional<TestDesktop::TrayHost::MenuEntry> tasks = TestDesktop::TrayHost::find(tray->menu(item), "Tasks\u2026");
+        return tasks && tray->click(item, tasks->id) && waitForTaskWindow();
     };
     const auto close = [&] {
         const std::optional<uint32_t> shown = desktop->topLevelWindow(process);
@@ -297,26 +325,12 @@ void RunningApplication(benchmark::State& state) {
 void RunningApplicationLargeWindow(benchmark::State& state) {
     const int idleSeconds = idleSecondsSetting();
     constexpr double pollSeconds = 15;
-    std::string whyNot;
-    const std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
-    const std::optional<TestDesktop::Program> window =
-        gtkWindowInFront(*desktop, {"--elements", "5000", "--characters", "50000"});
-    if (!window) {
-        state.SkipWithError("the GTK window did not open");
-        return;
-    }
-    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    const TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
-    if (!tray->waitForItem()) {
-        state.SkipWithError("the application showed no tray item");
-        return;
-    }
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment, {"--elements", "5000", "--characters", "50000"});
+    if (!started) return;
+    const std::unique_ptr<TestDesktop>& desktop = started->desktop;
+    const TestDesktop::Program& app = started->app;
     for (auto _ : state) {
         // Start-up and the first polls, which read the window in full, are over before the measure.
         std::this_thread::sleep_for(std::chrono::seconds(40));
