@@ -9,6 +9,8 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "capture/accessibility_content_readers.hpp"
@@ -181,6 +183,16 @@ protected:
     std::mutex clientsMutex;
     std::vector<std::shared_ptr<AtspiTreeClient>> clients;
 
+    // Starts the desktop and the browser on `page`; the reason when either cannot start.
+    std::optional<std::string> startBrowserOn(const char* page) {
+        std::string whyNot;
+        desktop = TestDesktop::start({}, whyNot);
+        if (!desktop) return "no desktop for this test: " + whyNot;
+        browser = TestBrowser::start(*desktop, GetParam(), address(TestBrowser::pagesHost, page), whyNot);
+        if (!browser) return "no browser for this test: " + whyNot;
+        return std::nullopt;
+    }
+
     std::string readsSoFar() const {
         std::string all;
         for (const std::string& read : reads) all += "--- read ---\n" + read.substr(0, 2000) + "\n";
@@ -194,12 +206,8 @@ protected:
 };
 
 TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
-    std::string whyNot;
-    desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) GTEST_SKIP() << "no desktop for this test: " << whyNot;
     // The browser's first page is the large one, so the first read after its start is of it.
-    browser = TestBrowser::start(*desktop, GetParam(), address(TestBrowser::pagesHost, "/large.html"), whyNot);
-    if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+    if (const std::optional<std::string> whyNot = startBrowserOn("/large.html")) GTEST_SKIP() << *whyNot;
     SCOPED_TRACE(browser->name());
 
     {
@@ -366,11 +374,7 @@ TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
         ~Release() { now(); }
     } letGo{release};
 
-    std::string whyNot;
-    desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) GTEST_SKIP() << "no desktop for this test: " << whyNot;
-    browser = TestBrowser::start(*desktop, GetParam(), address(TestBrowser::pagesHost, "/loaded.html"), whyNot);
-    if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+    if (const std::optional<std::string> whyNot = startBrowserOn("/loaded.html")) GTEST_SKIP() << *whyNot;
     SCOPED_TRACE(browser->name());
 
     {
