@@ -18,7 +18,7 @@
 #include "presentation/tasks/tasks_window.hpp"
 #include "settings_window_model.hpp"
 #include "views_engine.hpp"
-#include "x11_atom.hpp"
+#include "platform/linux/x11_atom.hpp"
 
 namespace tarvik {
 namespace {

@@ -6,7 +6,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include "application_icon.hpp"
-#include "x11_atom.hpp"
+#include "platform/linux/x11_atom.hpp"
 
 namespace tarvik {
 

@@ -5,7 +5,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
+#include "platform/linux/x11_atom.hpp"
 
 namespace tarvik {
 
@@ -21,15 +21,6 @@ namespace {
 
 constexpr const char* logind = "org.freedesktop.login1";
 constexpr float applicationNameTimeoutSeconds = 1.0F;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    if (!reply) return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
 
 std::optional<uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
     if (property == XCB_ATOM_NONE) return std::nullopt;
@@ -149,9 +140,9 @@ struct LinuxWorkspaceNotifications::Listener {
         for (int index = 0; index < screenNumber && screens.rem; ++index) xcb_screen_next(&screens);
         if (!screens.rem) return;
         root = screens.data->root;
-        activeWindowAtom = internAtom(x, "_NET_ACTIVE_WINDOW");
-        currentDesktopAtom = internAtom(x, "_NET_CURRENT_DESKTOP");
-        processAtom = internAtom(x, "_NET_WM_PID");
+        activeWindowAtom = internX11Atom(x, "_NET_ACTIVE_WINDOW");
+        currentDesktopAtom = internX11Atom(x, "_NET_CURRENT_DESKTOP");
+        processAtom = internX11Atom(x, "_NET_WM_PID");
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
         if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(x, &xcb_randr_id); randr && randr->present) {

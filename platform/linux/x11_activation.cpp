@@ -3,8 +3,9 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+
+#include "platform/linux/x11_atom.hpp"
 
 namespace tarvik::X11Activation {
 
@@ -21,16 +22,13 @@ bool requestActivation(uint32_t window, uint32_t timestamp, const std::string& d
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(x.get()));
     for (int index = 0; index < screenNumber && screens.rem; ++index) xcb_screen_next(&screens);
     if (!screens.rem) return false;
-    const char* name = "_NET_ACTIVE_WINDOW";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(x.get(), xcb_intern_atom(x.get(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    if (!atom) return false;
+    const xcb_atom_t activeWindow = internX11Atom(x.get(), "_NET_ACTIVE_WINDOW");
+    if (activeWindow == XCB_ATOM_NONE) return false;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom->atom;
-    std::free(atom);
+    message.type = activeWindow;
     message.data.data32[0] = sourceDirectAction;
     message.data.data32[1] = timestamp;
     message.data.data32[2] = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// An X atom by name on the application's own X connection.
+// An X atom by name on a connection the caller holds.
 
 #include <xcb/xcb.h>
 
