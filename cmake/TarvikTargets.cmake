@@ -15,11 +15,12 @@ elseif(TARVIK_SANITIZE)
   set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}:fast_unwind_on_malloc=0")
 endif()
 
-# tarvik_area_tests(<area> <sources>... [ENVIRONMENT <name=value>]): one test program per folder,
-# every test labelled with the folder; ENVIRONMENT (one variable) takes the place of the
-# sanitizer environment.
+# tarvik_area_tests(<area> <sources>... [ENVIRONMENT <name=value>] [QPA_PLATFORM <platform>]): one
+# test program per folder, every test labelled with the folder; ENVIRONMENT (one variable) takes the
+# place of the sanitizer environment; QPA_PLATFORM sets the Qt platform (with its options) over
+# it. Two separate properties, since the test discovery flattens a list-valued one.
 function(tarvik_area_tests area)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENVIRONMENT;QPA_PLATFORM" "" ${ARGN})
   set(target ${area}_tests)
   string(REPLACE "/" "_" target ${target})
   if(TARVIK_FUZZ)
@@ -34,6 +35,9 @@ function(tarvik_area_tests area)
   endif()
   if(environment)
     list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  if(ARG_QPA_PLATFORM)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:${ARG_QPA_PLATFORM}")
   endif()
   gtest_discover_tests(${target}
     PROPERTIES ${properties}
