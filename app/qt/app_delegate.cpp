@@ -1011,11 +1011,12 @@ void AppDelegate::releaseAll() {
     workspace_.reset();
     viewModelAdapter_.reset();
     viewModel_.reset();
-    // Work in flight ends (reads at their own time limits) before what it reads goes away.
-    captureWorkers_.reset();
-    reasoningWorkers_.reset();
-    chatWorkers_.reset();
-    upkeepWorkers_.reset();
+    // Work in flight ends (reads at their own time limits) before what it reads goes away. The
+    // pools stay until the delegate goes: a task that a finished job resumes after this (a setup
+    // check, a first look) still holds the view model and may hand them work, which they drop.
+    for (WorkerPool* pool : {captureWorkers_.get(), reasoningWorkers_.get(), chatWorkers_.get(), upkeepWorkers_.get()}) {
+        if (pool) pool->close();
+    }
     observer_.reset();
     backupCoordinator_.reset();
     // The last holder: the database closes here.

@@ -1,6 +1,6 @@
 // A restore from the settings window, as a person makes it: the application stages the backup,
 // quits, starts again by itself, completes the restore and brings back the task window that was
-// open, now showing the restored rows.
+// open, now showing the restored rows; or, when setup was still under way, setup again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/fake_codex.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -71,18 +72,22 @@ bool ended(pid_t process) {
 
 class RelaunchAppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // A data folder whose backup holds the first row only; the live data then gains another.
+    void stage(bool setupCompleted) {
         dataFolder = temp / "Tarvik";
         fs::create_directories(dataFolder);
         const Date now{static_cast<double>(std::time(nullptr))};
         TarvikState state;
-        state.preferences.screenAwarenessConsented = true;
-        state.preferences.assistantHasWorked = true;
-        state.preferences.onboardingCompletedVersion = 4;
+        state.preferences.screenAwarenessConsented = setupCompleted;
+        state.preferences.assistantHasWorked = setupCompleted;
+        if (setupCompleted) {
+            state.preferences.onboardingCompletedVersion = 4;
+        } else {
+            state.preferences.onboardingLastStep = "choose";
+        }
         state.pendingThreads = {testing::sampleTypedTask(restoredTitle, now)};
         LocalStateStore(dataFolder / "state.json").save(state);
         {
-            // The backup holds the first row only; the live data then gains another.
             MemoryStore memory(dataFolder / "memory.sqlite");
             BackupWriter::Request request;
             request.stateURL = dataFolder / "state.json";
@@ -95,11 +100,44 @@ protected:
         LocalStateStore(dataFolder / "state.json").save(state);
     }
 
-    std::map<std::string, std::string> environment() const {
+    // Restores the staged backup through the settings window, as a person does; `reader` reads
+    // the application's windows.
+    void restoreFromSettings(AccessibleReader& reader) {
+        ASSERT_TRUE(eventually([&] { return windowOwner("Tarvik Settings").has_value(); }, 20));
+        // It opens on the tab that needs attention (Codex is not ready here).
+        ASSERT_TRUE(reader.clickWhenShown("General", 20, true)) << joined(reader.names());
+        ASSERT_TRUE(reader.pressWhenShown("Restore from a backup\u2026", 20)) << joined(reader.names());
+        const std::vector<BackupListing> listed = BackupCatalog::list(BackupLocation::directory(dataFolder));
+        const auto ours = std::find_if(listed.begin(), listed.end(), [&](const BackupListing& listing) { return listing.fileURL == backup; });
+        ASSERT_NE(ours, listed.end());
+        const std::string label = ours->restoreLabel(calendar::currentTimeZone());
+        ASSERT_TRUE(reader.clickWhenShown(label, 10)) << label << joined(reader.names());
+        ASSERT_TRUE(reader.clickWhenShown("Restore", 10, true)) << joined(reader.names());
+    }
+
+    // The copy the application started again in its place, found by the window it shows.
+    std::optional<pid_t> relaunchedCopy(const std::string& window, pid_t first) {
+        std::optional<pid_t> relaunched;
+        eventually([&] {
+            relaunched = windowOwner(window);
+            return relaunched && *relaunched != first;
+        }, 60);
+        return relaunched && *relaunched != first ? relaunched : std::nullopt;
+    }
+
+    // The relaunched copy is not this test's child: it is stopped by its process id.
+    static void stop(pid_t relaunched) {
+        ASSERT_EQ(::kill(relaunched, SIGTERM), 0);
+        // Generous: a quit that comes while the new copy still finishes its start-up waits for it.
+        EXPECT_TRUE(eventually([&] { return ended(relaunched); }, 60));
+        if (!ended(relaunched)) ::kill(relaunched, SIGKILL);
+    }
+
+    std::map<std::string, std::string> environment(const std::string& codexPath = "/nonexistent") const {
         return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
-                {"TARVIK_CODEX_PATH", "/nonexistent"},
+                {"TARVIK_CODEX_PATH", codexPath},
                 {"HOME", (temp / "home").string()},
                 {"XDG_CONFIG_HOME", (temp / "config").string()}};
     }
@@ -110,6 +148,7 @@ protected:
 };
 
 TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
+    stage(true);
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
@@ -136,24 +175,12 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     const auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return entry.label == "Settings\u2026"; });
     ASSERT_NE(settings, menu.end());
     ASSERT_TRUE(tray->click(*item, settings->id));
-    ASSERT_TRUE(eventually([&] { return windowOwner("Tarvik Settings").has_value(); }, 20));
-    // It opens on the tab that needs attention (Codex is not installed here).
-    ASSERT_TRUE(first.clickWhenShown("General", 20, true)) << joined(first.names());
-    ASSERT_TRUE(first.pressWhenShown("Restore from a backup\u2026", 20)) << joined(first.names());
-    const std::vector<BackupListing> listed = BackupCatalog::list(BackupLocation::directory(dataFolder));
-    const auto ours = std::find_if(listed.begin(), listed.end(), [&](const BackupListing& listing) { return listing.fileURL == backup; });
-    ASSERT_NE(ours, listed.end());
-    const std::string label = ours->restoreLabel(calendar::currentTimeZone());
-    ASSERT_TRUE(first.clickWhenShown(label, 10)) << label << joined(first.names());
-    ASSERT_TRUE(first.clickWhenShown("Restore", 10, true)) << joined(first.names());
+    restoreFromSettings(first);
 
     // The running copy quits on its own; a new one brings the task window back with the backup's rows.
     ASSERT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
-    std::optional<pid_t> relaunched;
-    ASSERT_TRUE(eventually([&] {
-        relaunched = windowOwner("Home");
-        return relaunched && *relaunched != app.processIdentifier;
-    }, 60)) << "the task window is back";
+    const std::optional<pid_t> relaunched = relaunchedCopy("Home", app.processIdentifier);
+    ASSERT_TRUE(relaunched) << "the task window is back";
     ASSERT_TRUE(desktop->waitForAccessibleApplication(*relaunched));
     AccessibleReader again(*relaunched);
     EXPECT_TRUE(eventually([&] { return again.shows(restoredTitle); }, 20)) << joined(again.names());
@@ -161,12 +188,36 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     const TarvikState restored = LocalStateStore(dataFolder / "state.json").load();
     ASSERT_EQ(restored.pendingThreads.size(), 1u);
     EXPECT_EQ(restored.pendingThreads[0].title, restoredTitle);
+    stop(*relaunched);
+}
 
-    // The relaunched copy is not this test's child: it is stopped by its process id.
-    ASSERT_EQ(::kill(*relaunched, SIGTERM), 0);
-    // Generous: a quit that comes while the new copy still finishes its start-up waits for it.
-    EXPECT_TRUE(eventually([&] { return ended(*relaunched); }, 60));
-    if (!ended(*relaunched)) ::kill(*relaunched, SIGKILL);
+// A restore chosen while setup still asks after the assistant: the quit that relaunches lets go
+// of everything while that check runs on; the check's task, resumed afterwards, hands its next
+// step to workers that have stopped, and the application still ends and starts again.
+TEST_F(RelaunchAppTest, ARestoreDuringSetupRelaunchesWhileTheAssistantCheckRuns) {
+    stage(false);
+    // Each check of the assistant takes about nine seconds: the sign-in answer comes late and
+    // the account question is never answered.
+    testing::FakeCodex codex{temp / "codex-bin"};
+    codex.behave({{"loginDelay", 4}, {"appServer", {{"silent", true}}}});
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment(codex.executable().string()));
+    ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$")) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessibleReader setup(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 30)) << joined(setup.names());
+
+    // Settings… from setup, then the restore, while the check runs.
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
+    restoreFromSettings(setup);
+    EXPECT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
+    const std::optional<pid_t> relaunched = relaunchedCopy("Set up Tarvik", app.processIdentifier);
+    ASSERT_TRUE(relaunched) << "setup is back in a new copy\n" << TestDesktop::readAvailable(app);
+    const TarvikState restored = LocalStateStore(dataFolder / "state.json").load();
+    ASSERT_EQ(restored.pendingThreads.size(), 1u);
+    EXPECT_EQ(restored.pendingThreads[0].title, restoredTitle);
+    EXPECT_FALSE(restored.preferences.onboardingCompletedVersion);
+    stop(*relaunched);
 }
 
 }  // namespace

@@ -8,14 +8,19 @@ namespace tarvik {
 
 WorkerPool::WorkerPool(size_t threadCount) : threadCount_(std::max<size_t>(1, threadCount)) {}
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { close(); }
+
+void WorkerPool::close() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         jobs_.clear();
     }
     wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    // No thread starts once stopping: the list is read without the lock.
+    for (std::thread& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
 }
 
 void WorkerPool::submit(std::function<void()> job) {

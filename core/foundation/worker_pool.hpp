@@ -17,13 +17,18 @@ class WorkerPool {
 public:
     // At least one thread.
     explicit WorkerPool(size_t threadCount);
+    // Closes the pool.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     size_t threadCount() const { return threadCount_; }
-    // Queues `job`; dropped once destruction has begun. A throw from `job` is logged.
+    // Queues `job`; dropped once the pool is closed. A throw from `job` is logged.
     void submit(std::function<void()> job);
+    // Drops the jobs not yet started and waits for the running ones; every later job is dropped.
+    // For an owner whose users may still hand over work after it has stopped them: the pool
+    // stays safe to call until it is destroyed. Not from one of the pool's own jobs.
+    void close();
 
 private:
     void run();

@@ -59,5 +59,26 @@ TEST(WorkerPool, DestructionWaitsForRunningJobs) {
     EXPECT_TRUE(finished);
 }
 
+TEST(WorkerPool, AClosedPoolWaitsForItsRunningJobAndDropsLaterOnes) {
+    std::atomic<int> ran = 0;
+    std::promise<void> started;
+    std::promise<void> release;
+    WorkerPool pool(1);
+    pool.submit([&] {
+        started.set_value();
+        release.get_future().wait();
+        ++ran;
+    });
+    started.get_future().wait();
+    auto closing = std::async(std::launch::async, [&] { pool.close(); });
+    release.set_value();
+    closing.get();
+    EXPECT_EQ(ran, 1) << "the close waited for the running job";
+    // Work handed over after the close, by a user the owner could not stop first, goes nowhere.
+    pool.submit([&] { ++ran; });
+    pool.close();
+    EXPECT_EQ(ran, 1);
+}
+
 }  // namespace
 }  // namespace tarvik

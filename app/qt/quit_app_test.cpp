@@ -1,0 +1,161 @@
+// Every way a quit starts (the quit signals, Ctrl+Q in a window, Quit Tarvik in the tray) ends the
+// application promptly and keeps what it had saved: during first-run setup while its check of the
+// assistant still runs, and while screen reading records.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+#include "model/local_state_store.hpp"
+#include "support/accessible_reader.hpp"
+#include "support/fake_codex.hpp"
+#include "support/memory_reads.hpp"
+#include "support/state_samples.hpp"
+#include "support/temp_data_folder.hpp"
+#include "support/test_desktop.hpp"
+
+namespace tarvik {
+namespace {
+
+using testing::AccessibleReader;
+using testing::eventually;
+using testing::TempDataFolder;
+using testing::TestDesktop;
+namespace fs = std::filesystem;
+
+constexpr const char* knownWindow = "Tarvik GTK test window";
+constexpr const char* keptTitle = "Renew the studio lease";
+// The quit's flush waits at most 5 seconds; the rest is the process starting to end.
+constexpr double quitBound = 10;
+
+struct QuitWay {
+    const char* name;
+    // Asks the application to quit; false when the request could not be made.
+    std::function<bool(TestDesktop&, TestDesktop::TrayHost&, const std::string& trayItem, const TestDesktop::Program&)> ask;
+};
+
+bool signalled(const TestDesktop::Program& app, int signal) { return ::kill(app.processIdentifier, signal) == 0; }
+
+const std::vector<QuitWay>& quitWays() {
+    static const std::vector<QuitWay> ways{
+        {"SIGTERM", [](TestDesktop&, TestDesktop::TrayHost&, const std::string&, const TestDesktop::Program& app) {
+             return signalled(app, SIGTERM);
+         }},
+        {"SIGINT", [](TestDesktop&, TestDesktop::TrayHost&, const std::string&, const TestDesktop::Program& app) {
+             return signalled(app, SIGINT);
+         }},
+        {"Ctrl+Q in its window", [](TestDesktop& desktop, TestDesktop::TrayHost&, const std::string&, const TestDesktop::Program& app) {
+             return eventually([&] { return desktop.activate(app.processIdentifier); }, 10) &&
+                    desktop.run({"xdotool", "key", "ctrl+q"}) == 0;
+         }},
+        {"Quit Tarvik in the tray", [](TestDesktop&, TestDesktop::TrayHost& tray, const std::string& item, const TestDesktop::Program&) {
+             const std::optional<TestDesktop::TrayHost::MenuEntry> quit = TestDesktop::TrayHost::find(tray.menu(item), "Quit Tarvik");
+             return quit && tray.click(item, quit->id);
+         }},
+    };
+    return ways;
+}
+
+class QuitAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataFolder = temp / "Tarvik";
+        fs::create_directories(dataFolder);
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"TARVIK_DATA_DIRECTORY", dataFolder.string()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                {"QT_ACCESSIBILITY", "1"},
+                {"TARVIK_CODEX_PATH", codex.executable().string()},
+                {"TARVIK_POLL_INTERVAL_SECONDS", "2"},
+                {"HOME", (temp / "home").string()},
+                {"XDG_CONFIG_HOME", (temp / "config").string()},
+                {"XDG_DATA_HOME", (temp / "data").string()}};
+    }
+
+    // Asks the running application to quit `way`'s way and waits for its end, which must come
+    // within the bound and be a clean one.
+    void quit(TestDesktop& desktop, TestDesktop::TrayHost& tray, const std::string& item, const TestDesktop::Program& app,
+              const QuitWay& way) {
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(way.ask(desktop, tray, item, app)) << way.name;
+        const std::optional<int> status = desktop.waitForExit(app, quitBound);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        RecordProperty(std::string(way.name) + " seconds", std::to_string(seconds));
+        if (!status) desktop.kill(app);
+        EXPECT_EQ(status, std::optional<int>(0)) << way.name << " ended it after " << seconds << " s\n"
+                                                 << TestDesktop::readAvailable(app);
+    }
+
+    TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
+
+    TempDataFolder temp;
+    fs::path dataFolder;
+    testing::FakeCodex codex{temp / "codex-bin"};
+};
+
+TEST_F(QuitAppTest, EachWayOfQuittingEndsSetupWhileItsAssistantCheckRuns) {
+    // Each check of the assistant takes seconds: the quit comes while one runs.
+    codex.behave({{"loginDelay", 4}, {"appServer", {{"silent", true}}}});
+    // Setup was left on the choice of assistant.
+    TarvikState state;
+    state.preferences.onboardingLastStep = "choose";
+    LocalStateStore(dataFolder / "state.json").save(state);
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const QuitWay& way : quitWays()) {
+        SCOPED_TRACE(way.name);
+        // A panel of its own for each run: the host answers the first item that registered.
+        std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        const std::optional<std::string> item = tray->waitForItem();
+        ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$")) << TestDesktop::readAvailable(app);
+        quit(*desktop, *tray, *item, app, way);
+        const TarvikState kept = saved();
+        EXPECT_EQ(kept.preferences.onboardingLastStep, std::optional<std::string>("choose"));
+        EXPECT_FALSE(kept.preferences.onboardingCompletedVersion);
+    }
+}
+
+TEST_F(QuitAppTest, EachWayOfQuittingEndsTheApplicationWhileItRecords) {
+    const Date now{static_cast<double>(std::time(nullptr))};
+    TarvikState state;
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    state.preferences.onboardingCompletedVersion = 4;
+    state.pendingThreads = {testing::sampleTypedTask(keptTitle, now)};
+    LocalStateStore(dataFolder / "state.json").save(state);
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const fs::path database = dataFolder / "memory.sqlite";
+    for (const QuitWay& way : quitWays()) {
+        SCOPED_TRACE(way.name);
+        // A panel of its own for each run: the host answers the first item that registered.
+        std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+        // A window of its own for each run, so its reading is this run's.
+        const std::string title = std::string(knownWindow) + " for " + way.name;
+        TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", title});
+        ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        const std::optional<std::string> item = tray->waitForItem();
+        ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+        // A launch from the desktop entry opens the task window; the test window, brought to the
+        // front, is read.
+        ASSERT_TRUE(desktop->waitForWindow("^Home$")) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
+        ASSERT_TRUE(eventually([&] { return testing::observationsOf(database, title, "Orion milestone") > 0; }, 60))
+            << TestDesktop::readAvailable(app);
+        quit(*desktop, *tray, *item, app, way);
+        const TarvikState kept = saved();
+        ASSERT_EQ(kept.pendingThreads.size(), 1u);
+        EXPECT_EQ(kept.pendingThreads[0].title, keptTitle);
+        desktop->kill(window);
+    }
+}
+
+}  // namespace
+}  // namespace tarvik
