@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -207,10 +208,14 @@ TEST_F(RelaunchAppTest, ARestoreDuringSetupRelaunchesWhileTheAssistantCheckRuns)
     AccessibleReader setup(app.processIdentifier);
     ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 30)) << joined(setup.names());
 
-    // Settings… from setup, then the restore, while the check runs.
+    // Settings… from setup, then the restore, while the check runs. The quit waits for the
+    // pending saves (at most 5 seconds) and for the check, which ends at its own limits.
     ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
     restoreFromSettings(setup);
-    EXPECT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
+    RecordProperty("relaunchingQuitSeconds",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()));
     const std::optional<pid_t> relaunched = relaunchedCopy("Set up Tarvik", app.processIdentifier);
     ASSERT_TRUE(relaunched) << "setup is back in a new copy\n" << TestDesktop::readAvailable(app);
     const TarvikState restored = LocalStateStore(dataFolder / "state.json").load();
