@@ -7,6 +7,7 @@
 
 #include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
+#include "thread_hand_over.hpp"
 #include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
@@ -226,18 +227,15 @@ void ConnectionsSettingsController::readSetups() {
     }
     const uint64_t reading = ++setupReading_;
     std::weak_ptr<bool> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, reading, entries, read = desktop_.readSetup] {
+    startOnPool(*QThreadPool::globalInstance(), [this, alive, reading, entries, read = desktop_.readSetup] {
         ConnectionsSettingsTab::Setups found;
         for (const AgentAppCatalog::Entry& entry : entries) found.emplace(entry.id, read(entry));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, reading, found = std::move(found)] {
-                // Overlapping reads: the newest one started wins.
-                if (alive.expired() || reading != setupReading_) return;
-                setups_ = found;
-                rebuild();
-            },
-            Qt::QueuedConnection);
+        invokeOnThreadOf(QCoreApplication::instance(), [this, alive, reading, found = std::move(found)] {
+            // Overlapping reads: the newest one started wins.
+            if (alive.expired() || reading != setupReading_) return;
+            setups_ = found;
+            rebuild();
+        });
     });
 }
 
@@ -346,19 +344,16 @@ void ConnectionsSettingsController::runCommand(const QString& entryID, bool isRe
     runOutput_.clear();
     Q_EMIT changed();
     std::weak_ptr<bool> alive = alive_;
-    QThreadPool::globalInstance()->start([this, alive, commands = *commands, searchPath = desktop_.searchPath] {
+    startOnPool(*QThreadPool::globalInstance(), [this, alive, commands = *commands, searchPath = desktop_.searchPath] {
         std::string output = runCommands(commands, searchPath);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, output = std::move(output)] {
-                if (alive.expired()) return;
-                running_ = false;
-                runOutput_ = text(output);
-                Q_EMIT changed();
-                // What the command changed shows in the set-up at once.
-                readSetups();
-            },
-            Qt::QueuedConnection);
+        invokeOnThreadOf(QCoreApplication::instance(), [this, alive, output = std::move(output)] {
+            if (alive.expired()) return;
+            running_ = false;
+            runOutput_ = text(output);
+            Q_EMIT changed();
+            // What the command changed shows in the set-up at once.
+            readSetups();
+        });
     });
 }
 

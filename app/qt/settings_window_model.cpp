@@ -17,6 +17,7 @@
 #include "lifecycle/app_updater.hpp"
 #include "lifecycle/screen_reading_pause.hpp"
 #include "presentation/settings/settings_texts.hpp"
+#include "thread_hand_over.hpp"
 
 namespace tarvik {
 namespace {
@@ -78,7 +79,7 @@ SettingsDesktop SettingsDesktop::system() {
     desktop.runningApplications = [](const std::vector<InstalledApplications::Entry>& installed) {
         return InstalledApplications::runningApplications(installed);
     };
-    desktop.runAway = [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); };
+    desktop.runAway = [](std::function<void()> job) { startOnPool(*QThreadPool::globalInstance(), std::move(job)); };
     desktop.connections.helperPath =
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "tarvik-mcp";
     if (const char* home = std::getenv("HOME")) desktop.connections.home = home;
@@ -587,17 +588,14 @@ void SettingsWindowModel::loadApplications() {
     desktop_.runAway([self, installed, running] {
         std::vector<InstalledApplications::Entry> entries = installed();
         std::vector<BlockedApplication> runningNow = running ? running(entries) : std::vector<BlockedApplication>();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, entries = std::move(entries), runningNow = std::move(runningNow)] {
-                if (!self) return;
-                self->installedApplications_.clear();
-                for (const InstalledApplications::Entry& entry : entries) self->installedApplications_.push_back(entry.application);
-                self->installedApplications_.insert(self->installedApplications_.end(), runningNow.begin(), runningNow.end());
-                self->runningApplications_ = runningNow;
-                self->refresh();
-            },
-            Qt::QueuedConnection);
+        invokeOnThreadOf(QCoreApplication::instance(), [self, entries = std::move(entries), runningNow = std::move(runningNow)] {
+            if (!self) return;
+            self->installedApplications_.clear();
+            for (const InstalledApplications::Entry& entry : entries) self->installedApplications_.push_back(entry.application);
+            self->installedApplications_.insert(self->installedApplications_.end(), runningNow.begin(), runningNow.end());
+            self->runningApplications_ = runningNow;
+            self->refresh();
+        });
     });
 }
 

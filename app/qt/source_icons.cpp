@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/linux/chrome_favicon_reader.hpp"
+#include "thread_hand_over.hpp"
 
 namespace tarvik {
 namespace {
@@ -97,7 +98,7 @@ bool SourceIcons::hasFavicon(const QString& host) {
     }
     if (readsInFlight_.contains(host)) return false;
     readsInFlight_.insert(host);
-    reader_.start([this, host, directories = browserDirectories_] {
+    startOnPool(reader_, [this, host, directories = browserDirectories_] {
         QImage image;
         for (const auto& directory : directories) {
             if (const auto bytes = ChromeFaviconReader(directory).faviconPNG(host.toStdString())) {
@@ -105,7 +106,7 @@ bool SourceIcons::hasFavicon(const QString& host) {
                 break;
             }
         }
-        QMetaObject::invokeMethod(this, [this, host, image] { faviconRead(host, image); }, Qt::QueuedConnection);
+        invokeOnThreadOf(this, [this, host, image] { faviconRead(host, image); });
     });
     return false;
 }

@@ -6,6 +6,8 @@
 #include <future>
 #include <memory>
 
+#include "foundation/hand_over.hpp"
+
 namespace tarvik {
 
 namespace {
@@ -16,13 +18,18 @@ struct Block {
 };
 
 gboolean runBlock(gpointer data) {
+    handOverReceived(data);
     auto* block = static_cast<Block*>(data);
     // Blocks the loop meets after the stop block in the same turn are dropped too.
     if (!block->stopped->load()) block->work();
     return G_SOURCE_REMOVE;
 }
 
-void deleteBlock(gpointer data) { delete static_cast<Block*>(data); }
+// A block that never ran is freed on whichever thread drops its source.
+void deleteBlock(gpointer data) {
+    handOverReceived(data);
+    delete static_cast<Block*>(data);
+}
 
 }  // namespace
 
@@ -56,7 +63,9 @@ AccessibilityReadThread::~AccessibilityReadThread() {
 void AccessibilityReadThread::perform(std::function<void()> block) {
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runBlock, new Block{std::move(block), stopped_}, deleteBlock);
+    auto* handed = new Block{std::move(block), stopped_};
+    g_source_set_callback(source, runBlock, handed, deleteBlock);
+    handOverSent(handed);
     g_source_attach(source, context_);
     g_source_unref(source);
 }
