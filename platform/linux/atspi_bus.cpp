@@ -1,7 +1,9 @@
 #include "platform/linux/atspi_bus.hpp"
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -268,6 +270,11 @@ Reply::~Reply() {
 namespace {
 
 constexpr const char* registryName = "org.a11y.atspi.Registry";
+// How much is read from a connection at a time: many answers come in one read.
+constexpr size_t readChunk = 65536;
+// Calls are written as they are made once this much waits, so the application starts on them
+// while more are being made; the rest go when the reader waits.
+constexpr size_t writeEarlyBytes = 16384;
 
 uint64_t monotonicMicroseconds() {
     timespec now{};
@@ -275,58 +282,656 @@ uint64_t monotonicMicroseconds() {
     return static_cast<uint64_t>(now.tv_sec) * 1'000'000U + static_cast<uint64_t>(now.tv_nsec) / 1000U;
 }
 
-void closeWire(sd_bus* bus) {
-    if (!bus) return;
-    sd_bus_close(bus);
-    sd_bus_unref(bus);
-}
-
-// Reads what has arrived; false once the connection has closed.
-bool drained(sd_bus* bus) {
+// Waits until the descriptor is ready for `events` or the deadline passes; false at the deadline
+// or on an error.
+bool waitReady(int descriptor, short events, uint64_t deadline) {
     for (;;) {
-        const int result = sd_bus_process(bus, nullptr);
-        if (result < 0) return false;
-        if (result == 0) return sd_bus_is_open(bus) > 0;
+        const uint64_t now = monotonicMicroseconds();
+        if (now >= deadline) return false;
+        pollfd watched{descriptor, events, 0};
+        const int result = ::poll(&watched, 1, static_cast<int>(std::min<uint64_t>((deadline - now + 999) / 1000, INT32_MAX)));
+        if (result > 0) return (watched.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (result < 0 && errno != EINTR) return false;
     }
 }
 
-// A connection to the bus (with its greeting) or to an application, ready for calls; null when
-// it cannot connect or the handshake does not end within `connectLimitMilliseconds`.
-sd_bus* connectWire(const std::string& address, bool messageBus) {
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0) return nullptr;
-    if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, messageBus ? 1 : 0) < 0 ||
-        sd_bus_negotiate_fds(bus, 0) < 0 || sd_bus_start(bus) < 0) {
-        closeWire(bus);
+// A D-Bus address's value with its %xx escapes undone.
+std::string unescaped(std::string_view value) {
+    std::string result;
+    for (size_t index = 0; index < value.size(); ++index) {
+        if (value[index] == '%' && index + 2 < value.size()) {
+            const std::string hex(value.substr(index + 1, 2));
+            char* end = nullptr;
+            const long code = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                result += static_cast<char>(code);
+                index += 2;
+                continue;
+            }
+        }
+        result += value[index];
+    }
+    return result;
+}
+
+// A connected, non-blocking socket to the first local socket the address names; -1 when none
+// answers by the deadline.
+int connectSocket(const std::string& address, uint64_t deadline) {
+    size_t start = 0;
+    while (start <= address.size()) {
+        size_t end = address.find(';', start);
+        if (end == std::string::npos) end = address.size();
+        const std::string_view entry = std::string_view(address).substr(start, end - start);
+        start = end + 1;
+        if (entry.rfind("unix:", 0) != 0) continue;
+        std::string path;
+        bool abstract = false;
+        size_t keyStart = 5;
+        while (keyStart < entry.size()) {
+            size_t keyEnd = entry.find(',', keyStart);
+            if (keyEnd == std::string_view::npos) keyEnd = entry.size();
+            const std::string_view pair = entry.substr(keyStart, keyEnd - keyStart);
+            keyStart = keyEnd + 1;
+            if (pair.rfind("path=", 0) == 0) path = unescaped(pair.substr(5));
+            else if (pair.rfind("abstract=", 0) == 0) {
+                path = unescaped(pair.substr(9));
+                abstract = true;
+            }
+        }
+        sockaddr_un socketAddress{};
+        socketAddress.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        if (path.empty() || path.size() + offset >= sizeof socketAddress.sun_path) continue;
+        std::memcpy(socketAddress.sun_path + offset, path.data(), path.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (descriptor < 0) continue;
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0) return descriptor;
+        if ((errno == EINPROGRESS || errno == EAGAIN) && waitReady(descriptor, POLLOUT, deadline)) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return descriptor;
+        }
+        ::close(descriptor);
+    }
+    return -1;
+}
+
+// The D-Bus wire format, for the few kinds of message a read sends and receives: method calls
+// out, answers in. GDBusMessage would do it, at several times the cost of the walk around it.
+
+constexpr uint8_t methodCallType = 1;
+constexpr uint8_t methodReturnType = 2;
+constexpr uint8_t errorType = 3;
+constexpr uint8_t noAutoStartFlag = 0x2;
+constexpr uint8_t pathField = 1;
+constexpr uint8_t interfaceField = 2;
+constexpr uint8_t memberField = 3;
+constexpr uint8_t errorNameField = 4;
+constexpr uint8_t replySerialField = 5;
+constexpr uint8_t destinationField = 6;
+constexpr uint8_t signatureField = 8;
+// The largest message D-Bus allows, and how deep its values may nest.
+constexpr size_t maximumMessageBytes = 134217728;
+constexpr int maximumNesting = 64;
+
+size_t alignmentOf(char type) {
+    switch (type) {
+        case 'y':
+        case 'g':
+        case 'v': return 1;
+        case 'n':
+        case 'q': return 2;
+        case 'x':
+        case 't':
+        case 'd':
+        case '(':
+        case '{': return 8;
+        default: return 4;
+    }
+}
+
+class WireWriter {
+public:
+    explicit WireWriter(std::string& out) : out_(out), base_(out.size()) {}
+
+    size_t offset() const { return out_.size() - base_; }
+    void pad(size_t alignment) {
+        while (offset() % alignment != 0) out_.push_back('\0');
+    }
+    template <class Number>
+    void number(Number value) {
+        pad(sizeof(Number));
+        char bytes[sizeof(Number)];
+        std::memcpy(bytes, &value, sizeof(Number));
+        out_.append(bytes, sizeof(Number));
+    }
+    void patch32(size_t at, uint32_t value) { std::memcpy(out_.data() + base_ + at, &value, sizeof value); }
+    void text(std::string_view value) {
+        number(static_cast<uint32_t>(value.size()));
+        out_.append(value);
+        out_.push_back('\0');
+    }
+    void signature(std::string_view value) {
+        out_.push_back(static_cast<char>(value.size()));
+        out_.append(value);
+        out_.push_back('\0');
+    }
+    void field(uint8_t code, char type, std::string_view value) {
+        pad(8);
+        out_.push_back(static_cast<char>(code));
+        signature(std::string_view(&type, 1));
+        if (type == 'g') signature(value);
+        else text(value);
+    }
+    // A GVariant in the wire format; false for a type the wire has no form for.
+    bool value(GVariant* value) {
+        switch (g_variant_classify(value)) {
+            case G_VARIANT_CLASS_BOOLEAN: number<uint32_t>(g_variant_get_boolean(value) ? 1U : 0U); return true;
+            case G_VARIANT_CLASS_BYTE: out_.push_back(static_cast<char>(g_variant_get_byte(value))); return true;
+            case G_VARIANT_CLASS_INT16: number(g_variant_get_int16(value)); return true;
+            case G_VARIANT_CLASS_UINT16: number(g_variant_get_uint16(value)); return true;
+            case G_VARIANT_CLASS_INT32: number(g_variant_get_int32(value)); return true;
+            case G_VARIANT_CLASS_HANDLE: number(g_variant_get_handle(value)); return true;
+            case G_VARIANT_CLASS_UINT32: number(g_variant_get_uint32(value)); return true;
+            case G_VARIANT_CLASS_INT64: number(g_variant_get_int64(value)); return true;
+            case G_VARIANT_CLASS_UINT64: number(g_variant_get_uint64(value)); return true;
+            case G_VARIANT_CLASS_DOUBLE: number(g_variant_get_double(value)); return true;
+            case G_VARIANT_CLASS_STRING:
+            case G_VARIANT_CLASS_OBJECT_PATH: text(g_variant_get_string(value, nullptr)); return true;
+            case G_VARIANT_CLASS_SIGNATURE: signature(g_variant_get_string(value, nullptr)); return true;
+            case G_VARIANT_CLASS_VARIANT: {
+                GVariant* inner = g_variant_get_variant(value);
+                signature(g_variant_get_type_string(inner));
+                const bool written = this->value(inner);
+                g_variant_unref(inner);
+                return written;
+            }
+            case G_VARIANT_CLASS_ARRAY: {
+                number<uint32_t>(0);
+                const size_t lengthAt = offset() - 4;
+                pad(alignmentOf(g_variant_get_type_string(value)[1]));
+                const size_t start = offset();
+                bool written = true;
+                const gsize count = g_variant_n_children(value);
+                for (gsize index = 0; written && index < count; ++index) {
+                    GVariant* member = g_variant_get_child_value(value, index);
+                    written = this->value(member);
+                    g_variant_unref(member);
+                }
+                patch32(lengthAt, static_cast<uint32_t>(offset() - start));
+                return written;
+            }
+            case G_VARIANT_CLASS_TUPLE:
+            case G_VARIANT_CLASS_DICT_ENTRY: {
+                pad(8);
+                bool written = true;
+                const gsize count = g_variant_n_children(value);
+                for (gsize index = 0; written && index < count; ++index) {
+                    GVariant* member = g_variant_get_child_value(value, index);
+                    written = this->value(member);
+                    g_variant_unref(member);
+                }
+                return written;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    std::string& out_;
+    size_t base_;
+};
+
+// Appends a method call to `out`; false (and `out` as it was) when it has no wire form. The body
+// is a tuple, or null for none.
+bool writeMethodCall(std::string& out, uint32_t serial, const char* destination, const std::string& path,
+                     const char* interface, const char* method, GVariant* body, bool autoStart) {
+    const size_t before = out.size();
+    WireWriter writer(out);
+    out.push_back(G_BYTE_ORDER == G_LITTLE_ENDIAN ? 'l' : 'B');
+    out.push_back(static_cast<char>(methodCallType));
+    out.push_back(static_cast<char>(autoStart ? 0 : noAutoStartFlag));
+    out.push_back('\1');
+    writer.number<uint32_t>(0);
+    writer.number<uint32_t>(serial);
+    writer.number<uint32_t>(0);
+    const size_t fieldsStart = writer.offset();
+    writer.field(pathField, 'o', path);
+    writer.field(interfaceField, 's', interface);
+    writer.field(memberField, 's', method);
+    if (destination) writer.field(destinationField, 's', destination);
+    const std::string_view tupleType = body ? g_variant_get_type_string(body) : "()";
+    if (tupleType.size() > 2) writer.field(signatureField, 'g', tupleType.substr(1, tupleType.size() - 2));
+    writer.patch32(12, static_cast<uint32_t>(writer.offset() - fieldsStart));
+    writer.pad(8);
+    const size_t bodyStart = writer.offset();
+    bool written = true;
+    if (body) {
+        const gsize count = g_variant_n_children(body);
+        for (gsize index = 0; written && index < count; ++index) {
+            GVariant* member = g_variant_get_child_value(body, index);
+            written = writer.value(member);
+            g_variant_unref(member);
+        }
+    }
+    if (!written) {
+        out.resize(before);
+        return false;
+    }
+    writer.patch32(4, static_cast<uint32_t>(writer.offset() - bodyStart));
+    return true;
+}
+
+// Reads one message in the wire format. Every read is bounded by the message; a malformed one
+// reads as null.
+class WireReader {
+public:
+    WireReader(const char* data, size_t size) : data_(data), size_(size), swapped_(data[0] != (G_BYTE_ORDER == G_LITTLE_ENDIAN ? 'l' : 'B')) {}
+
+    bool seek(size_t position) {
+        if (position > size_) return false;
+        position_ = position;
+        return true;
+    }
+    size_t position() const { return position_; }
+    bool align(size_t alignment) {
+        const size_t aligned = (position_ + alignment - 1) / alignment * alignment;
+        return seek(aligned);
+    }
+    template <class Number>
+    bool number(Number& value) {
+        if (!align(sizeof(Number)) || size_ - position_ < sizeof(Number)) return false;
+        std::memcpy(&value, data_ + position_, sizeof(Number));
+        if (swapped_) {
+            char* bytes = reinterpret_cast<char*>(&value);
+            std::reverse(bytes, bytes + sizeof(Number));
+        }
+        position_ += sizeof(Number);
+        return true;
+    }
+    bool byte(uint8_t& value) {
+        if (position_ >= size_) return false;
+        value = static_cast<uint8_t>(data_[position_++]);
+        return true;
+    }
+    bool text(std::string_view& value) {
+        uint32_t length = 0;
+        if (!number(length) || size_ - position_ < static_cast<size_t>(length) + 1 || data_[position_ + length] != '\0' ||
+            std::memchr(data_ + position_, '\0', length) != nullptr)
+            return false;
+        value = std::string_view(data_ + position_, length);
+        position_ += static_cast<size_t>(length) + 1;
+        return true;
+    }
+    bool signature(std::string_view& value) {
+        uint8_t length = 0;
+        if (!byte(length) || size_ - position_ < static_cast<size_t>(length) + 1 || data_[position_ + length] != '\0' ||
+            std::memchr(data_ + position_, '\0', length) != nullptr)
+            return false;
+        value = std::string_view(data_ + position_, length);
+        position_ += static_cast<size_t>(length) + 1;
+        return true;
+    }
+
+    // The value of the one complete type at the start of `type` (floating), and `type` moved past it.
+    GVariant* value(std::string_view& type, int depth = 0) {
+        if (type.empty() || depth > maximumNesting) return nullptr;
+        const char code = type[0];
+        type.remove_prefix(1);
+        switch (code) {
+            case 'y': {
+                uint8_t value = 0;
+                return byte(value) ? g_variant_new_byte(value) : nullptr;
+            }
+            case 'b': {
+                uint32_t value = 0;
+                return number(value) && value <= 1 ? g_variant_new_boolean(value != 0) : nullptr;
+            }
+            case 'n': return numberValue<int16_t>(g_variant_new_int16);
+            case 'q': return numberValue<uint16_t>(g_variant_new_uint16);
+            case 'i': return numberValue<int32_t>(g_variant_new_int32);
+            case 'h': return numberValue<int32_t>(g_variant_new_handle);
+            case 'u': return numberValue<uint32_t>(g_variant_new_uint32);
+            case 'x': return numberValue<int64_t>(g_variant_new_int64);
+            case 't': return numberValue<uint64_t>(g_variant_new_uint64);
+            case 'd': return numberValue<double>(g_variant_new_double);
+            case 's': {
+                std::string_view value;
+                if (!text(value) || !g_utf8_validate_len(value.data(), value.size(), nullptr)) return nullptr;
+                return g_variant_new_string(value.data());
+            }
+            case 'o': {
+                std::string_view value;
+                if (!text(value) || !g_variant_is_object_path(value.data())) return nullptr;
+                return g_variant_new_object_path(value.data());
+            }
+            case 'g': {
+                std::string_view value;
+                if (!signature(value) || !g_variant_is_signature(value.data())) return nullptr;
+                return g_variant_new_signature(value.data());
+            }
+            case 'v': {
+                std::string_view inner;
+                if (!signature(inner) || !g_variant_is_signature(inner.data())) return nullptr;
+                GVariant* content = value(inner, depth + 1);
+                if (!content || !inner.empty()) {
+                    if (content) g_variant_unref(g_variant_ref_sink(content));
+                    return nullptr;
+                }
+                return g_variant_new_variant(content);
+            }
+            case 'a': {
+                const std::string_view elementType = completeType(type);
+                if (elementType.empty()) return nullptr;
+                uint32_t length = 0;
+                if (!number(length) || !align(alignmentOf(elementType[0])) || size_ - position_ < length) return nullptr;
+                const size_t end = position_ + length;
+                std::vector<GVariant*> members;
+                bool ok = true;
+                while (ok && position_ < end) {
+                    std::string_view memberType = elementType;
+                    GVariant* member = value(memberType, depth + 1);
+                    if (member) members.push_back(member);
+                    ok = member != nullptr && position_ <= end;
+                }
+                type.remove_prefix(elementType.size());
+                if (!ok) return sunkAndNull(members);
+                const std::string element(elementType);
+                return g_variant_new_array(G_VARIANT_TYPE(element.c_str()), members.data(), members.size());
+            }
+            case '(':
+            case '{': {
+                if (!align(8)) return nullptr;
+                const char close = code == '(' ? ')' : '}';
+                std::vector<GVariant*> members;
+                while (!type.empty() && type[0] != close) {
+                    GVariant* member = value(type, depth + 1);
+                    if (!member) return sunkAndNull(members);
+                    members.push_back(member);
+                }
+                if (type.empty() || (code == '{' && members.size() != 2)) return sunkAndNull(members);
+                type.remove_prefix(1);
+                if (code == '{') return g_variant_new_dict_entry(members[0], members[1]);
+                return g_variant_new_tuple(members.data(), members.size());
+            }
+            default: return nullptr;
+        }
+    }
+
+private:
+    template <class Number, class Made>
+    GVariant* numberValue(Made (*make)(Number)) {
+        Number value{};
+        return number(value) ? make(value) : nullptr;
+    }
+    static GVariant* sunkAndNull(std::vector<GVariant*>& members) {
+        for (GVariant* member : members) g_variant_unref(g_variant_ref_sink(member));
         return nullptr;
     }
-    const uint64_t deadline = monotonicMicroseconds() + static_cast<uint64_t>(connectLimitMilliseconds) * 1000U;
-    for (;;) {
-        const int ready = sd_bus_is_ready(bus);
-        if (ready > 0) return bus;
-        const int processed = ready < 0 ? ready : sd_bus_process(bus, nullptr);
-        if (processed < 0) break;
-        if (processed > 0) continue;
-        const uint64_t now = monotonicMicroseconds();
-        if (now >= deadline) break;
-        if (sd_bus_wait(bus, deadline - now) < 0) break;
+    // The complete type at the start of `type`; empty when there is none.
+    static std::string_view completeType(std::string_view type) {
+        int open = 0;
+        for (size_t index = 0; index < type.size(); ++index) {
+            const char code = type[index];
+            if (code == 'a') continue;
+            if (code == '(' || code == '{') ++open;
+            else if (code == ')' || code == '}') --open;
+            if (open < 0) return {};
+            if (open == 0) return type.substr(0, index + 1);
+        }
+        return {};
     }
-    closeWire(bus);
-    return nullptr;
+
+    const char* data_;
+    size_t size_;
+    bool swapped_;
+    size_t position_ = 0;
+};
+
+// What an answer says: the call it answers and, for an error, its name; the body as a tuple
+// (owned), an empty one when there is none.
+struct Answer {
+    uint8_t type = 0;
+    uint32_t replySerial = 0;
+    std::string errorName;
+    GVariant* body = nullptr;
+};
+
+// How long the message at the start of `data` is: 0 while its fixed header has not all come, -1
+// when it is no message.
+int64_t messageLength(const char* data, size_t available) {
+    if (available < 16) return 0;
+    if ((data[0] != 'l' && data[0] != 'B') || data[3] != 1) return -1;
+    WireReader reader(data, 16);
+    uint32_t bodyLength = 0;
+    uint32_t fieldsLength = 0;
+    if (!reader.seek(4) || !reader.number(bodyLength) || !reader.seek(12) || !reader.number(fieldsLength)) return -1;
+    const uint64_t total = ((16ULL + fieldsLength + 7) / 8) * 8 + bodyLength;
+    if (total > maximumMessageBytes) return -1;
+    return static_cast<int64_t>(total);
+}
+
+// Reads an answer from a whole message; false when malformed. Calls and signals are read for
+// their type alone.
+bool readAnswer(const char* data, size_t size, Answer& answer) {
+    WireReader reader(data, size);
+    answer.type = static_cast<uint8_t>(data[1]);
+    if (answer.type != methodReturnType && answer.type != errorType) return true;
+    uint32_t fieldsLength = 0;
+    if (!reader.seek(12) || !reader.number(fieldsLength) || size - 16 < fieldsLength) return false;
+    const size_t fieldsEnd = 16 + static_cast<size_t>(fieldsLength);
+    std::string_view bodyType;
+    while (reader.position() < fieldsEnd) {
+        uint8_t code = 0;
+        std::string_view type;
+        if (!reader.align(8) || !reader.byte(code) || !reader.signature(type)) return false;
+        if (type == "u") {
+            uint32_t value = 0;
+            if (!reader.number(value)) return false;
+            if (code == replySerialField) answer.replySerial = value;
+        } else if (type == "s" || type == "o") {
+            std::string_view value;
+            if (!reader.text(value)) return false;
+            if (code == errorNameField) answer.errorName = value;
+        } else if (type == "g") {
+            std::string_view value;
+            if (!reader.signature(value)) return false;
+            if (code == signatureField) bodyType = value;
+        } else {
+            // A field this reader does not know: read past its value.
+            std::string_view fieldType = type;
+            GVariant* skipped = reader.value(fieldType);
+            if (!skipped) return false;
+            g_variant_unref(g_variant_ref_sink(skipped));
+        }
+    }
+    if (reader.position() != fieldsEnd || !reader.align(8)) return false;
+    if (!g_variant_is_signature(std::string(bodyType).c_str())) return false;
+    std::vector<GVariant*> members;
+    while (!bodyType.empty()) {
+        GVariant* member = reader.value(bodyType);
+        if (!member) {
+            for (GVariant* made : members) g_variant_unref(g_variant_ref_sink(made));
+            return false;
+        }
+        members.push_back(member);
+    }
+    answer.body = g_variant_ref_sink(g_variant_new_tuple(members.data(), members.size()));
+    return true;
+}
+
+// One connection a read's calls go over. Calls are gathered and written many at a time, and
+// answers read many at a time: sending and reading each message on its own cost several system
+// calls a call, which bound a large read.
+struct Connection {
+    int descriptor = -1;
+    bool closed = false;
+    uint32_t nextSerial = 1;
+    std::string outgoing;
+    size_t outgoingStart = 0;
+    // What has arrived and is not yet read, from `incomingStart` to `incomingEnd`.
+    std::vector<char> incoming;
+    size_t incomingStart = 0;
+    size_t incomingEnd = 0;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+
+    bool hasOutgoing() const { return outgoingStart < outgoing.size(); }
+
+    // Writes what it can without waiting.
+    void flush() {
+        while (!closed && hasOutgoing()) {
+            const ssize_t written = ::send(descriptor, outgoing.data() + outgoingStart, outgoing.size() - outgoingStart,
+                                           MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (written > 0) {
+                outgoingStart += static_cast<size_t>(written);
+                continue;
+            }
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            closed = true;
+        }
+        if (!hasOutgoing()) {
+            outgoing.clear();
+            outgoingStart = 0;
+        }
+    }
+
+    // Reads what has arrived without waiting; true when something did.
+    bool receive() {
+        if (closed) return false;
+        if (incomingStart == incomingEnd) {
+            incomingStart = 0;
+            incomingEnd = 0;
+        } else if (incomingStart > 0 && incoming.size() - incomingEnd < readChunk) {
+            std::memmove(incoming.data(), incoming.data() + incomingStart, incomingEnd - incomingStart);
+            incomingEnd -= incomingStart;
+            incomingStart = 0;
+        }
+        if (incoming.size() - incomingEnd < readChunk) incoming.resize(incomingEnd + readChunk);
+        ssize_t received = 0;
+        do {
+            received = ::recv(descriptor, incoming.data() + incomingEnd, incoming.size() - incomingEnd, MSG_DONTWAIT);
+        } while (received < 0 && errno == EINTR);
+        if (received > 0) {
+            incomingEnd += static_cast<size_t>(received);
+            return true;
+        }
+        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) closed = true;
+        return false;
+    }
+
+    // Reads the next message that has come whole into `answer`; false when none has. A malformed
+    // stream closes the connection.
+    bool next(Answer& answer) {
+        if (closed) return false;
+        const char* start = incoming.data() + incomingStart;
+        const int64_t length = messageLength(start, incomingEnd - incomingStart);
+        if (length < 0) closed = true;
+        if (length <= 0 || incomingEnd - incomingStart < static_cast<size_t>(length)) return false;
+        incomingStart += static_cast<size_t>(length);
+        if (readAnswer(start, static_cast<size_t>(length), answer)) return true;
+        closed = true;
+        return false;
+    }
+
+    // Appends a method call (the body a tuple, or null); its serial, or 0 when it has no wire form.
+    uint32_t queue(const char* destination, const std::string& path, const char* interface, const char* method,
+                   GVariant* body, bool autoStart) {
+        const uint32_t serial = nextSerial++;
+        if (nextSerial == 0) nextSerial = 1;
+        return writeMethodCall(outgoing, serial, destination, path, interface, method, body, autoStart) ? serial : 0;
+    }
+};
+
+// Signs in with the process's user (EXTERNAL) and, on a bus, says hello; false when refused or
+// not done by the deadline.
+bool handshake(Connection& connection, bool messageBus, uint64_t deadline) {
+    std::string hexUser;
+    for (const char digit : std::to_string(::getuid())) {
+        static const char hex[] = "0123456789abcdef";
+        hexUser += hex[static_cast<unsigned char>(digit) >> 4];
+        hexUser += hex[static_cast<unsigned char>(digit) & 0x0F];
+    }
+    connection.outgoing.assign(1, '\0');
+    connection.outgoing += "AUTH EXTERNAL " + hexUser + "\r\n";
+    std::string line;
+    for (;;) {
+        connection.flush();
+        if (connection.closed) return false;
+        if (connection.hasOutgoing()) {
+            if (!waitReady(connection.descriptor, POLLOUT, deadline)) return false;
+            continue;
+        }
+        // The server says nothing more until it is answered, so what arrives is this line.
+        char buffer[512];
+        const ssize_t received = ::recv(connection.descriptor, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (received > 0) {
+            line.append(buffer, static_cast<size_t>(received));
+            if (line.size() > 4096) return false;
+            if (line.find("\r\n") != std::string::npos) break;
+            continue;
+        }
+        if (received == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+        if (!waitReady(connection.descriptor, POLLIN, deadline)) return false;
+    }
+    if (line.rfind("OK ", 0) != 0) return false;
+    connection.outgoing += "BEGIN\r\n";
+    if (!messageBus) {
+        connection.flush();
+        while (connection.hasOutgoing() && !connection.closed) {
+            if (!waitReady(connection.descriptor, POLLOUT, deadline)) return false;
+            connection.flush();
+        }
+        return !connection.closed;
+    }
+    const uint32_t serial =
+        connection.queue("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello", nullptr, true);
+    if (serial == 0) return false;
+    for (;;) {
+        connection.flush();
+        Answer answer;
+        while (connection.next(answer)) {
+            if (answer.body) g_variant_unref(answer.body);
+            const bool answered = answer.replySerial == serial && answer.type != methodCallType;
+            if (answered) return answer.type == methodReturnType;
+            answer = Answer{};
+        }
+        if (connection.closed) return false;
+        if (connection.receive()) continue;
+        if (connection.closed) return false;
+        if (!waitReady(connection.descriptor, connection.hasOutgoing() ? POLLIN | POLLOUT : POLLIN, deadline)) return false;
+    }
+}
+
+// A connection to the bus (greeted) or to an application, ready for calls; null when it cannot
+// connect or the handshake does not end within `connectLimitMilliseconds`.
+std::unique_ptr<Connection> connectWire(const std::string& address, bool messageBus) {
+    const uint64_t deadline = monotonicMicroseconds() + static_cast<uint64_t>(connectLimitMilliseconds) * 1000U;
+    auto connection = std::make_unique<Connection>();
+    connection->descriptor = connectSocket(address, deadline);
+    if (connection->descriptor < 0 || !handshake(*connection, messageBus, deadline)) return nullptr;
+    return connection;
 }
 
 // Connections a read gave back, for the next read to the same address: a read then costs no
 // handshake. The most recently given back are kept, a few per address.
 class WirePool {
 public:
-    sd_bus* take(const std::string& address) {
+    std::unique_ptr<Connection> take(const std::string& address) {
         for (;;) {
-            sd_bus* found = nullptr;
+            std::unique_ptr<Connection> found;
             {
                 std::lock_guard lock(mutex_);
                 for (auto entry = idle_.rbegin(); entry != idle_.rend(); ++entry) {
                     if (entry->first != address) continue;
-                    found = entry->second;
+                    found = std::move(entry->second);
                     idle_.erase(std::next(entry).base());
                     break;
                 }
@@ -334,32 +939,37 @@ public:
             if (!found) return nullptr;
             // Late answers to calls of an earlier read are dropped here; a connection that closed
             // meanwhile is no use.
-            if (drained(found)) return found;
-            closeWire(found);
+            for (;;) {
+                Answer late;
+                if (found->next(late)) {
+                    if (late.body) g_variant_unref(late.body);
+                    continue;
+                }
+                if (!found->receive()) break;
+            }
+            if (!found->closed) return found;
         }
     }
 
-    void giveBack(const std::string& address, sd_bus* bus) {
-        if (sd_bus_is_open(bus) <= 0) {
-            closeWire(bus);
-            return;
-        }
-        sd_bus* dropped = nullptr;
+    void giveBack(const std::string& address, std::unique_ptr<Connection> connection) {
+        // A call only partly written would garble the next read's.
+        if (connection) connection->flush();
+        if (!connection || connection->closed || connection->hasOutgoing()) return;
+        std::unique_ptr<Connection> dropped;
         {
             std::lock_guard lock(mutex_);
-            idle_.emplace_back(address, bus);
+            idle_.emplace_back(address, std::move(connection));
             if (idle_.size() > limit) {
-                dropped = idle_.front().second;
+                dropped = std::move(idle_.front().second);
                 idle_.pop_front();
             }
         }
-        closeWire(dropped);
     }
 
 private:
     static constexpr size_t limit = 16;
     std::mutex mutex_;
-    std::deque<std::pair<std::string, sd_bus*>> idle_;
+    std::deque<std::pair<std::string, std::unique_ptr<Connection>>> idle_;
 };
 
 WirePool& wirePool() {
@@ -377,161 +987,18 @@ bool isLocalSocketAddress(const std::string& address) {
     return address.find("path=") != std::string::npos || address.find("abstract=") != std::string::npos;
 }
 
-// Appends a GVariant to a message: a body's tuple member by member, anything else as one value.
-int appendValue(sd_bus_message* message, GVariant* value) {
-    const char* type = g_variant_get_type_string(value);
-    switch (g_variant_classify(value)) {
-        case G_VARIANT_CLASS_BOOLEAN: {
-            const int flag = g_variant_get_boolean(value) ? 1 : 0;
-            return sd_bus_message_append_basic(message, 'b', &flag);
-        }
-        case G_VARIANT_CLASS_BYTE:
-        case G_VARIANT_CLASS_INT16:
-        case G_VARIANT_CLASS_UINT16:
-        case G_VARIANT_CLASS_INT32:
-        case G_VARIANT_CLASS_UINT32:
-        case G_VARIANT_CLASS_INT64:
-        case G_VARIANT_CLASS_UINT64:
-        case G_VARIANT_CLASS_DOUBLE:
-            // A fixed-size number is held as the machine holds it, which is what sd-bus takes.
-            return sd_bus_message_append_basic(message, type[0], g_variant_get_data(value));
-        case G_VARIANT_CLASS_STRING:
-        case G_VARIANT_CLASS_OBJECT_PATH:
-        case G_VARIANT_CLASS_SIGNATURE:
-            return sd_bus_message_append_basic(message, type[0], g_variant_get_string(value, nullptr));
-        case G_VARIANT_CLASS_VARIANT: {
-            GVariant* inner = g_variant_get_variant(value);
-            int result = sd_bus_message_open_container(message, 'v', g_variant_get_type_string(inner));
-            if (result >= 0) result = appendValue(message, inner);
-            if (result >= 0) result = sd_bus_message_close_container(message);
-            g_variant_unref(inner);
-            return result;
-        }
-        case G_VARIANT_CLASS_ARRAY:
-        case G_VARIANT_CLASS_TUPLE:
-        case G_VARIANT_CLASS_DICT_ENTRY: {
-            const GVariantClass kind = g_variant_classify(value);
-            const std::string contents = kind == G_VARIANT_CLASS_ARRAY ? std::string(type + 1)
-                                                                       : std::string(type + 1, std::strlen(type) - 2);
-            const char container = kind == G_VARIANT_CLASS_ARRAY ? 'a' : kind == G_VARIANT_CLASS_TUPLE ? 'r' : 'e';
-            int result = sd_bus_message_open_container(message, container, contents.c_str());
-            const gsize count = g_variant_n_children(value);
-            for (gsize index = 0; result >= 0 && index < count; ++index) {
-                GVariant* member = g_variant_get_child_value(value, index);
-                result = appendValue(message, member);
-                g_variant_unref(member);
-            }
-            if (result >= 0) result = sd_bus_message_close_container(message);
-            return result;
-        }
-        default: return -EINVAL;
-    }
-}
-
-template <class Number, class Made>
-GVariant* readNumber(sd_bus_message* message, char type, Made (*make)(Number)) {
-    Number number{};
-    return sd_bus_message_read_basic(message, type, &number) > 0 ? make(number) : nullptr;
-}
-
-// The next value of a message as a GVariant (floating); null on a malformed message.
-GVariant* readValue(sd_bus_message* message) {
-    char type = 0;
-    const char* contents = nullptr;
-    if (sd_bus_message_peek_type(message, &type, &contents) <= 0) return nullptr;
-    switch (type) {
-        case 'b': {
-            int flag = 0;
-            return sd_bus_message_read_basic(message, type, &flag) > 0 ? g_variant_new_boolean(flag != 0) : nullptr;
-        }
-        case 'y': return readNumber<uint8_t>(message, type, g_variant_new_byte);
-        case 'n': return readNumber<int16_t>(message, type, g_variant_new_int16);
-        case 'q': return readNumber<uint16_t>(message, type, g_variant_new_uint16);
-        case 'i': return readNumber<int32_t>(message, type, g_variant_new_int32);
-        case 'h': return readNumber<int32_t>(message, type, g_variant_new_handle);
-        case 'u': return readNumber<uint32_t>(message, type, g_variant_new_uint32);
-        case 'x': return readNumber<int64_t>(message, type, g_variant_new_int64);
-        case 't': return readNumber<uint64_t>(message, type, g_variant_new_uint64);
-        case 'd': return readNumber<double>(message, type, g_variant_new_double);
-        case 's':
-        case 'o':
-        case 'g': {
-            const char* text = nullptr;
-            if (sd_bus_message_read_basic(message, type, &text) <= 0 || !text) return nullptr;
-            // A D-Bus string is valid UTF-8 and a path or signature well formed: sd-bus checked.
-            if (type == 's') return g_variant_new_string(text);
-            return type == 'o' ? g_variant_new_object_path(text) : g_variant_new_signature(text);
-        }
-        case 'v': {
-            if (sd_bus_message_enter_container(message, type, contents) <= 0) return nullptr;
-            GVariant* inner = readValue(message);
-            if (!inner || sd_bus_message_exit_container(message) < 0) {
-                if (inner) g_variant_unref(g_variant_ref_sink(inner));
-                return nullptr;
-            }
-            return g_variant_new_variant(inner);
-        }
-        case 'a':
-        case 'r':
-        case 'e': {
-            const std::string containerType = type == 'a' ? "a" + std::string(contents)
-                                              : type == 'r' ? "(" + std::string(contents) + ")"
-                                                            : "{" + std::string(contents) + "}";
-            if (!g_variant_type_string_is_valid(containerType.c_str())) return nullptr;
-            if (sd_bus_message_enter_container(message, type, contents) <= 0) return nullptr;
-            GVariantBuilder builder;
-            g_variant_builder_init(&builder, G_VARIANT_TYPE(containerType.c_str()));
-            bool ok = true;
-            while (ok) {
-                const int end = sd_bus_message_at_end(message, false);
-                if (end != 0) {
-                    ok = end > 0;
-                    break;
-                }
-                GVariant* member = readValue(message);
-                if (!member) ok = false;
-                else g_variant_builder_add_value(&builder, member);
-            }
-            if (!ok || sd_bus_message_exit_container(message) < 0) {
-                g_variant_builder_clear(&builder);
-                return nullptr;
-            }
-            return g_variant_builder_end(&builder);
-        }
-        default: return nullptr;
-    }
-}
-
-// A message's body as one tuple, as GDBus hands answers out; null when malformed.
-GVariant* bodyOf(sd_bus_message* message) {
-    const char* signature = sd_bus_message_get_signature(message, true);
-    const std::string tupleType = "(" + std::string(signature ? signature : "") + ")";
-    if (!g_variant_type_string_is_valid(tupleType.c_str())) return nullptr;
-    GVariantBuilder builder;
-    g_variant_builder_init(&builder, G_VARIANT_TYPE(tupleType.c_str()));
-    for (;;) {
-        const int end = sd_bus_message_at_end(message, true);
-        if (end > 0) break;
-        GVariant* member = end < 0 ? nullptr : readValue(message);
-        if (!member) {
-            g_variant_builder_clear(&builder);
-            return nullptr;
-        }
-        g_variant_builder_add_value(&builder, member);
-    }
-    return g_variant_ref_sink(g_variant_builder_end(&builder));
-}
-
 }  // namespace
 
 struct AtspiCalls::Wire {
     std::string address;
-    sd_bus* bus = nullptr;
+    std::unique_ptr<Connection> connection;
     bool application = false;
+    // The calls on the wire, by serial.
+    std::unordered_map<uint32_t, Pending*> waiting;
 
-    Wire(std::string wireAddress, sd_bus* connected, bool toApplication)
-        : address(std::move(wireAddress)), bus(connected), application(toApplication) {}
-    ~Wire() { wirePool().giveBack(address, bus); }
+    Wire(std::string wireAddress, std::unique_ptr<Connection> connected, bool toApplication)
+        : address(std::move(wireAddress)), connection(std::move(connected)), application(toApplication) {}
+    ~Wire() { wirePool().giveBack(address, std::move(connection)); }
     Wire(const Wire&) = delete;
     Wire& operator=(const Wire&) = delete;
 };
@@ -546,7 +1013,8 @@ struct AtspiCalls::Pending {
     std::function<void(const Reply&)> then;
     ReplyHandle reply;
     Wire* wire = nullptr;
-    sd_bus_slot* slot = nullptr;
+    uint32_t serial = 0;
+    uint64_t deadline = 0;
 };
 
 AtspiCalls::AtspiCalls(std::shared_ptr<GDBusConnection> connection)
@@ -559,7 +1027,6 @@ AtspiCalls::~AtspiCalls() {
     queued_.clear();
     // Unanswered calls are forgotten: their answers, when they come, are dropped by whoever uses
     // the connection next.
-    for (auto& [raw, pending] : onTheWire_) sd_bus_slot_unref(pending->slot);
     onTheWire_.clear();
     failedEarly_.clear();
 }
@@ -567,10 +1034,10 @@ AtspiCalls::~AtspiCalls() {
 AtspiCalls::Wire* AtspiCalls::busWire() {
     if (bus_) return bus_.get();
     if (busAddress_.empty()) return nullptr;
-    sd_bus* connected = wirePool().take(busAddress_);
+    std::unique_ptr<Connection> connected = wirePool().take(busAddress_);
     if (!connected) connected = connectWire(busAddress_, true);
     if (!connected) return nullptr;
-    bus_ = std::make_unique<Wire>(busAddress_, connected, false);
+    bus_ = std::make_unique<Wire>(busAddress_, std::move(connected), false);
     return bus_.get();
 }
 
@@ -612,14 +1079,14 @@ AtspiCalls::Wire* AtspiCalls::routeFor(const std::string& busName, int timeoutMi
     }
     if (address->empty()) return busWire();
     if (const auto found = applications_.find(*address); found != applications_.end()) return found->second.get();
-    sd_bus* connected = wirePool().take(*address);
+    std::unique_ptr<Connection> connected = wirePool().take(*address);
     if (!connected) connected = connectWire(*address, false);
     if (!connected) {
         // Its connection does not answer (a sandbox, say): the bus carries its calls from now on.
         applicationAddresses.remember(connection_.get(), busName, "");
         return busWire();
     }
-    auto made = std::make_unique<Wire>(*address, connected, true);
+    auto made = std::make_unique<Wire>(*address, std::move(connected), true);
     Wire* result = made.get();
     applications_.emplace(*address, std::move(made));
     return result;
@@ -650,50 +1117,32 @@ void AtspiCalls::send(std::unique_ptr<Pending> pending) {
     Wire* wire = wireFor(pending->object.busName, pending->timeoutMilliseconds, unanswered);
     pending->wire = wire;
     int result = unanswered ? -ETIMEDOUT : -ENOTCONN;
-    sd_bus_message* message = nullptr;
-    if (wire) {
+    if (wire && !wire->connection->closed) {
         // On an application's own connection there is nobody else to address.
-        result = sd_bus_message_new_method_call(wire->bus, &message,
-                                                wire->application ? nullptr : pending->object.busName.c_str(),
-                                                pending->object.path.c_str(), pending->interface, pending->method);
-        // The registry is started on demand by the bus; an application never is.
-        if (result >= 0 && pending->object.busName != registryName) result = sd_bus_message_set_auto_start(message, 0);
-        if (result >= 0 && parameters) {
-            const gsize count = g_variant_n_children(parameters);
-            for (gsize index = 0; result >= 0 && index < count; ++index) {
-                GVariant* member = g_variant_get_child_value(parameters, index);
-                result = appendValue(message, member);
-                g_variant_unref(member);
+        const char* destination = wire->application ? nullptr : pending->object.busName.c_str();
+        const bool wellFormed = (!destination || g_dbus_is_name(destination)) &&
+                                g_variant_is_object_path(pending->object.path.c_str()) &&
+                                g_dbus_is_interface_name(pending->interface) && g_dbus_is_member_name(pending->method) &&
+                                (!parameters || g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE));
+        result = -EINVAL;
+        if (wellFormed) {
+            // The registry is started on demand by the bus; an application never is.
+            pending->serial = wire->connection->queue(destination, pending->object.path, pending->interface, pending->method,
+                                                      parameters, pending->object.busName == registryName);
+            if (pending->serial != 0) {
+                result = 0;
+                pending->deadline = monotonicMicroseconds() +
+                                    static_cast<uint64_t>(std::max(1, pending->timeoutMilliseconds)) * 1000U;
+                wire->waiting.emplace(pending->serial, pending.get());
+                if (wire->connection->outgoing.size() - wire->connection->outgoingStart >= writeEarlyBytes)
+                    wire->connection->flush();
             }
         }
-        if (result >= 0) {
-            result = sd_bus_call_async(
-                wire->bus, &pending->slot, message,
-                [](sd_bus_message* answer, void* data, sd_bus_error*) -> int {
-                    auto* raw = static_cast<Pending*>(data);
-                    Reply reply;
-                    if (sd_bus_message_is_method_error(answer, nullptr)) {
-                        const sd_bus_error* error = sd_bus_message_get_error(answer);
-                        reply.error = errorCode(error && error->name ? error->name : "", sd_bus_is_open(raw->wire->bus) <= 0,
-                                                raw->wire->application);
-                    } else {
-                        reply.value = bodyOf(answer);
-                        if (!reply.value) reply.error = static_cast<int>(AccessibilityErrorCode::failure);
-                    }
-                    AtspiCalls* owner = raw->owner;
-                    ++owner->dispatching_;
-                    owner->finished(raw, reply);
-                    --owner->dispatching_;
-                    return 0;
-                },
-                pending.get(), static_cast<uint64_t>(std::max(1, pending->timeoutMilliseconds)) * 1000U);
-        }
-        if (message) sd_bus_message_unref(message);
     }
     if (parameters) g_variant_unref(parameters);
     if (result < 0) {
         using Code = AccessibilityErrorCode;
-        const bool closed = result == -ENOTCONN || result == -ECONNRESET || result == -EPIPE;
+        const bool closed = result == -ENOTCONN;
         pending->reply->error =
             static_cast<int>(result == -ETIMEDOUT ? Code::cannotComplete
                              : closed             ? (wire && wire->application ? Code::invalidElement : Code::apiDisabled)
@@ -720,7 +1169,7 @@ void AtspiCalls::finished(Pending* raw, const Reply& answer) {
         }
     }
     if (!pending) return;
-    if (pending->slot) pending->slot = sd_bus_slot_unref(pending->slot);
+    if (pending->wire && pending->serial != 0) pending->wire->waiting.erase(pending->serial);
     --inFlight_;
     if (raw != nullptr && &answer != pending->reply.get()) {
         pending->reply->value = answer.value ? g_variant_ref(answer.value) : nullptr;
@@ -735,46 +1184,99 @@ void AtspiCalls::finished(Pending* raw, const Reply& answer) {
     if (pending->then) pending->then(*pending->reply);
 }
 
+void AtspiCalls::failAll(const std::vector<Pending*>& calls, const std::function<int(Pending*)>& code) {
+    for (Pending* raw : calls) {
+        Reply reply;
+        reply.error = code(raw);
+        ++dispatching_;
+        finished(raw, reply);
+        --dispatching_;
+    }
+}
+
+bool AtspiCalls::handOver(Wire& wire) {
+    Connection& connection = *wire.connection;
+    bool progressed = false;
+    for (;;) {
+        Answer answer;
+        if (!connection.next(answer)) {
+            if (connection.receive()) continue;
+            break;
+        }
+        const auto found = answer.type == methodReturnType || answer.type == errorType ? wire.waiting.find(answer.replySerial)
+                                                                                        : wire.waiting.end();
+        // Signals, and answers to calls an earlier read forgot, are no one's.
+        if (found == wire.waiting.end()) {
+            if (answer.body) g_variant_unref(answer.body);
+            continue;
+        }
+        Pending* raw = found->second;
+        wire.waiting.erase(found);
+        Reply reply;
+        if (answer.type == errorType) {
+            reply.error = errorCode(answer.errorName, false, wire.application);
+            if (answer.body) g_variant_unref(answer.body);
+        } else {
+            reply.value = answer.body;
+        }
+        ++dispatching_;
+        finished(raw, reply);
+        --dispatching_;
+        progressed = true;
+    }
+    if (connection.closed && !wire.waiting.empty()) {
+        std::vector<Pending*> stranded;
+        for (const auto& [serial, raw] : wire.waiting) stranded.push_back(raw);
+        const int code = errorCode("", true, wire.application);
+        failAll(stranded, [code](Pending*) { return code; });
+        progressed = true;
+    }
+    return progressed;
+}
+
 void AtspiCalls::step() {
     std::vector<Wire*> wires;
     if (bus_) wires.push_back(bus_.get());
     for (const auto& [address, wire] : applications_) wires.push_back(wire.get());
+    for (Wire* wire : wires) wire->connection->flush();
     bool progressed = false;
-    for (Wire* wire : wires) {
-        for (;;) {
-            const int result = sd_bus_process(wire->bus, nullptr);
-            if (result <= 0) break;
-            progressed = true;
-        }
-    }
+    for (Wire* wire : wires) progressed = handOver(*wire) || progressed;
+    // What the answers called for goes out before this process turns to them.
+    for (Wire* wire : wires) wire->connection->flush();
     if (progressed) return;
     std::vector<pollfd> watched;
     uint64_t until = UINT64_MAX;
     for (Wire* wire : wires) {
-        const int descriptor = sd_bus_get_fd(wire->bus);
-        const int events = sd_bus_get_events(wire->bus);
-        uint64_t timeout = UINT64_MAX;
-        if (sd_bus_get_timeout(wire->bus, &timeout) >= 0) until = std::min(until, timeout);
-        if (descriptor >= 0 && events >= 0) watched.push_back(pollfd{descriptor, static_cast<short>(events), 0});
+        if (wire->connection->closed) continue;
+        const auto events = static_cast<short>(POLLIN | (wire->connection->hasOutgoing() ? POLLOUT : 0));
+        watched.push_back(pollfd{wire->connection->descriptor, events, 0});
     }
-    if (watched.empty() && until == UINT64_MAX) {
+    std::vector<Pending*> onTheWire;
+    for (const auto& [raw, pending] : onTheWire_) {
+        onTheWire.push_back(raw);
+        until = std::min(until, raw->deadline);
+    }
+    if (watched.empty()) {
         // Every connection is gone and nothing more can arrive: what is still out fails.
-        std::vector<Pending*> unanswered;
-        for (const auto& [raw, pending] : onTheWire_) unanswered.push_back(raw);
-        for (Pending* raw : unanswered) {
-            Reply reply;
-            reply.error = static_cast<int>(raw->wire && raw->wire->application ? AccessibilityErrorCode::invalidElement
-                                                                                  : AccessibilityErrorCode::apiDisabled);
-            finished(raw, reply);
-        }
+        failAll(onTheWire, [](Pending* raw) {
+            return static_cast<int>(raw->wire && raw->wire->application ? AccessibilityErrorCode::invalidElement
+                                                                        : AccessibilityErrorCode::apiDisabled);
+        });
         return;
     }
-    int waitMilliseconds = -1;
-    if (until != UINT64_MAX) {
-        const uint64_t now = monotonicMicroseconds();
-        waitMilliseconds = until <= now ? 0 : static_cast<int>(std::min<uint64_t>((until - now + 999) / 1000, INT32_MAX));
+    uint64_t now = monotonicMicroseconds();
+    if (until > now) {
+        const int waitMilliseconds =
+            until == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>((until - now + 999) / 1000, INT32_MAX));
+        if (::poll(watched.data(), watched.size(), waitMilliseconds) != 0) return;
+        now = monotonicMicroseconds();
     }
-    ::poll(watched.data(), watched.size(), waitMilliseconds);
+    // Nothing came in time: the calls past their time-out fail as unanswered.
+    std::vector<Pending*> late;
+    for (Pending* raw : onTheWire) {
+        if (raw->deadline <= now) late.push_back(raw);
+    }
+    failAll(late, [](Pending*) { return static_cast<int>(AccessibilityErrorCode::cannotComplete); });
 }
 
 const Reply& AtspiCalls::wait(const ReplyHandle& reply) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The accessibility bus (AT-SPI over D-Bus). The process's bus connections and the small
-// questions go through GDBus; a read's many calls go through sd-bus, whose messages cost a small
-// part of GDBus's round of threads, locks and allocations per call, which bound a large read.
+// questions go through GDBus; a read's many calls go over connections of its own, where they are
+// written and their answers read many at a time: GDBus's round of threads and locks per call, or
+// a few system calls per message, bound a large read.
 //
 // `AtspiCalls` is one reader's set of calls: it keeps up to `maximumInFlight` calls on the wire,
 // and waits for one answer while the others keep arriving. An application that offers a
@@ -155,6 +156,11 @@ private:
     Wire* busWire();
     void send(std::unique_ptr<Pending> pending);
     void finished(Pending* pending, const Reply& answer);
+    // Fails each of the calls with the code given for it.
+    void failAll(const std::vector<Pending*>& calls, const std::function<int(Pending*)>& code);
+    // Hands over the answers that arrived on the wire; fails its calls once it has closed. True
+    // when any call was answered.
+    bool handOver(Wire& wire);
     // Hands over what arrived, or waits for the wire once nothing has.
     void step();
 
@@ -169,7 +175,7 @@ private:
     std::deque<std::unique_ptr<Pending>> failedEarly_;
     std::map<Pending*, std::unique_ptr<Pending>> onTheWire_;
     int inFlight_ = 0;
-    // Answers being handed over: sd-bus reads no further answer meanwhile.
+    // Answers being handed over: no further answer is read meanwhile.
     int dispatching_ = 0;
     CallStatistics statistics_;
 };
