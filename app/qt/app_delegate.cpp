@@ -21,10 +21,6 @@
 #include <spawn.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -969,10 +965,6 @@ void AppDelegate::endProcess() {
     if (memoryStore_) memoryStore_->close();
     // Settings changed during the quit are written now rather than at the event loop's next turn.
     QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")).sync();
-#if defined(__SANITIZE_ADDRESS__)
-    // The leak check a sanitizer build makes at exit, made here: what is still held is reachable.
-    __lsan_do_leak_check();
-#endif
     std::fflush(nullptr);
     ::_exit(0);
 }

@@ -66,7 +66,13 @@ int main(int argc, char** argv) {
                 delegate.requestQuit();
             });
         }
+#if !defined(__SANITIZE_ADDRESS__)
         delegate.endProcessAfterQuit();
+#else
+        // A sanitizer build takes its windows and views apart and checks for leaks at exit: Qt
+        // Quick's script heap is mapped memory the leak checker does not read, so a check while
+        // the views live takes all they hold through it for leaked.
+#endif
         if (!delegate.launch()) return delegate.exitCode();
         result = QApplication::exec();
         result = result != 0 ? result : delegate.exitCode();
