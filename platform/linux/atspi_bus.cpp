@@ -452,30 +452,28 @@ public:
                 const size_t lengthAt = offset() - 4;
                 pad(alignmentOf(g_variant_get_type_string(value)[1]));
                 const size_t start = offset();
-                bool written = true;
-                const gsize count = g_variant_n_children(value);
-                for (gsize index = 0; written && index < count; ++index) {
-                    GVariant* member = g_variant_get_child_value(value, index);
-                    written = this->value(member);
-                    g_variant_unref(member);
-                }
+                const bool written = members(value);
                 patch32(lengthAt, static_cast<uint32_t>(offset() - start));
                 return written;
             }
             case G_VARIANT_CLASS_TUPLE:
             case G_VARIANT_CLASS_DICT_ENTRY: {
                 pad(8);
-                bool written = true;
-                const gsize count = g_variant_n_children(value);
-                for (gsize index = 0; written && index < count; ++index) {
-                    GVariant* member = g_variant_get_child_value(value, index);
-                    written = this->value(member);
-                    g_variant_unref(member);
-                }
-                return written;
+                return members(value);
             }
             default: return false;
         }
+    }
+    // Each member of a container, in order.
+    bool members(GVariant* container) {
+        const gsize count = g_variant_n_children(container);
+        for (gsize index = 0; index < count; ++index) {
+            GVariant* member = g_variant_get_child_value(container, index);
+            const bool written = value(member);
+            g_variant_unref(member);
+            if (!written) return false;
+        }
+        return true;
     }
 
 private:
@@ -506,16 +504,7 @@ bool writeMethodCall(std::string& out, uint32_t serial, const char* destination,
     writer.patch32(12, static_cast<uint32_t>(writer.offset() - fieldsStart));
     writer.pad(8);
     const size_t bodyStart = writer.offset();
-    bool written = true;
-    if (body) {
-        const gsize count = g_variant_n_children(body);
-        for (gsize index = 0; written && index < count; ++index) {
-            GVariant* member = g_variant_get_child_value(body, index);
-            written = writer.value(member);
-            g_variant_unref(member);
-        }
-    }
-    if (!written) {
+    if (body && !writer.members(body)) {
         out.resize(before);
         return false;
     }
@@ -557,21 +546,11 @@ public:
     }
     bool text(std::string_view& value) {
         uint32_t length = 0;
-        if (!number(length) || size_ - position_ < static_cast<size_t>(length) + 1 || data_[position_ + length] != '\0' ||
-            std::memchr(data_ + position_, '\0', length) != nullptr)
-            return false;
-        value = std::string_view(data_ + position_, length);
-        position_ += static_cast<size_t>(length) + 1;
-        return true;
+        return number(length) && terminated(length, value);
     }
     bool signature(std::string_view& value) {
         uint8_t length = 0;
-        if (!byte(length) || size_ - position_ < static_cast<size_t>(length) + 1 || data_[position_ + length] != '\0' ||
-            std::memchr(data_ + position_, '\0', length) != nullptr)
-            return false;
-        value = std::string_view(data_ + position_, length);
-        position_ += static_cast<size_t>(length) + 1;
-        return true;
+        return byte(length) && terminated(length, value);
     }
 
     // The value of the one complete type at the start of `type` (floating), and `type` moved past it.
@@ -660,6 +639,15 @@ public:
     }
 
 private:
+    // The `length` bytes here, which a NUL ends and none is among.
+    bool terminated(size_t length, std::string_view& value) {
+        if (size_ - position_ < length + 1 || data_[position_ + length] != '\0' ||
+            std::memchr(data_ + position_, '\0', length) != nullptr)
+            return false;
+        value = std::string_view(data_ + position_, length);
+        position_ += length + 1;
+        return true;
+    }
     template <class Number, class Made>
     GVariant* numberValue(Made (*make)(Number)) {
         Number value{};
