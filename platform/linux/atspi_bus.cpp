@@ -727,11 +727,14 @@ bool readAnswer(const char* data, size_t size, Answer& answer) {
             if (!reader.signature(value)) return false;
             if (code == signatureField) bodyType = value;
         } else {
-            // A field this reader does not know: read past its value.
+            // A field this reader does not know: read past its value, which must be one valid type
+            // (GLib warns and leaks on a type string it does not accept).
+            if (!g_variant_is_signature(std::string(type).c_str())) return false;
             std::string_view fieldType = type;
             GVariant* skipped = reader.value(fieldType);
             if (!skipped) return false;
             g_variant_unref(g_variant_ref_sink(skipped));
+            if (!fieldType.empty()) return false;
         }
     }
     if (reader.position() != fieldsEnd || !reader.align(8)) return false;

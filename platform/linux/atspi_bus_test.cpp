@@ -242,7 +242,21 @@ TEST(AtspiCallsTest, AnApplicationThatAnswersGarbageFailsItsCallsAndHoldsNothing
             bytes[bytes.size() - 13] = '\x7f';
             return bytes;
         }(),
+        // An answer with a header field of no valid type: a dictionary entry keyed by a variant.
+        [] {
+            std::string bytes("l\2\0\1\0\0\0\0\1\0\0\0\x22\0\0\0", 16);
+            bytes += std::string("\5\1u\0\1\0\0\0", 8);                   // reply serial 1
+            bytes += std::string("\xc8\4{vs}\0\0", 8);                     // field 200, "{vs}", pad
+            bytes += std::string("\1s\0\0\1\0\0\0a\0\0\0\1\0\0\0b\0", 18);  // <"a">, "b"
+            bytes += std::string(6, '\0');                                    // pad the header to 8
+            return bytes;
+        }(),
     };
+    // GLib warns (and leaks what it was given) when handed a type it does not accept.
+    int warnings = 0;
+    const guint handler = g_log_set_handler(
+        "GLib", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &warnings);
     for (const std::string& bytes : garbage) {
         StandInApplication application(*desktop, [&bytes](GDBusMessage*) { return bytes; }, 65536);
         atspi::AtspiCalls calls(atspi::accessibilityBus());
@@ -255,6 +269,8 @@ TEST(AtspiCallsTest, AnApplicationThatAnswersGarbageFailsItsCallsAndHoldsNothing
         const atspi::ReplyHandle later = calls.call(object, "org.example.Test", "Echo", nullptr, 5000);
         EXPECT_EQ(calls.wait(later).error, static_cast<int>(AccessibilityErrorCode::invalidElement));
     }
+    g_log_remove_handler("GLib", handler);
+    EXPECT_EQ(warnings, 0);
 }
 
 }  // namespace
