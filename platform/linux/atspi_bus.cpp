@@ -609,10 +609,13 @@ public:
                 std::vector<GVariant*> members;
                 bool ok = true;
                 while (ok && position_ < end) {
+                    const size_t before = position_;
                     std::string_view memberType = elementType;
                     GVariant* member = value(memberType, depth + 1);
                     if (member) members.push_back(member);
-                    ok = member != nullptr && position_ <= end;
+                    // A member that takes no bytes (GLib accepts an empty structure, D-Bus does not)
+                    // would repeat without end.
+                    ok = member != nullptr && position_ <= end && position_ > before;
                 }
                 type.remove_prefix(elementType.size());
                 if (!ok) return sunkAndNull(members);
@@ -629,7 +632,7 @@ public:
                     if (!member) return sunkAndNull(members);
                     members.push_back(member);
                 }
-                if (type.empty() || (code == '{' && members.size() != 2)) return sunkAndNull(members);
+                if (type.empty() || members.empty() || (code == '{' && members.size() != 2)) return sunkAndNull(members);
                 type.remove_prefix(1);
                 if (code == '{') return g_variant_new_dict_entry(members[0], members[1]);
                 return g_variant_new_tuple(members.data(), members.size());
@@ -979,6 +982,15 @@ bool isLocalSocketAddress(const std::string& address) {
 }
 
 }  // namespace
+
+bool readsAsWireMessage(std::string_view message) {
+    const int64_t length = messageLength(message.data(), message.size());
+    if (length <= 0 || static_cast<uint64_t>(length) != message.size()) return false;
+    Answer answer;
+    const bool read = readAnswer(message.data(), message.size(), answer);
+    if (answer.body) g_variant_unref(answer.body);
+    return read;
+}
 
 struct AtspiCalls::Wire {
     std::string address;

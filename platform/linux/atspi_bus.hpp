@@ -55,6 +55,11 @@ int errorCode(const GError* error);
 // closed bus is API disabled and a closed application connection is an invalid element.
 int errorCode(std::string_view errorName, bool closed, bool applicationConnection);
 
+// Whether `message` is one whole D-Bus message that the read's own connections take in: an answer
+// whose header and body decode, or another kind of message, read for its type alone. Anything
+// malformed is false; what an application sends is outside input.
+bool readsAsWireMessage(std::string_view message);
+
 // Answers that hold for as long as a bus name does, per bus and name. Bus names are never reused
 // while a bus runs, so each name is asked once; the memory is bounded by forgetting everything
 // now and then. A bus that starts again hands out the same names to other processes, so the

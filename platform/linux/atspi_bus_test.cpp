@@ -251,6 +251,9 @@ TEST(AtspiCallsTest, AnApplicationThatAnswersGarbageFailsItsCallsAndHoldsNothing
             bytes += std::string(6, '\0');                                    // pad the header to 8
             return bytes;
         }(),
+        // An answer whose body is an array of empty structures, which take no bytes: read member
+        // by member, it never ends.
+        std::string("l\x02\x01\x01\x65\x00\x00\x00\x00\x00\x00\x00\x18\x00\x00\x00\x08\x01g\x00\x05\x61()os\x00\x00\x00\x00\x00\x00\x05\x01u\x00\x07\x00\x00\x00]\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00:1.42\x00\x00\x00\x1c\x00\x00\x00/org`a11y/atspi/accessible/2\x00\x00\x00\x00\x05\x00\x00\x00:1.42\x00\x00\x00\x1c\x00\x00\x00/org/a11y/a\x00spi/accessible/3\x00", 141),
     };
     // GLib warns (and leaks what it was given) when handed a type it does not accept.
     int warnings = 0;
