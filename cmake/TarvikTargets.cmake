@@ -1,14 +1,15 @@
 include(GoogleTest)
 
 # The library suppressions every test runs with in a sanitizer build; programs the tests start
-# (the application, tarvik-mcp) inherit them too.
+# (the application, tarvik-mcp) inherit them too. ThreadSanitizer leaves out the C library calls
+# of the libraries the project does not build, whose own accesses it cannot see (tests/tsan.supp).
 set(TARVIK_SANITIZER_ENVIRONMENT "")
 # The same for tests that draw through Qt Quick in their own process: Qt is built without frame
 # pointers, so only the slow unwinder follows a leak's allocation out of Qt to the frame the
 # library suppressions name.
 set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "")
 if(TARVIK_SANITIZE STREQUAL "thread")
-  set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1")
   set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}")
 elseif(TARVIK_SANITIZE)
   set(TARVIK_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
