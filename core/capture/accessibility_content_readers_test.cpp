@@ -230,6 +230,138 @@ TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBef
     }
 }
 
+// A browser's page after the switch, as its progress moves on a scripted timeline: the read
+// begins once the page has shown, and stands only if the page held still through it and for the
+// quiet time; a page that moved is read again once it holds still, within the wait's bound.
+TEST(ContentReaders, TheFirstReadOfABrowserWaitsForItsPageAndReadsAgainWhatMovedDuringTheRead) {
+    using PageWait = NativeAccessibilityContentReader::PageWait;
+    const PageProgress loaded{.elementCount = 3, .loading = false, .startText = "Intro"};
+    const PageProgress grown{.elementCount = 5, .loading = false, .startText = "Intro"};
+    const PageProgress loading{.elementCount = 3, .loading = true, .startText = "Intro"};
+    const PageProgress textless{.elementCount = 3, .loading = false, .startText = ""};
+    const PageProgress none{};
+    // Grows every 0.25 s, never holding still for the quiet time: 4 elements at 0.1 s, 27 at 5.85 s.
+    std::vector<std::pair<double, std::optional<PageProgress>>> growing{{0, loaded}};
+    for (int step = 0; step < 40; ++step) {
+        growing.emplace_back(0.1 + 0.25 * step, PageProgress{.elementCount = 4 + step, .loading = false, .startText = "Intro"});
+    }
+    struct Case {
+        const char* name;
+        // From each time (seconds since the switch) on, the page's progress; absent: it cannot
+        // be looked at.
+        std::vector<std::pair<double, std::optional<PageProgress>>> timeline;
+        double readTakes;
+        std::vector<double> readsBeginAt;
+        double returnsAt;
+        int64_t elementsRead;
+        PageWait wait;
+        bool needsSwitch = true;
+        bool acceptsSwitch = true;
+    };
+    const std::vector<Case> cases = {
+        {"a loaded page is read at once; the read counts towards the quiet time", {{0, loaded}}, 0.5, {0}, 0.5, 3,
+         PageWait::pageReady},
+        {"a quick read stands once the page has held still for the quiet time", {{0, loaded}}, 0.1, {0}, 0.3, 3,
+         PageWait::pageReady},
+        {"a page that grew during the read is read again once it holds still", {{0, loaded}, {0.2, grown}}, 0.5,
+         {0, 0.8}, 1.3, 5, PageWait::pageReady},
+        {"a page that grew right after a quick read is read again", {{0, loaded}, {0.15, grown}}, 0.1, {0, 0.45}, 0.55,
+         5, PageWait::pageReady},
+        {"a page still loading is not read before it has loaded", {{0, loading}, {1, loaded}}, 0.5, {1}, 1.5, 3,
+         PageWait::pageReady},
+        {"a page without elements yet is waited for", {{0, none}, {1.5, loaded}}, 0.5, {1.5}, 2, 3,
+         PageWait::pageReady},
+        {"a start without text is read once its text has come", {{0, textless}, {0.4, loaded}}, 0.5, {0.4}, 0.9, 3,
+         PageWait::pageReady},
+        {"a start that keeps no text is read after the longer quiet time", {{0, textless}}, 0.5, {1}, 1.5, 3,
+         PageWait::pageReady},
+        {"a page that never shows is read at the bound", {{0, none}}, 0.5, {6}, 6.5, 0, PageWait::boundReached},
+        {"a page still growing at the bound is read again there, once", growing, 0.5, {0, 6}, 6.5, 27,
+         PageWait::boundReached},
+        {"a page that cannot be looked at is read at once", {{0, std::nullopt}}, 0.5, {0}, 0.5, 0,
+         PageWait::unreadable},
+        {"an application read as it is is not waited for", {{0, none}}, 0.5, {0}, 0.5, 0, PageWait::notWaited, false},
+        {"a refused switch is not waited for", {{0, none}}, 0.5, {0}, 0.5, 0, PageWait::notWaited, true, false},
+    };
+    // The page is looked at this often; a time on the scripted clock may fall just short of a
+    // moment and take one more look.
+    const double lookSpacing = NativeAccessibilityContentReader::pageCheckInterval * 1.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Page");
+        tree->application(7).needsManualAccessibilityFirst = c.needsSwitch;
+        tree->application(7).acceptsManualAccessibility = c.acceptsSwitch;
+        const auto clock = std::make_shared<ManualClock>();
+        const double start = clock->seconds();
+        const auto elapsed = [&] { return clock->seconds() - start; };
+        // The page as the timeline has it at the clock's time.
+        const auto follow = [&] {
+            std::optional<PageProgress> page;
+            for (const auto& [from, progress] : c.timeline) {
+                if (elapsed() >= from - 1e-9) page = progress;
+            }
+            tree->change([&](FakeAccessibilityTree& t) { t.application(7).page = page; });
+        };
+        follow();
+        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+        reader.setClock(clock);
+        reader.setPageSleeper([&](double seconds, std::stop_token) {
+            clock->advance(seconds);
+            follow();
+        });
+        std::vector<double> readsBeginAt;
+        reader.setReadAttempt([&](int32_t, const AccessibilityReadLimits&, float, const BrowserDomainCapturePolicy&,
+                                  std::stop_token) {
+            readsBeginAt.push_back(elapsed());
+            AccessibilityWindowContent content;
+            tree->change([&](FakeAccessibilityTree& t) {
+                content.text = std::to_string(t.application(7).page ? t.application(7).page->elementCount : 0);
+            });
+            clock->advance(c.readTakes);
+            follow();
+            return content;
+        });
+
+        const AccessibilityWindowContent content = reader.readContent(7, {}, {});
+        EXPECT_EQ(content.text, std::to_string(c.elementsRead));
+        ASSERT_EQ(readsBeginAt.size(), c.readsBeginAt.size());
+        for (size_t index = 0; index < readsBeginAt.size(); ++index) {
+            EXPECT_NEAR(readsBeginAt[index], c.readsBeginAt[index], lookSpacing);
+        }
+        EXPECT_NEAR(elapsed(), c.returnsAt, lookSpacing);
+        EXPECT_EQ(reader.lastPageWait(), c.wait);
+    }
+}
+
+// The switch the capture asks for returns once the page has loaded and held still, and its wait
+// ends when the read is cancelled.
+TEST(ContentReaders, TheSwitchWaitsForThePageToHoldStill) {
+    using PageWait = NativeAccessibilityContentReader::PageWait;
+    auto tree = FakeAccessibilityTree::make();
+    tree->addWindow(7, "w", "Page");
+    tree->application(7).page = PageProgress{.elementCount = 3, .loading = false, .startText = "Intro"};
+    const auto clock = std::make_shared<ManualClock>();
+    const double start = clock->seconds();
+    NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+    reader.setClock(clock);
+    reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
+    EXPECT_TRUE(reader.enableManualAccessibility(7));
+    EXPECT_NEAR(clock->seconds() - start, NativeAccessibilityContentReader::pageQuietTime,
+                NativeAccessibilityContentReader::pageCheckInterval * 1.5);
+    EXPECT_EQ(reader.lastPageWait(), PageWait::pageReady);
+
+    // A page that never shows, with the read cancelled: the pause between looks ends the wait.
+    tree->application(7).needsManualAccessibilityFirst = true;
+    tree->application(7).page = PageProgress{};
+    NativeAccessibilityContentReader cancelled(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+    std::stop_source stop;
+    stop.request_stop();
+    tree->clearCalls();
+    EXPECT_THROW(cancelled.readContent(7, {}, stop.get_token()), CaptureCancelled);
+    EXPECT_EQ(tree->count("focusedWindow"), 0u);
+}
+
 // A window whose application announced no change since its last read is not walked again; any
 // change of the count, the window, the blocked websites or enough time walks it again.
 TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {

@@ -183,6 +183,13 @@ public:
         return found != tree_->applications_.end() && found->second.needsManualAccessibilityFirst;
     }
 
+    std::optional<PageProgress> pageProgress(int32_t processIdentifier) override {
+        tree_->enter({"pageProgress", applicationReference(processIdentifier)});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(processIdentifier);
+        return found != tree_->applications_.end() ? found->second.page : std::nullopt;
+    }
+
     std::optional<uint64_t> announcedChanges(int32_t processIdentifier) override {
         tree_->enter({"announcedChanges", applicationReference(processIdentifier)});
         std::lock_guard lock(tree_->mutex_);

@@ -50,6 +50,8 @@ public:
         bool showsWebPages = false;
         // Builds its page's tree only once switched, so it is switched before it is read.
         bool needsManualAccessibilityFirst = false;
+        // Its front window's page as the wait for it finds it; absent: no page to wait for.
+        std::optional<PageProgress> page;
         // The changes it has announced; absent: it announces none.
         std::optional<uint64_t> announcedChanges;
         // "AXFocusedWindow", "AXMainWindow", "AXWindows" to an error code.
@@ -60,7 +62,7 @@ public:
     struct Call {
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
-                                // "needsManualAccessibilityFirst", "announcedChanges",
+                                // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -149,39 +148,6 @@ protected:
     }
 
     static constexpr const char* withoutPage = "WITHOUT ITS PAGE: ";
-
-    // A reader whose clients are kept, so a test sees how their switches' waits for the page ended.
-    std::unique_ptr<NativeAccessibilityContentReader> keepingReader() {
-        auto made = std::make_unique<NativeAccessibilityContentReader>(
-            30.0, AccessibilityReadLimits{},
-            [this] {
-                auto client = std::make_shared<AtspiTreeClient>();
-                std::lock_guard lock(clientsMutex);
-                clients.push_back(client);
-                return client;
-            },
-            std::make_shared<SystemTimerService>());
-        made->setRetrySleeper([](double, std::stop_token) {});
-        return made;
-    }
-
-    // How the waits of the kept clients' switches ended, in the order the clients were made.
-    std::vector<AtspiTreeClient::PageWait> pageWaits() {
-        std::lock_guard lock(clientsMutex);
-        std::vector<AtspiTreeClient::PageWait> waits;
-        for (const auto& client : clients) {
-            if (client->lastPageWait() != AtspiTreeClient::PageWait::notWaited) waits.push_back(client->lastPageWait());
-        }
-        return waits;
-    }
-
-    void forgetClients() {
-        std::lock_guard lock(clientsMutex);
-        clients.clear();
-    }
-
-    std::mutex clientsMutex;
-    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
 
     // Starts the desktop and the browser on `page`; the reason when either cannot start.
     std::optional<std::string> startBrowserOn(const char* page) {
@@ -380,19 +346,18 @@ TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
     {
         SCOPED_TRACE("the first read of a page that has loaded");
         ASSERT_TRUE(eventually([&] { return !server.requests("/loaded").empty(); }));
-        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = keepingReader();
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
         const AccessibilityWindowContent first =
             contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{});
         EXPECT_TRUE(contains(first.text, "Every item of the Pictor checklist")) << first.text;
-        // The browser was switched before its first read, and the switch found the page there
+        // The browser was switched before its first read, and the wait found the page there
         // instead of waiting out its bound.
-        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
+        EXPECT_EQ(contentReader->lastPageWait(), NativeAccessibilityContentReader::PageWait::pageReady);
 
         // The capture switches a process again after its first read that carries content: the
         // page is there, so that switch does not wait out its bound either.
-        forgetClients();
         contentReader->enableManualAccessibility(browser->processIdentifier());
-        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
+        EXPECT_EQ(contentReader->lastPageWait(), NativeAccessibilityContentReader::PageWait::pageReady);
     }
 
     {
@@ -403,8 +368,7 @@ TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
         ASSERT_TRUE(readUntil({"Early words about the Carina review"})) << readsSoFar();
         EXPECT_FALSE(contains(reads.back(), "Late words")) << readsSoFar();
 
-        forgetClients();
-        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = keepingReader();
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
         // The switch and the read right after it, as the capture makes them after unfolding.
         std::future<AccessibilityWindowContent> switchedAndRead = std::async(std::launch::async, [&] {
             contentReader->enableManualAccessibility(browser->processIdentifier());
@@ -415,7 +379,7 @@ TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
         letGo.now();
         const AccessibilityWindowContent after = switchedAndRead.get();
         EXPECT_TRUE(contains(after.text, "Late words about the Carina review")) << after.text;
-        EXPECT_EQ(pageWaits(), std::vector{AtspiTreeClient::PageWait::pageReady});
+        EXPECT_EQ(contentReader->lastPageWait(), NativeAccessibilityContentReader::PageWait::pageReady);
     }
 }
 
