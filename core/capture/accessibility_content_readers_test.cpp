@@ -362,6 +362,51 @@ TEST(ContentReaders, TheSwitchWaitsForThePageToHoldStill) {
     EXPECT_EQ(tree->count("focusedWindow"), 0u);
 }
 
+// The capture switches a browser again right after its first read: a page that read found holding
+// still, and that still shows the same, is not waited for again.
+TEST(ContentReaders, TheSwitchRightAfterAFirstReadDoesNotWaitForTheSamePageAgain) {
+    using PageWait = NativeAccessibilityContentReader::PageWait;
+    const PageProgress loaded{.elementCount = 3, .loading = false, .startText = "Intro"};
+    struct Case {
+        const char* name;
+        double later;
+        std::optional<PageProgress> pageThen;
+        double waits;
+    };
+    const std::vector<Case> cases = {
+        {"the same page at once", 0, loaded, 0},
+        {"a page that grew since", 0, PageProgress{.elementCount = 4, .loading = false, .startText = "Intro"},
+         NativeAccessibilityContentReader::pageQuietTime},
+        {"the same page a while later", 1, loaded, NativeAccessibilityContentReader::pageQuietTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Page");
+        tree->addTextChildren("w", 1, "heading");
+        tree->application(7).needsManualAccessibilityFirst = true;
+        tree->application(7).page = loaded;
+        const auto clock = std::make_shared<ManualClock>();
+        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
+        reader.setClock(clock);
+        reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
+        reader.setReadAttempt([&](int32_t, const AccessibilityReadLimits&, float, const BrowserDomainCapturePolicy&,
+                                  std::stop_token) {
+            clock->advance(0.5);
+            return AccessibilityWindowContent{};
+        });
+        reader.readContent(7, {}, {});
+        ASSERT_EQ(reader.lastPageWait(), PageWait::pageReady);
+
+        clock->advance(c.later);
+        tree->application(7).page = c.pageThen;
+        const double switchedAt = clock->seconds();
+        EXPECT_TRUE(reader.enableManualAccessibility(7));
+        EXPECT_NEAR(clock->seconds() - switchedAt, c.waits, NativeAccessibilityContentReader::pageCheckInterval * 1.5);
+        EXPECT_EQ(reader.lastPageWait(), PageWait::pageReady);
+    }
+}
+
 // A window whose application announced no change since its last read is not walked again; any
 // change of the count, the window, the blocked websites or enough time walks it again.
 TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
