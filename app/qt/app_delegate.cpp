@@ -540,8 +540,8 @@ MainTask<void> AppDelegate::startUp() {
     collaborators.requestAccessibilityAccess = [observer = observer_] { return observer->requestAccessibilityAccess(); };
     collaborators.requestImmediateScreenRefresh = requestPoll;
     collaborators.makeBrain = [brains = brains_, environment = environment_,
-                               site = BrainFactories::codexSite(dataFolder)](std::stop_token) {
-        return brains->discoveryResult(BrainFactories::discover(environment, site));
+                               site = BrainFactories::codexSite(dataFolder)](std::stop_token stop) {
+        return brains->discoveryResult(BrainFactories::discover(environment, site, stop));
     };
     collaborators.makeKeyBrain = [brains = brains_](const std::string& key, AssistantModel model) {
         return std::shared_ptr<BrainServing>(brains->keyBrain(key, model));

@@ -24,8 +24,10 @@ CodexInstallation::CheckSite BrainFactories::codexSite(const std::filesystem::pa
     return {dataFolder / "Codex", std::filesystem::temp_directory_path()};
 }
 
-CodexDiscoveryOutcome BrainFactories::discover(const Environment& environment, const CodexInstallation::CheckSite& site) {
-    return CodexInstallation::discoverReady(environment, std::nullopt, discoveryCheckSeconds, discoveryCheckSeconds, site);
+CodexDiscoveryOutcome BrainFactories::discover(const Environment& environment, const CodexInstallation::CheckSite& site,
+                                               std::stop_token stop) {
+    return CodexInstallation::discoverReady(environment, std::nullopt, discoveryCheckSeconds, discoveryCheckSeconds, site,
+                                            stop);
 }
 
 CodexHealthState BrainFactories::initialHealth(const CodexDiscoveryOutcome& outcome) {

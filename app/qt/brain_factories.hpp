@@ -50,7 +50,8 @@ public:
     static CodexInstallation::CheckSite codexSite(const std::filesystem::path& dataFolder);
     // Blocking: finds a Codex tool that is signed in and usable, waiting at most 5 seconds for
     // its sign-in check and 5 for its account check, both run at `site`.
-    static CodexDiscoveryOutcome discover(const Environment& environment, const CodexInstallation::CheckSite& site);
+    static CodexDiscoveryOutcome discover(const Environment& environment, const CodexInstallation::CheckSite& site,
+                                          std::stop_token stop = {});
     // The health the view model starts with for an outcome.
     static CodexHealthState initialHealth(const CodexDiscoveryOutcome& outcome);
     // What the view model's discovery learns from an outcome: a ready tool comes with a new brain.

@@ -428,6 +428,9 @@ void AppViewModel::shutdown() {
     messageSearchStop_.reset();
     if (undoExpiryStop_) undoExpiryStop_->request_stop();
     undoExpiryStop_.reset();
+    // A check of the assistant in flight stops its children rather than holding the quit up to
+    // its own limits, and its verdict is not applied.
+    invalidateBrainDiscovery();
     if (brain_) brain_->shutdown();
 }
 

@@ -97,7 +97,8 @@ std::optional<int64_t> replyID(std::string_view line) {
 
 std::map<int64_t, std::string> replies(const std::filesystem::path& executable, double timeout,
                                        const Environment& environment,
-                                       const std::optional<std::filesystem::path>& workingDirectory) {
+                                       const std::optional<std::filesystem::path>& workingDirectory,
+                                       std::stop_token stop) {
     ReplyCollector collector;
     const double deadline = SystemMonotonicClock{}.seconds() + timeout;
     std::shared_ptr<ChildProcess> server;
@@ -121,15 +122,15 @@ std::map<int64_t, std::string> replies(const std::filesystem::path& executable, 
     std::string firstLines;
     for (const std::string& line : rateLimitsRequestLines()) firstLines += line + "\n";
     server->writeInput(firstLines);
-    ChildProcess::WaitEnd end = server->wait(deadline, {}, onOutput);
+    ChildProcess::WaitEnd end = server->wait(deadline, stop, onOutput);
     if (end == ChildProcess::WaitEnd::exited) collector.take({});
     if (server->inputFailed() && collector.foundReplies().empty()) return finishedWith({});
-    if (end == ChildProcess::WaitEnd::timedOut) return finishedWith(collector.foundReplies());
+    if (end == ChildProcess::WaitEnd::timedOut || stop.stop_requested()) return finishedWith(collector.foundReplies());
 
     collector.setAwaitedID(2);
     if (!collector.ended()) {
         server->writeInput(accountRequestLine() + "\n");
-        end = server->wait(deadline, {}, onOutput);
+        end = server->wait(deadline, stop, onOutput);
     }
     return finishedWith(collector.foundReplies());
 }
@@ -152,8 +153,8 @@ const std::string& accountRequestLine() {
 
 CodexAccountStanding standing(const std::filesystem::path& executable, double timeout,
                               const Environment& environment,
-                              const std::optional<std::filesystem::path>& workingDirectory) {
-    const std::map<int64_t, std::string> found = replies(executable, timeout, environment, workingDirectory);
+                              const std::optional<std::filesystem::path>& workingDirectory, std::stop_token stop) {
+    const std::map<int64_t, std::string> found = replies(executable, timeout, environment, workingDirectory, stop);
     if (found.empty()) return CodexAccountStanding::unknown();
     if (const auto account = found.find(2); account != found.end() && loginExpired(account->second)) {
         return CodexAccountStanding::loginExpired();

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,11 @@ const std::string& accountRequestLine();
 // Starts `codex app-server` (with the child environment of Codex, inheriting `environment`),
 // asks both questions within one `timeout` in seconds, and stops the server again. The sign-in
 // verdict wins over the rate-limit verdict.
-// `workingDirectory` is where the server starts (absent: the current folder).
+// `workingDirectory` is where the server starts (absent: the current folder). `stop` ends the
+// check early (the server is stopped), with whatever replies had come.
 CodexAccountStanding standing(const std::filesystem::path& executable, double timeout, const Environment& environment,
-                              const std::optional<std::filesystem::path>& workingDirectory = std::nullopt);
+                              const std::optional<std::filesystem::path>& workingDirectory = std::nullopt,
+                              std::stop_token stop = {});
 
 // The standing one rate-limits reply line gives (never `loginExpired`).
 CodexAccountStanding allowance(std::string_view reply);

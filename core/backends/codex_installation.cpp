@@ -187,7 +187,7 @@ struct CheckPlace {
 // Runs `codex login status` keeping both outputs: only "Not logged in" means signed out; any
 // other failure (a configuration that does not parse, say) leaves the sign-in unknown.
 SignIn loginStatus(const CodexInstallation& installation, const CheckPlace& place, double timeout,
-                   std::optional<std::string>& problem) {
+                   std::optional<std::string>& problem, std::stop_token stop) {
     const ChildProcessOptions options{
         .executable = installation.executableURL,
         .arguments = {"login", "status"},
@@ -198,7 +198,7 @@ SignIn loginStatus(const CodexInstallation& installation, const CheckPlace& plac
     };
     ChildRunResult result;
     try {
-        result = runChildProcess(options, "", timeout, probeGrace);
+        result = runChildProcess(options, "", timeout, probeGrace, stop);
     } catch (const Error&) {
         return SignIn::transient;
     }
@@ -219,13 +219,17 @@ SignIn loginStatus(const CodexInstallation& installation, const CheckPlace& plac
 }
 
 SignIn checkSignIn(const CodexInstallation& installation, const CheckPlace& place, double authenticationTimeout,
-                   double accountTimeout, std::optional<Date>& resetsAt, std::optional<std::string>& problem) {
-    if (const SignIn status = loginStatus(installation, place, authenticationTimeout, problem);
+                   double accountTimeout, std::optional<Date>& resetsAt, std::optional<std::string>& problem,
+                   std::stop_token stop) {
+    if (const SignIn status = loginStatus(installation, place, authenticationTimeout, problem, stop);
         status != SignIn::ready) {
         return status;
     }
-    const CodexAccountStanding standing = CodexAccountCheck::standing(installation.executableURL, accountTimeout,
-                                                                      place.environment, place.workingDirectory);
+    // A check stopped before its verdict says nothing of the sign-in.
+    if (stop.stop_requested()) return SignIn::transient;
+    const CodexAccountStanding standing = CodexAccountCheck::standing(
+        installation.executableURL, accountTimeout, place.environment, place.workingDirectory, stop);
+    if (stop.stop_requested()) return SignIn::transient;
     switch (standing.kind) {
         case CodexAccountStanding::Case::usedUp:
             resetsAt = standing.resetsAt;
@@ -274,7 +278,7 @@ std::optional<CodexInstallation> CodexInstallation::discover(
 
 CodexDiscoveryOutcome CodexInstallation::discoverReady(
     const Environment& environment, const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
-    double authenticationTimeout, double accountTimeout, const std::optional<CheckSite>& site) {
+    double authenticationTimeout, double accountTimeout, const std::optional<CheckSite>& site, std::stop_token stop) {
     std::optional<Date> resetsAt;
     std::optional<std::string> problem;
     CheckPlace place{environment, std::nullopt};
@@ -294,7 +298,7 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
         if (!isExecutableFile(configured)) return CodexDiscoveryOutcome::notInstalled();
         const CodexInstallation installation{configured};
-        switch (checkSignIn(installation, place, authenticationTimeout, accountTimeout, resetsAt, problem)) {
+        switch (checkSignIn(installation, place, authenticationTimeout, accountTimeout, resetsAt, problem, stop)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: return CodexDiscoveryOutcome::signedOut();
@@ -308,11 +312,12 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     bool anySignedOut = false;
     bool anyRecentEnough = false;
     for (const Candidate& candidate : found) {
+        if (stop.stop_requested()) return CodexDiscoveryOutcome::transientFailure(problem);
         if (!candidate.version.empty() && isOlder(candidate.version, minimumVersion())) continue;
         anyRecentEnough = true;
         std::optional<std::string> candidateProblem;
         switch (checkSignIn(candidate.installation, place, authenticationTimeout, accountTimeout, resetsAt,
-                            candidateProblem)) {
+                            candidateProblem, stop)) {
             case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: anySignedOut = true; break;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,11 +79,13 @@ struct CodexInstallation {
     // `codex login status`, `accountTimeout` the app-server check. Only a `login status` that says
     // "Not logged in" counts as signed out; its other failures are transient and carry the
     // tool's first line. Without a site the checks run in the person's own Codex home and the
-    // current folder. Never throws.
+    // current folder. `stop` ends the checks early (their children stopped) with a transient
+    // failure. Never throws.
     static CodexDiscoveryOutcome discoverReady(const Environment& environment,
                                                const std::optional<std::vector<std::filesystem::path>>& candidatePaths,
                                                double authenticationTimeout, double accountTimeout,
-                                               const std::optional<CheckSite>& site = std::nullopt);
+                                               const std::optional<CheckSite>& site = std::nullopt,
+                                               std::stop_token stop = {});
 
     // Whether `version` is older than `other`, position by position, a missing position counting as 0.
     static bool isOlder(const std::vector<int64_t>& version, const std::vector<int64_t>& than);

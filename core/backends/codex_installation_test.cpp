@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <stop_token>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -154,6 +157,28 @@ TEST_F(DiscoveryTest, SignInOutcomesAcrossCandidates) {
 
     fakes.clear();
     EXPECT_EQ(discoverReady(), Outcome::notInstalled());
+}
+
+// A quit stops a discovery in flight: the check running ends with its child, and no later
+// candidate is tried, which the ready one after the stuck one would otherwise answer.
+TEST_F(DiscoveryTest, AStopEndsTheCheckInFlightAndTriesNoOtherCandidate) {
+    Json hangingSignIn = ready("0.157.0");
+    hangingSignIn["login"] = "hang";
+    Json silentServer = ready("0.157.0");
+    silentServer["appServer"] = {{"silent", true}};
+    for (const auto& [name, stuck] : {std::pair{"sign-in", hangingSignIn}, std::pair{"account", silentServer}}) {
+        SCOPED_TRACE(name);
+        fakes.clear();
+        install("stuck", stuck);
+        install("ready", ready("0.157.0"));
+        std::stop_source stop;
+        const std::jthread quit([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stop.request_stop();
+        });
+        EXPECT_EQ(CodexInstallation::discoverReady(environment, candidates(), 60, 60, std::nullopt, stop.get_token()),
+                  Outcome::transientFailure());
+    }
 }
 
 TEST_F(DiscoveryTest, TheConfiguredPathAloneDecidesWithoutAVersionCheck) {
