@@ -3,6 +3,7 @@
 
 #include "settings_window_controller.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -36,7 +37,8 @@ void application() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("QT_QUICK_BACKEND", "software");
         QStandardPaths::setTestModeEnabled(true);
-        new QGuiApplication(argc, argv);
+        // Qt's test key functions take `qApp` for a QApplication in a program built with Widgets.
+        new QApplication(argc, argv);
     }
 }
 
