@@ -419,6 +419,7 @@ MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
 
 void AppViewModel::shutdown() {
     assertOnMain();
+    shutDown_ = true;
     // The request's message is stored already; no reply, note or save follows the quit.
     thinkingRequestID_.reset();
     if (thinkingStop_) thinkingStop_->request_stop();

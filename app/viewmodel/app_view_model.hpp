@@ -279,7 +279,8 @@ public:
     // ended, or after `seconds`, whichever is first.
     MainTask<void> flushPendingPersistence(double seconds);
     // Cancels the chat request (its message stays stored), the search and the undo's timer, and
-    // shuts the brain down; nothing is saved after it.
+    // shuts the brain down; nothing is saved after it, and a setup check it resumes asks nothing
+    // further.
     void shutdown();
 
     // Chat lines and their undo.
@@ -941,6 +942,7 @@ private:
     bool resetFailed_ = false;
     std::vector<std::function<void()>> resetWaiters_;
     bool firstRunSetupFinishedThisRun_ = false;
+    bool shutDown_ = false;
 };
 
 }  // namespace tarvik

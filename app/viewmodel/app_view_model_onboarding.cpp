@@ -130,6 +130,9 @@ MainTask<OnboardingStepStatus> AppViewModel::onboardingStatus() {
     const std::weak_ptr<bool> alive = alive_;
     co_await recheckCodex();
     if (alive.expired()) co_return OnboardingStepStatus{};
+    // A quit stops the check: the worker pools close after it, and a question handed to a closed
+    // pool never comes back, which would leave this task and its caller suspended for good.
+    if (shutDown_) co_return OnboardingStepStatus{};
     const std::function<bool()>* asking = &collaborators_.hasAccessibilityAccess;
     bool granted = false;
     try {

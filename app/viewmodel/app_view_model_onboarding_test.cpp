@@ -32,7 +32,10 @@ struct SetupRig : AssistantRig {
             return windows;
         };
         c.monotonicClock = clock;
-        c.hasAccessibilityAccess = [] { return true; };
+        c.hasAccessibilityAccess = [this] {
+            ++accessChecks;
+            return true;
+        };
         c.requestAccessibilityAccess = [this] {
             ++accessRequests;
             return true;
@@ -42,6 +45,7 @@ struct SetupRig : AssistantRig {
     std::vector<BackgroundWindowSnapshot> windows{};
     std::exception_ptr readError{};
     int accessRequests = 0;
+    int accessChecks = 0;
 };
 
 TEST(OnboardingTest, StepsAreRememberedAndFinishingSetsUpTheFirstRun) {
@@ -93,6 +97,25 @@ TEST(OnboardingTest, AnUpgradeSetupAndAKeyThatHasNotWorkedYet) {
     const OnboardingStepStatus status = finish(rig.executor, model.onboardingStatus());
     EXPECT_EQ(status, (OnboardingStepStatus{.codexReady = false, .accessibilityGranted = true}));
     EXPECT_EQ(model.observationStatus(), ObservationStatus::connected(std::nullopt));
+}
+
+TEST(OnboardingTest, AStatusWhoseCheckAQuitStoppedAsksNothingFurtherAndEnds) {
+    SetupRig rig;
+    AppViewModel& model = rig.make();
+    const ObservationStatus before = model.observationStatus();
+    std::optional<OnboardingStepStatus> status;
+    [](AppViewModel& asked, std::optional<OnboardingStepStatus>& out) -> MainTask<void> {
+        out = co_await asked.onboardingStatus();
+    }(model, status).detach();
+    // The assistant check is in flight when the quit comes; after the quit the workers take no
+    // more work, so the access question must not be handed to them.
+    ASSERT_FALSE(status);
+    model.shutdown();
+    rig.executor.drain();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, OnboardingStepStatus{});
+    EXPECT_EQ(rig.accessChecks, 0);
+    EXPECT_EQ(model.observationStatus(), before);
 }
 
 TEST(FirstResultTest, EveryOutcomeIsLoggedWithItsTimings) {
