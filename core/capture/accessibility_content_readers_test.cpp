@@ -415,6 +415,8 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
         // Between the two reads; the label's text changes in every case.
         std::function<void(FakeAccessibilityTree&, ManualClock&, BrowserDomainCapturePolicy&)> meanwhile;
         bool walkedAgain;
+        // The capture switches an application whose read came back folded, then reads again.
+        bool switched = false;
     };
     const auto editLabel = [](FakeAccessibilityTree& tree) { tree.node("w.0").text.value = "edited"; };
     const std::vector<Case> cases{
@@ -456,6 +458,7 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
              clock.advance(NativeAccessibilityContentReader::unchangedWindowLifetime);
          },
          true},
+        {"switched, announcing nothing", [&](auto& tree, auto&, auto&) { editLabel(tree); }, true, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -471,6 +474,9 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
         EXPECT_EQ(first.text, "line 0\nline 1");
 
         test.meanwhile(*tree, *clock, policy);
+        if (test.switched) {
+            EXPECT_TRUE(reader.enableManualAccessibility(7));
+        }
         tree->clearCalls();
         // What a walk finds now: a window that is no browser page is refused once websites are
         // blocked.
