@@ -61,6 +61,8 @@ std::vector<std::string> TestBrowser::commandLine(const std::vector<std::string>
                      "--disable-sync",
                      "--disable-features=HttpsUpgrades,HttpsFirstBalancedModeAutoEnable,MediaRouter",
                      "--ozone-platform=x11",
+                     // Its own complaints (no system bus, no GPU) would bury a failing test's report.
+                     "--log-level=3",
                      std::string("--host-resolver-rules=MAP ") + pagesHost + " 127.0.0.1, MAP " + blockedHost +
                          " 127.0.0.1"};
         // Chromium's sandbox refuses to run as root.
