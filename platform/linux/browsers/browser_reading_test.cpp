@@ -30,6 +30,18 @@ using testing::HttpStandIn;
 using testing::TestBrowser;
 using testing::TestDesktop;
 
+// A folded read as the reads so far list it, with how the wait for the page before it ended: a
+// slow browser is told from a lost page.
+std::string folded(NativeAccessibilityContentReader::PageWait wait) {
+    switch (wait) {
+        case NativeAccessibilityContentReader::PageWait::notWaited: return "folded, not waited";
+        case NativeAccessibilityContentReader::PageWait::pageReady: return "folded, the page ready";
+        case NativeAccessibilityContentReader::PageWait::unreadable: return "folded, the page unreadable";
+        case NativeAccessibilityContentReader::PageWait::boundReached: return "folded, the wait's bound reached";
+    }
+    return "folded";
+}
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -132,7 +144,7 @@ protected:
             }
             const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(content.text);
             if (!FoldedWindowRead::carriesContent(trimmed, content.windowName, browser->name())) {
-                reads.push_back("folded");
+                reads.push_back(folded(contentReader->lastPageWait()));
                 contentReader->enableManualAccessibility(browser->processIdentifier());
                 return false;
             }
@@ -185,10 +197,15 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
         ASSERT_TRUE(large) << readsSoFar();
         // The first read already holds the page: a browser is switched before its first read, and
         // the switch waits for its page. Chromium's holds it from its top; Firefox under load
-        // still gives a first read that starts further down the page.
-        EXPECT_TRUE(contains(reads.front(), "Paragraph ")) << readsSoFar();
+        // still gives a first read that starts further down the page. A browser that took longer
+        // than the wait's bound to build the page (Chromium on two busy cores) is folded at that
+        // read, never read without its page, and the read after the next switch holds the page.
+        const bool slowerThanTheBound = reads.front() == folded(NativeAccessibilityContentReader::PageWait::boundReached);
+        ASSERT_GT(reads.size(), slowerThanTheBound ? 1U : 0U) << readsSoFar();
+        const std::string& firstWithPage = reads[slowerThanTheBound ? 1 : 0];
+        EXPECT_TRUE(contains(firstWithPage, "Paragraph ")) << readsSoFar();
         if (GetParam() == TestBrowser::Engine::chromium) {
-            EXPECT_TRUE(contains(reads.front(), "Paragraph 0 of the large page")) << readsSoFar();
+            EXPECT_TRUE(contains(firstWithPage, "Paragraph 0 of the large page")) << readsSoFar();
         }
         // Every read before the page was either folded or of the page: never the browser's
         // controls alone as if they were the page.
