@@ -952,6 +952,15 @@ void AppDelegate::requestQuit() {
     }
     if (viewModel_) viewModel_->shutdown();
     if (endsProcessAfterQuit_ && !relaunchRequested_) endProcess();
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's accessibility bridge holds a copy of each key event until the accessibility registry
+    // has answered about it, and frees it only by delivering it to a window that still exists:
+    // the key released as the quit came is still waiting. The sanitizer build, which takes the
+    // windows apart and checks for leaks, lets the answers come first.
+    QElapsedTimer answering;
+    answering.start();
+    while (answering.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+#endif
     releaseAll();
     // The workers are joined: what they finished during the quit (a keyring read the quit cut
     // short) has posted its coroutine's resumption. Run those now, so each sees the quit and
