@@ -17,6 +17,7 @@
 
 #include "presentation/tasks/task_list_fixture.hpp"
 #include "support/chat_rig.hpp"
+#include "support/gui_application.hpp"
 #include "support/state_samples.hpp"
 #include "tasks_window_controller.hpp"
 
@@ -28,9 +29,6 @@ namespace {
 using namespace testing;
 
 QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "tasks_window_views_tests";
-    static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // A home of its own: the window's settings file must not be shared with another test
@@ -38,9 +36,16 @@ QGuiApplication& application() {
     static QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
-    static auto* instance = new QGuiApplication(argc, argv);
-    return *instance;
+    return tarvik::testing::guiApplication();
 }
+
+// The application, and the views engine it owns, end with the test program: a live engine at
+// exit holds its objects from memory the leak checker does not read, so they would read as leaks.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
 
 // A window over a chat-capable view model; the rig's queued work runs with the event loop.
 struct ViewsFixture {
