@@ -106,8 +106,12 @@ protected:
     }
 
     // The first entry of the tray menu so labelled, at any depth; none when it has none.
+    // Asked again while the menu does not hold it yet: an application that has just started
+    // under a loaded machine may answer late or still be building its menu.
     std::optional<MenuEntry> trayEntry(const std::string& label) const {
-        return TestDesktop::TrayHost::find(tray->menu(*item), label);
+        std::optional<MenuEntry> found;
+        eventually([&] { return (found = TestDesktop::TrayHost::find(tray->menu(*item), label)).has_value(); }, 30);
+        return found;
     }
 
     // A second launch brings the task window forward; answers its X window id. A launch that
