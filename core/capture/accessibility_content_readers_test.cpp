@@ -458,7 +458,15 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
              clock.advance(NativeAccessibilityContentReader::unchangedWindowLifetime);
          },
          true},
-        {"switched, announcing nothing", [&](auto& tree, auto&, auto&) { editLabel(tree); }, true, true},
+        {"a browser switched, announcing nothing",
+         [&](auto& tree, auto&, auto&) {
+             editLabel(tree);
+             tree.application(7).page = PageProgress{.elementCount = 3, .loading = false, .startText = "edited"};
+         },
+         true, true},
+        // The capture switches an application once after its first read: one that shows no page
+        // is not walked again for it.
+        {"an application without a page switched", [&](auto& tree, auto&, auto&) { editLabel(tree); }, false, true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -469,6 +477,7 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
         const auto clock = std::make_shared<ManualClock>();
         NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
         reader.setClock(clock);
+        reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
         BrowserDomainCapturePolicy policy;
         const AccessibilityWindowContent first = reader.readContent(7, policy, {});
         EXPECT_EQ(first.text, "line 0\nline 1");
