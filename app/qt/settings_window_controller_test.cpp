@@ -3,9 +3,7 @@
 
 #include "settings_window_controller.hpp"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -21,6 +19,7 @@
 #include <functional>
 
 #include "lifecycle/screen_reading_pause.hpp"
+#include "support/gui_application.hpp"
 #include "support/view_model_rig.hpp"
 #include "views_engine.hpp"
 
@@ -30,16 +29,12 @@ namespace tarvik {
 namespace {
 
 void application() {
-    static int argc = 1;
-    static char name[] = "settings_window_controller_test";
-    static char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("QT_QUICK_BACKEND", "software");
         QStandardPaths::setTestModeEnabled(true);
-        // Qt's test key functions take `qApp` for a QApplication in a program built with Widgets.
-        new QApplication(argc, argv);
     }
+    tarvik::testing::guiApplication();
 }
 
 void settle() {

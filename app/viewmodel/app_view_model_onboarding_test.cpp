@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "backends/codex_brain_error.hpp"
 #include "capture/screen_observer_error.hpp"
 #include "support/assistant_rig.hpp"
@@ -31,6 +33,10 @@ struct SetupRig : AssistantRig {
             if (readError) std::rethrow_exception(readError);
             return windows;
         };
+        c.makeBrain = [this, check = c.makeBrain](std::stop_token stop) {
+            if (duringCheck) duringCheck();
+            return check(stop);
+        };
         c.monotonicClock = clock;
         c.hasAccessibilityAccess = [this] {
             ++accessChecks;
@@ -46,6 +52,8 @@ struct SetupRig : AssistantRig {
     std::exception_ptr readError{};
     int accessRequests = 0;
     int accessChecks = 0;
+    // Runs while the assistant check is in flight.
+    std::function<void()> duringCheck{};
 };
 
 TEST(OnboardingTest, StepsAreRememberedAndFinishingSetsUpTheFirstRun) {
@@ -103,17 +111,11 @@ TEST(OnboardingTest, AStatusWhoseCheckAQuitStoppedAsksNothingFurtherAndEnds) {
     SetupRig rig;
     AppViewModel& model = rig.make();
     const ObservationStatus before = model.observationStatus();
-    std::optional<OnboardingStepStatus> status;
-    [](AppViewModel& asked, std::optional<OnboardingStepStatus>& out) -> MainTask<void> {
-        out = co_await asked.onboardingStatus();
-    }(model, status).detach();
-    // The assistant check is in flight when the quit comes; after the quit the workers take no
+    // The quit comes while the assistant check is in flight; after the quit the workers take no
     // more work, so the access question must not be handed to them.
-    ASSERT_FALSE(status);
-    model.shutdown();
-    rig.executor.drain();
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, OnboardingStepStatus{});
+    rig.duringCheck = [&model] { model.shutdown(); };
+    EXPECT_EQ(finish(rig.executor, model.onboardingStatus()), OnboardingStepStatus{});
+    EXPECT_EQ(rig.codexDiscoveries, 1);
     EXPECT_EQ(rig.accessChecks, 0);
     EXPECT_EQ(model.observationStatus(), before);
 }

@@ -230,6 +230,16 @@ TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBef
     }
 }
 
+// A reader on `clock`, whose pauses between looks at a page move that clock on.
+std::unique_ptr<NativeAccessibilityContentReader> readerOnClock(FakeAccessibilityTree& tree,
+                                                                const std::shared_ptr<ManualClock>& clock) {
+    auto reader = std::make_unique<NativeAccessibilityContentReader>(4.0, AccessibilityReadLimits{}, tree.clientFactory(),
+                                                                     std::make_shared<SystemTimerService>());
+    reader->setClock(clock);
+    reader->setPageSleeper([clock](double seconds, std::stop_token) { clock->advance(seconds); });
+    return reader;
+}
+
 // A browser's page after the switch, as its progress moves on a scripted timeline: the read
 // begins once the page has shown, and stands only if the page held still through it and for the
 // quiet time; a page that moved is read again once it holds still, within the wait's bound.
@@ -343,13 +353,11 @@ TEST(ContentReaders, TheSwitchWaitsForThePageToHoldStill) {
     tree->application(7).page = PageProgress{.elementCount = 3, .loading = false, .startText = "Intro"};
     const auto clock = std::make_shared<ManualClock>();
     const double start = clock->seconds();
-    NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
-    reader.setClock(clock);
-    reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
-    EXPECT_TRUE(reader.enableManualAccessibility(7));
+    const std::unique_ptr<NativeAccessibilityContentReader> reader = readerOnClock(*tree, clock);
+    EXPECT_TRUE(reader->enableManualAccessibility(7));
     EXPECT_NEAR(clock->seconds() - start, NativeAccessibilityContentReader::pageQuietTime,
                 NativeAccessibilityContentReader::pageCheckInterval * 1.5);
-    EXPECT_EQ(reader.lastPageWait(), PageWait::pageReady);
+    EXPECT_EQ(reader->lastPageWait(), PageWait::pageReady);
 
     // A page that never shows, with the read cancelled: the pause between looks ends the wait.
     tree->application(7).needsManualAccessibilityFirst = true;
@@ -387,23 +395,21 @@ TEST(ContentReaders, TheSwitchRightAfterAFirstReadDoesNotWaitForTheSamePageAgain
         tree->application(7).needsManualAccessibilityFirst = true;
         tree->application(7).page = loaded;
         const auto clock = std::make_shared<ManualClock>();
-        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
-        reader.setClock(clock);
-        reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
-        reader.setReadAttempt([&](int32_t, const AccessibilityReadLimits&, float, const BrowserDomainCapturePolicy&,
+        const std::unique_ptr<NativeAccessibilityContentReader> reader = readerOnClock(*tree, clock);
+        reader->setReadAttempt([&](int32_t, const AccessibilityReadLimits&, float, const BrowserDomainCapturePolicy&,
                                   std::stop_token) {
             clock->advance(0.5);
             return AccessibilityWindowContent{};
         });
-        reader.readContent(7, {}, {});
-        ASSERT_EQ(reader.lastPageWait(), PageWait::pageReady);
+        reader->readContent(7, {}, {});
+        ASSERT_EQ(reader->lastPageWait(), PageWait::pageReady);
 
         clock->advance(c.later);
         tree->application(7).page = c.pageThen;
         const double switchedAt = clock->seconds();
-        EXPECT_TRUE(reader.enableManualAccessibility(7));
+        EXPECT_TRUE(reader->enableManualAccessibility(7));
         EXPECT_NEAR(clock->seconds() - switchedAt, c.waits, NativeAccessibilityContentReader::pageCheckInterval * 1.5);
-        EXPECT_EQ(reader.lastPageWait(), PageWait::pageReady);
+        EXPECT_EQ(reader->lastPageWait(), PageWait::pageReady);
     }
 }
 
@@ -475,16 +481,14 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
         tree->addTextChildren("w", 2, "line");
         tree->application(7).announcedChanges = 5;
         const auto clock = std::make_shared<ManualClock>();
-        NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
-        reader.setClock(clock);
-        reader.setPageSleeper([&](double seconds, std::stop_token) { clock->advance(seconds); });
+        const std::unique_ptr<NativeAccessibilityContentReader> reader = readerOnClock(*tree, clock);
         BrowserDomainCapturePolicy policy;
-        const AccessibilityWindowContent first = reader.readContent(7, policy, {});
+        const AccessibilityWindowContent first = reader->readContent(7, policy, {});
         EXPECT_EQ(first.text, "line 0\nline 1");
 
         test.meanwhile(*tree, *clock, policy);
         if (test.switched) {
-            EXPECT_TRUE(reader.enableManualAccessibility(7));
+            EXPECT_TRUE(reader->enableManualAccessibility(7));
         }
         tree->clearCalls();
         // What a walk finds now: a window that is no browser page is refused once websites are
@@ -496,7 +500,7 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
                 return std::string("refused");
             }
         };
-        const std::string second = outcome([&] { return reader.readContent(7, policy, {}); });
+        const std::string second = outcome([&] { return reader->readContent(7, policy, {}); });
         EXPECT_EQ(tree->count("metadata") > 0, test.walkedAgain);
         const std::string walked =
             outcome([&] { return AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), policy, {}); });
