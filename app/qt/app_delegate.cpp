@@ -30,6 +30,7 @@
 #include "analytics/analytics_wire_policy.hpp"
 #include "analytics/crash_reports.hpp"
 #include "analytics/product_analytics.hpp"
+#include "backends/codex_exec_runner.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "backup/before_update_backup.hpp"
@@ -970,6 +971,9 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::endProcess() {
+    // The assistant's runs were told to stop but are not waited for: their folders, which hold
+    // the prompt and so screen text, go now rather than stay in the temporary folder.
+    CodexExecRunner::removeWorkFoldersInUse();
     // Work still queued on the database runs first; the log is folded in and the file closed.
     if (memoryStore_) memoryStore_->close();
     // Settings changed during the quit are written now rather than at the event loop's next turn.

@@ -1,13 +1,16 @@
 // Every way a quit starts (the quit signals, Ctrl+Q in a window, Quit Tarvik in the tray) ends the
 // application promptly and keeps what it had saved: during first-run setup while its check of the
-// assistant still runs, and while screen reading records.
+// assistant still runs (whose work folder goes with it), and while screen reading records.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
@@ -64,6 +67,18 @@ protected:
     void SetUp() override {
         dataFolder = temp / "Tarvik";
         fs::create_directories(dataFolder);
+        fs::create_directories(temporaryFolder());
+    }
+
+    // The temporary folder the application's assistant runs keep their work folders in.
+    fs::path temporaryFolder() const { return temp / "tmp"; }
+
+    std::vector<std::string> workFolders() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temporaryFolder())) {
+            if (entry.path().filename().string().starts_with("Tarvik-Codex-")) names.push_back(entry.path().filename());
+        }
+        return names;
     }
 
     std::map<std::string, std::string> environment() const {
@@ -75,7 +90,8 @@ protected:
                 {"TARVIK_POLL_INTERVAL_SECONDS", "2"},
                 {"HOME", (temp / "home").string()},
                 {"XDG_CONFIG_HOME", (temp / "config").string()},
-                {"XDG_DATA_HOME", (temp / "data").string()}};
+                {"XDG_DATA_HOME", (temp / "data").string()},
+                {"TMPDIR", temporaryFolder().string()}};
     }
 
     // Asks the running application to quit `way`'s way and waits for its end, which must come
@@ -109,13 +125,19 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsSetupWhileItsAssistantCheckRuns) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const QuitWay& way : quitWays()) {
         SCOPED_TRACE(way.name);
+        // What an earlier run left is not this run's.
+        fs::remove_all(temporaryFolder());
+        fs::create_directories(temporaryFolder());
         // A panel of its own for each run: the host answers the first item that registered.
         std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
         TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
         const std::optional<std::string> item = tray->waitForItem();
         ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
         ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$")) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(eventually([&] { return !workFolders().empty(); }, 30)) << TestDesktop::readAvailable(app);
         quit(*desktop, *tray, *item, app, way);
+        // The check's work folder goes with the application, though the check was not waited for.
+        EXPECT_THAT(workFolders(), ::testing::IsEmpty());
         const TarvikState kept = saved();
         EXPECT_EQ(kept.preferences.onboardingLastStep, std::optional<std::string>("choose"));
         EXPECT_FALSE(kept.preferences.onboardingCompletedVersion);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "backends/codex_rollout_retention.hpp"
 #include "backends/codex_usage_parser.hpp"
@@ -64,6 +66,17 @@ void linkAtomically(const std::filesystem::path& link, const std::filesystem::pa
 // refreshes of them from crossing.
 constexpr std::string_view signInFiles[] = {"auth.json", "auth.json.lock", "auth.lock"};
 
+// The work folders of the runs going on now, for a process that ends without unwinding them.
+struct FoldersInUse {
+    std::mutex mutex;
+    std::set<std::filesystem::path> paths;
+};
+
+FoldersInUse& foldersInUse() {
+    static FoldersInUse folders;
+    return folders;
+}
+
 }  // namespace
 
 WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
@@ -76,11 +89,28 @@ WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
         std::filesystem::remove_all(path_, ignored);
         throw FileError("Could not create the folder " + empty.string() + ": " + std::strerror(code));
     }
+    FoldersInUse& folders = foldersInUse();
+    std::lock_guard lock(folders.mutex);
+    folders.paths.insert(path_);
 }
 
 WorkFolder::~WorkFolder() {
+    {
+        FoldersInUse& folders = foldersInUse();
+        std::lock_guard lock(folders.mutex);
+        folders.paths.erase(path_);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void removeWorkFoldersInUse() {
+    FoldersInUse& folders = foldersInUse();
+    std::lock_guard lock(folders.mutex);
+    for (const std::filesystem::path& path : folders.paths) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 }
 
 std::filesystem::path personCodexHome(const Environment& environment) {

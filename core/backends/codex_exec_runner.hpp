@@ -96,6 +96,11 @@ private:
     std::filesystem::path path_;
 };
 
+// Removes the work folders of the runs still going (each holds a prompt, so the person's screen
+// text), for a process that ends at once, without unwinding them, once their tools were told to
+// stop.
+void removeWorkFoldersInUse();
+
 // The person's own Codex home: CODEX_HOME, else ".codex" in the home folder.
 std::filesystem::path personCodexHome(const Environment& environment);
 
