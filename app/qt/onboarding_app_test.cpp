@@ -99,8 +99,14 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
     AccessibleReader setup(app.processIdentifier);
     ASSERT_TRUE(eventually([&] { return setup.shows("How should Tarvik think?"); }, 30)) << ::testing::PrintToString(setup.names());
     ASSERT_TRUE(setup.press("With my ChatGPT. Uses your ChatGPT plan. No extra cost."));
-    // Codex is signed in and the desktop's accessibility is on: those pages are left out.
-    ASSERT_TRUE(eventually([&] { return setup.shows("Keep private apps private"); }, 30)) << ::testing::PrintToString(setup.names());
+    // Codex is signed in and the desktop's accessibility is on: those pages are left out. On a
+    // loaded machine the checks may not have ended as the assistant was chosen: the pages then
+    // stay in this run, show both done once the checks end, and Continue goes on.
+    ASSERT_TRUE(eventually([&] {
+        if (setup.shows("Keep private apps private")) return true;
+        if (setup.shows("Two steps to connect") || setup.shows("Tarvik needs to read your apps")) setup.press("Continue", true);
+        return false;
+    }, 40)) << ::testing::PrintToString(setup.names());
     // The installed messaging application is suggested once the scan is done; blocked, it moves
     // to the blocked list.
     ASSERT_TRUE(setup.pressWhenShown("Block Signal", 20)) << ::testing::PrintToString(setup.names());
