@@ -217,7 +217,9 @@ TEST_F(AtspiDesktopTest, LoopsAndEndlessChildListsEnd) {
     const TestDesktop::Program program = desktop->launch({TARVIK_LOOPING_ACCESSIBLE_APPLICATION});
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
     const AccessibilityReadLimits limits{.maximumNodeCount = 300, .maximumCharacterCount = 50000, .maximumDepth = 50};
-    NativeAccessibilityContentReader reader(4.0, limits, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
+    // The node limit is what ends the walk here; the time limit only stands guard, and is wide
+    // enough for a loaded sanitizer run, where 300 elements once took longer than 4 s.
+    NativeAccessibilityContentReader reader(20.0, limits, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
     const AccessibilityWindowContent content =
         reader.readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
     EXPECT_EQ(content.windowName, "Looping window");
