@@ -518,7 +518,7 @@ TEST_F(AppTest, ACrashOnPurposeIsReportedOnceAtTheNextLaunchThroughTheFilter) {
     EXPECT_EQ(senders.size(), 1u) << "only the copy with a token sent";
     for (TestDesktop::Program* program : {&second, &withoutToken}) {
         ASSERT_EQ(::kill(program->processIdentifier, SIGTERM), 0);
-        EXPECT_EQ(desktop->waitForExit(*program, 5), 0);
+        EXPECT_EQ(desktop->waitForExit(*program, quitBound), 0);
     }
 }
 
