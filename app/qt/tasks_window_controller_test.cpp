@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "presentation/tasks/task_list_fixture.hpp"
+#include "support/gui_application.hpp"
 #include "support/recording_analytics_sink.hpp"
 #include "support/view_model_rig.hpp"
 #include "views_engine.hpp"
@@ -46,13 +47,7 @@ QGuiApplication& application() {
     return *instance;
 }
 
-// The application, and the views engine it owns, end with the test program: a live engine at
-// exit holds its objects from memory the leak checker does not read, so they would read as leaks.
-class ApplicationEnd : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
+const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new testing::ApplicationEnd);
 
 // Runs the event loop until `done` holds or a second has passed.
 bool waitUntil(const std::function<bool()>& done) {

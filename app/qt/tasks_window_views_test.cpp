@@ -39,13 +39,7 @@ QGuiApplication& application() {
     return tarvik::testing::guiApplication();
 }
 
-// The application, and the views engine it owns, end with the test program: a live engine at
-// exit holds its objects from memory the leak checker does not read, so they would read as leaks.
-class ApplicationEnd : public ::testing::Environment {
-public:
-    void TearDown() override { delete QCoreApplication::instance(); }
-};
-const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new ApplicationEnd);
+const auto* const applicationEnd = ::testing::AddGlobalTestEnvironment(new testing::ApplicationEnd);
 
 // A window over a chat-capable view model; the rig's queued work runs with the event loop.
 struct ViewsFixture {

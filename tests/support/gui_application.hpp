@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #ifdef QT_WIDGETS_LIB
@@ -25,5 +27,13 @@ inline QGuiApplication& guiApplication() {
                                 : new Application(argc, argv);
     return *instance;
 }
+
+// Ends the application, and the views engine it owns, with the test program: a live engine at
+// exit holds its objects from memory the leak checker does not read, so they would read as leaks.
+// Registered once per program with ::testing::AddGlobalTestEnvironment.
+class ApplicationEnd : public ::testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
 
 }  // namespace tarvik::testing
