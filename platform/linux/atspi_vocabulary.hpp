@@ -127,6 +127,9 @@ bool isDocument(uint32_t role);
 bool isWindow(uint32_t role);
 // Whether the role may hold a selection of children (asked only when pages are checked).
 bool mayHaveSelection(uint32_t role);
+// Whether the role's children are a control's own parts, never the rows or cells of a model: its
+// whole child list is short enough to ask without its count first.
+bool listsOwnPartsOnly(uint32_t role);
 
 // A document's address among its attributes: "DocURL", else "URI".
 std::optional<std::string> documentAddress(GVariant* attributes);

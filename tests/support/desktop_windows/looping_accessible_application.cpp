@@ -88,14 +88,17 @@ void call(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const
     } else if (std::strcmp(method, "GetAttributes") == 0) {
         g_dbus_method_invocation_return_value(invocation, g_variant_new_parsed("(@a{ss} {},)"));
     } else if (std::strcmp(method, "GetChildren") == 0) {
+        // The endless list cannot be sent whole, as a model of that size could not: a reader
+        // asks it by index.
+        if (object && object->childCount > 4) {
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.LimitsExceeded",
+                                                       "too many children to list");
+            return;
+        }
         GVariantBuilder list;
         g_variant_builder_init(&list, G_VARIANT_TYPE("a(so)"));
-        if (object && object->childCount <= 4) {
-            for (int index = 0; index < object->childCount; ++index) g_variant_builder_add_value(&list, reference(object->children[index]));
-        } else if (object) {
-            // The endless list answers a whole list with a few rows only.
-            for (int index = 0; index < 3; ++index) g_variant_builder_add_value(&list, reference("row_" + std::to_string(index)));
-        }
+        for (int index = 0; object && index < object->childCount; ++index)
+            g_variant_builder_add_value(&list, reference(object->children[index]));
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(so))", &list));
     } else if (std::strcmp(method, "GetChildAtIndex") == 0) {
         gint32 index = 0;
