@@ -22,6 +22,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/x11_global_shortcut.hpp"
+#include "support/application_quit.hpp"
 #include "support/bus_service.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/mcp_client.hpp"
@@ -36,6 +37,7 @@ namespace {
 
 using testing::count;
 using testing::observationsOf;
+using testing::quitSeconds;
 using testing::TempDataFolder;
 using testing::TestDesktop;
 namespace fs = std::filesystem;
@@ -43,10 +45,6 @@ namespace fs = std::filesystem;
 constexpr const char* knownWindow = "Tarvik GTK test window";
 constexpr const char* pausedWindow = "Tarvik window opened while paused";
 constexpr const char* agentTask = "Send the Orion budget";
-// How long a quit may take to end the process here: the flush waits at most 5 seconds, and a
-// sanitizer build, which takes its views apart before its leak check, took longer than 5 s under
-// a loaded run.
-constexpr double quitBound = 10;
 
 // Waits for a condition that another process brings about; false when it does not within
 // `seconds`.
@@ -201,7 +199,7 @@ TEST_F(AppTest, RecordsTheFrontWindowPausesFromTheTrayAndQuitsInOrder) {
 
     // SIGTERM is an ordinary quit: prompt, clean and leaving the folder free.
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
     const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
     EXPECT_FALSE(saved.preferences.observationPausedUntil);
     ASSERT_EQ(saved.agentActivity.size(), 1u) << "the agent's read was logged, the stranger's refusal not";
@@ -225,7 +223,7 @@ TEST_F(AppTest, WithConsentRecordedTheFirstPollReadsOnADesktopWithAccessibilityO
     EXPECT_TRUE(eventually([&] { return observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; }, 60))
         << TestDesktop::readAvailable(app);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0);
 }
 
 // An agent application that gives tarvik-mcp a bare environment (no display, no session bus):
@@ -284,7 +282,7 @@ TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {
     EXPECT_TRUE(eventually([&] { return count(dataFolder / "memory.sqlite", "SELECT count(*) FROM activity_events") > 0; }, 20))
         << output;
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0) << output;
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << output;
     output += TestDesktop::readAvailable(app);
     const std::string line = "could not open the agent socket";
     EXPECT_EQ(output.find(line), output.rfind(line)) << "one try, one line";
@@ -312,7 +310,7 @@ TEST_F(AppTest, AFreshDataFolderGetsItsFirstDailyBackup) {
         60))
         << output;
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0) << output;
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << output;
     output += TestDesktop::readAvailable(app);
     EXPECT_EQ(output.find("automatic backup failed"), std::string::npos) << output;
 }
@@ -377,7 +375,7 @@ TEST_F(AppTest, AFailedStartShowsItsDialogOnTheAccessibilityBusAndTouchesNothing
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarvik state version 42 is newer than this app supports."), texts.end());
     EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026"}));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_TRUE(desktop->waitForExit(app, quitBound).has_value());
+    EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
     std::ifstream in(dataFolder / "state.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newer);
     EXPECT_FALSE(fs::exists(dataFolder / "memory.sqlite"));
@@ -400,7 +398,7 @@ TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
     std::sort(buttons.begin(), buttons.end());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026", "Start Fresh"}));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_TRUE(desktop->waitForExit(app, quitBound).has_value());
+    EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
 }
 
 TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
@@ -410,7 +408,7 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
     EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_TRUE(desktop->waitForExit(app, quitBound).has_value()) << "SIGTERM ends the launch at its dialog too";
+    EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value()) << "SIGTERM ends the launch at its dialog too";
     EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));
     EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
 }
@@ -467,7 +465,7 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
     EXPECT_TRUE(eventually([&] { return tray->iconPixmaps(*item) == plain; }, 10)) << "the plain head is back";
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
     // The shortcut went with the application.
     EXPECT_TRUE(other.registerHotKey().succeeded());
 }
@@ -518,7 +516,7 @@ TEST_F(AppTest, ACrashOnPurposeIsReportedOnceAtTheNextLaunchThroughTheFilter) {
     EXPECT_EQ(senders.size(), 1u) << "only the copy with a token sent";
     for (TestDesktop::Program* program : {&second, &withoutToken}) {
         ASSERT_EQ(::kill(program->processIdentifier, SIGTERM), 0);
-        EXPECT_EQ(desktop->waitForExit(*program, quitBound), 0);
+        EXPECT_EQ(desktop->waitForExit(*program, quitSeconds), 0);
     }
 }
 
@@ -547,7 +545,7 @@ TEST_F(AppTest, AKeyringThatNeverAnswersDoesNotHoldTheQuit) {
     TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
     ASSERT_TRUE(eventually([&] { return calls > 0; }, 20)) << TestDesktop::readAvailable(app);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, quitBound), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
 }
 
 }  // namespace

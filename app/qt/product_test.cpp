@@ -24,6 +24,7 @@
 #include "foundation/uuid.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_person.hpp"
+#include "support/application_quit.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 using testing::AccessiblePerson;
 using testing::eventually;
 using testing::HttpStandIn;
+using testing::quitSeconds;
 using testing::TempDataFolder;
 using testing::TestDesktop;
 
@@ -608,7 +610,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         const std::optional<int32_t> quit = entry("Quit Tarvik");
         ASSERT_TRUE(quit);
         ASSERT_TRUE(tray->click(*item, *quit));
-        ASSERT_EQ(desktop->waitForExit(app, 10), 0) << "the quit ends promptly\n" << TestDesktop::readAvailable(app);
+        ASSERT_EQ(desktop->waitForExit(app, quitSeconds), 0) << "the quit ends promptly\n" << TestDesktop::readAvailable(app);
         EXPECT_FALSE(fs::exists(AgentSocket::path(dataFolder))) << "the socket goes with the quit";
         // Everything is still there after a relaunch, which opens on the task window.
         collect(app);
@@ -641,7 +643,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     EXPECT_TRUE(model.keysSeenAreOnly(openRouterKey));
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 10), 0);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0);
     collect(app);
 
     // Every control the person could press in any window read on the way has a name.

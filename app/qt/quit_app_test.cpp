@@ -14,6 +14,7 @@
 
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/application_quit.hpp"
 #include "support/fake_codex.hpp"
 #include "support/memory_reads.hpp"
 #include "support/state_samples.hpp"
@@ -25,14 +26,13 @@ namespace {
 
 using testing::AccessibleReader;
 using testing::eventually;
+using testing::quitSeconds;
 using testing::TempDataFolder;
 using testing::TestDesktop;
 namespace fs = std::filesystem;
 
 constexpr const char* knownWindow = "Tarvik GTK test window";
 constexpr const char* keptTitle = "Renew the studio lease";
-// The quit's flush waits at most 5 seconds; the rest is the process starting to end.
-constexpr double quitBound = 10;
 
 struct QuitWay {
     const char* name;
@@ -100,7 +100,7 @@ protected:
               const QuitWay& way) {
         const auto asked = std::chrono::steady_clock::now();
         ASSERT_TRUE(way.ask(desktop, tray, item, app)) << way.name;
-        const std::optional<int> status = desktop.waitForExit(app, quitBound);
+        const std::optional<int> status = desktop.waitForExit(app, quitSeconds);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
         RecordProperty(std::string(way.name) + " seconds", std::to_string(seconds));
         if (!status) desktop.kill(app);

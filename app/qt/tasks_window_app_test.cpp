@@ -21,6 +21,7 @@
 #include "platform/linux/xdg_autostart_login_item.hpp"
 #include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/application_quit.hpp"
 #include "support/desktop_entry.hpp"
 #include "support/fake_codex.hpp"
 #include "support/observation_samples.hpp"
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::AccessiblePerson;
 using testing::eventually;
+using testing::quitSeconds;
 using testing::TempDataFolder;
 using testing::TestDesktop;
 
@@ -172,7 +174,7 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
 
     // After a restart the window opens where it was left.
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 10), 0) << TestDesktop::readAvailable(app);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(launch(*desktop)) << TestDesktop::readAvailable(app);
     id = openBySecondLaunch(*desktop);
     ASSERT_FALSE(id.empty()) << TestDesktop::readAvailable(app);
@@ -182,7 +184,7 @@ TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossAR
                placed.find("X=50") != std::string::npos && placed.find("Y=60") != std::string::npos;
     }, 10)) << placed;
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-    EXPECT_EQ(desktop->waitForExit(app, 10), 0);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0);
 }
 
 TEST_F(TasksWindowAppTest, OpensFromTheTrayAndClosesIntoTheTray) {
