@@ -10,6 +10,8 @@
 
 #include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_error.hpp"
+#include "capture/screen_observer.hpp"
+#include "foundation/clock.hpp"
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
@@ -171,6 +173,98 @@ TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAga
         EXPECT_TRUE(contains(changed.text, window.knownText)) << changed.text;
         EXPECT_EQ(read(calls), changed);
         EXPECT_LT(calls * 4, walked);
+        desktop->kill(program);
+    }
+}
+
+// The capture's polls as the application makes them: the engine over the platform's probes and
+// readers, each capture stored.
+class CapturePolls {
+public:
+    CapturePolls()
+        : observer_(ScreenObserver::makeWithReaders(
+              std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(probes_),
+              std::make_shared<LinuxScreenLockState>(probes_), std::make_shared<LinuxFrontmostApplicationProvider>(probes_),
+              std::make_shared<LinuxRunningApplicationsProvider>(probes_), AtspiTreeClient::factory(), std::nullopt,
+              nullptr, std::make_shared<SystemTimerService>())) {}
+
+    // The text a poll captured, or none when it captured nothing new.
+    std::optional<std::string> poll() {
+        const Date now = SystemWallClock().now();
+        try {
+            const std::vector<Observation> captured = observer_->observations(ObservationCapturePolicy{}, now, std::stop_token{});
+            observer_->didStore(captured, now);
+            if (captured.empty()) return std::nullopt;
+            return captured.front().text;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "the poll failed: " << error.what();
+            return std::nullopt;
+        }
+    }
+    // Polls a second apart until one finds nothing new: the window is then held as read, and the
+    // watch of its application vouches for it. False when it kept changing.
+    bool pollUntilUnchanged() {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            if (!poll()) return true;
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<LinuxProbeClients> probes_ = std::make_shared<LinuxProbeClients>();
+    std::shared_ptr<ScreenObserver> observer_;
+};
+
+struct TypedWindow {
+    const char* kind;
+    const char* program;
+    std::vector<std::string> arguments;
+    // Text the window shows before anything is typed.
+    const char* shownText;
+};
+
+std::vector<TypedWindow> typedWindows() {
+    std::vector<TypedWindow> windows;
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+    // Qt 6.4's Quick text controls announce typing only by moving the caret.
+    windows.push_back({"Qt Quick TextField", TARVIK_QT_QUICK_TEST_WINDOW, {}, "The field names the Lyra milestone"});
+    windows.push_back({"Qt Quick TextArea", TARVIK_QT_QUICK_TEST_WINDOW, {"--focus", "area"}, "The area names the Carina milestone"});
+#endif
+#ifdef TARVIK_QT_TEST_WINDOW
+    windows.push_back({"Qt Widgets text edit", TARVIK_QT_TEST_WINDOW, {}, "The second line names the Vega milestone"});
+#endif
+#ifdef TARVIK_GTK_TEST_WINDOW
+    windows.push_back({"GTK 3 text view", TARVIK_GTK_TEST_WINDOW, {}, "The second line names the Orion milestone"});
+#endif
+#ifdef TARVIK_TERMINAL_TEST_WINDOW
+    windows.push_back({"VTE terminal", TARVIK_TERMINAL_TEST_WINDOW, {}, "$"});
+#endif
+    return windows;
+}
+
+// A person types into the window in front between two polls: the next poll captures what they
+// typed, however the toolkit announced it, and never answers the window as it was before.
+TEST_F(AtspiDesktopTest, TypingIsCapturedAtTheNextPoll) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const TypedWindow& window : typedWindows()) {
+        SCOPED_TRACE(window.kind);
+        std::vector<std::string> command{window.program};
+        command.insert(command.end(), window.arguments.begin(), window.arguments.end());
+        const TestDesktop::Program program = desktop->launch(command);
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        ASSERT_TRUE(desktop->activate(program.processIdentifier));
+        CapturePolls polls;
+        const std::optional<std::string> first = polls.poll();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(contains(*first, window.shownText)) << *first;
+        ASSERT_TRUE(polls.pollUntilUnchanged());
+
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<std::string> typed = polls.poll();
+        EXPECT_TRUE(typed && contains(*typed, "zephyrtyped")) << (typed ? *typed : "the typing was not captured");
         desktop->kill(program);
     }
 }

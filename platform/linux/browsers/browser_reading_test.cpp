@@ -71,6 +71,13 @@ constexpr const char* tickingPage = R"(<!doctype html><html><head><title>Ticking
   document.getElementById("tick").textContent = "Tick number " + ++count + " of the live page"; }, 2000);</script>
 </body></html>)";
 
+// A page with a text field that holds the keyboard focus once it has loaded.
+constexpr const char* fieldPage = R"(<!doctype html><html><head><title>Field page</title></head><body>
+<p>A page with a field for the Draco notes.</p>
+<input id="field" type="text" value="Draco notes" autofocus>
+<script>addEventListener("load", () => document.getElementById("field").focus());</script>
+</body></html>)";
+
 // A page that tells the server once it has loaded.
 constexpr const char* loadedPage = R"(<!doctype html><html><head><title>Loaded Test Page</title></head><body>
 <h1>Pictor release checklist</h1>
@@ -105,6 +112,7 @@ protected:
         server.answer("GET", "/private.html", html(privatePage));
         server.answer("GET", "/large.html", html(TestBrowser::largePage()));
         server.answer("GET", "/ticking.html", html(tickingPage));
+        server.answer("GET", "/field.html", html(fieldPage));
         server.answer("GET", "/loaded.html", html(loadedPage));
         server.answer("GET", "/loaded", HttpStandIn::Answer{.status = 204});
         server.answer("GET", "/loading.html", html(loadingPage));
@@ -303,6 +311,24 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
             EXPECT_NE(now, last) << "poll " << poll;
             last = now;
         }
+    }
+
+    {
+        SCOPED_TRACE("typing into a field of the page between two polls is read at the next");
+        ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, "/field.html")));
+        ASSERT_TRUE(readUntil({"field for the Draco notes"})) << readsSoFar();
+        ASSERT_TRUE(desktop->activate(browser->processIdentifier()));
+        // One reader for every poll, as the capture keeps one; the second read holds the page as
+        // read, and the watch vouches for it from then on.
+        const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
+        const auto poll = [&] { return contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{}).text; };
+        poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_FALSE(contains(poll(), "zephyrtyped"));
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string typed = poll();
+        EXPECT_TRUE(contains(typed, "zephyrtyped")) << typed;
     }
 
     {
