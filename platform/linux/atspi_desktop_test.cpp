@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
+#include "platform/linux/x11_windows.hpp"
+#include "support/accessible_reader.hpp"
 #include "support/login_session_stand_in.hpp"
 #include "support/test_desktop.hpp"
 
@@ -210,6 +213,7 @@ public:
         }
         return false;
     }
+    ScreenObserver& observer() { return *observer_; }
 
 private:
     std::shared_ptr<LinuxProbeClients> probes_ = std::make_shared<LinuxProbeClients>();
@@ -266,6 +270,56 @@ TEST_F(AtspiDesktopTest, TypingIsCapturedAtTheNextPoll) {
         const std::optional<std::string> typed = polls.poll();
         EXPECT_TRUE(typed && contains(*typed, "zephyrtyped")) << (typed ? *typed : "the typing was not captured");
         desktop->kill(program);
+    }
+}
+
+// A panel or dock, the desktop background or a notification bubble in front is the desktop's, not
+// work: no poll stores its text, and no sweep of the other applications reads it.
+TEST_F(AtspiDesktopTest, TheDesktopsOwnWindowsAreNotCaptured) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const char* type : {"dock", "desktop", "notification"}) {
+        SCOPED_TRACE(type);
+        const TestDesktop::Program program = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--type", type});
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        ASSERT_TRUE(desktop->activate(program.processIdentifier));
+        CapturePolls polls;
+        const std::optional<std::string> captured = polls.poll();
+        EXPECT_FALSE(captured) << *captured;
+        EXPECT_EQ(polls.observer().currentCaptureAvailability(), CompanionScreenAvailability::noReadableWindow);
+        EXPECT_THROW(LinuxFrontmostApplicationProvider().frontmostApplication(), ScreenObserverError);
+        const BackgroundObservationBatch swept =
+            polls.observer().backgroundObservations(ObservationCapturePolicy{}, SystemWallClock().now(), std::stop_token{});
+        for (const BackgroundWindowSnapshot& window : swept.windows) {
+            EXPECT_NE(window.processIdentifier, program.processIdentifier) << window.text;
+        }
+        EXPECT_TRUE(backgroundReader()
+                        .readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{})
+                        .empty());
+        desktop->kill(program);
+    }
+}
+
+// Xfce's panel as it starts for a new person (its default panels: an applications menu, a clock,
+// a dock of launchers), with no window manager to wait for.
+TEST_F(AtspiDesktopTest, ARealPanelInFrontIsNotCaptured) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    if (::access("/usr/bin/xfce4-panel", X_OK) != 0) GTEST_SKIP() << "no xfce4-panel to start";
+    const TestDesktop::Program panel = desktop->launch({"/usr/bin/xfce4-panel", "--disable-wm-check"});
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(panel.processIdentifier));
+    // Its panels show, and a moment later hold their plugins.
+    ASSERT_TRUE(testing::eventually([&] { return !X11Windows::desktopParts(panel.processIdentifier).empty(); }, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(desktop->activate(panel.processIdentifier));
+    CapturePolls polls;
+    const std::optional<std::string> captured = polls.poll();
+    EXPECT_FALSE(captured) << *captured;
+    const BackgroundObservationBatch swept =
+        polls.observer().backgroundObservations(ObservationCapturePolicy{}, SystemWallClock().now(), std::stop_token{});
+    for (const BackgroundWindowSnapshot& window : swept.windows) {
+        if (window.processIdentifier != panel.processIdentifier) continue;
+        EXPECT_EQ(window.text, "") << window.windowName;
+        EXPECT_FALSE(window.observation) << window.text;
     }
 }
 

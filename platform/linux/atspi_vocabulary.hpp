@@ -19,6 +19,7 @@ enum class Role : uint32_t {
     alert = 2,
     checkBox = 7,
     comboBox = 11,
+    desktopFrame = 14,
     dialog = 16,
     filler = 20,
     frame = 23,
@@ -67,6 +68,7 @@ enum class Role : uint32_t {
     documentWeb = 95,
     documentEmail = 96,
     listBox = 98,
+    notification = 101,
     blockQuote = 105,
     definition = 108,
     article = 109,
@@ -102,6 +104,10 @@ struct States {
 // "AXTextField" with subrole "AXSecureTextField", tool bars, menu bars and menus their own names,
 // a page-tab list "AXTabGroup", a link "AXLink".
 AccessibilityElementMetadata metadata(uint32_t role, States states);
+
+// Whether a top-level element of the role is a part of the desktop (its background, a
+// notification bubble) rather than an application's window.
+bool isDesktopPart(uint32_t role);
 
 // Whether the role's value is the text of its org.a11y.atspi.Text interface (a label's text is
 // its name instead). Never true for a password field.

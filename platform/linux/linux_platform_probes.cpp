@@ -102,14 +102,18 @@ std::optional<bool> screenSaverActive() {
 }
 
 // The front process, as the window manager names it, else the first application on the
-// accessibility bus with an active window (with that window).
+// accessibility bus with an active window (with that window). None while a part of the desktop
+// (a panel, the desktop background) is the active window: no application's work is in front.
 struct FrontProcess {
     int32_t processIdentifier = 0;
     std::optional<AccessibilityElement> activeWindow;
 };
 
 std::optional<FrontProcess> frontProcess(AtspiTreeClient& client) {
-    if (const std::optional<int32_t> process = X11Windows::activeWindowProcess()) return FrontProcess{*process, std::nullopt};
+    if (const std::optional<X11Windows::ActiveWindow> active = X11Windows::activeWindow()) {
+        if (active->isDesktopPart) return std::nullopt;
+        if (active->processIdentifier) return FrontProcess{*active->processIdentifier, std::nullopt};
+    }
     for (const auto& [process, busName] : client.applications()) {
         if (isOwnProcess(process)) continue;
         try {

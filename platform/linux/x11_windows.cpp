@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -40,12 +41,18 @@ struct Display {
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
+    mutable std::map<std::string, xcb_atom_t> atoms_;
+
+    // Asked of the server once per name: an atom stays as long as the server runs.
     xcb_atom_t atom(const char* name) const {
+        if (const auto known = atoms_.find(name); known != atoms_.end()) return known->second;
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         if (!reply) return XCB_ATOM_NONE;
         const xcb_atom_t result = reply->atom;
         std::free(reply);
+        // A name the server does not know yet may be made later.
+        if (result != XCB_ATOM_NONE) atoms_[name] = result;
         return result;
     }
 
@@ -98,6 +105,36 @@ struct Display {
     }
 };
 
+// The window types that make a window the desktop's own.
+constexpr const char* desktopPartTypes[] = {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                            "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
+
+bool isDesktopPart(const Display& display, xcb_window_t window) {
+    // A window may name several types, the one it prefers first; any of these makes it the desktop's.
+    const std::vector<uint32_t> types = display.cardinals(window, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 8);
+    for (const char* name : desktopPartTypes) {
+        const xcb_atom_t part = display.atom(name);
+        if (part != XCB_ATOM_NONE && std::find(types.begin(), types.end(), part) != types.end()) return true;
+    }
+    return false;
+}
+
+// Where the window is, from the screen's top left corner; absent when it went.
+std::optional<Rectangle> placeOf(const Display& display, xcb_window_t window) {
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(display.connection, xcb_get_geometry(display.connection, window), nullptr);
+    if (!geometry) return std::nullopt;
+    Rectangle place{.x = 0, .y = 0, .width = geometry->width, .height = geometry->height};
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* translated = xcb_translate_coordinates_reply(
+        display.connection, xcb_translate_coordinates(display.connection, window, display.root, 0, 0), nullptr);
+    if (!translated) return std::nullopt;
+    place.x = translated->dst_x;
+    place.y = translated->dst_y;
+    std::free(translated);
+    return place;
+}
+
 std::optional<WindowClass> classOf(const Display& display, xcb_window_t window) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         display.connection, xcb_get_property(display.connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
@@ -135,27 +172,72 @@ std::optional<Answer> withDisplay(const std::string& name, F question) {
     std::erase_if(displays, [](const auto& entry) {
         return !entry.second->connection || xcb_connection_has_error(entry.second->connection);
     });
-    std::unique_ptr<Display>& display = displays[name];
-    if (!display) display = std::make_unique<Display>(name.c_str());
-    if (!display->connection) return std::nullopt;
-    return question(*display);
+    // A server that went away is found out by the first question after it went; a server that
+    // came up again under the same name is asked again on a new connection.
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<Display>& display = displays[name];
+        if (!display) display = std::make_unique<Display>(name.c_str());
+        if (!display->connection) return std::nullopt;
+        std::optional<Answer> answer = question(*display);
+        if (!xcb_connection_has_error(display->connection) || attempt > 0) return answer;
+        displays.erase(name);
+    }
 }
 
 }  // namespace
 
-std::optional<int32_t> activeWindowProcess() {
+std::optional<ActiveWindow> activeWindow() {
     const char* display = std::getenv("DISPLAY");
-    return activeWindowProcess(display ? display : "");
+    return activeWindow(display ? display : "");
 }
 
-std::optional<int32_t> activeWindowProcess(const std::string& displayName) {
+std::optional<ActiveWindow> activeWindow(const std::string& displayName) {
     if (displayName.empty()) return std::nullopt;
-    return withDisplay<int32_t>(displayName, [](const Display& display) -> std::optional<int32_t> {
+    return withDisplay<ActiveWindow>(displayName, [](const Display& display) -> std::optional<ActiveWindow> {
         const std::vector<uint32_t> active =
             display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
         if (active.empty() || active.front() == 0) return std::nullopt;
-        return display.processOf(active.front());
+        return ActiveWindow{.processIdentifier = display.processOf(active.front()),
+                            .isDesktopPart = isDesktopPart(display, active.front())};
     });
+}
+
+std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name || processIdentifier < 1) return {};
+    return withDisplay<std::vector<Rectangle>>(name, [processIdentifier](const Display& display) {
+               // A window manager may leave panels out of its client list, and frames the windows
+               // it lists: both places are looked at.
+               std::vector<xcb_window_t> windows = display.topLevels();
+               xcb_query_tree_reply_t* tree =
+                   xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, display.root), nullptr);
+               if (tree) {
+                   const xcb_window_t* children = xcb_query_tree_children(tree);
+                   const int count = std::min<int>(xcb_query_tree_children_length(tree), static_cast<int>(maximumWindows));
+                   windows.insert(windows.end(), children, children + count);
+                   std::free(tree);
+               }
+               std::sort(windows.begin(), windows.end());
+               windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+               // Every window's process asked at once, then answered in order: one round trip.
+               const xcb_atom_t processAtom = display.atom("_NET_WM_PID");
+               std::vector<xcb_get_property_cookie_t> cookies;
+               cookies.reserve(windows.size());
+               for (const xcb_window_t window : windows)
+                   cookies.push_back(xcb_get_property(display.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1));
+               std::vector<Rectangle> parts;
+               for (size_t index = 0; index < windows.size(); ++index) {
+                   xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookies[index], nullptr);
+                   const bool owned = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
+                                      *static_cast<const uint32_t*>(xcb_get_property_value(reply)) ==
+                                          static_cast<uint32_t>(processIdentifier);
+                   std::free(reply);
+                   if (!owned || !isDesktopPart(display, windows[index])) continue;
+                   if (const std::optional<Rectangle> place = placeOf(display, windows[index])) parts.push_back(*place);
+               }
+               return parts;
+           })
+        .value_or(std::vector<Rectangle>{});
 }
 
 std::optional<WindowClass> windowClass(int32_t processIdentifier) {

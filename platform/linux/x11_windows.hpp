@@ -1,8 +1,8 @@
 #pragma once
 
 // The few facts the X server gives about applications: the active window's process
-// (_NET_ACTIVE_WINDOW and _NET_WM_PID, set by the window manager) and a process's window class
-// (WM_CLASS). One connection per display is kept for the process and shared under a lock, so it is
+// (_NET_ACTIVE_WINDOW and _NET_WM_PID, set by the window manager), a process's window class
+// (WM_CLASS) and which windows are the desktop's own (_NET_WM_WINDOW_TYPE). One connection per display is kept for the process and shared under a lock, so it is
 // safe from any thread; with no X server (DISPLAY unset, Wayland only) every answer is absent.
 
 #include <cstdint>
@@ -12,10 +12,30 @@
 
 namespace tarvik::X11Windows {
 
-// The process of the window the window manager calls active; absent without a window manager.
-std::optional<int32_t> activeWindowProcess();
+// The window the window manager calls active.
+struct ActiveWindow {
+    // Its _NET_WM_PID; absent when it names none.
+    std::optional<int32_t> processIdentifier;
+    // Whether it is one of the desktop's own windows (see desktopParts).
+    bool isDesktopPart = false;
+};
+// Absent without a window manager, or while no window is active.
+std::optional<ActiveWindow> activeWindow();
 // The same on the X server `display` (":1").
-std::optional<int32_t> activeWindowProcess(const std::string& display);
+std::optional<ActiveWindow> activeWindow(const std::string& display);
+
+// Where a window is on the screen, in pixels from the screen's top left corner.
+struct Rectangle {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const Rectangle&) const = default;
+};
+// The process's top-level windows that are the desktop's own rather than work: panels and docks,
+// the desktop background and notification bubbles (_NET_WM_WINDOW_TYPE_DOCK, _DESKTOP and
+// _NOTIFICATION), by where they are; empty when it has none or there is no X server.
+std::vector<Rectangle> desktopParts(int32_t processIdentifier);
 
 struct WindowClass {
     std::string instance;

@@ -1,9 +1,11 @@
 // A GTK 3 window for the desktop tests and benchmarks: a known multi-line text, a link, a password
 // field holding a known value, inside nested panels; or, with --elements and --characters, a large
 // window of labels. Prints "ready" once the window is shown, then runs until it is killed. Each
-// SIGUSR1 changes the status line to "Status: changed N", N counting the signals.
+// SIGUSR1 changes the status line to "Status: changed N", N counting the signals. With --type the
+// window tells the window manager it is a part of the desktop (a panel or dock, the desktop
+// background, a notification bubble) rather than an application's window.
 //
-// Usage: tarvik_gtk_test_window [--title TEXT] [--elements N --characters N]
+// Usage: tarvik_gtk_test_window [--title TEXT] [--elements N --characters N] [--type dock|desktop|notification]
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -92,14 +94,23 @@ int main(int argc, char** argv) {
     const char* title = "Tarvik GTK test window";
     int elements = 0;
     int characters = 0;
+    GdkWindowTypeHint type = GDK_WINDOW_TYPE_HINT_NORMAL;
     for (int index = 1; index + 1 < argc; ++index) {
         if (strcmp(argv[index], "--title") == 0) title = argv[++index];
+        else if (strcmp(argv[index], "--type") == 0) {
+            const char* kind = argv[++index];
+            type = strcmp(kind, "dock") == 0           ? GDK_WINDOW_TYPE_HINT_DOCK
+                   : strcmp(kind, "desktop") == 0      ? GDK_WINDOW_TYPE_HINT_DESKTOP
+                   : strcmp(kind, "notification") == 0 ? GDK_WINDOW_TYPE_HINT_NOTIFICATION
+                                                       : GDK_WINDOW_TYPE_HINT_NORMAL;
+        }
         else if (strcmp(argv[index], "--elements") == 0) elements = atoi(argv[++index]);
         else if (strcmp(argv[index], "--characters") == 0) characters = atoi(argv[++index]);
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_window_set_type_hint(GTK_WINDOW(window), type);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
     if (elements > 0) {
         GtkWidget* scrolled = gtk_scrolled_window_new(NULL, NULL);
