@@ -1,6 +1,7 @@
 // Agents stay answered while another program of the same person floods the agent socket: it holds
-// connections open without a byte, sends lines that are no request, or trickles a request a byte a
-// second, and connects again the moment a connection of its is closed.
+// connections open without a byte, sends lines that are no request, trickles a request a byte a
+// second, or sends requests by the thousand and never reads a reply, and connects again the
+// moment a connection of its is closed.
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -30,11 +33,13 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Answers a tool call with its name, and refuses lines that are no request off the main thread
-// with the sentence the bridge uses.
+// Answers a tool call with its name, taking the main thread a moment as the bridge does when it
+// records the call, and refuses lines that are no request off the main thread with the sentence
+// the bridge uses.
 class Application final : public AgentRequestHandling {
 public:
     std::string answer(std::string_view line, const AgentPeer&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto request = AgentMessages::decodeRequest(line);
         if (!request) return mismatch();
         if (request->hello) return AgentMessages::resultLine("hello");
@@ -52,23 +57,23 @@ private:
 // The flood, from one thread of non-blocking sockets.
 class Storm {
 public:
-    enum class Kind { holder, garbage, slow };
+    enum class Kind { holder, garbage, slow, nonReader };
+    struct Attackers {
+        int holders = 0;
+        int garbage = 0;
+        int slow = 0;
+        // Send request lines as fast as the socket takes them and never read a reply.
+        int nonReaders = 0;
+    };
 
-    Storm(std::filesystem::path path, int holders, int garbage, int slow) : path_(std::move(path)) {
-        for (int index = 0; index < holders; ++index) attackers_.push_back({.kind = Kind::holder});
-        for (int index = 0; index < garbage; ++index) attackers_.push_back({.kind = Kind::garbage});
-        for (int index = 0; index < slow; ++index) attackers_.push_back({.kind = Kind::slow});
+    Storm(std::filesystem::path path, Attackers counts) : path_(std::move(path)) {
+        for (const auto& [count, kind] : {std::pair{counts.holders, Kind::holder}, std::pair{counts.garbage, Kind::garbage},
+                                          std::pair{counts.slow, Kind::slow}, std::pair{counts.nonReaders, Kind::nonReader}}) {
+            for (int index = 0; index < count; ++index) attackers_.push_back({.kind = kind});
+        }
+        for (int index = 0; index < 2000; ++index) requests_ += call;
         thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     }
-    ~Storm() {
-        thread_.request_stop();
-        thread_.join();
-        for (Attacker& attacker : attackers_) {
-            if (attacker.fd >= 0) ::close(attacker.fd);
-        }
-        ::close(epoll_);
-    }
-
     // Connections the server accepted or queued, over the whole storm.
     size_t connections() const { return connections_.load(); }
 
@@ -106,6 +111,10 @@ private:
             const int count = ::epoll_wait(epoll_, events, 64, waiting ? 5 : 20);
             for (int event = 0; event < std::max(count, 0); ++event) {
                 const size_t index = events[event].data.u64;
+                if (attackers_[index].kind == Kind::nonReader) {
+                    drop(index);
+                    continue;
+                }
                 char buffer[4096];
                 ssize_t got = 0;
                 while ((got = ::recv(attackers_[index].fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
@@ -117,7 +126,13 @@ private:
             for (size_t index = 0; index < attackers_.size(); ++index) {
                 Attacker& attacker = attackers_[index];
                 if (!attacker.connected || attacker.kind == Kind::holder || attacker.nextAt > now) continue;
-                if (attacker.kind == Kind::garbage) {
+                if (attacker.kind == Kind::nonReader) {
+                    // Thousands of whole request lines, as many as the socket takes.
+                    const std::string_view rest = std::string_view(requests_).substr(attacker.sent % requests_.size());
+                    const ssize_t sent = ::send(attacker.fd, rest.data(), rest.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (sent > 0) attacker.sent += static_cast<size_t>(sent);
+                    else if (errno != EAGAIN) drop(index);
+                } else if (attacker.kind == Kind::garbage) {
                     std::string line(20 + random() % 300, '\0');
                     for (char& byte : line) {
                         const auto value = static_cast<char>(random() % 255 + 1);
@@ -143,7 +158,9 @@ private:
         attacker.connected = true;
         attacker.sent = 0;
         attacker.nextAt = now;
-        epoll_event event{.events = EPOLLIN | EPOLLRDHUP, .data = {.u64 = index}};
+        // One that never reads hears only that the server closed its end.
+        const uint32_t events = attacker.kind == Kind::nonReader ? EPOLLRDHUP : EPOLLIN | EPOLLRDHUP;
+        epoll_event event{.events = events, .data = {.u64 = index}};
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, attacker.fd, &event);
         ++connections_;
         return true;
@@ -166,6 +183,7 @@ private:
 
     std::filesystem::path path_;
     std::vector<Attacker> attackers_;
+    std::string requests_;
     int epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     SystemMonotonicClock clock_;
     std::atomic<size_t> connections_{0};
@@ -187,54 +205,70 @@ size_t residentKilobytes() {
 }
 
 TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) {
-    testing::TempDataFolder temp;
-    const std::filesystem::path data = temp / "data";
-    std::filesystem::create_directories(data);
-    testing::QueueExecutor mainThread;
-    SystemTimerService timers;
-    auto server = AgentSocketServer::start(AgentSocket::path(data), std::make_shared<Application>(), mainThread, timers);
-    testing::McpClient agent(TARVIK_MCP, {{"HOME", temp.path().string()},
-                                          {"TARVIK_DATA_DIRECTORY", data.string()},
-                                          {"XDG_DATA_DIRS", (temp / "nothing").string()},
-                                          {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
-                                          {"PATH", "/usr/bin:/bin"}});
-    agent.request(1, "initialize",
-                  {{"protocolVersion", "2025-06-18"},
-                   {"capabilities", Json::object()},
-                   {"clientInfo", {{"name", "storm"}, {"version", "1"}}}});
+    struct Case {
+        const char* name;
+        Storm::Attackers attackers;
+    };
+    const Case cases[] = {
+        {"holders, garbage, trickles and 34 that never read", {.holders = 200, .garbage = 200, .slow = 50, .nonReaders = 34}},
+        {"holders, garbage, trickles and 100 that never read", {.holders = 200, .garbage = 200, .slow = 50, .nonReaders = 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataFolder temp;
+        const std::filesystem::path data = temp / "data";
+        std::filesystem::create_directories(data);
+        testing::QueueExecutor mainThread;
+        SystemTimerService timers;
+        auto server = AgentSocketServer::start(AgentSocket::path(data), std::make_shared<Application>(), mainThread, timers);
+        testing::McpClient agent(TARVIK_MCP, {{"HOME", temp.path().string()},
+                                              {"TARVIK_DATA_DIRECTORY", data.string()},
+                                              {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                                              {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
+                                              {"PATH", "/usr/bin:/bin"}});
+        agent.request(1, "initialize",
+                      {{"protocolVersion", "2025-06-18"},
+                       {"capabilities", Json::object()},
+                       {"clientInfo", {{"name", "storm"}, {"version", "1"}}}});
 
-    Storm storm(AgentSocket::path(data), 200, 200, 50);
-    SystemMonotonicClock clock;
-    const double start = clock.seconds();
-    // Once every attacker has had its first turn, what the storm costs is in place.
-    while (clock.seconds() - start < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const size_t threads = threadCount();
-    const size_t resident = residentKilobytes();
+        Storm storm(AgentSocket::path(data), c.attackers);
+        SystemMonotonicClock clock;
+        const double start = clock.seconds();
+        // Once every attacker has had its first turn, what the storm costs is in place.
+        while (clock.seconds() - start < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t threads = threadCount();
+        const size_t resident = residentKilobytes();
 
-    constexpr int calls = 24;
-    int answered = 0;
-    std::vector<std::string> failures;
-    for (int index = 0; index < calls; ++index) {
-        const double due = start + 3 + index;
-        while (clock.seconds() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const Json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
-        const Json& result = response.is_object() ? response.value("result", Json()) : Json();
-        if (result.is_object() && result.value("isError", true) == false) {
-            ++answered;
-        } else {
-            failures.push_back(response.dump());
+        constexpr int calls = 40;
+        int answered = 0;
+        double slowest = 0;
+        std::vector<std::string> failures;
+        for (int index = 0; index < calls; ++index) {
+            const double due = start + 3 + index * 0.4;
+            while (clock.seconds() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const double asked = clock.seconds();
+            const Json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
+            const Json& result = response.is_object() ? response.value("result", Json()) : Json();
+            if (result.is_object() && result.value("isError", true) == false) {
+                ++answered;
+                slowest = std::max(slowest, clock.seconds() - asked);
+            } else {
+                failures.push_back(response.dump());
+            }
         }
-    }
-    EXPECT_GE(answered * 100, calls * 95) << ::testing::PrintToString(failures);
-    // The storm went on throughout: far more connections than the server has places.
-    EXPECT_GT(storm.connections(), 1000u);
-    EXPECT_EQ(threadCount(), threads);
+        std::printf("%s: %d of %d calls answered, the slowest in %.3f s; %zu connections of the storm\n", c.name,
+                    answered, calls, slowest, storm.connections());
+        EXPECT_GE(answered * 100, calls * 95) << ::testing::PrintToString(failures);
+        // The storm went on throughout: far more connections than the server has places.
+        EXPECT_GT(storm.connections(), 1000u);
+        EXPECT_EQ(threadCount(), threads);
 #if !defined(__SANITIZE_ADDRESS__)
-    // (A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.)
-    EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
+        // (A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.)
+        EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
 #else
-    (void)resident;
+        (void)resident;
 #endif
+    }
 }
 
 }  // namespace

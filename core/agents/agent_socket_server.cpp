@@ -1,7 +1,9 @@
 #include "agents/agent_socket_server.hpp"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -40,14 +43,26 @@ constexpr size_t readChunk = 65536;
 constexpr uint64_t wakeKey = 0;
 constexpr uint64_t listenKey = 1;
 
-// A request handed to the main thread. It starts there only while still waiting; the wait
-// deadline, a closed connection or the server's stop abandon it first.
+// A request line taken from a connection. It waits for its turn at the server, then on the main
+// thread, and starts there only while still waiting; the wait deadline, a closed connection or
+// the server's stop abandon it first.
 struct PendingRequest {
     enum State { waiting, started, abandoned };
     uint64_t connection = 0;
     std::string line;
     AgentPeer peer;
     std::atomic<int> state{waiting};
+    // Handed to the main thread and not started or dropped there yet. The server's thread only.
+    bool posted = false;
+};
+
+// What other threads hand to the server's thread about one request.
+struct HandOver {
+    std::shared_ptr<PendingRequest> request;
+    // The line to write to the request's connection, if any.
+    std::optional<std::string> reply;
+    // The main thread has come to the request: started it, or dropped it as abandoned.
+    bool turnOver = false;
 };
 
 }  // namespace
@@ -65,10 +80,9 @@ struct AgentSocketServer::Shared {
     // descriptor.
     int wakeFd = -1;
 
-    std::atomic<size_t> waiting{0};
     std::mutex mutex;
     bool stopping = false;
-    std::vector<std::pair<uint64_t, std::string>> replies;
+    std::vector<HandOver> handOvers;
     std::vector<std::pair<uint64_t, uint64_t>> expired;
 
     Shared(std::shared_ptr<AgentRequestHandling> handler, TimerService& timers, MainExecutor& mainExecutor, Limits limits,
@@ -91,11 +105,11 @@ struct AgentSocketServer::Shared {
         [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
     }
 
-    // Any thread: hands a reply to the server's thread.
-    void deliver(uint64_t connection, std::string reply) {
+    // Any thread: hands a request's reply or the end of its main-thread turn to the server's thread.
+    void deliver(HandOver handOver) {
         std::lock_guard lock(mutex);
         if (stopping) return;
-        replies.emplace_back(connection, std::move(reply));
+        handOvers.push_back(std::move(handOver));
         wake();
     }
 
@@ -107,11 +121,9 @@ struct AgentSocketServer::Shared {
     }
 
     // Moves a waiting request on; false when it had left the waiting state already.
-    bool leaveWaiting(PendingRequest& request, PendingRequest::State to) {
+    static bool leaveWaiting(PendingRequest& request, PendingRequest::State to) {
         int expected = PendingRequest::waiting;
-        if (!request.state.compare_exchange_strong(expected, to)) return false;
-        waiting.fetch_sub(1);
-        return true;
+        return request.state.compare_exchange_strong(expected, to);
     }
 };
 
@@ -126,16 +138,20 @@ struct Connection {
     std::string outgoing;
     size_t written = 0;
     bool closeAfterWrite = false;
+    // The line taken and not answered yet: waiting for its turn, or on the main thread.
     std::shared_ptr<PendingRequest> request;
+    std::optional<TimerService::TimerID> waitTimer;
     // Each deadline belongs to one phase (sending a line, taking a reply); a later phase voids it.
     uint64_t phase = 0;
     std::optional<TimerService::TimerID> timer;
-    // When the current wait for the client began, on the loop's own count of phases: the
-    // connection that has waited longest makes room first.
+    // When the current wait began (for the client, or for a turn), on the loop's own count of
+    // phases: of a program's connections, the one that has waited longest makes room first.
     uint64_t waitingSince = 0;
     // The reply being written answers a request the handler took; such a connection keeps its
     // place until it is written.
     bool answering = false;
+    // The reply is written and its client has not read it all yet: no further line is taken.
+    bool replyUnread = false;
 };
 
 class Loop {
@@ -161,6 +177,7 @@ public:
                 else if (key != wakeKey) serve(key, events[index].events);
             }
             if (accepting) acceptSome();
+            giveTurns();
         }
         for (auto& [id, connection] : connections_) release(connection);
         connections_.clear();
@@ -171,9 +188,10 @@ public:
     }
 
 private:
-    // Replies, expired deadlines and the stop, handed over by other threads. False once stopping.
+    // Replies, ended turns, expired deadlines and the stop, handed over by other threads. False
+    // once stopping.
     bool takeHandOvers() {
-        std::vector<std::pair<uint64_t, std::string>> replies;
+        std::vector<HandOver> handOvers;
         std::vector<std::pair<uint64_t, uint64_t>> expired;
         {
             std::lock_guard lock(shared_->mutex);
@@ -181,15 +199,27 @@ private:
             uint64_t count = 0;
             [[maybe_unused]] ssize_t got = ::read(shared_->wakeFd, &count, sizeof count);
             if (shared_->stopping) return false;
-            replies.swap(shared_->replies);
+            handOvers.swap(shared_->handOvers);
             expired.swap(shared_->expired);
         }
-        for (auto& [id, reply] : replies) {
-            auto found = connections_.find(id);
-            if (found == connections_.end() || !found->second.request) continue;
-            found->second.request.reset();
-            queueReply(id, found->second, std::move(reply), true);
-            advance(id);
+        for (HandOver& handOver : handOvers) {
+            PendingRequest& request = *handOver.request;
+            if (handOver.turnOver && request.posted) {
+                request.posted = false;
+                --posted_;
+                if (auto found = postedByPeer_.find(request.peer.pid); found != postedByPeer_.end() && --found->second == 0) {
+                    postedByPeer_.erase(found);
+                }
+            }
+            if (!handOver.reply) continue;
+            auto found = connections_.find(request.connection);
+            if (found == connections_.end() || found->second.request != handOver.request) continue;
+            Connection& connection = found->second;
+            connection.request.reset();
+            if (connection.waitTimer) shared_->timers.cancel(*connection.waitTimer);
+            connection.waitTimer.reset();
+            queueReply(request.connection, connection, std::move(*handOver.reply), true);
+            advance(request.connection);
         }
         for (const auto& [id, phase] : expired) {
             auto found = connections_.find(id);
@@ -216,7 +246,7 @@ private:
                 ::close(fd);
                 continue;
             }
-            if (connections_.size() >= shared_->limits.maximumConnections && !makeRoom()) {
+            if (connections_.size() >= shared_->limits.maximumConnections && !makeRoom(peer->pid)) {
                 refuseBusy(fd);
                 continue;
             }
@@ -229,6 +259,7 @@ private:
             Connection& connection = connections_.try_emplace(id, shared_->limits.maximumLineBytes).first->second;
             connection.fd = fd;
             connection.peer = *peer;
+            ++placesByPeer_[peer->pid];
             startPhase(id, connection, true);
             // A client usually writes its line as soon as it is connected: read it now, before
             // later arrivals can push this connection out.
@@ -236,17 +267,24 @@ private:
         }
     }
 
-    // Closes the connection that has waited longest for its client, of those not waiting for
-    // the main thread or writing its answer; false when there is none.
-    bool makeRoom() {
-        auto oldest = connections_.end();
+    // Closes a connection of the program that holds the most places, `arriving` counted with
+    // the connection it brings: of its connections not on the main thread nor writing an answer,
+    // the one that has waited longest. False when there is none.
+    bool makeRoom(int32_t arriving) {
+        auto chosen = connections_.end();
+        size_t chosenPlaces = 0;
         for (auto entry = connections_.begin(); entry != connections_.end(); ++entry) {
             const Connection& connection = entry->second;
-            if (connection.request || connection.answering) continue;
-            if (oldest == connections_.end() || connection.waitingSince < oldest->second.waitingSince) oldest = entry;
+            if ((connection.request && connection.request->posted) || connection.answering) continue;
+            const size_t places = placesByPeer_[connection.peer.pid] + (connection.peer.pid == arriving ? 1 : 0);
+            if (chosen == connections_.end() || places > chosenPlaces ||
+                (places == chosenPlaces && connection.waitingSince < chosen->second.waitingSince)) {
+                chosen = entry;
+                chosenPlaces = places;
+            }
         }
-        if (oldest == connections_.end()) return false;
-        close(oldest->first);
+        if (chosen == connections_.end()) return false;
+        close(chosen->first);
         return true;
     }
 
@@ -294,6 +332,14 @@ private:
             if (events & EPOLLHUP) close(id);
             return;
         }
+        if (connection.replyUnread) {
+            if (events & EPOLLHUP) return close(id);
+            if (!replyTaken(connection)) return;
+            connection.replyUnread = false;
+            startPhase(id, connection, true);
+            watch(id, connection, EPOLLIN);
+            return advance(id);
+        }
         if (events & (EPOLLIN | EPOLLHUP)) readSome(id, connection);
     }
 
@@ -307,14 +353,22 @@ private:
         advance(id);
     }
 
-    // Moves a connection on as far as it can without waiting: writes the reply queued, then takes
-    // the next buffered line, in a loop (never by recursion, however many lines are buffered).
+    // Whether the client has read every byte written to it: the kernel counts the bytes sent
+    // and not yet read by the other end.
+    static bool replyTaken(const Connection& connection) {
+        int unread = 0;
+        return ::ioctl(connection.fd, SIOCOUTQ, &unread) != 0 || unread <= 0;
+    }
+
+    // Moves a connection on as far as it can without waiting: writes the reply queued, waits
+    // for its client to read it, then takes the next buffered line, in a loop (never by
+    // recursion, however many lines are buffered).
     void advance(uint64_t id) {
         for (;;) {
             auto found = connections_.find(id);
             if (found == connections_.end()) return;
             Connection& connection = found->second;
-            if (connection.request) return;
+            if (connection.request || connection.replyUnread) return;
             if (!connection.outgoing.empty()) {
                 const std::optional<bool> written = writeSome(connection);
                 if (!written) return close(id);
@@ -323,6 +377,12 @@ private:
                 connection.answering = false;
                 if (connection.closeAfterWrite) return close(id);
                 startPhase(id, connection, true);
+                if (!replyTaken(connection)) {
+                    // Each read of the client frees send space and wakes an edge-triggered watch.
+                    connection.replyUnread = true;
+                    watch(id, connection, EPOLLOUT | EPOLLET);
+                    return;
+                }
                 watch(id, connection, EPOLLIN);
                 continue;
             }
@@ -343,8 +403,9 @@ private:
         return true;
     }
 
+    // A request line waits for its turn; a line that is no request is answered at once.
     void dispatch(uint64_t id, Connection& connection, std::string line) {
-        // A line that is no request needs nothing of the main thread, nor a place in its queue.
+        // A line that is no request needs nothing of the main thread, nor a turn there.
         std::optional<std::string> refusal;
         try {
             refusal = shared_->handler->replyWithoutState(line);
@@ -352,9 +413,6 @@ private:
             log(appSubsystem, "agents", LogLevel::error, "The agent request handler failed: {}", {error.what()});
         }
         if (refusal) return queueReply(id, connection, std::move(*refusal));
-        if (shared_->waiting.load() >= shared_->limits.maximumWaiting) {
-            return queueReply(id, connection, std::string(AgentSocketServer::busyLine));
-        }
         auto request = std::make_shared<PendingRequest>();
         request->connection = id;
         request->line = std::move(line);
@@ -362,25 +420,50 @@ private:
         connection.request = request;
         startPhase(id, connection, false);
         watch(id, connection, 0);
-        shared_->waiting.fetch_add(1);
+        turns_.push_back(request);
+        std::weak_ptr<AgentSocketServer::Shared> weak = shared_;
+        connection.waitTimer = shared_->timers.schedule(shared_->limits.waitDeadline, [weak, request] {
+            auto shared = weak.lock();
+            if (shared && AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::abandoned)) {
+                shared->deliver({.request = request, .reply = std::string(AgentSocketServer::busyLine)});
+            }
+        });
+    }
+
+    // Hands waiting requests to the main thread in the order their lines were taken, skipping
+    // the requests of a program that has one waiting there already.
+    void giveTurns() {
+        for (auto entry = turns_.begin(); entry != turns_.end();) {
+            const std::shared_ptr<PendingRequest>& request = *entry;
+            if (request->state.load() != PendingRequest::waiting) {
+                entry = turns_.erase(entry);
+            } else if (posted_ >= shared_->limits.maximumWaiting || postedByPeer_.contains(request->peer.pid)) {
+                ++entry;
+            } else {
+                post(request);
+                entry = turns_.erase(entry);
+            }
+        }
+    }
+
+    void post(const std::shared_ptr<PendingRequest>& request) {
+        request->posted = true;
+        ++posted_;
+        ++postedByPeer_[request->peer.pid];
         std::shared_ptr<AgentSocketServer::Shared> shared = shared_;
         shared_->mainExecutor.post([shared, request] {
-            if (!shared->leaveWaiting(*request, PendingRequest::started)) return;
-            const uint64_t connection = request->connection;
+            const bool starts = AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::started);
+            // The program's next request may queue behind this one now; a handler that answers
+            // later holds no turn while it waits for other work.
+            shared->deliver({.request = request, .reply = std::nullopt, .turnOver = true});
+            if (!starts) return;
             try {
-                shared->handler->answer(request->line, request->peer, [shared, connection](std::string reply) {
-                    shared->deliver(connection, std::move(reply));
+                shared->handler->answer(request->line, request->peer, [shared, request](std::string reply) {
+                    shared->deliver({.request = request, .reply = std::move(reply)});
                 });
             } catch (const std::exception& error) {
                 log(appSubsystem, "agents", LogLevel::error, "The agent request handler failed: {}", {error.what()});
-                shared->deliver(connection, std::string(AgentMessages::failedLine));
-            }
-        });
-        std::weak_ptr<AgentSocketServer::Shared> weak = shared_;
-        shared_->timers.schedule(shared_->limits.waitDeadline, [weak, request] {
-            auto shared = weak.lock();
-            if (shared && shared->leaveWaiting(*request, PendingRequest::abandoned)) {
-                shared->deliver(request->connection, std::string(AgentSocketServer::busyLine));
+                shared->deliver({.request = request, .reply = std::string(AgentMessages::failedLine)});
             }
         });
     }
@@ -409,7 +492,8 @@ private:
     }
 
     void release(Connection& connection) {
-        if (connection.request) shared_->leaveWaiting(*connection.request, PendingRequest::abandoned);
+        if (connection.request) AgentSocketServer::Shared::leaveWaiting(*connection.request, PendingRequest::abandoned);
+        if (connection.waitTimer) shared_->timers.cancel(*connection.waitTimer);
         if (connection.timer) shared_->timers.cancel(*connection.timer);
         ::epoll_ctl(shared_->epollFd, EPOLL_CTL_DEL, connection.fd, nullptr);
         ::close(connection.fd);
@@ -419,12 +503,22 @@ private:
         auto found = connections_.find(id);
         if (found == connections_.end()) return;
         release(found->second);
+        if (auto places = placesByPeer_.find(found->second.peer.pid); places != placesByPeer_.end() && --places->second == 0) {
+            placesByPeer_.erase(places);
+        }
         connections_.erase(found);
         setListening(true);
     }
 
     std::shared_ptr<AgentSocketServer::Shared> shared_;
     std::unordered_map<uint64_t, Connection> connections_;
+    // Open connections by peer process.
+    std::unordered_map<int32_t, size_t> placesByPeer_;
+    // Requests waiting for their turn, in the order their lines were taken.
+    std::list<std::shared_ptr<PendingRequest>> turns_;
+    // Requests handed to the main thread and not come to yet, in all and by peer process.
+    size_t posted_ = 0;
+    std::unordered_map<int32_t, size_t> postedByPeer_;
     uint64_t nextID_ = 2;
     uint64_t phases_ = 0;
     bool listening_ = true;

@@ -8,11 +8,15 @@
 //
 // One thread serves every connection with non-blocking sockets; nothing runs a thread per
 // connection. Every limit is bounded: open connections, the bytes of an unfinished line, the time
-// a connection may take to send a line or read a reply, and the requests waiting for the main
-// thread with how long each may wait. A program that holds connections open, trickles bytes or
-// sends lines that are no request cannot shut agents out: when every place is taken, the
-// connection that has waited longest for its client makes room for the new one, and lines that
-// are no request are answered on the server's thread without queueing for the main thread.
+// a connection may take to send a line or read a reply, and the requests handed to the main
+// thread with how long each may wait. The main thread's queue is shared fairly: each program at
+// the other end (each peer process) has at most one request waiting there, a connection has at
+// most one request waiting or running, and a connection whose last reply is still unread gets no
+// new turn until its client reads it. A program that holds connections open, trickles bytes, sends lines
+// that are no request or floods requests it never reads cannot shut agents out: when every place
+// is taken, the program holding the most places gives up the connection of its that has waited
+// longest, and lines that are no request are answered on the server's thread without queueing
+// for the main thread.
 
 #include <sys/types.h>
 
@@ -75,20 +79,21 @@ private:
 class AgentSocketServer {
 public:
     struct Limits {
-        // Past it, a new connection takes the place of the one that has waited longest for its
-        // client (to send a line or take a reply); it is refused only when every place waits for
-        // the main thread.
+        // Past it, a new connection takes the place of a connection of the program holding the
+        // most places (the one that has waited longest for its client or for a turn); it is
+        // refused only when every place waits for its turn on the main thread or writes a reply.
         size_t maximumConnections = 32;
-        // Seconds a connection has to send a whole line, and to take a whole reply.
+        // Seconds a connection has to send a whole line, and to take (read) a whole reply.
         double lineDeadline = 10;
-        // Requests handed to the main thread and not started yet.
+        // Requests handed to the main thread at once; later ones wait their turn at the server.
         size_t maximumWaiting = 16;
         // Seconds a request may wait for the main thread to start it.
         double waitDeadline = 10;
         size_t maximumLineBytes = AgentMessages::maximumLineBytes;
     };
 
-    // A connection refused for being over a limit gets this line.
+    // A connection refused for being over a limit, or a request that waited past its deadline,
+    // gets this line.
     static constexpr std::string_view busyLine = R"({"error":"Tarvik is busy. Try again in a moment."})";
 
     // Creates the socket at `path` (a stale socket there is replaced; the folder it lies in must

@@ -202,9 +202,12 @@ TEST_F(AgentSocketServerTest, LineFraming) {
     {
         Client client(path);
         EXPECT_EQ(exchange(client, "\n"), "reply:");
-        // Two lines in one write: two replies, in order; the second is handled after the first.
+        // Two lines in one write: two replies, in order; the second is handled only once the
+        // client has read the first.
         client.send("one\ntwo\n");
         mainThread.drainWaiting(10);
+        mainThread.drainWaiting(0.3);
+        EXPECT_EQ(handler->lines.back(), "one") << "the second line waited for the first reply to be read";
         EXPECT_EQ(client.line(), "reply:one");
         mainThread.drainWaiting(10);
         EXPECT_EQ(client.line(), "reply:two");
@@ -276,15 +279,122 @@ TEST_F(AgentSocketServerTest, WaitingForTheMainThreadIsBounded) {
     Client first(path);
     first.send("first\n");
     timers.waitForScheduled(2);
+    // The second of the same program waits for the first's turn to be over.
     Client second(path);
     second.send("second\n");
-    EXPECT_EQ(second.line(), std::string(AgentSocketServer::busyLine));
-    // The first waits until its deadline, then gets the busy reply; the main thread never runs it.
+    timers.waitForScheduled(4);
+    // Each waits until its deadline, then gets the busy reply; the main thread never runs them.
     timers.advance(limits.waitDeadline);
     EXPECT_EQ(first.line(), std::string(AgentSocketServer::busyLine));
+    EXPECT_EQ(second.line(), std::string(AgentSocketServer::busyLine));
     mainThread.drain();
     EXPECT_TRUE(handler->lines.empty());
     EXPECT_EQ(exchange(first, "again\n"), "reply:again");
+}
+
+// Another program of the same user: a child process that connects, waits for the word to send
+// its line, and hands the reply line (or nothing at the end of the stream) back through a pipe.
+// The child of a threaded process uses plain system calls only.
+class OtherProgram {
+public:
+    OtherProgram(const std::filesystem::path& path, const char* line) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::pipe(connected_) != 0 || ::pipe(go_) != 0 || ::pipe(result_) != 0) throw std::runtime_error("no pipes");
+        const size_t length = std::strlen(line);
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(2);
+            char byte = 1;
+            if (::write(connected_[1], &byte, 1) != 1 || ::read(go_[0], &byte, 1) != 1) ::_exit(3);
+            if (::send(fd, line, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length)) ::_exit(4);
+            char reply[256];
+            size_t got = 0;
+            while (got < sizeof reply && (got == 0 || reply[got - 1] != '\n')) {
+                const ssize_t count = ::read(fd, reply + got, sizeof reply - got);
+                if (count <= 0) break;
+                got += static_cast<size_t>(count);
+            }
+            if (::write(result_[1], reply, got) != static_cast<ssize_t>(got)) ::_exit(5);
+            ::_exit(0);
+        }
+        for (int fd : {connected_[1], go_[0], result_[1]}) ::close(fd);
+    }
+    ~OtherProgram() {
+        for (int fd : {connected_[0], go_[1], result_[0]}) ::close(fd);
+        if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    }
+
+    bool waitConnected() {
+        char byte = 0;
+        return ::read(connected_[0], &byte, 1) == 1;
+    }
+    void go() {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t written = ::write(go_[1], &byte, 1);
+    }
+    // The reply line, without its line feed; empty when the server closed the connection.
+    std::string reply() {
+        std::string reply;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(result_[0], buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(got));
+        if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+        return reply;
+    }
+
+private:
+    pid_t child_ = -1;
+    int connected_[2]{};
+    int go_[2]{};
+    int result_[2]{};
+};
+
+// A program that floods the socket with requests it never reads has one turn on the main thread
+// at a time; another program's request goes to the main thread as soon as its line arrives.
+TEST_F(AgentSocketServerTest, EachProgramHasOneTurnAtATime) {
+    auto server = start();
+    std::vector<Client> flood;
+    for (int index = 0; index < 20; ++index) {
+        flood.emplace_back(path);
+        ASSERT_TRUE(flood.back().send("flood\n"));
+        // Its place's deadline, then its request's.
+        timers.waitForScheduled(2 * flood.size());
+    }
+    EXPECT_EQ(mainThread.pending(), 1u);
+    OtherProgram other(path, "other\n");
+    ASSERT_TRUE(other.waitConnected());
+    other.go();
+    // Handed to the main thread right after its request's deadline is set.
+    timers.waitForScheduled(2 * flood.size() + 2);
+    for (int tries = 0; tries < 500 && mainThread.pending() < 2; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(mainThread.pending(), 2u);
+    mainThread.drain();
+    EXPECT_EQ(other.reply(), "reply:other");
+    ASSERT_GE(handler->lines.size(), 2u);
+    EXPECT_EQ(handler->lines[1], "other");
+}
+
+// When every place is taken, the program holding the most gives one up, even where another
+// program's connection has waited longer.
+TEST_F(AgentSocketServerTest, TheProgramHoldingTheMostPlacesMakesRoom) {
+    AgentSocketServer::Limits limits;
+    limits.maximumConnections = 3;
+    auto server = start(limits);
+    OtherProgram other(path, "other\n");
+    ASSERT_TRUE(other.waitConnected());
+    timers.waitForScheduled(1);
+    Client oldest(path);
+    timers.waitForScheduled(2);
+    Client holder(path);
+    timers.waitForScheduled(3);
+    Client arriving(path);
+    timers.waitForScheduled(4);
+    EXPECT_EQ(oldest.line(), std::nullopt);
+    other.go();
+    mainThread.drainWaiting(10);
+    EXPECT_EQ(other.reply(), "reply:other");
 }
 
 TEST_F(AgentSocketServerTest, HostileConnectionsLeaveTheServerAnswering) {
