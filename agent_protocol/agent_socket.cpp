@@ -48,4 +48,13 @@ std::filesystem::path path(const std::filesystem::path& dataDirectory) {
     return canonicalPath(dataDirectory) + std::string(socketSuffix);
 }
 
+std::optional<std::filesystem::path> lockPath(const std::filesystem::path& dataDirectory) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(dataDirectory, error);
+    if (error) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::canonical(absolute, error);
+    if (error) return std::nullopt;
+    return folder.string() + ".lock";
+}
+
 }  // namespace tarvik::AgentSocket

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ std::string canonicalPath(const std::filesystem::path& folder);
 // folder named after it. May be longer than `maximumPathBytes`; the server refuses such a path
 // and tarvik-mcp takes it for an application that is not running.
 std::filesystem::path path(const std::filesystem::path& dataDirectory);
+
+// The lock file a running copy of the application holds (an exclusive flock, from early in its
+// launch until it ends) beside the data folder: the folder's path with every link resolved, the
+// folder's own included, and ".lock" appended. Absent when the folder does not exist.
+std::optional<std::filesystem::path> lockPath(const std::filesystem::path& dataDirectory);
 
 }  // namespace AgentSocket
 

@@ -2,14 +2,19 @@
 // of the data folder its environment names, answering a hello with {"result":"hello"} and a tool
 // call with {"result":{"tool":…,"arguments":…}}. It writes its process id to "stand-in.pid" in
 // the data folder and ends on SIGTERM, or after a minute without a connection. Like the
-// application's toolkit, it ends at once with status 1 when it has no display to show on.
+// application's toolkit, it ends at once with status 1 when it has no display to show on; like
+// the application, it takes the data folder's lock first and, when another copy holds it, hands
+// over to that copy, writes "stand-in.handed-over" in the data folder and ends with status 0.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -54,6 +59,13 @@ int main() {
     }
     const std::filesystem::path data = tarvik::AgentSocket::dataDirectory(environment);
     std::filesystem::create_directories(data);
+    const int lock = ::open(tarvik::AgentSocket::lockPath(data).value_or("").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return 4;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) return 4;
+        std::ofstream(data / "stand-in.handed-over") << ::getpid() << "\n";
+        return 0;
+    }
     const std::string path = tarvik::AgentSocket::path(data).string();
     if (path.size() > tarvik::AgentSocket::maximumPathBytes) return 2;
 

@@ -10,6 +10,7 @@
 
 #include "agent_protocol/agent_socket.hpp"
 #include "mcp/mcp_server.hpp"
+#include "mcp/running_copy.hpp"
 #include "mcp/session_environment.hpp"
 
 int main() {
@@ -35,7 +36,7 @@ int main() {
     // holds, and with this helper's data folder.
     TarvikOpener opener(
         std::move(open), [environment] { return SessionEnvironment::forApplication(environment, ::getuid()); },
-        connection);
+        connection, AgentAppLaunch::startTimeout, [dataDirectory] { return RunningCopy::holdsLock(dataDirectory); });
 
     McpServer server(connection, opener, TARVIK_VERSION);
     server.run(0, 1);

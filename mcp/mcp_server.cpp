@@ -27,6 +27,29 @@ Json resultResponse(const Json& id, Json result) { return {{"jsonrpc", "2.0"}, {
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, through the JSON writer's own
+// replacement.
+std::string replacingInvalidUtf8(std::string_view text) {
+    return Json::parse(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+// The answer to a message that is no JSON. A request whose only fault is ill-formed UTF-8 keeps
+// its id, so the client learns which of its requests failed instead of waiting for it forever.
+Json parseErrorResponse(std::string_view message) {
+    const std::string repaired = replacingInvalidUtf8(message);
+    Json id = nullptr;
+    if (repaired != message) {
+        bool tooDeep = false;
+        const Json parsed = ClientTransport::parse(repaired, tooDeep);
+        if (parsed.is_object() && parsed.contains("method")) {
+            if (const auto found = parsed.find("id"); found != parsed.end() && (found->is_string() || found->is_number_integer())) {
+                id = *found;
+            }
+        }
+    }
+    return errorResponse(id, parseError, "Parse error");
+}
+
 const std::string notRunning = "Tarvik is not running. Open Tarvik and try again.";
 // The application's own answer to a line over its limit.
 const std::string tooLong = "The request is too long.";
@@ -132,7 +155,7 @@ Json McpServer::callTool(std::string_view toolName, const Json& arguments) {
 std::optional<Json> McpServer::handle(std::string_view message) {
     bool tooDeep = false;
     const Json parsed = ClientTransport::parse(message, tooDeep);
-    if (parsed.is_discarded()) return errorResponse(nullptr, parseError, "Parse error");
+    if (parsed.is_discarded()) return parseErrorResponse(message);
     // Batches are refused: no protocol version this server speaks has them.
     if (!parsed.is_object()) return errorResponse(nullptr, invalidRequest, "Invalid Request");
     const auto method = parsed.find("method");
@@ -196,9 +219,15 @@ bool McpServer::run(int input, int output) {
     size_t scanned = 0;
     bool skipping = false;
     char buffer[65536];
+    const auto take = [this](std::string_view line) {
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) return;
+        if (std::optional<Json> reply = handle(ClientTransport::withoutExperimentalCapabilities(line))) send(*reply);
+    };
     for (;;) {
         const ssize_t got = ::read(input, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
+        // The input's end finishes a last message written without its line feed.
+        if (got == 0 && !skipping) take(pending);
         if (got <= 0) break;
         pending.append(buffer, static_cast<size_t>(got));
         size_t start = 0;
@@ -209,8 +238,7 @@ bool McpServer::run(int input, int output) {
                 skipping = false;
                 continue;
             }
-            if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-            if (std::optional<Json> reply = handle(ClientTransport::withoutExperimentalCapabilities(line))) send(*reply);
+            take(line);
         }
         pending.erase(0, start);
         scanned = pending.size();

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@
 #include "agents/agent_socket_server.hpp"
 #include "foundation/timer_service.hpp"
 #include "mcp/client_transport.hpp"
+#include "lifecycle/data_folder_lock.hpp"
 #include "mcp/mcp_server.hpp"
+#include "mcp/running_copy.hpp"
 #include "mcp/session_environment.hpp"
 #include "mcp/tool_catalog.hpp"
 #include "support/mcp_client.hpp"
@@ -367,6 +371,80 @@ TEST_F(McpProgramTest, AnApplicationThatEndsAtOnceIsNotRunning) {
     EXPECT_TRUE(client.finish()->succeeded());
 }
 
+// The person launched Tarvik and it is still opening its state: it holds the data folder's lock
+// and does not listen yet. The copy tarvik-mcp starts hands over to it and ends; the call waits
+// for the socket of the copy that runs, and fails once that copy has ended without one.
+TEST_F(McpProgramTest, ACallWaitsForTheCopyThatIsStillStarting) {
+    const std::filesystem::path helper = install(TARVIK_APP_STAND_IN);
+    Environment withDisplay = environment();
+    withDisplay["DISPLAY"] = ":99";
+    const Json call = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "list_todo"}}}};
+    for (const bool listens : {true, false}) {
+        SCOPED_TRACE(listens ? "the starting copy listens" : "the starting copy ends without listening");
+        auto starting = std::get<std::unique_ptr<DataFolderLock>>(DataFolderLock::acquire(data, ::getpid()));
+        Client client(helper, withDisplay);
+        const auto asked = std::chrono::steady_clock::now();
+        client.send(call);
+        // The copy started for the call found the lock held and ended.
+        const std::filesystem::path handedOver = data / "stand-in.handed-over";
+        for (int tries = 0; tries < 2000 && !std::filesystem::exists(handedOver); ++tries) client.pump(0.01);
+        ASSERT_TRUE(std::filesystem::exists(handedOver));
+        std::filesystem::remove(handedOver);
+        // A moment to see the end, as tarvik-mcp's next look at the socket does.
+        client.pump(0.5);
+        if (listens) serve();
+        else starting.reset();
+        const Json result = client.next()["result"];
+        if (listens) {
+            EXPECT_EQ(result["isError"], false) << result;
+            EXPECT_EQ(application->received().size(), 1u) << "the starting copy answered";
+        } else {
+            EXPECT_EQ(result, McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(8)) << "its end was seen, not the time-out";
+        }
+        EXPECT_TRUE(client.finish()->succeeded());
+        server.reset();
+    }
+}
+
+TEST(RunningCopy, OnlyAGrantedExclusiveFlockOfTheLockFileCounts) {
+    const dev_t device = makedev(0x103, 0x2f);
+    const ino_t inode = 1234;
+    struct Case {
+        const char* name;
+        std::string table;
+        bool held;
+    };
+    const Case cases[] = {
+        {"held", "1: FLOCK  ADVISORY  WRITE 4242 103:2f:1234 0 EOF\n", true},
+        {"among other locks, the last line unended",
+         "1: POSIX  ADVISORY  WRITE 7 103:2f:99 0 EOF\n2: FLOCK  ADVISORY  WRITE 4242 103:2f:1234 0 EOF", true},
+        {"another file", "1: FLOCK  ADVISORY  WRITE 4242 103:2f:12345 0 EOF\n", false},
+        {"another file system", "1: FLOCK  ADVISORY  WRITE 4242 103:30:1234 0 EOF\n", false},
+        {"a shared lock", "1: FLOCK  ADVISORY  READ 4242 103:2f:1234 0 EOF\n", false},
+        {"a record lock", "1: POSIX  ADVISORY  WRITE 4242 103:2f:1234 0 EOF\n", false},
+        {"a process only waiting for it", "1: -> FLOCK  ADVISORY  WRITE 4243 103:2f:1234 0 EOF\n", false},
+        {"no locks", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunningCopy::listsExclusiveFlock(c.table, device, inode), c.held) << c.name;
+    }
+
+    // The lock the application takes, on a data folder reached through a link.
+    testing::TempDataFolder temp;
+    const std::filesystem::path folder = temp / "real";
+    const std::filesystem::path link = temp / "link";
+    EXPECT_FALSE(RunningCopy::holdsLock(link)) << "no folder yet";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directory_symlink(folder, link);
+    EXPECT_FALSE(RunningCopy::holdsLock(link));
+    {
+        auto lock = std::get<std::unique_ptr<DataFolderLock>>(DataFolderLock::acquire(folder, ::getpid()));
+        EXPECT_TRUE(RunningCopy::holdsLock(link));
+    }
+    EXPECT_FALSE(RunningCopy::holdsLock(link));
+}
+
 TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
     serve();
     Client client(TARVIK_MCP, environment());
@@ -388,6 +466,12 @@ TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
          "deep", -32600},
         {"a batch", R"([{"jsonrpc":"2.0","id":9,"method":"ping"}])", nullptr, -32600},
         {"bytes that are no JSON", std::string("\xff\xfe{", 3), nullptr, -32700},
+        // Refused, never stored with its text mangled, but answered under the client's own id.
+        {"a call with ill-formed UTF-8 in its text",
+         "{\"jsonrpc\":\"2.0\",\"id\":8,\"method\":\"tools/call\",\"params\":{\"name\":\"add_task\",\"arguments\":{"
+         "\"title\":\"caf\xe9 \xed\xa0\x80\"}}}",
+         8, -32700},
+        {"ill-formed UTF-8 outside any text", "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\"\xff}", nullptr, -32700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +480,7 @@ TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
         EXPECT_EQ(reply["id"], c.id);
         EXPECT_EQ(reply["error"]["code"], c.code);
     }
+    EXPECT_TRUE(application->received().empty());
     // Nesting within the bound still reaches the application.
     Json within = Json::array();
     for (int level = 0; level < 50; ++level) within = Json::array({within});
@@ -570,6 +655,52 @@ TEST_F(McpProgramTest, TheOfficialSdkClientIsServed) {
     EXPECT_EQ(results[2]["errorCode"], -32600) << "a call nested too deep gets a JSON-RPC error";
     EXPECT_EQ(Json::parse(mcpResultText(results[3]))["arguments"], (Json{{"limit", 3}}));
     EXPECT_EQ(results[4]["pinged"], true);
+}
+
+// A client that writes its last message and closes its end without a line feed still gets the
+// answer, as any reader of lines gives the last one.
+TEST(McpServer, ALastMessageWithoutItsLineFeedIsAnswered) {
+    testing::TempDataFolder temp;
+    const AppConnection connection(temp / "none.sock");
+    TarvikOpener opener(std::nullopt, {}, connection);
+    const auto message = [](int id, const char* method) {
+        Json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+        if (std::string_view(method) == "tools/call") request["params"] = {{"name", "list_todo"}};
+        return request.dump();
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<int> answered;
+    };
+    const Case cases[] = {
+        {"a ping after a whole line", message(1, "ping") + "\n" + message(2, "ping"), {1, 2}},
+        {"a tool call", message(3, "tools/call"), {3}},
+        {"only blanks after the last line feed", message(4, "ping") + "\n \r", {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int input[2];
+        int output[2];
+        ASSERT_EQ(::pipe(input), 0);
+        ASSERT_EQ(::pipe(output), 0);
+        ASSERT_EQ(::write(input[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        ::close(input[1]);
+        {
+            McpServer server(connection, opener, "test");
+            EXPECT_TRUE(server.run(input[0], output[1]));
+        }
+        ::close(input[0]);
+        ::close(output[1]);
+        std::string written;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+        ::close(output[0]);
+        std::vector<int> answered;
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);) answered.push_back(Json::parse(line)["id"].get<int>());
+        EXPECT_EQ(answered, c.answered);
+    }
 }
 
 TEST(McpServer, NegotiatesOnlyTheVersionsItServesInFull) {

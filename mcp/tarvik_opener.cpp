@@ -190,21 +190,33 @@ TarvikOpener::Outcome TarvikOpener::openAndWait() {
         return Outcome::couldNotStart;
     }
     const double deadline = BootClock::seconds() + startTimeout_;
+    const auto copyRuns = [this] { return copyRuns_ && copyRuns_(); };
+    // The started copy ended while another one runs: it handed over, and the socket to wait for
+    // is the other copy's.
+    bool handedOver = false;
     for (;;) {
         if (connection_.answers()) return Outcome::answers;
+        if (handedOver && !copyRuns()) {
+            // The copy that runs ended too, without a socket.
+            if (connection_.answers()) return Outcome::answers;
+            gaveUp_ = true;
+            return Outcome::couldNotStart;
+        }
         const double left = deadline - BootClock::seconds();
         if (left <= 0) break;
         const double wait = std::min(pollInterval, left);
-        if (started.ended.get() < 0) {
+        if (handedOver || started.ended.get() < 0) {
             BootClock::pause(wait);
             continue;
         }
         pollfd entry{.fd = started.ended.get(), .events = POLLIN, .revents = 0};
         if (::poll(&entry, 1, static_cast<int>(wait * 1000) + 1) > 0) {
-            // It may have handed the call to a copy that was starting meanwhile.
             if (connection_.answers()) return Outcome::answers;
-            gaveUp_ = true;
-            return Outcome::couldNotStart;
+            if (!copyRuns()) {
+                gaveUp_ = true;
+                return Outcome::couldNotStart;
+            }
+            handedOver = true;
         }
     }
     gaveUp_ = true;

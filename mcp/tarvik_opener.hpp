@@ -30,18 +30,23 @@ public:
 
     // The environment the application starts with, asked only when it is started.
     using LaunchEnvironment = std::function<Environment()>;
+    // Whether a copy of the application runs on the data folder, or is starting there.
+    using CopyRuns = std::function<bool()>;
 
     // `command` opens the application (absent: there is none to open).
     TarvikOpener(std::optional<AgentAppLaunch::Command> command, LaunchEnvironment environment,
-                 AppConnection connection, double startTimeout = AgentAppLaunch::startTimeout)
+                 AppConnection connection, double startTimeout = AgentAppLaunch::startTimeout, CopyRuns copyRuns = {})
         : command_(std::move(command)),
           environment_(std::move(environment)),
           connection_(std::move(connection)),
-          startTimeout_(startTimeout) {}
+          startTimeout_(startTimeout),
+          copyRuns_(std::move(copyRuns)) {}
 
     // `answers` when the socket accepts connections, at once or after the application was started
-    // (within the start time-out). An application that ends before its socket appears is seen
-    // when it ends, not at the time-out.
+    // (within the start time-out). The copy started here may hand over to a copy already starting
+    // and end: the socket of whichever copy runs is waited for, as long as one runs. When none
+    // does, an application that ends before its socket appears is seen when it ends, not at the
+    // time-out.
     Outcome openAndWait();
 
 private:
@@ -55,6 +60,7 @@ private:
     LaunchEnvironment environment_;
     AppConnection connection_;
     double startTimeout_;
+    CopyRuns copyRuns_;
     std::mutex mutex_;
     bool gaveUp_ = false;
 };

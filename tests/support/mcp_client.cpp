@@ -58,6 +58,13 @@ McpClient::Json McpClient::next() {
     return line;
 }
 
+void McpClient::pump(double seconds) {
+    process_->wait(SystemMonotonicClock().seconds() + seconds, {}, [&](std::string_view chunk) {
+        buffered_ += chunk;
+        return false;
+    });
+}
+
 std::optional<ChildExit> McpClient::finish() {
     process_->closeInput();
     process_->wait(SystemMonotonicClock().seconds() + replyLimit);

@@ -35,6 +35,8 @@ public:
     Json call(int id, const std::string& tool, std::optional<Json> arguments = {});
     // The next line the program writes, waiting up to 30 seconds; null when it ends without one.
     Json next();
+    // Hands the program what was sent and keeps what it writes for `next`, for `seconds`.
+    void pump(double seconds);
     // Closes the program's input and waits up to 30 seconds for it to end.
     std::optional<ChildExit> finish();
     const ChildProcess& process() const { return *process_; }
