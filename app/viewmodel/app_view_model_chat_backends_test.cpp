@@ -99,6 +99,30 @@ TEST_P(ChatBackendsTest, AMessageIsAnsweredThroughTheBackEnd) {
     }
 }
 
+// The Codex tool keeps reconnecting to a service it cannot reach for many minutes: the question
+// fails long before the call's time limit, with the failure's sentence rather than the time-out's,
+// and is counted as failed background requests are.
+TEST_F(ChatBackendsTest, AQuestionToACodexThatCannotReachItsServiceFailsAndIsCounted) {
+    codex.behave({{"exec", {{"mode", "unreachable"}}}});
+    AppViewModel::Collaborators collaborators = rig.collaborators();
+    collaborators.brain = brain(Route::codex);
+    collaborators.chatRunner = [this](std::function<void()> job) { modelWorker.post(std::move(job)); };
+    AppViewModel& model = rig.make(std::move(collaborators));
+
+    model.send("What is left for today?");
+    // The quick failure is asked once more after the retry's wait on the rig's timer.
+    for (int round = 0; model.isThinking() && round < 600; ++round) {
+        rig.executor.drainWaiting(0.1);
+        rig.timer.advance(0.1);
+    }
+    EXPECT_FALSE(model.isThinking());
+    ASSERT_EQ(model.state().conversation.size(), 2u);
+    EXPECT_EQ(model.state().conversation[1].text,
+              "I couldn't finish that request. Nothing was changed. Try again when you're ready.");
+    EXPECT_EQ(model.backgroundCodexFailureCount(), 1);
+    EXPECT_EQ(codex.starts("exec"), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachBackEnd, ChatBackendsTest, ::testing::Values(Route::codex, Route::anthropic, Route::openRouter),
                          [](const ::testing::TestParamInfo<Route>& info) {
                              switch (info.param) {

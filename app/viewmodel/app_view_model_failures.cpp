@@ -157,13 +157,18 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     noteBackgroundReasoningFailed(now, std::nullopt);
     logCodexFailure(*codex, backgroundCodexFailureCount_ > 2);
     // The service named the cause: said as such, not rediscovered, since an API-key sign-in
-    // passes every check of discovery and would read as ready again.
+    // passes every check of discovery and would read as ready again. A service out of reach is
+    // only counted: the tool is sound, and the count turns the health to recovering in time.
     if (const std::optional<CodexServiceRefusal> refusal = codex->refusal()) {
-        if (*refusal == CodexServiceRefusal::signInRejected) {
-            applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false);
-        } else {
-            applyCodexDiscovery(BrainDiscoveryResult::UsageLimited{std::nullopt}, false);
-            scheduleDiscoveryRetry(now);
+        switch (*refusal) {
+            case CodexServiceRefusal::signInRejected:
+                applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false);
+                break;
+            case CodexServiceRefusal::limitReached:
+                applyCodexDiscovery(BrainDiscoveryResult::UsageLimited{std::nullopt}, false);
+                scheduleDiscoveryRetry(now);
+                break;
+            case CodexServiceRefusal::unreachable: break;
         }
         co_return true;
     }

@@ -202,6 +202,27 @@ TEST(RuntimeFailureTest, ARefusalOfTheServiceIsNamedAndNotRediscoveredAsReady) {
     }
 }
 
+TEST(RuntimeFailureTest, AServiceOutOfReachIsCountedUntilTheHealthRecovers) {
+    AssistantRig rig;
+    AppViewModel& model = withBrain(rig, rig.codexBrain, CodexHealthState::Ready{});
+    // Discovery would find the tool signed in and ready: it is the service that is out of reach.
+    rig.codexResult = BrainDiscoveryResult::Ready{rig.codexBrain};
+    const auto failure = std::make_exception_ptr(CodexBrainError::commandFailed(
+        15, "Reconnecting... waiting for network (Connection failed: error sending request)",
+        CodexServiceRefusal::unreachable));
+    for (int failures = 1; failures <= 6; ++failures) {
+        SCOPED_TRACE(failures);
+        EXPECT_TRUE(finish(rig.executor, model.recoverCodexAfterBackgroundFailure(failure, rig.clock->now())));
+        EXPECT_EQ(model.backgroundCodexFailureCount(), failures);
+        EXPECT_EQ(model.codexHealth(), failures < 6 ? CodexHealthState{CodexHealthState::Ready{}}
+                                                    : CodexHealthState{CodexHealthState::Recovering{}});
+        rig.clock->advance(900);
+    }
+    EXPECT_EQ(rig.codexDiscoveries, 0);
+    EXPECT_EQ(model.brain(), rig.codexBrain);
+    EXPECT_TRUE(model.isChatAvailable());
+}
+
 TEST(RuntimeFailureTest, BackgroundErrorsReachThePerson) {
     AssistantRig rig;
     AppViewModel& model = withBrain(rig, rig.codexBrain, CodexHealthState::SignedOut{});

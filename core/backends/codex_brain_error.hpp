@@ -24,8 +24,9 @@ TARVIK_ENUM_NAMES(CodexFailureRemedy, {CodexFailureRemedy::rediscover, "rediscov
                   {CodexFailureRemedy::quietRetry, "quietRetry"}, {CodexFailureRemedy::canceled, "canceled"});
 
 // What the model service said when it turned a Codex call away, as the tool's last error line
-// tells it: the sign-in was refused (401), or a usage limit or quota is spent (429).
-enum class CodexServiceRefusal { signInRejected, limitReached };
+// tells it: the sign-in was refused (401), or a usage limit or quota is spent (429); or that the
+// tool could not reach the service at all, as its reconnect reports tell it.
+enum class CodexServiceRefusal { signInRejected, limitReached, unreachable };
 
 class CodexBrainError : public Error {
 public:

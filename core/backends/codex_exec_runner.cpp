@@ -1,5 +1,6 @@
 #include "backends/codex_exec_runner.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "backends/codex_rollout_retention.hpp"
+#include "backends/codex_service_settings.hpp"
 #include "backends/codex_usage_parser.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/files.hpp"
@@ -23,24 +25,6 @@ namespace {
 std::string readText(const std::filesystem::path& path) {
     std::string bytes = readFile(path);
     return text::isValidUtf8(bytes) ? bytes : std::string();
-}
-
-// A TOML basic string, so any path reads back as itself.
-std::string tomlString(std::string_view value) {
-    std::string quoted = "\"";
-    for (const char c : value) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 // Points `link` at `target`, replacing whatever is there in one step; a link already right is left.
@@ -77,7 +61,82 @@ FoldersInUse& foldersInUse() {
     return folders;
 }
 
+// How often a running call's event stream is looked at for reports that the service is out of
+// reach.
+constexpr double reachCheckInterval = 0.5;
+// An event line longer than this is an answer or a step of the turn, never a reconnect report.
+constexpr size_t longestReportLine = 16384;
+
+// The bytes a file gained since `offset`, which moves past them.
+std::string readAppended(int descriptor, off_t& offset) {
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::pread(descriptor, buffer, sizeof buffer, offset);
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(count));
+        offset += count;
+    }
+    return bytes;
+}
+
 }  // namespace
+
+void ReachWatch::read(std::string_view bytes, double now) {
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find('\n', start);
+        const std::string_view piece = bytes.substr(start, end == std::string_view::npos ? end : end - start);
+        start = end == std::string_view::npos ? bytes.size() : end + 1;
+        if (!skipsLine_) pending_ += piece;
+        if (end == std::string_view::npos) {
+            if (pending_.size() > longestReportLine) {
+                // The turn is under way; the rest of this line is not read.
+                readLine(R"({"type":"item.started"})", now);
+                pending_.clear();
+                skipsLine_ = true;
+            }
+            break;
+        }
+        if (!skipsLine_) readLine(pending_, now);
+        pending_.clear();
+        skipsLine_ = false;
+    }
+}
+
+void ReachWatch::readLine(std::string_view line, double now) {
+    Json event;
+    try {
+        event = parseJson(line);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!event.is_object() || !event.contains("type") || !event["type"].is_string()) return;
+    const std::string type = event["type"].get<std::string>();
+    if (type == "thread.started" || type == "turn.started") return;
+    if (type == "error") {
+        const Json& message = event.contains("message") ? event["message"] : Json();
+        if (!message.is_string() || !message.get<std::string>().starts_with("Reconnecting...")) return;
+        report_ = message.get<std::string>();
+        if (!reconnectingSince_) reconnectingSince_ = now;
+        if (report_.starts_with("Reconnecting... waiting for network")) waitsForNetwork_ = true;
+        return;
+    }
+    // The tool's notes of how it reconnects (falling back from WebSockets to HTTPS) are not
+    // answers either.
+    if (type == "item.completed" && event.contains("item") && event["item"].is_object() &&
+        event["item"].value("type", "") == "error") {
+        return;
+    }
+    reconnectingSince_.reset();
+    waitsForNetwork_ = false;
+    report_.clear();
+}
+
+std::optional<std::string> ReachWatch::cannotReach(double now) const {
+    if (!reconnectingSince_) return std::nullopt;
+    if (waitsForNetwork_ || now - *reconnectingSince_ >= reconnectingLimit) return report_;
+    return std::nullopt;
+}
 
 WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
     : path_(temporaryRoot / (std::string(workFolderPrefix) + Uuid::random().text())) {
@@ -164,7 +223,8 @@ const std::string& modelCatalog() {
 }
 
 std::vector<std::string> lockDownArguments(const std::filesystem::path& modelCatalogFile) {
-    return {"--config", "model_catalog_json=" + tomlString(std::filesystem::absolute(modelCatalogFile).string()),
+    const std::string catalog = std::filesystem::absolute(modelCatalogFile).string();
+    return {"--config", "model_catalog_json=" + CodexServiceSettingsReader::tomlString(catalog),
             "--config", "tools.experimental_request_user_input.enabled=false",
             "--config", "project_doc_max_bytes=0",
             "--config", "project_root_markers=[]"};
@@ -181,7 +241,8 @@ void prepareCodexHome(const std::filesystem::path& home, const std::filesystem::
 
 std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasoningEffort,
                                    const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile,
-                                   const std::filesystem::path& modelCatalogFile) {
+                                   const std::filesystem::path& modelCatalogFile,
+                                   const std::vector<std::string>& serviceArguments) {
     std::vector<std::string> list = {"exec"};
     if (!keepsRollouts) list.emplace_back("--ephemeral");
     list.insert(list.end(), {"--ignore-user-config", "--disable", "memories", "--disable", "plugins", "--disable", "apps"});
@@ -194,6 +255,7 @@ std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasonin
                              "--config", "include_collaboration_mode_instructions=false"});
     const std::vector<std::string> lockDown = lockDownArguments(modelCatalogFile);
     list.insert(list.end(), lockDown.begin(), lockDown.end());
+    list.insert(list.end(), serviceArguments.begin(), serviceArguments.end());
     list.insert(list.end(), {"--sandbox", "read-only",
                              "--skip-git-repo-check",
                              "--color", "never",
@@ -298,7 +360,8 @@ Json runForDocument(const CodexExecCall& call) {
     const ChildProcessOptions options{
         .executable = call.installation.executableURL,
         .arguments = arguments(call.keepsRollouts, call.reasoningEffort, folder / "response-schema.json",
-                               folder / "response.json", folder / "model-catalog.json"),
+                               folder / "response.json", folder / "model-catalog.json",
+                               CodexServiceSettingsReader::read(personCodexHome(call.environment)).arguments),
         .environment = std::move(environment),
         .workingDirectory = emptyFolder,
         .input = ChildStream::file(folder / "prompt.txt"),
@@ -313,10 +376,24 @@ Json runForDocument(const CodexExecCall& call) {
     }
     if (!child) throw CodexBrainError::canceled();
 
-    const double deadline = SystemMonotonicClock{}.seconds() + call.requestTimeout;
-    if (child->wait(deadline) != ChildProcess::WaitEnd::exited) {
+    const SystemMonotonicClock monotonic;
+    const double deadline = monotonic.seconds() + call.requestTimeout;
+    const std::filesystem::path outputFile = folder / "stdout.txt";
+    const int outputDescriptor = ::open(outputFile.c_str(), O_RDONLY | O_CLOEXEC);
+    off_t outputRead = 0;
+    ReachWatch watch;
+    std::optional<std::string> outOfReach;
+    while (child->wait(std::min(deadline, monotonic.seconds() + reachCheckInterval)) != ChildProcess::WaitEnd::exited) {
+        if (monotonic.seconds() >= deadline) break;
+        if (outputDescriptor < 0) continue;
+        watch.read(readAppended(outputDescriptor, outputRead), monotonic.seconds());
+        if ((outOfReach = watch.cannotReach(monotonic.seconds()))) break;
+    }
+    if (outputDescriptor >= 0) ::close(outputDescriptor);
+    if (!child->hasExited()) {
         child->terminate(call.terminationGrace);
-        throw CodexBrainError::timedOut();
+        if (call.processController->isCancellationRequested(call.requestID)) throw CodexBrainError::canceled();
+        if (!outOfReach) throw CodexBrainError::timedOut();
     }
     if (call.processController->isCancellationRequested(call.requestID)) throw CodexBrainError::canceled();
 
@@ -327,6 +404,10 @@ Json runForDocument(const CodexExecCall& call) {
     }
 
     const ChildExit exit = *child->exit();
+    if (outOfReach) {
+        throw CodexBrainError::commandFailed(exit.status, failureDetails(errorOutput, output),
+                                             CodexServiceRefusal::unreachable);
+    }
     if (!exit.succeeded()) {
         throw CodexBrainError::commandFailed(exit.status, failureDetails(errorOutput, output),
                                              serviceRefusal(lastError(output, errorOutput)));

@@ -70,10 +70,12 @@ const std::vector<std::string>& toolsOffArguments();
 // project instruction files.
 std::vector<std::string> lockDownArguments(const std::filesystem::path& modelCatalogFile);
 
-// The full argument list of `codex exec`, in order.
+// The full argument list of `codex exec`, in order; `serviceArguments` are the person's settings
+// for reaching the model service (CodexServiceSettings::arguments).
 std::vector<std::string> arguments(bool keepsRollouts, std::string_view reasoningEffort,
                                    const std::filesystem::path& schemaFile, const std::filesystem::path& responseFile,
-                                   const std::filesystem::path& modelCatalogFile);
+                                   const std::filesystem::path& modelCatalogFile,
+                                   const std::vector<std::string>& serviceArguments = {});
 
 // The model catalog the tool reads in place of its own: the one model, with no tools, no
 // sub-agents and empty instructions.
@@ -129,9 +131,38 @@ std::string lastError(std::string_view output, std::string_view errorOutput);
 // sign-in (status 401) or a spent usage limit, quota or rate (status 429).
 std::optional<CodexServiceRefusal> serviceRefusal(std::string_view lastError);
 
+// How long the tool may report nothing but reconnecting before its call ends as one that cannot
+// reach the service. It keeps reconnecting for many minutes on its own.
+inline constexpr double reconnectingLimit = 20;
+
+// Follows the tool's JSON event stream while it runs, for its reports that it cannot reach its
+// model service: "Reconnecting... n/m (stream disconnected before completion: …)" while it
+// retries, and "Reconnecting... waiting for network (…)" once its own retries are spent.
+class ReachWatch {
+public:
+    // Reads the next bytes of the stream, seen at `now` (seconds on any steady clock); a line may
+    // come in pieces.
+    void read(std::string_view bytes, double now);
+    // The tool's last report when it cannot reach its service: it waits for the network, or it
+    // has said nothing but that it is reconnecting for `reconnectingLimit` seconds. Empty while
+    // it may still reach it.
+    std::optional<std::string> cannotReach(double now) const;
+
+private:
+    void readLine(std::string_view line, double now);
+
+    std::string pending_;
+    bool skipsLine_ = false;
+    std::optional<double> reconnectingSince_;
+    bool waitsForNetwork_ = false;
+    std::string report_;
+};
+
 // Runs the call and returns the answer document. Throws CodexBrainError (promptTooLarge, canceled,
 // launchFailed, timedOut, commandFailed, missingResponse, invalidResponse) or FileError when the
-// work folder cannot be made, written or read. Blocks for up to the time-out plus the grace.
+// work folder cannot be made, written or read. A tool that reports it cannot reach its service
+// (see ReachWatch) is stopped, and the call fails with commandFailed and the refusal
+// `unreachable`. Blocks for up to the time-out plus the grace.
 Json runForDocument(const CodexExecCall& call);
 
 // The answer decoded as T; an answer not in T's shape throws CodexBrainError::invalidResponse.

@@ -161,6 +161,23 @@ TEST_F(ExecRunnerTest, TheToolGetsAHomeOfItsOwnSharingOnlyTheSignIn) {
     EXPECT_EQ(std::filesystem::read_symlink(own / "auth.json"), moved / "auth.json");
 }
 
+TEST_F(ExecRunnerTest, TheToolReachesTheServiceAsThePersonsOwnConfigurationSays) {
+    const std::filesystem::path person = folder / ".codex";
+    createPrivateDirectories(person);
+    writePrivateFile(person / "config.toml", "openai_base_url = \"https://proxy.example/v1\"\n"
+                                             "developer_instructions = \"PLANTED\"\n");
+    call.environment["HTTPS_PROXY"] = "http://proxy.example:3128";
+    behave({{"answer", {{"reply", "x"}}}});
+    CodexExecRunner::runForDocument(call);
+    const Json received = codex.lastExec();
+    const std::vector<std::string> arguments = received["arguments"];
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), R"(openai_base_url="https://proxy.example/v1")"),
+              arguments.end());
+    EXPECT_EQ(received["arguments"].dump().find("PLANTED"), std::string::npos);
+    EXPECT_EQ(received["proxy"], "http://proxy.example:3128");
+    EXPECT_EQ(arguments.back(), "-");
+}
+
 TEST_F(ExecRunnerTest, PromptSizeIsCheckedBeforeAnything) {
     call.prompt = std::string(1001, 'x');
     EXPECT_EQ(failure(), CodexBrainError::promptTooLarge(1001, 1000));
@@ -200,6 +217,65 @@ TEST_F(ExecRunnerTest, FailuresMapToTheirErrors) {
         EXPECT_TRUE(rootIsEmpty()) << c.name;
     }
     EXPECT_TRUE(usage.empty());
+}
+
+TEST_F(ExecRunnerTest, AToolThatCannotReachItsServiceFailsLongBeforeTheTimeLimit) {
+    // The real tool keeps reconnecting for many minutes; the call's limit is the application's.
+    behave({{"mode", "unreachable"}});
+    call.requestTimeout = 300;
+    const CodexBrainError error = failure();
+    EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed);
+    EXPECT_EQ(error.refusal(), std::optional(CodexServiceRefusal::unreachable));
+    EXPECT_EQ(CodexExecRunner::lastError(error.text(), ""),
+              "Reconnecting... waiting for network (Connection failed: error sending request)");
+    EXPECT_TRUE(rootIsEmpty());
+}
+
+TEST(CodexExecRunner, TheToolIsOutOfReachOnceItWaitsForTheNetworkOrOnlyReconnects) {
+    const auto error = [](const std::string& message) {
+        return Json{{"type", "error"}, {"message", message}}.dump() + "\n";
+    };
+    const std::string retryingReport = "Reconnecting... 2/5 (stream disconnected before completion: failed to lookup "
+                                       "address information: Name does not resolve)";
+    const std::string retrying = error(retryingReport);
+    const std::string waiting = error("Reconnecting... waiting for network (Connection failed: error sending request)");
+    const std::string fallback = R"({"type":"item.completed","item":{"id":"item_0","type":"error",)"
+                                 R"("message":"Falling back from WebSockets to HTTPS transport."}})"
+                                 "\n";
+    const std::string answering = R"({"type":"item.completed","item":{"id":"item_1","type":"agent_message",)"
+                                  R"("text":"{}"}})"
+                                  "\n";
+    struct Read {
+        std::string bytes;
+        double at;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Read> reads;
+        double lookedAt;
+        std::optional<std::string> expected;
+    };
+    const double limit = CodexExecRunner::reconnectingLimit;
+    const std::vector<Case> cases = {
+        {"started, nothing else", {{R"({"type":"thread.started"})" "\n" R"({"type":"turn.started"})" "\n", 0}}, 100,
+         std::nullopt},
+        {"waits for the network", {{retrying + fallback + waiting, 1}}, 1,
+         "Reconnecting... waiting for network (Connection failed: error sending request)"},
+        {"reconnecting, within the limit", {{retrying, 1}, {fallback, 5}}, 1 + limit - 0.5, std::nullopt},
+        {"reconnecting, past the limit", {{retrying, 1}, {fallback + retrying, 5}}, 1 + limit, retryingReport},
+        {"the turn went on after reconnecting", {{retrying + waiting, 1}, {answering, 2}}, 100, std::nullopt},
+        {"a report in pieces", {{waiting.substr(0, 30), 1}, {waiting.substr(30), 2}}, 2,
+         "Reconnecting... waiting for network (Connection failed: error sending request)"},
+        {"a long line is the turn going on", {{retrying, 1}, {std::string(20000, 'x'), 2}}, 100, std::nullopt},
+        {"other errors are not reconnects", {{error("unexpected status 500 Internal Server Error"), 1}}, 100,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodexExecRunner::ReachWatch watch;
+        for (const Read& read : c.reads) watch.read(read.bytes, read.at);
+        EXPECT_EQ(watch.cannotReach(c.lookedAt), c.expected);
+    }
 }
 
 TEST_F(ExecRunnerTest, AFailedRunThatCompletedATurnIsStillCounted) {

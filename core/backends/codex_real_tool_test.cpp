@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <set>
 
 #include "backends/codex_exec_runner.hpp"
@@ -167,6 +169,33 @@ TEST_F(RealCodexTest, TheServicesRefusalsAreNamed) {
             EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed) << error.what();
             EXPECT_EQ(error.refusal(), c.refusal) << error.what();
         }
+    }
+}
+
+// The person's own configuration sends the tool to a service it cannot reach; the tool itself
+// keeps reconnecting for many minutes.
+TEST_F(RealCodexTest, ACallToAServiceOutOfReachFailsAsSuchLongBeforeItsTimeLimit) {
+    writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
+    for (const std::string address : {"http://127.0.0.1:9/v1", "http://tarvik-unreachable.invalid/v1"}) {
+        SCOPED_TRACE(address);
+        writePrivateFile(person / "config.toml", "openai_base_url = \"" + address + "\"\n");
+        const auto controller = std::make_shared<CodexProcessController>(0.1);
+        CodexExecCall exec = call(controller);
+        exec.installation = {*tool};
+        exec.requestTimeout = 300;
+        controller->begin(exec.requestID);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            CodexExecRunner::runForDocument(exec);
+            ADD_FAILURE() << "the call succeeded";
+        } catch (const CodexBrainError& error) {
+            EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed) << error.what();
+            EXPECT_EQ(error.refusal(), CodexServiceRefusal::unreachable) << error.what();
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        RecordProperty(address + " seconds", std::to_string(seconds));
+        std::cout << address << ": the call failed after " << seconds << " s\n";
+        EXPECT_TRUE(contents(exec.temporaryRoot).empty());
     }
 }
 

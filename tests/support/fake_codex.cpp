@@ -2,8 +2,8 @@
 // application relies on. It is started through a link or copy named "codex" and reads its
 // behaviour from the JSON file beside it named like itself plus ".json" (absent: a signed-in,
 // recent tool that answers "{}"). Each `exec` leaves what it received in "<name>.exec.json"
-// (arguments, working folder, prompt, PATH, CODEX_HOME, the modes of the work folder and schema
-// file, the schema); every start adds a line of its arguments to "<name>.calls".
+// (arguments, working folder, prompt, PATH, CODEX_HOME, HTTPS_PROXY, the modes of the work folder
+// and schema file, the schema); every start adds a line of its arguments to "<name>.calls".
 //
 // Behaviour keys (all optional):
 //   "version": the --version text, "versionExit": a failing status in its place
@@ -11,8 +11,11 @@
 //           before `login status` answers
 //   "appServer": {"rateLimits": <result or null>, "account": <result or null>,
 //                 "errorReply": bool, "silent": bool, "notifications": bool, "exitAfterRateLimits": bool}
-//   "exec": {"mode": "answer" | "hang" | "ignoreTerm" | "fail" | "flood" | "notJson" | "noAnswer" | "emptyAnswer",
+//   "exec": {"mode": "answer" | "hang" | "ignoreTerm" | "fail" | "flood" | "notJson" | "noAnswer" | "emptyAnswer"
+//                    | "unreachable",
 //            "answer": <JSON>, "usage": [<usage object>...], "exitCode": int, "stderr": text}
+//           "unreachable" reports, as the real tool does with its service's port closed, that it
+//           reconnects, then that it waits for the network, and keeps running.
 
 #include <signal.h>
 #include <unistd.h>
@@ -113,6 +116,7 @@ int exec(const Json& behaviour, const std::vector<std::string>& arguments, const
     std::string prompt((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     const char* path = std::getenv("PATH");
     const char* home = std::getenv("CODEX_HOME");
+    const char* proxy = std::getenv("HTTPS_PROXY");
     const auto modeOf = [](const std::filesystem::path& file) {
         std::error_code error;
         return static_cast<int>(std::filesystem::status(file, error).permissions());
@@ -123,11 +127,31 @@ int exec(const Json& behaviour, const std::vector<std::string>& arguments, const
                                                {"prompt", prompt},
                                                {"path", path ? path : ""},
                                                {"codexHome", home ? home : ""},
+                                               {"proxy", proxy ? proxy : ""},
                                                {"workFolderMode", modeOf("..")},
                                                {"schemaMode", modeOf(schemaPath)},
                                                {"schema", readJsonFile(schemaPath)}}
                                               .dump();
 
+    if (mode == "unreachable") {
+        say(R"({"type":"thread.started","thread_id":"t"})");
+        say(R"({"type":"turn.started"})");
+        const std::string refused = "stream disconnected before completion: Connection refused (os error 111)";
+        for (int attempt = 2; attempt <= 5; ++attempt) {
+            const std::string report = "Reconnecting... " + std::to_string(attempt) + "/5 (" + refused + ")";
+            say(Json{{"type", "error"}, {"message", report}}.dump());
+        }
+        say(Json{{"type", "item.completed"},
+                 {"item", {{"id", "item_0"}, {"type", "error"},
+                           {"message", "Falling back from WebSockets to HTTPS transport. " + refused}}}}
+                .dump());
+        for (;;) {
+            say(Json{{"type", "error"},
+                     {"message", "Reconnecting... waiting for network (Connection failed: error sending request)"}}
+                    .dump());
+            ::sleep(8);
+        }
+    }
     if (mode == "ignoreTerm") ::signal(SIGTERM, SIG_IGN);
     if (mode == "hang" || mode == "ignoreTerm") {
         say(R"({"type":"thread.started"})");
