@@ -160,7 +160,9 @@ std::optional<CodexInstallation> CodexBrain::installation() const {
 
 void CodexBrain::cancelCurrent() { processController_->cancelCurrent(); }
 
-void CodexBrain::shutdown() { processController_->cancelAll(); }
+// The application is ending: its calls' tools are killed rather than given a grace the quit
+// would wait out.
+void CodexBrain::shutdown() { processController_->endAll(); }
 
 PreparedBrainRequest CodexBrain::prepare(const BrainRequest& request, BrainStateSnapshot state, Date now,
                                          std::stop_token stop) {

@@ -22,6 +22,7 @@ std::shared_ptr<ChildProcess> CodexProcessController::launch(const ChildProcessO
     // in between is caught below, so the child is either never started or stopped.
     std::shared_ptr<ChildProcess> child = ChildProcess::start(options);
     bool stopNow = true;
+    bool ending = false;
     {
         std::lock_guard lock(mutex_);
         const auto found = requests_.find(requestID);
@@ -29,8 +30,13 @@ std::shared_ptr<ChildProcess> CodexProcessController::launch(const ChildProcessO
             found->second.process = child;
             stopNow = found->second.cancellationRequested;
         }
+        ending = ending_;
     }
-    if (stopNow) child->terminateEventually(terminationGrace_);
+    if (ending) {
+        child->kill();
+    } else if (stopNow) {
+        child->terminateEventually(terminationGrace_);
+    }
     return child;
 }
 
@@ -95,6 +101,22 @@ void CodexProcessController::cancelAll() {
         }
     }
     for (const RequestState& state : copies) stop(state);
+}
+
+void CodexProcessController::endAll() {
+    std::vector<RequestState> copies;
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+        for (auto& [id, state] : requests_) {
+            state.cancellationRequested = true;
+            copies.push_back(state);
+        }
+    }
+    for (const RequestState& state : copies) {
+        if (state.process) state.process->kill();
+        for (const std::shared_ptr<DataTask>& task : state.httpTasks) task->cancel();
+    }
 }
 
 std::unique_ptr<std::stop_callback<std::function<void()>>> CodexProcessController::cancelOnStop(

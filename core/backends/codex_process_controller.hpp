@@ -52,6 +52,10 @@ public:
     void cancelCurrent();
     // Cancels every registered request; requests begun afterwards start fresh.
     void cancelAll();
+    // For a process that is ending: cancels every registered request, kills its child at once
+    // (no grace: nothing of its run is kept) and cancels its tasks; a child whose launch is under
+    // way is killed as it starts.
+    void endAll();
 
     // Cancels exactly this request when `stop` is triggered, while the returned object lives:
     // how a caller (the chat's Stop) ends its own call and no other.
@@ -70,6 +74,7 @@ private:
     void stop(const RequestState& state) const;
 
     const double terminationGrace_;
+    bool ending_ = false;
     mutable std::mutex mutex_;
     std::unordered_map<Uuid, RequestState> requests_;
     std::vector<Uuid> requestOrder_;

@@ -117,6 +117,35 @@ TEST_F(ControllerTest, CancelAllStopsChildrenAndTasksAndLaterRequestsStartFresh)
     EXPECT_NE(controller.launch(child("exit"), later), nullptr);
 }
 
+// At a quit nothing waits out a grace: a child deaf to SIGTERM ends at once, tasks are cancelled,
+// and a child whose launch comes after is killed as it starts.
+TEST(CodexProcessController, EndAllKillsWithoutAGrace) {
+    CodexProcessController controller{3600};
+    const Uuid running = Uuid::random();
+    controller.begin(running);
+    const std::shared_ptr<ChildProcess> process = controller.launch(child("ignore-term"), running);
+    ASSERT_NE(process, nullptr);
+    waitUntilReady(*process);
+    auto task = std::make_shared<RecordingTask>();
+    ASSERT_TRUE(controller.launch(task, running));
+    const Uuid late = Uuid::random();
+    controller.begin(late);
+
+    controller.endAll();
+    EXPECT_EQ(process->wait(forever), ChildProcess::WaitEnd::exited);
+    EXPECT_EQ(process->exit(), (ChildExit{.status = SIGKILL, .signaled = true}));
+    EXPECT_EQ(task->cancelled, 1);
+    EXPECT_TRUE(controller.isCancellationRequested(late));
+    EXPECT_EQ(controller.launch(child("ignore-term"), late), nullptr);
+
+    const Uuid after = Uuid::random();
+    controller.begin(after);
+    const std::shared_ptr<ChildProcess> started = controller.launch(child("ignore-term"), after);
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->wait(forever), ChildProcess::WaitEnd::exited);
+    EXPECT_EQ(started->exit(), (ChildExit{.status = SIGKILL, .signaled = true}));
+}
+
 TEST_F(ControllerTest, FinishRemovesEveryOccurrence) {
     controller.begin(first);
     controller.begin(second);

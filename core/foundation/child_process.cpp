@@ -363,6 +363,10 @@ void ChildProcess::terminateEventually(double grace) {
     wake();
 }
 
+void ChildProcess::kill() {
+    if (signal(SIGKILL)) wake();
+}
+
 bool ChildProcess::hasExited() const {
     std::lock_guard lock(mutex_);
     return reaped_;

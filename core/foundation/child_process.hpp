@@ -126,6 +126,10 @@ public:
     // running. The SIGKILL is sent by the thread that waits (or the destructor); returns at once.
     void terminateEventually(double grace);
 
+    // Any thread: SIGKILL to the child's group now, for a caller that waits for nothing of it
+    // (a process that is ending). The thread that waits still reaps it.
+    void kill();
+
     // Any thread: whether the child has ended and been reaped.
     bool hasExited() const;
 
