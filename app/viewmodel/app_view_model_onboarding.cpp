@@ -235,10 +235,14 @@ MainTask<FirstLookOutcome> AppViewModel::findFirstResult() {
     log(appSubsystem, setupCategory, LogLevel::notice, "First result ended in {}: read {}, {} windows sent, call {}",
         {outcome, seconds(attempt.readTime), attempt.windowsSent, seconds(attempt.callTime)});
     if (found) co_return FirstLookOutcome{.result = *found};
-    // A call that failed is not a look that found nothing: the person is told, and may try again.
+    // A call that failed, or an assistant that could not be asked at all, is not a look that
+    // found nothing: the person is told, and may try again.
     const FirstResultQuietReason reason = std::get<FirstResultQuietReason>(attempt.outcome);
     if (reason == FirstResultQuietReason::callFailed || reason == FirstResultQuietReason::callTimedOut) {
         co_return FirstLookOutcome{.unreachable = true, .reason = attempt.callProblem};
+    }
+    if (reason == FirstResultQuietReason::codexNotReady) {
+        co_return FirstLookOutcome{.unreachable = true, .reason = actionableCodexMessage(codexHealth_)};
     }
     co_return FirstLookOutcome{};
 }

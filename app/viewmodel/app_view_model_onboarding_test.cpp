@@ -138,7 +138,8 @@ TEST(FirstResultTest, EveryOutcomeIsLoggedWithItsTimings) {
         "request for url (http://127.0.0.1:9/v1/responses)\"}}";
     const std::vector<BackgroundWindowSnapshot> work = {window("Editor", "org.gnome.TextEditor", "Quarterly plan")};
     const std::vector<Case> cases = {
-        {"not worked yet", false, work, nullptr, nullptr, {}, {},
+        // An assistant that could not be asked at all was not reached: no quiet page.
+        {"not worked yet", false, work, nullptr, nullptr, {}, {.unreachable = true},
          "First result ended in codexNotReady: read 0.0 sec, 0 windows sent, call 0.0 sec"},
         {"locked", true, work, std::make_exception_ptr(ScreenObserverError::screenLocked()),
          nullptr, {}, {}, "First result ended in screenLocked: read 0.4 sec, 0 windows sent, call 0.0 sec"},
