@@ -5,6 +5,7 @@
 #include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
 #include "backends/codex_exec_runner.hpp"
+#include "backends/codex_service_settings.hpp"
 #include "backends/openrouter_transport.hpp"
 #include "brain/brain_response_schema.hpp"
 #include "foundation/calendar.hpp"
@@ -108,6 +109,10 @@ CodexBrain::CodexBrain(Transport transport, Settings settings)
                      settings_.timeZone.empty() ? calendar::currentTimeZone() : settings_.timeZone),
       processController_(std::make_shared<CodexProcessController>(settings_.terminationGrace)) {
     settings_.maximumModelCallsPerRequest = std::max(settings_.maximumModelCallsPerRequest, 1);
+    if (std::holds_alternative<Codex>(transport_)) {
+        unusedServiceSettings_ =
+            CodexServiceSettingsReader::read(CodexExecRunner::personCodexHome(settings_.environment)).unused;
+    }
 }
 
 int64_t CodexBrain::maximumPromptBytesFor(BrainPurpose purpose) {

@@ -116,6 +116,10 @@ public:
 
     // The installation of a Codex brain; nothing for the key transports.
     std::optional<CodexInstallation> installation() const;
+    // For a Codex brain, what of the person's own settings for reaching the model service its
+    // calls do not carry, and why (CodexServiceSettings::unused), as their Codex configuration
+    // said when the brain was made; nothing otherwise.
+    const std::optional<std::string>& unusedServiceSettings() const { return unusedServiceSettings_; }
     const BrainPromptBuilder& promptBuilder() const { return promptBuilder_; }
     const std::shared_ptr<CodexProcessController>& processController() const { return processController_; }
 
@@ -149,6 +153,7 @@ private:
     Settings settings_;
     BrainPromptBuilder promptBuilder_;
     std::shared_ptr<CodexProcessController> processController_;
+    std::optional<std::string> unusedServiceSettings_;
 };
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "presentation/settings/settings_health_rows.hpp"
 #include "viewmodel/app_view_model.hpp"
 
 namespace tarvik {
@@ -26,7 +27,11 @@ AssistantStatusLine chatGPTLine(const AssistantSettingsInput& input) {
     const std::optional<CodexHealthState>& health =
         chosen ? std::optional(input.codexHealth) : input.status.unchosenChatGPTHealth;
     if (!health) return checking;
-    if (health->is<CodexHealthState::Ready>()) return {"Signed in. Uses your ChatGPT plan.", Tone::good};
+    if (health->is<CodexHealthState::Ready>()) {
+        std::string line = "Signed in. Uses your ChatGPT plan.";
+        if (chosen && input.unusedCodexServiceSettings) line += " " + *input.unusedCodexServiceSettings;
+        return {std::move(line), Tone::good};
+    }
     if (const auto* limited = std::get_if<CodexHealthState::UsageLimited>(&health->value)) {
         return {AppViewModel::usageLimitedMessage(limited->resetsAt, input.timeZone), problem};
     }
@@ -130,6 +135,7 @@ AssistantSettingsInput AssistantSettingsCopy::input(const AppViewModel& model) {
             .codexHealth = model.codexHealth(),
             .lastReadKeyStatus = model.lastReadKeyStatus(),
             .status = model.assistantSettingsStatus(),
+            .unusedCodexServiceSettings = unusedCodexServiceSettings(model),
             .openRouterModel = model.openRouterModel(),
             .timeZone = model.timeZone()};
 }

@@ -56,6 +56,8 @@ struct AssistantSettingsInput {
     CodexHealthState codexHealth{};
     std::optional<OpenRouterKeyStatus> lastReadKeyStatus{};
     AssistantSettingsStatus status{};
+    // What the person set for reaching the model service that Tarvik does not use, and why.
+    std::optional<std::string> unusedCodexServiceSettings{};
     AssistantModel openRouterModel = AssistantModel::luna;
     // The reset time's wording of a used-up ChatGPT plan; the view model's own when empty.
     std::string timeZone{};

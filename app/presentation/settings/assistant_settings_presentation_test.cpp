@@ -81,6 +81,15 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhetherCodexWasFoundAnd
     }
 }
 
+TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhatOfThePersonsCodexSettingsIsNotUsed) {
+    const std::string unused = "Tarvik does not use the model provider \"corp\" of your Codex config.toml: Tarvik "
+                               "does not pass on its auth setting.";
+    AssistantSettingsInput chosen = input(AssistantSource::chatGPT, CodexHealthState::Ready{}, bothSaved());
+    chosen.unusedCodexServiceSettings = unused;
+    EXPECT_EQ(AssistantSettingsPresentation::of(chosen).chatGPT,
+              (Line{"Signed in. Uses your ChatGPT plan. " + unused, Tone::good}));
+}
+
 TEST(AssistantSettingsPresentationTest, EachKeyStandingHasItsSentenceInTheToneOfItsSource) {
     struct Case {
         std::string name;

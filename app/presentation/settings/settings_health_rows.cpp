@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 
+#include "backends/codex_brain.hpp"
 #include "foundation/calendar.hpp"
 #include "presentation/settings/settings_texts.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -61,6 +62,7 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
     if (input.assistantSource == AssistantSource::chatGPT) {
         if (health.is<CodexHealthState::Ready>()) {
             row.sentence = "Codex is ready.";
+            if (input.unusedCodexServiceSettings) row.sentence += " " + *input.unusedCodexServiceSettings;
         } else if (const auto* limited = std::get_if<CodexHealthState::UsageLimited>(&health.value)) {
             attention(AppViewModel::usageLimitedMessage(limited->resetsAt, timeZone), {checkAgain()});
         } else if (health.is<CodexHealthState::NotInstalled>()) {
@@ -197,10 +199,16 @@ bool SettingsHealthRows::needsAttention(const std::vector<SettingsHealthRow>& ro
     return false;
 }
 
+std::optional<std::string> unusedCodexServiceSettings(const AppViewModel& model) {
+    const auto* codex = dynamic_cast<const CodexBrain*>(model.brain().get());
+    return codex ? codex->unusedServiceSettings() : std::nullopt;
+}
+
 std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& model, const SettingsHealthDesktop& desktop) {
     // No ChatGPT desktop application is made for Linux, so none is ever found installed.
     return rows({.codexHealth = model.codexHealth(),
                  .assistantSource = model.savedSource(),
+                 .unusedCodexServiceSettings = unusedCodexServiceSettings(model),
                  .chatGPTApplicationURL = std::nullopt,
                  .hasScreenAwarenessConsent = model.hasScreenAwarenessConsent(),
                  .assistantHasWorked = model.state().preferences.assistantHasWorked,

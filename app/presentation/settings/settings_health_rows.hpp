@@ -21,6 +21,8 @@ class AppViewModel;
 struct SettingsHealthInput {
     CodexHealthState codexHealth{};
     AssistantSource assistantSource = AssistantSource::chatGPT;
+    // What the person set for reaching the model service that Tarvik does not use, and why.
+    std::optional<std::string> unusedCodexServiceSettings{};
     // Where the ChatGPT application is installed; none when it is not.
     std::optional<std::string> chatGPTApplicationURL{};
     bool hasScreenAwarenessConsent = false;
@@ -94,6 +96,10 @@ struct SettingsHealthRow {
     std::optional<std::string> helpLink{};
     bool operator==(const SettingsHealthRow&) const = default;
 };
+
+// What the person set for reaching the model service that the Codex brain in use does not pass
+// on, and why; nothing for another brain or none.
+std::optional<std::string> unusedCodexServiceSettings(const AppViewModel& model);
 
 namespace SettingsHealthRows {
 

@@ -24,6 +24,17 @@ std::vector<std::string> titles(const std::vector<SettingsHealthButton>& buttons
     return out;
 }
 
+TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhatOfThePersonsCodexSettingsIsNotUsed) {
+    const std::string unused = "Tarvik does not use openai_base_url of your Codex config.toml: it is not a web address.";
+    SettingsHealthInput input = healthy();
+    input.assistantSource = AssistantSource::chatGPT;
+    input.codexHealth = CodexHealthState::Ready{};
+    input.unusedCodexServiceSettings = unused;
+    EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "Codex is ready. " + unused);
+    input.assistantSource = AssistantSource::anthropic;
+    EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "The key works.");
+}
+
 TEST(SettingsHealthRowsTest, TheAssistantRowFollowsTheChosenBackEnd) {
     struct Case {
         std::string name;
