@@ -19,11 +19,12 @@ struct Entry {
     bool retried = false;
 };
 
-// The write, and at once a second time when the first throws; the second error, if any.
-std::exception_ptr runWithRetry(TarvikMemoryStoring& store, const MemoryWrite& write) {
+// The write, and at once a second time when the first throws; whether the second threw too. The
+// error stays on the thread that caught it: the main thread needs only the outcome.
+bool failsTwice(TarvikMemoryStoring& store, const MemoryWrite& write) {
     try {
         write.run(store);
-        return nullptr;
+        return false;
     } catch (...) {
         log(appSubsystem, logCategory, LogLevel::notice,
             "Serialized persistence operation failed; retrying once for error type {}",
@@ -31,9 +32,9 @@ std::exception_ptr runWithRetry(TarvikMemoryStoring& store, const MemoryWrite& w
     }
     try {
         write.run(store);
-        return nullptr;
+        return false;
     } catch (...) {
-        return std::current_exception();
+        return true;
     }
 }
 
@@ -169,14 +170,14 @@ void MemoryWriteQueue::pump(const std::shared_ptr<Shared>& shared) {
         MainExecutor* main = &shared->main;
         std::shared_ptr<TarvikMemoryStoring> store = shared->store;
         shared->runner([weak, main, store, entry = std::move(entry)]() mutable {
-            std::exception_ptr error = runWithRetry(*store, entry.write);
-            main->post([weak, error, entry = std::move(entry)]() mutable {
+            const bool failed = failsTwice(*store, entry.write);
+            main->post([weak, failed, entry = std::move(entry)]() mutable {
                 const std::shared_ptr<Shared> alive = weak.lock();
                 if (!alive) return;
                 alive->running = 0;
                 if (entry.retried) --alive->retrying;
-                if (error) alive->hold(std::move(entry.write));
-                if ((error || entry.retried) && alive->heldChanged) alive->heldChanged();
+                if (failed) alive->hold(std::move(entry.write));
+                if ((failed || entry.retried) && alive->heldChanged) alive->heldChanged();
                 alive->wakeWaiters();
                 pump(alive);
             });

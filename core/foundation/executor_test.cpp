@@ -7,8 +7,11 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
+#include "foundation/error.hpp"
 #include "foundation/log.hpp"
 
 namespace tarvik {
@@ -137,6 +140,35 @@ TEST(SerialQueue, PostedWorkThatThrowsIsLoggedAndTheQueueGoesOn) {
     EXPECT_NE(captured[0].find("<private>"), std::string::npos);
     // An exception's message may carry the person's data.
     EXPECT_EQ(captured[0].find("person's note text"), std::string::npos);
+}
+
+// Counts the errors that were destroyed on a thread other than the one that caught them.
+struct TracedError : Error {
+    TracedError(std::thread::id catcher, std::atomic<int>& elsewhere)
+        : Error("traced"), catcher(catcher), elsewhere(&elsewhere) {}
+    TracedError(const TracedError&) = default;
+    ~TracedError() override {
+        if (std::this_thread::get_id() != catcher) ++*elsewhere;
+    }
+    std::thread::id catcher;
+    std::atomic<int>* elsewhere;
+};
+
+// The caller reads the error it caught and lets it go; the worker must not hold the last reference
+// and destroy it meanwhile (a race the thread sanitizer reports on the error's vtable pointer).
+TEST(SerialQueue, AnErrorThrownBySyncedWorkEndsOnTheThreadThatCaughtIt) {
+    std::atomic<int> elsewhere = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    SerialQueue queue;
+    for (int round = 0; round < 2000; ++round) {
+        try {
+            queue.sync([&] { throw TracedError(caller, elsewhere); });
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(typeid(error).name()).find("TracedError"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(queue.sync([] { return 1; }), 1);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(SerialQueue, DestructionFinishesTheRunningItemDropsTheRestAndJoins) {
