@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace tarvik {
 
@@ -56,26 +57,54 @@ std::optional<int32_t> DataFolderLock::parseProcessID(std::string_view bytes) {
 
 DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& dataFolder, int32_t processID) {
     const std::filesystem::path folder = std::filesystem::absolute(dataFolder);
-    if (std::filesystem::create_directories(folder)) {
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    // A launch that cannot take the lock (a full disk, most often) takes away what it made: the
+    // folders, then the lock file, so the disk holds what it held.
+    std::vector<std::filesystem::path> madeFolders;
+    std::error_code probe;
+    for (std::filesystem::path missing = folder;
+         missing.has_relative_path() && !std::filesystem::exists(missing, probe) && !probe; missing = missing.parent_path()) {
+        madeFolders.push_back(missing);
+    }
+    const auto removeMadeFolders = [&madeFolders] {
+        std::error_code ignored;
+        for (const std::filesystem::path& made : madeFolders) std::filesystem::remove(made, ignored);
+    };
+    try {
+        if (std::filesystem::create_directories(folder)) {
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        }
+    } catch (...) {
+        removeMadeFolders();
+        throw;
     }
     std::string canonical = canonicalPath(folder);
     const std::filesystem::path lockFile = canonical + ".lock";
 
     // Never through a link, never someone else's device or folder.
-    const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (descriptor < 0) throw DataFolderLockError(DataFolderLockError::Kind::openFailed, errno);
+    constexpr int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int descriptor = ::open(lockFile.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    const bool created = descriptor >= 0;
+    if (!created && errno == EEXIST) descriptor = ::open(lockFile.c_str(), flags);
+    const auto fail = [&](DataFolderLockError::Kind kind, int error) -> DataFolderLockError {
+        if (descriptor >= 0) {
+            // Only the file this launch made, and only while it is still the one at the path.
+            struct stat atPath {}, held {};
+            if (created && ::fstat(descriptor, &held) == 0 && ::lstat(lockFile.c_str(), &atPath) == 0 &&
+                atPath.st_dev == held.st_dev && atPath.st_ino == held.st_ino) {
+                ::unlink(lockFile.c_str());
+            }
+            ::close(descriptor);
+        }
+        removeMadeFolders();
+        return DataFolderLockError(kind, error);
+    };
+    if (descriptor < 0) throw fail(DataFolderLockError::Kind::openFailed, errno);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
-        ::close(descriptor);
-        throw DataFolderLockError(DataFolderLockError::Kind::openFailed, error);
+        throw fail(DataFolderLockError::Kind::openFailed, S_ISREG(status.st_mode) ? errno : EINVAL);
     }
     // Someone else's file is never truncated, even where its permissions would let us.
-    if (status.st_uid != ::geteuid()) {
-        ::close(descriptor);
-        throw DataFolderLockError(DataFolderLockError::Kind::openFailed, EPERM);
-    }
+    if (status.st_uid != ::geteuid()) throw fail(DataFolderLockError::Kind::openFailed, EPERM);
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
@@ -83,20 +112,16 @@ DataFolderLock::Outcome DataFolderLock::acquire(const std::filesystem::path& dat
             ::close(descriptor);
             return held;
         }
-        ::close(descriptor);
-        throw DataFolderLockError(DataFolderLockError::Kind::lockFailed, error);
+        throw fail(DataFolderLockError::Kind::lockFailed, error);
     }
+    // Written over the old id before the rest is cut: on a full disk the old file stays whole.
     const std::string text = std::to_string(processID) + "\n";
-    if (::ftruncate(descriptor, 0) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        throw DataFolderLockError(DataFolderLockError::Kind::writeFailed, error);
-    }
     const ssize_t written = ::pwrite(descriptor, text.data(), text.size(), 0);
     if (written != static_cast<ssize_t>(text.size())) {
-        const int error = written < 0 ? errno : EIO;
-        ::close(descriptor);
-        throw DataFolderLockError(DataFolderLockError::Kind::writeFailed, error);
+        throw fail(DataFolderLockError::Kind::writeFailed, written < 0 ? errno : EIO);
+    }
+    if (::ftruncate(descriptor, static_cast<off_t>(text.size())) != 0) {
+        throw fail(DataFolderLockError::Kind::writeFailed, errno);
     }
     return std::unique_ptr<DataFolderLock>(new DataFolderLock(lockFile, std::move(canonical), descriptor));
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "lifecycle/start_failure_recovery.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -124,6 +126,32 @@ TEST(DataFolderLockTest, AnUnwritableParentFailsToOpenWithTheSystemsMessage) {
         EXPECT_EQ(std::string(error.what()), "Tarvik couldn't lock its data folder: Permission denied.");
     }
     fs::permissions(temp / "locked", fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// On a full disk the id cannot be written: the launch takes away the lock file and any folders it
+// made, so the disk holds what it held. A lock file left by an earlier run is written over in
+// place and still takes the lock.
+TEST(DataFolderLockTest, AFullDiskLeavesTheDiskAsItFoundIt) {
+    TARVIK_MOUNT_SMALL_DISK(disk, 256 * 1024);
+    fs::create_directories(disk / "Tarvik");
+    fs::create_directories(disk / "Earlier");
+    std::ofstream(disk / "Earlier.lock") << "12345\n";
+    disk.leaveFree(0);
+    const std::vector<std::string> before = disk.listing();
+    for (const fs::path& folder : {disk / "Tarvik", disk / "parent" / "Tarvik"}) {
+        SCOPED_TRACE(folder.string());
+        try {
+            (void)DataFolderLock::acquire(folder, 4242);
+            ADD_FAILURE() << "the lock was taken on a full disk";
+        } catch (const DataFolderLockError& error) {
+            EXPECT_EQ(error, DataFolderLockError(DataFolderLockError::Kind::writeFailed, ENOSPC));
+            EXPECT_TRUE(StartFailureRecovery::isDiskFull(error));
+        }
+        EXPECT_EQ(disk.listing(), before);
+    }
+    std::unique_ptr<DataFolderLock> earlier = acquired(DataFolderLock::acquire(disk / "Earlier", 77));
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(contents(earlier->lockFile()), "77\n");
 }
 
 TEST(DataFolderLockTest, ProcessIDsAreReadStrictly) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "lifecycle/data_folder_lock.hpp"
 #include "memory/memory_store_error.hpp"
 
 namespace tarvik::StartFailureRecovery {
@@ -32,10 +33,18 @@ bool isDiskFull(const std::exception& failure) {
     if (const auto* memory = dynamic_cast<const MemoryStoreError*>(&failure)) {
         return memory->kind() == MemoryStoreError::Case::diskFull;
     }
+    if (const auto* lock = dynamic_cast<const DataFolderLockError*>(&failure)) {
+        return lock->errorNumber() == ENOSPC || lock->errorNumber() == EDQUOT;
+    }
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         return file->code() == std::errc::no_space_on_device || file->code() == std::error_code(EDQUOT, std::generic_category());
     }
     return false;
+}
+
+std::string message(const std::exception& failure, const std::filesystem::path& dataFolder) {
+    if (!isDiskFull(failure) || dynamic_cast<const MemoryStoreError*>(&failure)) return failure.what();
+    return MemoryStoreError::diskFullAt(dataFolder).what();
 }
 
 std::string restoreConfirmation(bool keepsTodaysSettings) {

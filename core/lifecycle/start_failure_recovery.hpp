@@ -31,8 +31,14 @@ std::string buttonTitle(Action action);
 std::vector<Action> actions(bool updaterIsConfigured, const std::optional<TarvikPreferences>& preferences,
                             const std::optional<std::filesystem::path>& dataDirectory, bool diskIsFull = false);
 
-// Whether the start failed for want of room on the disk (or in the person's quota there).
+// Whether the start failed for want of room on the disk (or in the person's quota there): at the
+// data folder's lock, its folders or the memory.
 bool isDiskFull(const std::exception& failure);
+
+// What the start-failure dialog says about `failure`: a full disk, wherever the start met it, in
+// the memory's disk-full sentence with the space free now on the disk of `dataFolder`; any other
+// failure in its own words.
+std::string message(const std::exception& failure, const std::filesystem::path& dataFolder);
 
 // The confirmation's text, with or without today's settings kept.
 std::string restoreConfirmation(bool keepsTodaysSettings);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "lifecycle/data_folder_lock.hpp"
 #include "memory/memory_store_error.hpp"
+#include "support/small_disk.hpp"
 
 namespace tarvik {
 namespace {
@@ -53,6 +55,43 @@ TEST(StartFailureRecoveryTest, AFullDiskIsToldApartFromOtherFailures) {
     EXPECT_FALSE(StartFailureRecovery::isDiskFull(fileError(EACCES)));
     EXPECT_FALSE(StartFailureRecovery::isDiskFull(MemoryStoreError::cannotOpen("disk I/O error")));
     EXPECT_FALSE(StartFailureRecovery::isDiskFull(std::runtime_error("other")));
+    EXPECT_TRUE(StartFailureRecovery::isDiskFull(DataFolderLockError(DataFolderLockError::Kind::writeFailed, ENOSPC)));
+    EXPECT_TRUE(StartFailureRecovery::isDiskFull(DataFolderLockError(DataFolderLockError::Kind::openFailed, EDQUOT)));
+    EXPECT_FALSE(StartFailureRecovery::isDiskFull(DataFolderLockError(DataFolderLockError::Kind::openFailed, EACCES)));
+}
+
+// Wherever the start met the full disk, the person reads the one sentence with the room they
+// have now; other failures keep their own words.
+TEST(StartFailureRecoveryTest, AFullDiskIsToldWithTheSpaceFreeNow) {
+    TARVIK_MOUNT_SMALL_DISK(disk, 256 * 1024);
+    disk.leaveFree(8 * 1024);
+    // Not made yet: the disk it would be on is the one asked.
+    const std::filesystem::path folder = disk / "parent" / "Tarvik";
+    const auto fullSentence = [](const std::string& free) {
+        return "Tarvik couldn't open its local memory because the disk is full (" + free +
+               " free). Free up space on the disk that holds Tarvik's data folder, then open Tarvik again. Its memory "
+               "files were left as they were.";
+    };
+    const DataFolderLockError lockFull(DataFolderLockError::Kind::writeFailed, ENOSPC);
+    const DataFolderLockError lockRefused(DataFolderLockError::Kind::openFailed, EACCES);
+    const std::filesystem::filesystem_error folderFull("cannot create", folder, std::make_error_code(std::errc::no_space_on_device));
+    const std::filesystem::filesystem_error refused("cannot create", folder, std::make_error_code(std::errc::permission_denied));
+    const MemoryStoreError memoryFull = MemoryStoreError::diskFull("12 KB");
+    const struct {
+        const char* name;
+        const std::exception& failure;
+        std::string shown;
+    } cases[] = {
+        {"the lock", lockFull, fullSentence("8 KB")},
+        {"a folder", folderFull, fullSentence("8 KB")},
+        {"the memory, which measured it itself", memoryFull, fullSentence("12 KB")},
+        {"another lock failure", lockRefused, "Tarvik couldn't lock its data folder: Permission denied."},
+        {"another folder failure", refused, refused.what()},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(StartFailureRecovery::message(item.failure, folder), item.shown);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "memory/memory_store.hpp"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "backup/backup_catalog.hpp"
 #include "capture/capture_policy_delivery_rejection.hpp"
 #include "capture/observation_text.hpp"
 #include "foundation/files.hpp"
@@ -79,16 +77,9 @@ std::string localTimestamp(Date date) {
     return buffer;
 }
 
-// The free space of the disk holding `folder`, as a size the person reads; empty when unknown.
-std::string availableSpace(const std::filesystem::path& folder) {
-    struct statvfs info {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return {};
-    return formattedFileSize(static_cast<int64_t>(info.f_bavail * info.f_frsize));
-}
-
 MemoryStoreError openFailure(const SqliteError& error, const std::filesystem::path& databaseURL) {
     log(storageSubsystem, category, LogLevel::error, "Memory store did not open: {}", {error.extendedCode()});
-    if (error.isOutOfSpace()) return MemoryStoreError::diskFull(availableSpace(databaseURL.parent_path()));
+    if (error.isOutOfSpace()) return MemoryStoreError::diskFullAt(databaseURL.parent_path());
     if (!error.sqliteMessage().empty()) return MemoryStoreError::cannotOpen(error.sqliteMessage());
     return MemoryStoreError::cannotOpen(std::to_string(error.primaryCode()) + " (" + sqlite3_errstr(error.primaryCode()) +
                                         ")");
@@ -152,6 +143,37 @@ CaptureEncoding chooseEncoding(SqliteConnection& connection, const Observation& 
 }
 
 std::string jsonText(const Json& json) { return dumpJson(json); }
+
+// Which of the database, its log and its index exist, in the order of databaseFiles.
+std::vector<bool> existingDatabaseFiles(const std::filesystem::path& databaseURL) {
+    std::vector<bool> existing;
+    for (const std::filesystem::path& file : MemoryStore::databaseFiles(databaseURL)) {
+        std::error_code error;
+        existing.push_back(std::filesystem::exists(std::filesystem::symlink_status(file, error)));
+    }
+    return existing;
+}
+
+// Takes away the files an open that failed made, once its connection is closed. The index is
+// rebuilt from the log by the next open; a log is kept when it holds frames beside a database
+// that existed, since a checkpoint may have begun to copy them into it.
+void removeFilesMadeByFailedOpen(const std::filesystem::path& databaseURL, const std::vector<bool>& existed) {
+    const std::vector<std::filesystem::path> files = MemoryStore::databaseFiles(databaseURL);
+    const bool databaseIsNew = !existed[0];
+    for (size_t index = files.size(); index-- > 0;) {
+        if (existed[index]) continue;
+        std::error_code error;
+        if (index == 1 && !databaseIsNew) {
+            const auto size = std::filesystem::file_size(files[index], error);
+            if (error || size > 0) continue;
+        }
+        std::filesystem::remove(files[index], error);
+        if (error) {
+            log(storageSubsystem, category, LogLevel::error, "Memory store could not remove a file its failed open made: {}",
+                {error.message()});
+        }
+    }
+}
 
 }  // namespace
 
@@ -223,13 +245,22 @@ MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL,
 
 MemoryStore::Recovery MemoryStore::recovering(std::filesystem::path databaseURL, const StartupLoads& loads,
                                               const MemoryFileManager& fileManager, const WallClock& clock) {
-    // A file or folder that could not be made for want of room is a full disk too.
+    // A file or folder that could not be made for want of room is a full disk too. What the
+    // attempt made is taken away before the free space is read: the person is told the room
+    // they have, and the folder holds what it held.
     const auto open = [&] {
+        const std::vector<bool> existed = existingDatabaseFiles(databaseURL);
         try {
             return std::make_unique<MemoryStore>(databaseURL, loads);
         } catch (const std::filesystem::filesystem_error& error) {
             if (error.code() != std::errc::no_space_on_device && error.code().value() != EDQUOT) throw;
-            throw MemoryStoreError::diskFull(availableSpace(databaseURL.parent_path()));
+            removeFilesMadeByFailedOpen(databaseURL, existed);
+            throw MemoryStoreError::diskFullAt(databaseURL.parent_path());
+        } catch (const SqliteError& error) {
+            const bool damaged = error.primaryCode() == SQLITE_CORRUPT || error.primaryCode() == SQLITE_NOTADB;
+            if (damaged || !error.isOutOfSpace()) throw;
+            removeFilesMadeByFailedOpen(databaseURL, existed);
+            throw openFailure(error, databaseURL);
         }
     };
     try {

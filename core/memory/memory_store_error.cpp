@@ -1,5 +1,9 @@
 #include "memory/memory_store_error.hpp"
 
+#include <sys/statvfs.h>
+
+#include "backup/backup_catalog.hpp"
+
 namespace tarvik {
 
 namespace {
@@ -47,6 +51,15 @@ std::string description(MemoryStoreError::Case kind, const std::string& payload)
 }
 
 }  // namespace
+
+MemoryStoreError MemoryStoreError::diskFullAt(const std::filesystem::path& folder) {
+    std::filesystem::path existing = std::filesystem::absolute(folder.empty() ? "." : folder);
+    std::error_code error;
+    while (existing.has_relative_path() && !std::filesystem::exists(existing, error)) existing = existing.parent_path();
+    struct statvfs info {};
+    if (::statvfs(existing.c_str(), &info) != 0) return diskFull({});
+    return diskFull(formattedFileSize(static_cast<int64_t>(info.f_bavail * info.f_frsize)));
+}
 
 MemoryStoreError::MemoryStoreError(Case kind, std::string payload)
     : Error(description(kind, payload)), kind_(kind), payload_(std::move(payload)) {}

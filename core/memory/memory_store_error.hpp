@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/error.hpp"
@@ -55,6 +56,9 @@ public:
     // `available`: the free space left on the disk, as the person reads a size ("12 KB"); empty
     // when unknown.
     static MemoryStoreError diskFull(std::string available) { return {Case::diskFull, std::move(available)}; }
+    // diskFull with the space free now on the disk that holds `folder` (or its nearest existing
+    // parent, for a folder not made yet).
+    static MemoryStoreError diskFullAt(const std::filesystem::path& folder);
 
     Case kind() const { return kind_; }
     // The case's value: a text, a capture id, the reason of cannotOpen or the free space of

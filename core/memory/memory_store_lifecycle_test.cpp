@@ -13,6 +13,7 @@
 #include "memory/memory_store_error.hpp"
 #include "support/log_lines.hpp"
 #include "support/observation_samples.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -244,6 +245,7 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
             store.storeObservations({capture("a")});
         }
         const std::string contents = item.usedBefore ? readFile(path) : "";
+        const std::vector<std::filesystem::path> before = entries(folder.path());
         MemoryStoreError error = MemoryStoreError::resetInProgress();
         {
             const FullDisk disk(item.fails, item.mapErrno);
@@ -263,6 +265,10 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
             EXPECT_FALSE(entry.is_directory()) << "quarantined into " << entry.path();
         }
+        // On a full disk the files the open made are gone again.
+        if (item.full) {
+            EXPECT_EQ(entries(folder.path()), before);
+        }
         if (item.usedBefore) {
             EXPECT_EQ(readFile(path), contents);
         }
@@ -270,6 +276,28 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
     EXPECT_STREQ(MemoryStoreError::diskFull("").what(),
                  "Tarvik couldn't open its local memory because the disk is full. Free up space on the disk that holds "
                  "Tarvik's data folder, then open Tarvik again. Its memory files were left as they were.");
+}
+
+// A disk really full: the free space told is what the person has once the failed open has
+// taken its own files away, not what those files left.
+TEST(MemoryStoreLifecycle, AFullDiskTellsTheSpaceThePersonHas) {
+    TARVIK_MOUNT_SMALL_DISK(disk, 8 * 1024 * 1024);
+    for (const bool usedBefore : {true, false}) {
+        SCOPED_TRACE(usedBefore ? "a database used before" : "a new database");
+        const auto folder = disk / (usedBefore ? "used" : "new");
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "memory.sqlite";
+        if (usedBefore) MemoryStore(path).storeObservations({capture("a")});
+        const std::string contents = usedBefore ? readFile(path) : "";
+        disk.leaveFree(8 * 1024);
+        const std::vector<std::string> before = disk.listing();
+        const MemoryStoreError error = storeErrorOf([&] { MemoryStore::recovering(path); });
+        EXPECT_EQ(error, MemoryStoreError::diskFull("8 KB"));
+        EXPECT_EQ(disk.listing(), before);
+        if (usedBefore) {
+            EXPECT_EQ(readFile(path), contents);
+        }
+    }
 }
 
 TEST(MemoryStoreLifecycle, ResetRemovesTheFilesUntilTheNextWrite) {
