@@ -139,7 +139,12 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
 // since the last read is read anew, one whose application announced no change is not walked.
 TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAgain) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    for (const ToolkitWindow& window : toolkitWindows()) {
+    std::vector<ToolkitWindow> windows = toolkitWindows();
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
+                       "The field names the Lyra milestone", "", std::nullopt});
+#endif
+    for (const ToolkitWindow& window : windows) {
         SCOPED_TRACE(window.toolkit);
         const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
         ASSERT_TRUE(shown);

@@ -1,7 +1,8 @@
 // A Qt Quick window for the desktop tests and benchmarks: a one-line field (TextField) and a
 // many-line area (TextArea) of Qt Quick Controls, each holding a known text, and a label. The
 // field has the keyboard focus, or the area with --focus area, so that keys typed into the window
-// land there. Prints "ready" once the window is shown, then runs until it is killed.
+// land there. Prints "ready" once the window is shown, then runs until it is killed. Each SIGUSR1
+// changes the status line to "Status: changed N", N counting the signals.
 //
 // Usage: tarvik_qt_quick_test_window [--title TEXT] [--focus field|area]
 
@@ -9,7 +10,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -41,6 +47,7 @@ ApplicationWindow {
             text: "The area names the Carina milestone\nand a second line"
             focus: focusedControl === "area"
         }
+        Label { objectName: "status"; text: "Status: all systems normal" }
     }
 }
 )";
@@ -48,6 +55,12 @@ ApplicationWindow {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocked before Qt starts its threads, so every thread leaves SIGUSR1 to the descriptor.
+    sigset_t changeSignal;
+    sigemptyset(&changeSignal);
+    sigaddset(&changeSignal, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &changeSignal, nullptr);
+    const int changeDescriptor = signalfd(-1, &changeSignal, SFD_CLOEXEC | SFD_NONBLOCK);
     QGuiApplication application(argc, argv);
     QString title = "Tarvik Qt Quick test window";
     QString focused = "field";
@@ -62,6 +75,15 @@ int main(int argc, char** argv) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;
+    QObject* status = window->findChild<QObject*>("status");
+    QSocketNotifier changes(changeDescriptor, QSocketNotifier::Read);
+    int changeCount = 0;
+    QObject::connect(&changes, &QSocketNotifier::activated, [&] {
+        signalfd_siginfo received{};
+        while (::read(changeDescriptor, &received, sizeof received) == sizeof received) {
+            if (status) status->setProperty("text", QString("Status: changed %1").arg(++changeCount));
+        }
+    });
     // Ready once the first frame is on screen, when the window is mapped and its items exist.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
