@@ -12,6 +12,10 @@
 // change, and reports the whole process's processor time over two minutes of idle and per poll.
 // Goal: at most 1 % of a core.
 //
+// A third puts a Qt Quick window in front and types into its text field all through the span, a
+// key every quarter second, as a person writing; reported: the captures of that window stored per
+// minute (each a read that found new text: one a poll at most) and the processor time.
+//
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost.
 
 #include <benchmark/benchmark.h>
@@ -35,6 +39,7 @@
 #include "gtk_window_in_front.hpp"
 #include "large_state.hpp"
 #include "model/local_state_store.hpp"
+#include "support/memory_reads.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
 
@@ -345,6 +350,61 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
     ::kill(app.processIdentifier, SIGTERM);
     desktop->waitForExit(app, 10);
 }
+
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+// The application at the poll while a person types into a Qt Quick window in front.
+void RunningApplicationTypingInQtQuick(benchmark::State& state) {
+    const int typingSeconds = idleSecondsSetting();
+    constexpr int keysPerSecond = 4;
+    constexpr const char* title = "Tarvik Qt Quick test window";
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::string whyNot;
+    std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    const TestDesktop::Program window = desktop->launch({TARVIK_QT_QUICK_TEST_WINDOW});
+    if (!TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
+        !desktop->activate(window.processIdentifier)) {
+        state.SkipWithError("the Qt Quick window did not open");
+        return;
+    }
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM, "--autostart"}, environment);
+    if (!tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    const std::filesystem::path database = temp / "Tarvik" / "memory.sqlite";
+    const auto captures = [&] {
+        return testing::count(database, "SELECT count(*) FROM observations WHERE window_name = ?", {title});
+    };
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::seconds(40));
+        const int64_t before = captures();
+        // Letters, then a space now and then, as words.
+        std::string words;
+        for (int key = 0; key < typingSeconds * keysPerSecond; ++key) words += key % 6 == 5 ? ' ' : static_cast<char>('a' + key % 26);
+        const TestDesktop::Program typist =
+            desktop->launch({"xdotool", "type", "--delay", std::to_string(1000 / keysPerSecond), words});
+        const Idle typing = idleSpan(app.processIdentifier, typingSeconds, "a person typing into a Qt Quick window");
+        desktop->waitForExit(typist, 30);
+        const int64_t stored = captures() - before;
+        const double perMinute = static_cast<double>(stored) / typingSeconds * 60;
+        state.counters["typing_cpu_percent"] = typing.percent;
+        state.counters["captures_per_minute"] = perMinute;
+        std::fprintf(stderr, "typing into a Qt Quick window: %.3f %% of a core, %lld captures in %d s (%.1f a minute)\n",
+                     typing.percent, static_cast<long long>(stored), typingSeconds, perMinute);
+        state.SetIterationTime(1);
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationTypingInQtQuick)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
