@@ -166,7 +166,8 @@ bool OnboardingKeyEntry::inputChanged(const std::string& oldText, const std::str
     input_ = newText;
     inputIsNotAKey_ = false;
     changed();
-    return newText.size() >= oldText.size() + 2;
+    // Characters, not bytes: one accented letter or emoji typed is more than one byte.
+    return text::graphemeCount(newText) >= text::graphemeCount(oldText) + 2;
 }
 
 MainTask<void> OnboardingKeyEntry::check() {

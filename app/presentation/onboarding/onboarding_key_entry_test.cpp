@@ -119,6 +119,29 @@ TEST(OnboardingKeyEntryTest, APasteIsCheckedAtOnceAndTypingWaitsForReturn) {
     EXPECT_EQ(entry.fieldPlaceholder(), "sk-or-\u2026");
 }
 
+TEST(OnboardingKeyEntryTest, APasteIsTwoCharactersMoreWhateverTheirBytes) {
+    struct Case {
+        std::string oldText;
+        std::string newText;
+        bool isPaste;
+    };
+    const Case cases[] = {
+        {"", "\u00E9", false},                         // é, two bytes
+        {"sk", "sk\u00FC", false},                     // ü
+        {"", "e\u0301", false},                        // e and a combining accent: one character
+        {"", "\U0001F511", false},                     // an emoji, four bytes
+        {"", "\U0001F469\u200D\U0001F4BB", false},      // one emoji of three, joined
+        {"", "\u00E9\u00E9", true},
+        {"sk", "sk\U0001F511\U0001F511", true},
+        {"sk-or-v1", "sk-or-v1-0123", true},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        OnboardingKeyEntry entry(rig.services());
+        EXPECT_EQ(entry.inputChanged(c.oldText, c.newText), c.isPaste) << c.oldText << " \u2192 " << c.newText;
+    }
+}
+
 TEST(OnboardingKeyEntryTest, EachCheckOutcomeBecomesAPhase) {
     struct Case {
         std::optional<KeyEntryError> answer;
