@@ -478,6 +478,7 @@ MainTask<void> AppDelegate::startUp() {
     brainSettings.keepsRollouts = QtSettingsStore().boolean(CodexBrain::keepRolloutsDefaultsKey);
     brainSettings.openRouterOrigin = ServiceOriginsBuild::openRouter(environment_);
     brainSettings.anthropicOrigin = ServiceOriginsBuild::anthropic(environment_);
+    brainSettings.sendsAnalytics = analytics_ != nullptr;
     // Every brain looks into the stored history through the one recall service over the store.
     brainSettings.recall = std::make_shared<SemanticRecallService>(memoryStore_);
     brains_ = std::make_shared<BrainFactories>(std::move(brainSettings));

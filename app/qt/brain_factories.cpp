@@ -69,6 +69,7 @@ CodexBrain::Settings BrainFactories::brainSettings(bool withRecall) const {
     settings.codexHome = settings_.codexHome;
     settings.keepsRollouts = settings_.keepsRollouts;
     settings.environment = settings_.environment;
+    settings.sendsAnalytics = settings_.sendsAnalytics;
     return settings;
 }
 

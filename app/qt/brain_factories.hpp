@@ -41,6 +41,8 @@ public:
         // The API origins; tests point them at loopback.
         std::string openRouterOrigin{};
         std::string anthropicOrigin{};
+        // This copy sends usage counts and crash reports.
+        bool sendsAnalytics = false;
     };
 
     explicit BrainFactories(Settings settings);

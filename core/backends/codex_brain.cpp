@@ -106,7 +106,7 @@ CodexBrain::CodexBrain(Transport transport, Settings settings)
     : transport_(std::move(transport)),
       settings_(std::move(settings)),
       promptBuilder_(modelOf(transport_), sourceOf(transport_),
-                     settings_.timeZone.empty() ? calendar::currentTimeZone() : settings_.timeZone),
+                     settings_.timeZone.empty() ? calendar::currentTimeZone() : settings_.timeZone, settings_.sendsAnalytics),
       processController_(std::make_shared<CodexProcessController>(settings_.terminationGrace)) {
     settings_.maximumModelCallsPerRequest = std::max(settings_.maximumModelCallsPerRequest, 1);
     if (std::holds_alternative<Codex>(transport_)) {

@@ -90,6 +90,8 @@ public:
         std::shared_ptr<const WallClock> clock = std::make_shared<SystemWallClock>();
         // The zone prompts write their dates in; the machine's when empty.
         std::string timeZone{};
+        // This copy sends usage counts and crash reports: the chat's help text says so.
+        bool sendsAnalytics = false;
     };
 
     // Codex: the prompts are worded for GPT-6 Luna. OpenRouter: for the chosen model. Anthropic:

@@ -28,8 +28,9 @@ size_t BrainPromptBuilder::observationLimitFor(BrainPurpose purpose) {
     return purpose == BrainPurpose::accountWriting ? observationLimit : 0;
 }
 
-BrainPromptBuilder::BrainPromptBuilder(AssistantModel model, AssistantSource source, std::string timeZone)
-    : model_(model), source_(source), dates_(std::move(timeZone)) {}
+BrainPromptBuilder::BrainPromptBuilder(AssistantModel model, AssistantSource source, std::string timeZone,
+                                       bool sendsAnalytics)
+    : model_(model), source_(source), dates_(std::move(timeZone)), sendsAnalytics_(sendsAnalytics) {}
 
 namespace {
 

@@ -43,8 +43,10 @@ public:
     static constexpr int64_t relevantMemoryLimit = 12;
 
     // `timeZone` is the zone every date is written in; the machine's unless a caller pins one.
+    // `sendsAnalytics`: this copy sends usage counts and crash reports, which the chat's help
+    // text then says.
     BrainPromptBuilder(AssistantModel model, AssistantSource source,
-                       std::string timeZone = calendar::currentTimeZone());
+                       std::string timeZone = calendar::currentTimeZone(), bool sendsAnalytics = false);
 
     AssistantModel model() const { return model_; }
     AssistantSource source() const { return source_; }
@@ -194,6 +196,7 @@ private:
     AssistantModel model_;
     AssistantSource source_;
     PromptDates dates_;
+    bool sendsAnalytics_;
 };
 
 namespace HaikuPromptWording {

@@ -351,7 +351,7 @@ std::string BrainPromptBuilder::chatPrompt(const BrainRequest& request, const Ta
     out += backgroundWatches;
     out += helpHeading;
     out += helpInstruction;
-    out += TarvikHelpReference::text();
+    out += TarvikHelpReference::text(sendsAnalytics_);
 
     appendHeading(out, "CURRENT TIME");
     dates_.appendDateFormat(out, now);

@@ -35,7 +35,8 @@ constexpr std::string_view beforeAccessibilitySettings =
     "conversation\u201D searches your conversation locally; clear the search to return to the transcript. Write in "
     "\u201CTalk to Tarvik\u2026\u201D and use \u201CSend message\u201D; \u201CCancel reply\u201D stops a reply in "
     "progress and \u201CTry again\u201D repeats a failed one. Hovering a message shows \u201CCopy message\u201D. "
-    "Changes chat makes appear as chips under the reply, each with \u201CUndo\u201D.\n"
+    "Changes chat makes appear as chips under the reply; \u201CUndo\u201D takes back only the newest change, for 30 "
+    "seconds after its reply.\n"
     "\n"
     "You can ask chat to change launch at login. Only you can pause or resume Screen Reading through the native "
     "controls; chat cannot do it. Chat can describe an existing pause and point you to the Screen Reading submenu "
@@ -71,8 +72,8 @@ constexpr std::string_view beforeAccessibilitySettings =
     "\u201CStartup\u201D has \u201CLaunch Tarvik at login\u201D, which uses your desktop's autostart setting and "
     "needs no approval; when the setting cannot be read or changed, a message says why.\n"
     "\n"
-    "\u201CUpdates\u201D shows the installed version and says \u201CThis copy of Tarvik does not check for "
-    "updates.\u201D: updates come from your package manager, which asks before it installs one.\n"
+    "\u201CUpdates\u201D shows the version line and says \u201CThis copy of Tarvik does not check for "
+    "updates.\u201D: updates come from your package manager.\n"
     "\n"
     "\u201CHistory\u201D has \u201CKeep detailed accounts for\u201D with \u201C30 days\u201D, \u201C60 days\u201D "
     "and \u201C90 days\u201D. This is the span for Tarvik's ten-minute and four-hour accounts. Chat messages are kept "
@@ -163,15 +164,20 @@ constexpr std::string_view afterSystemApplications =
     "needed.\n"
     "\n"
     "Everything is saved on this computer. When Tarvik thinks, it sends short excerpts to ChatGPT, Claude made by "
-    "Anthropic, or OpenRouter which passes them to the chosen model's maker, according to your assistant choice. "
-    "Usage counts and crash reports go to the product-analytics service in its EU region, never what Tarvik "
-    "reads.\n"
+    "Anthropic, or OpenRouter which passes them to the chosen model's maker, according to your assistant choice.";
+
+constexpr std::string_view sendsAnalyticsSentence =
+    " Usage counts and crash reports go to the product-analytics service in its EU region, never what Tarvik reads.";
+constexpr std::string_view sendsNoAnalyticsSentence = " This copy of Tarvik sends no usage counts or crash reports.";
+
+constexpr std::string_view afterAnalytics =
+    "\n"
     "\n"
     "## Settings \u2192 Connections\n"
     "\n"
     "\u201CConnect an App\u201D lets AI apps use your tasks through MCP; \u201COther MCP App\u2026\u201D covers "
     "others. Each connected app gets \u201CRead tasks\u201D, \u201CChange tasks\u201D, \u201CRead work log\u201D or "
-    "\u201CNo access\u201D; \u201CRecent activity\u201D lists what apps did, each with \u201CUndo\u201D, and "
+    "\u201CNo access\u201D; \u201CRecent activity\u201D lists what apps did, with \u201CUndo\u201D beside each change, and "
     "\u201CRemove from List\u2026\u201D drops an app. Only you change access; chat cannot.\n"
     "\n"
     "## Tarvik Help online\n"
@@ -200,19 +206,24 @@ std::string displayNames(const std::vector<BlockedApplication>& applications) {
     return out;
 }
 
+std::string built(bool sendsAnalytics) {
+    std::string out(beforeAccessibilitySettings);
+    out += afterAccessibilitySettings;
+    out += displayNames(CapturePrivacy::passwordManagerApplications());
+    out += betweenLists;
+    out += displayNames(CapturePrivacy::systemApplications());
+    out += afterSystemApplications;
+    out += sendsAnalytics ? sendsAnalyticsSentence : sendsNoAnalyticsSentence;
+    out += afterAnalytics;
+    return out;
+}
+
 }  // namespace
 
-const std::string& text() {
-    static const std::string built = [] {
-        std::string out(beforeAccessibilitySettings);
-        out += afterAccessibilitySettings;
-        out += displayNames(CapturePrivacy::passwordManagerApplications());
-        out += betweenLists;
-        out += displayNames(CapturePrivacy::systemApplications());
-        out += afterSystemApplications;
-        return out;
-    }();
-    return built;
+const std::string& text(bool sendsAnalytics) {
+    static const std::string withAnalytics = built(true);
+    static const std::string withoutAnalytics = built(false);
+    return sendsAnalytics ? withAnalytics : withoutAnalytics;
 }
 
 }  // namespace tarvik::TarvikHelpReference

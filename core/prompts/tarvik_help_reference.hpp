@@ -9,6 +9,8 @@ namespace tarvik::TarvikHelpReference {
 
 // Markdown: one level-1 heading, level-2 headings and plain paragraphs. Built once on first use
 // (the privacy paragraph names the always-blocked applications from the capture tables).
-const std::string& text();
+// `sendsAnalytics`: this copy sends usage counts and crash reports, and the text says so;
+// otherwise it says that it sends none.
+const std::string& text(bool sendsAnalytics);
 
 }  // namespace tarvik::TarvikHelpReference
