@@ -289,6 +289,44 @@ TEST_F(SettingsWindowFixture, TheCustomPauseSheetProposesAnHourAheadOnThePrivacy
     EXPECT_EQ(settings.privacy().value("pausedLine").toString(), QStringLiteral("Paused until 7:46 AM"));
 }
 
+// The picker's menu words its entries for the moment it opens: a day that turned since the pause
+// last changed no longer shows as "tomorrow".
+TEST_F(SettingsWindowFixture, ThePausePickerRewordsItsMenuEachTimeItOpens) {
+    // 11:50 PM (the rig's zone is UTC): paused until 9:00 AM tomorrow.
+    rig.clock->advance(65'000);
+    model->pauseObservationUntilTomorrowMorning(rig.clock->now(), model->timeZone());
+    model->setSelectedSettingsTab(TarvikSettingsTab::privacy);
+    auto controller = open();
+    controller->show();
+    settle();
+    QQuickItem* picker = find(*controller, "pausePicker");
+    ASSERT_NE(picker, nullptr);
+    QObject* menu = picker->findChild<QObject*>(QStringLiteral("pauseMenu"));
+    ASSERT_NE(menu, nullptr);
+    // The subtitle of "1 More Hour" in the open menu.
+    const auto moreHour = [&]() -> QString {
+        QTest::mouseClick(controller->window(), Qt::LeftButton, {},
+                          picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)).toPoint());
+        settle();
+        EXPECT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+        QString subtitle;
+        const int count = menu->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+            if (entry && entry->property("text").toString() == QStringLiteral("1 More Hour"))
+                subtitle = entry->property("subtitle").toString();
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        settle();
+        return subtitle;
+    };
+    EXPECT_EQ(moreHour(), QStringLiteral("until tomorrow at 10:00 AM"));
+    // Twenty minutes on, past midnight, with nothing published in between.
+    rig.clock->advance(1200);
+    EXPECT_EQ(moreHour(), QStringLiteral("until 10:00 AM"));
+}
+
 TEST_F(SettingsWindowFixture, TheAddMenuBlocksSuggestionsRunningApplicationsAndChosenEntries) {
     installed = {{.application = {"org.signal.Signal", "Signal"}}};
     running = {{"org.gnome.gedit", "Text Editor"}};

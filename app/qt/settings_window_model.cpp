@@ -282,17 +282,6 @@ QVariantMap SettingsWindowModel::privacy() const {
     const Date current = now();
     const std::string zone = model_->timeZone();
     const std::optional<Date> pause = ScreenReadingPause::activeEnd(preferences.observationPausedUntil, current);
-    QVariantList pauseMenu;
-    for (const ScreenReadingPause::MenuEntry& entry :
-         ScreenReadingPause::menu(preferences.observationPausedUntil, false, current, zone)) {
-        const QString kind = entry.kind == ScreenReadingPause::MenuEntry::Kind::choice  ? QStringLiteral("choice")
-                             : entry.kind == ScreenReadingPause::MenuEntry::Kind::header ? QStringLiteral("header")
-                                                                                         : QStringLiteral("separator");
-        pauseMenu << QVariantMap{{QStringLiteral("kind"), kind},
-                                 {QStringLiteral("title"), qs(entry.title)},
-                                 {QStringLiteral("subtitle"), qs(entry.subtitle)},
-                                 {QStringLiteral("tag"), entry.choice ? static_cast<int>(*entry.choice) : 0}};
-    }
     std::optional<std::string> backfill;
     if (model_->accountBackfillProgress) {
         if (const auto progress = model_->accountBackfillProgress()) backfill = progress->statusLine();
@@ -322,7 +311,7 @@ QVariantMap SettingsWindowModel::privacy() const {
         {QStringLiteral("isPaused"), pause.has_value()},
         {QStringLiteral("pausedLine"), qs(PrivacyTab::pausedLine(pause, current, zone))},
         {QStringLiteral("pauseTitle"), pause ? QStringLiteral("Pause Longer") : QStringLiteral("Pause Screen Reading")},
-        {QStringLiteral("pauseMenu"), pauseMenu},
+        {QStringLiteral("pauseMenu"), freshPauseMenu()},
         {QStringLiteral("backfillLine"), qs(backfill)},
         {QStringLiteral("readingFootnote"), SettingsTexts::readingFootnote},
         {QStringLiteral("applications"), applications},
@@ -555,6 +544,21 @@ void SettingsWindowModel::pressHealthButton(int rowIndex, int buttonIndex) {
             }
         },
         action.value);
+}
+
+QVariantList SettingsWindowModel::freshPauseMenu() const {
+    QVariantList pauseMenu;
+    for (const ScreenReadingPause::MenuEntry& entry :
+         ScreenReadingPause::menu(model_->state().preferences.observationPausedUntil, false, now(), model_->timeZone())) {
+        const QString kind = entry.kind == ScreenReadingPause::MenuEntry::Kind::choice  ? QStringLiteral("choice")
+                             : entry.kind == ScreenReadingPause::MenuEntry::Kind::header ? QStringLiteral("header")
+                                                                                         : QStringLiteral("separator");
+        pauseMenu << QVariantMap{{QStringLiteral("kind"), kind},
+                                 {QStringLiteral("title"), qs(entry.title)},
+                                 {QStringLiteral("subtitle"), qs(entry.subtitle)},
+                                 {QStringLiteral("tag"), entry.choice ? static_cast<int>(*entry.choice) : 0}};
+    }
+    return pauseMenu;
 }
 
 void SettingsWindowModel::choosePause(int tag) {

@@ -139,7 +139,10 @@ public:
     Q_INVOKABLE void openLink(const QString& url);
     // The Health tab: the button `button` of row `row`.
     Q_INVOKABLE void pressHealthButton(int row, int button);
-    // The pause controls: a pause menu choice by its tag, and Resume.
+    // The pause controls: the pause menu's entries for this moment, which the picker takes each
+    // time it opens (the published ones date from the last change, and a day may have turned
+    // since); a choice by its tag; and Resume.
+    Q_INVOKABLE QVariantList freshPauseMenu() const;
     Q_INVOKABLE void choosePause(int tag);
     Q_INVOKABLE void resume();
     // The Privacy tab.

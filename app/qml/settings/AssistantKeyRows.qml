@@ -36,16 +36,13 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            TextField {
+            SettingsTextField {
                 id: keyField
                 objectName: "keyField"
                 Layout.fillWidth: true
                 text: rows.draft
                 placeholderText: rows.prefix + "\u2026"
-                font.family: "monospace"
-                font.pointSize: Style.points(12)
-                palette.base: Style.textBackground
-                palette.text: Style.primaryText
+                font: Style.fontOf({ family: "monospace", pointSize: Style.points(12) })
                 enabled: !rows.checking
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
                 Accessible.name: rows.source === "anthropic" ? "Claude" : "OpenRouter"
@@ -97,14 +94,14 @@ ColumnLayout {
         visible: !rows.editing && rows.maskedKey !== ""
         Layout.fillWidth: true
         spacing: 10
-        Text {
+        SelectableText {
+            objectName: "maskedKey"
             text: rows.maskedKey
             font.family: "monospace"
             font.pointSize: Style.points(12)
             color: Style.secondaryText
-            elide: Text.ElideMiddle
+            wrapMode: TextEdit.WrapAnywhere
             Layout.fillWidth: true
-            Accessible.role: Accessible.StaticText
             Accessible.name: "Saved key ending in " + rows.maskedKey.slice(-4)
         }
         PillButton {

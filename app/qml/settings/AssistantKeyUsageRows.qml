@@ -16,8 +16,9 @@ ColumnLayout {
         visible: usage.value.kind === "limited"
         Layout.fillWidth: true
         spacing: 6
-        SelectableText {
+        EqualDigitsText {
             objectName: "usageHeadline"
+            selectable: true
             text: usage.value.headline || ""
             font: Style.font(13, Font.Medium)
             color: Style.primaryText
@@ -64,8 +65,9 @@ ColumnLayout {
             Layout.fillWidth: true
             SelectableText { text: "Used so far"; font: Style.font(13); color: Style.primaryText }
             Item { Layout.fillWidth: true }
-            SelectableText {
+            EqualDigitsText {
                 objectName: "usedSoFar"
+                selectable: true
                 text: usage.value.usedSoFar || ""
                 font: Style.font(13)
                 color: Style.secondaryText

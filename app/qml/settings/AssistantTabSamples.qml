@@ -95,6 +95,16 @@ QtObject {
             }
         },
         Sample {
+            name: "key-entry-empty"
+            width: 560
+            view: Component {
+                AssistantTab {
+                    presentation: samples.presentation({})
+                    editingSource: "key"
+                }
+            }
+        },
+        Sample {
             name: "key-entry-checking"
             width: 560
             view: Component {

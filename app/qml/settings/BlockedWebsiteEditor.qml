@@ -16,7 +16,7 @@ ColumnLayout {
         Layout.fillWidth: true
         RowLayout {
             Layout.fillWidth: true
-            TextField {
+            SettingsTextField {
                 id: field
                 objectName: "websiteField"
                 placeholderText: "Domain or URL"
@@ -54,12 +54,10 @@ ColumnLayout {
                   : ""
         }
     }
-    Text {
+    Footnote {
         objectName: "noBlockedWebsites"
         visible: editor.privacy.websites.length === 0
         text: "No blocked websites yet."
-        font: Style.font(12)
-        color: Style.secondaryText
     }
     ColumnLayout {
         spacing: 0
@@ -75,11 +73,11 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Layout.bottomMargin: 4
-                    Text {
+                    SelectableText {
+                        objectName: "domain"
                         text: modelData.domain
-                        textFormat: Text.PlainText
                         font: Style.font(12, Font.DemiBold)
-                        color: Style.primaryText
+                        wrapMode: TextEdit.WrapAnywhere
                         Layout.fillWidth: true
                     }
                     IconButton {

@@ -34,6 +34,8 @@ SettingsForm {
         Repeater {
             objectName: "priorities"
             model: tab.general.priorities
+            // Aligned on the first text baseline: the button's label sits on the line's first
+            // line, and a line that wraps grows downwards beside it, never under it.
             RowLayout {
                 required property var modelData
                 Layout.fillWidth: true
@@ -41,20 +43,25 @@ SettingsForm {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Text {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: Math.max(0, remove.baselineOffset - line.baselineOffset)
+                    SelectableText {
+                        id: line
+                        objectName: "priorityText"
                         text: modelData.text
-                        textFormat: Text.PlainText
                         font: Style.bodyFont
-                        color: Style.primaryText
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
                         Layout.fillWidth: true
                     }
                     Footnote { visible: modelData.until !== ""; text: modelData.until; Layout.fillWidth: true }
                 }
                 PillButton {
+                    id: remove
                     objectName: "remove"
                     text: "Remove"
                     role: "quiet"
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: Math.max(0, line.baselineOffset - remove.baselineOffset)
                     Accessible.name: modelData.removeLabel
                     onClicked: tab.settings.removePriority(modelData.id)
                 }

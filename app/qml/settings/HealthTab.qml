@@ -27,7 +27,7 @@ SettingsForm {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Text { text: section.row.title; font: Style.font(13, Font.DemiBold); color: Style.primaryText }
+                    SelectableText { objectName: "pausedTitle"; text: section.row.title; font: Style.font(13, Font.DemiBold) }
                     Footnote { objectName: "pausedLine"; text: section.row.pausedLine; Layout.fillWidth: true }
                 }
                 PauseControls { settings: tab.settings }
@@ -48,11 +48,10 @@ SettingsForm {
                         color: section.row.state === "healthy" ? Style.green
                              : section.row.state === "waiting" ? Style.secondaryText : Style.warningLabel
                     }
-                    Text {
+                    SelectableText {
                         objectName: "title"
                         text: section.row.title
                         font: Style.font(13, Font.DemiBold)
-                        color: Style.primaryText
                     }
                 }
                 Footnote { objectName: "sentence"; text: section.row.sentence; Layout.fillWidth: true }

@@ -22,9 +22,13 @@ RowLayout {
         Menu {
             id: menu
             objectName: "pauseMenu"
+            // Taken afresh as the menu opens: the published entries date from the last change of
+            // the pause, and their wording ("tomorrow", the end of one more hour) from that moment.
+            property var entries: []
             y: picker.height
+            onAboutToShow: entries = controls.settings.freshPauseMenu()
             Repeater {
-                model: controls.privacy.pauseMenu
+                model: menu.entries
                 SettingsMenuItem {
                     required property var modelData
                     kind: modelData.kind === "separator" ? "divider" : modelData.kind

@@ -26,12 +26,11 @@ SettingsForm {
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
             }
-            Text {
+            SelectableText {
                 objectName: "pausedLine"
                 visible: tab.privacy.isPaused
                 text: tab.privacy.pausedLine
                 font: Style.bodyFont
-                color: Style.primaryText
             }
             Item { Layout.fillWidth: true }
             PauseControls { settings: tab.settings }
@@ -164,12 +163,12 @@ SettingsForm {
                             ColumnLayout {
                                 spacing: 2
                                 Layout.fillWidth: true
-                                Text {
+                                // Whole, wrapping where it is long: a cut name would copy cut.
+                                SelectableText {
+                                    objectName: "applicationName"
                                     text: modelData.displayName
-                                    textFormat: Text.PlainText
                                     font: Style.font(12, Font.DemiBold)
-                                    color: Style.primaryText
-                                    elide: Text.ElideRight
+                                    wrapMode: TextEdit.Wrap
                                     Layout.fillWidth: true
                                 }
                                 Footnote { visible: modelData.matchedByName; text: "Matched by app name" }

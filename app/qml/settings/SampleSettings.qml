@@ -129,6 +129,7 @@ QtObject {
     function openHelp() { record("openHelp", selectedTab) }
     function openLink(url) { record("openLink", url) }
     function pressHealthButton(row, button) { record("pressHealthButton", row + "/" + button) }
+    function freshPauseMenu() { record("freshPauseMenu"); return privacy.pauseMenu }
     function choosePause(tag) { record("choosePause", tag) }
     function resume() { record("resume") }
     function privacyTabShown() { record("privacyTabShown") }

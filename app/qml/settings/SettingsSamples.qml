@@ -3,7 +3,15 @@ import Tarvik
 
 // The settings window in its notable states, for the picture program.
 QtObject {
+    id: settingsSamples
     property string view: "settings"
+
+    // Selects every text called one of `names` under `item`, as a person's drag would.
+    function selectTexts(item, names) {
+        if (names.indexOf(item.objectName) >= 0 && item.selectAll) item.selectAll()
+        for (let i = 0; i < item.children.length; ++i) selectTexts(item.children[i], names)
+        if (item.contentItem) selectTexts(item.contentItem, names)
+    }
 
     // The window content at its first size over `settings`.
     component Window: Item {
@@ -71,7 +79,8 @@ QtObject {
                                 launchesAtLogin: true,
                                 loginNotes: ["Another application holds Super+Shift+P."],
                                 priorities: [{ id: "1", text: "Ship the 2.0 release", until: "Until 2026-12-20", removeLabel: "Remove" },
-                                             { id: "2", text: "Answer the landlord", until: "", removeLabel: "Remove" }],
+                                             { id: "2", text: "Answer the landlord", until: "", removeLabel: "Remove" },
+                                             { id: "3", text: "Finish the quarterly report for the board before the offsite, with the numbers the finance team sent on Monday", until: "Until 2026-12-31", removeLabel: "Remove" }],
                                 prioritiesFootnote: "Tarvik keeps these in mind when it writes your tasks and answers in chat. Change them in chat.",
                                 retentionDays: 45,
                                 historyClearStatus: "Removed 12 observations and 40 activity events from the last hour. \u201cDraft the memo\u201d has no stored sources left. Keep tracking it or stop?",
@@ -81,6 +90,25 @@ QtObject {
                             })
                             clearPreviewError = "Tarvik couldn't verify what this clear would affect. Try again."
                         }
+                    } }
+                }
+            }
+        },
+        Sample {
+            name: "general-selected"
+            width: 620
+            view: Component {
+                Tab {
+                    GeneralTab {
+                        id: selectedGeneral
+                        // Selected lines and footnotes, as they read.
+                        Timer { interval: 40; running: true; onTriggered: settingsSamples.selectTexts(selectedGeneral, ["priorityText", "prioritiesFootnote", "retentionFootnote"]) }
+                        settings: SampleSettings {
+                        Component.onCompleted: publish("general", {
+                            priorities: [{ id: "1", text: "Ship the 2.0 release", until: "Until 2026-12-20", removeLabel: "Remove" },
+                                         { id: "3", text: "Finish the quarterly report for the board before the offsite, with the numbers the finance team sent on Monday", until: "", removeLabel: "Remove" }],
+                            prioritiesFootnote: "Tarvik keeps these in mind when it writes your tasks and answers in chat. Change them in chat."
+                        })
                     } }
                 }
             }
@@ -145,6 +173,11 @@ QtObject {
                     } }
                 }
             }
+        },
+        Sample {
+            name: "privacy-websites-empty"
+            width: 620
+            view: Component { Tab { PrivacyTab { settings: SampleSettings { selectedList: "Websites" } } } }
         },
         Sample {
             name: "privacy-website-refused"

@@ -260,12 +260,40 @@ TestCase {
         for (const [tab, name, text] of [[limited, "usageHeadline", "$9.00 of $10.00"],
                                          [limited, "usageDetail", "$1.00 left. Tarvik stops thinking when it runs out."],
                                          [unlimited, "usedSoFar", "$3.20"],
-                                         [limited, "claudeNote", "Included with Claude Max and Team plans. Other plans pay per use."]]) {
-            const item = findChild(tab, name)
+                                         [limited, "claudeNote", "Included with Claude Max and Team plans. Other plans pay per use."],
+                                         [findChild(limited, "openRouterKeyRows"), "maskedKey", "sk-or-v1-••••wxyz"]]) {
+            let item = findChild(tab, name)
             verify(item, name)
+            // The amounts keep their width as their digits change, and stay selectable.
+            if (name === "usageHeadline" || name === "usedSoFar") {
+                verify(item.digitWidth > 0 && item.selectable, name + " has digits of equal width")
+                item = findChild(item, "selectableDigits")
+            }
             compare(item.selectByMouse, true, name)
             item.selectAll()
             compare(item.selectedText, text)
         }
+    }
+
+    // The key field is rounded and its typed text, placeholder and outline read on the window in
+    // light and dark.
+    function test_the_key_field_reads_in_both_appearances_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_the_key_field_reads_in_both_appearances(data) {
+        const wasDark = Appearance.dark
+        Appearance.dark = data.dark
+        const tab = makeTab({})
+        click(tab, "openRouterAddKey")
+        const f = field(tab, "key")
+        tryCompare(f, "visible", true)
+        verify(f.background.radius >= 4, "rounded")
+        const fill = Style.over(f.background.color, Style.windowBackground)
+        verify(Style.contrast(Style.over(f.color, fill), fill) >= 4.5, "typed text")
+        verify(Style.contrast(Style.over(f.placeholderTextColor, fill), fill) >= 3, "placeholder")
+        f.focus = false
+        const outline = Style.over(f.background.border.color, Style.windowBackground)
+        verify(Style.contrast(outline, Style.windowBackground) >= 3, "outline")
+        Appearance.dark = wasDark
     }
 }

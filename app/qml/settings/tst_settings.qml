@@ -105,6 +105,30 @@ Item {
             compare(findChild(t.view, "prioritiesFootnote").text, "Tarvik keeps these in mind.")
         }
 
+        function test_a_priority_that_wraps_stays_clear_of_its_remove_button() {
+            const t = make(generalTab, generalCase)
+            const longText = "Finish the quarterly report for the board before the offsite, and keep the numbers the finance team sent on Monday in mind"
+            t.settings.publish("general", {
+                priorities: [{ id: "A1", text: longText, until: "", removeLabel: "Remove it" }]
+            })
+            waitForRendering(t.view)
+            const line = findChild(t.view, "priorityText")
+            const remove = findChild(t.view, "remove")
+            verify(line && remove)
+            tryVerify(function () { return line.lineCount >= 2 }, 2000, "the line wraps")
+            const a = line.mapToItem(t.view, 0, 0, line.width, line.height)
+            const b = remove.mapToItem(t.view, 0, 0, remove.width, remove.height)
+            const overlaps = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+            verify(!overlaps, "text " + JSON.stringify(a) + " and button " + JSON.stringify(b))
+            // The row aligns on the first text baseline.
+            const lineBaseline = line.mapToItem(t.view, 0, line.baselineOffset).y
+            const buttonBaseline = remove.mapToItem(t.view, 0, remove.baselineOffset).y
+            fuzzyCompare(buttonBaseline, lineBaseline, 1)
+            // The line is the person's own text, to select and copy.
+            line.selectAll()
+            compare(line.selectedText, longText)
+        }
+
         function test_retention_picker_shows_no_choice_for_an_odd_value() {
             const t = make(generalTab, generalCase)
             t.settings.publish("general", { retentionDays: 45 })
@@ -262,9 +286,16 @@ Item {
             verify(!findChild(assistant, "button0").children[0].visible, "no pill under the link")
             click(healthCase, assistant, "button0")
             compare(t.settings.called("pressHealthButton"), ["pressHealthButton:0/0"])
-            const sentence = findChild(assistant, "sentence")
-            sentence.selectAll()
-            compare(sentence.selectedText, "The key does not work.")
+            // The sentence and the titles, the paused one included.
+            for (const [row, name, text] of [[assistant, "sentence", "The key does not work."],
+                                             [assistant, "title", "Assistant"],
+                                             [findChild(t.view, "row1"), "pausedTitle", "Screen Reading"]]) {
+                const item = findChild(row, name)
+                verify(item, name)
+                compare(item.selectByMouse, true, name)
+                item.selectAll()
+                compare(item.selectedText, text, name)
+            }
         }
     }
 
@@ -400,6 +431,61 @@ Item {
             compare(rows.count, 1)
             mouseClick(findChild(rows.itemAt(0), "remove"))
             compare(t.settings.called("removeWebsite"), ["removeWebsite:bank.com"])
+        }
+
+        // The website field reads in light and dark: its outline and placeholder at 3:1 or better
+        // against what lies behind them, the typed text at 4.5:1.
+        function test_the_website_field_reads_in_both_appearances_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_the_website_field_reads_in_both_appearances(data) {
+            const wasDark = Appearance.dark
+            Appearance.dark = data.dark
+            const t = make(privacyTab, privacyCase)
+            t.settings.selectedList = "Websites"
+            const field = findChild(t.view, "websiteField")
+            tryCompare(field, "visible", true)
+            // The colours behind the field, from the window up through each filled box around it.
+            let behind = Style.windowBackground
+            const boxes = []
+            for (let item = field.parent; item; item = item.parent) {
+                if (item.visible && item.color !== undefined && item.radius !== undefined && item.color.a > 0) boxes.unshift(item.color)
+            }
+            for (const box of boxes) behind = Style.over(box, behind)
+            const fill = Style.over(field.background.color, behind)
+            const outline = Style.over(field.background.border.color, behind)
+            verify(Style.contrast(outline, behind) >= 3, "outline " + Style.contrast(outline, behind))
+            verify(Style.contrast(Style.over(field.placeholderTextColor, fill), fill) >= 3, "placeholder")
+            verify(Style.contrast(Style.over(field.color, fill), fill) >= 4.5, "typed text")
+            verify(field.background.radius >= 4, "a rounded field")
+            Appearance.dark = wasDark
+        }
+
+        // Every text of the tab can be selected and copied as it is: the pause line, the blocked
+        // application's and website's names.
+        function test_names_and_the_pause_line_can_be_selected() {
+            const t = make(privacyTab, privacyCase)
+            t.settings.publish("privacy", {
+                isPaused: true, pausedLine: "Paused until 3:15 PM",
+                applications: [{ displayName: "A Very Long Application Name That Will Not Fit Beside Its Button In Any Window", matchedByName: false, removeLabel: "Remove it", showsDivider: false }]
+            })
+            waitForRendering(t.view)
+            const cases = [["pausedLine", "Paused until 3:15 PM"],
+                           ["applicationName", "A Very Long Application Name That Will Not Fit Beside Its Button In Any Window"]]
+            for (const [name, text] of cases) {
+                const item = findChild(t.view, name)
+                verify(item, name)
+                compare(item.selectByMouse, true, name)
+                item.selectAll()
+                compare(item.selectedText, text, name)
+            }
+            t.settings.selectedList = "Websites"
+            t.settings.publish("privacy", { websites: [{ domain: "bank.example.com", removeLabel: "Remove", showsDivider: false }] })
+            waitForRendering(t.view)
+            const domain = findChild(t.view, "domain")
+            verify(domain)
+            domain.selectAll()
+            compare(domain.selectedText, "bank.example.com")
         }
 
         function test_pause_controls() {

@@ -15,7 +15,11 @@ Item {
     // More than one: a text too long for its width wraps onto that many lines (its digits then
     // as the font draws them), cut after the last.
     property int maximumLineCount: 1
-    readonly property bool wraps: maximumLineCount > 1 && width > 0 && row.implicitWidth > width
+    // True: the text can be selected and copied as it is. Its digits are then laid out by the
+    // text itself, each followed by the space that brings it to the widest digit's width, so the
+    // selection covers what is drawn and the copy is the real text. It stays on one line.
+    property bool selectable: false
+    readonly property bool wraps: !selectable && maximumLineCount > 1 && width > 0 && row.implicitWidth > width
     readonly property real digitWidth: {
         let widest = 0
         for (let d = 0; d <= 9; ++d) widest = Math.max(widest, metrics.advanceWidth(String(d)))
@@ -24,15 +28,22 @@ Item {
     // Digits one by one, every other run whole.
     readonly property var runs: text.split(/(\d)/).filter(run => run !== "")
 
-    implicitWidth: row.implicitWidth
-    implicitHeight: wraps ? wrapped.implicitHeight : metrics.height
+    readonly property string spacedMarkup: runs.map(function (run) {
+        const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+        if (!/^\d$/.test(run)) return escaped
+        const extra = digits.digitWidth - metrics.advanceWidth(run)
+        return extra > 0 ? "<span style=\"letter-spacing:" + extra.toFixed(3) + "px\">" + escaped + "</span>" : escaped
+    }).join("")
+
+    implicitWidth: selectable ? selectableText.implicitWidth : row.implicitWidth
+    implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     FontMetrics { id: metrics; font: digits.font }
     Row {
         id: row
-        visible: !digits.wraps
+        visible: !digits.wraps && !digits.selectable
         x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
            : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
         anchors.verticalCenter: parent.verticalCenter
@@ -63,6 +74,20 @@ Item {
         wrapMode: Text.Wrap
         maximumLineCount: digits.maximumLineCount
         elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+    SelectableText {
+        id: selectableText
+        objectName: "selectableDigits"
+        visible: digits.selectable
+        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
+           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        anchors.verticalCenter: parent.verticalCenter
+        textFormat: TextEdit.RichText
+        // Spaces kept as they are, on one line.
+        text: digits.selectable ? "<span style=\"white-space:pre\">" + digits.spacedMarkup + "</span>" : ""
+        font: digits.font
+        color: digits.color
         Accessible.ignored: true
     }
 }
