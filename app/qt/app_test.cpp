@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -413,17 +414,48 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
 }
 
+// The exported picture of `side` pixels, or none.
+const TestDesktop::TrayHost::Pixmap* ofSide(const std::vector<TestDesktop::TrayHost::Pixmap>& pixmaps, int side) {
+    const auto found = std::find_if(pixmaps.begin(), pixmaps.end(), [side](const auto& pixmap) { return pixmap.width == side; });
+    return found == pixmaps.end() ? nullptr : &*found;
+}
+
+// The pixel at column `x`, row `y` (from the top) as 0xAARRGGBB.
+uint32_t pixelAt(const TestDesktop::TrayHost::Pixmap& pixmap, int x, int y) {
+    const size_t index = (static_cast<size_t>(y) * pixmap.width + x) * 4;
+    return uint32_t(pixmap.argb[index]) << 24 | uint32_t(pixmap.argb[index + 1]) << 16 | uint32_t(pixmap.argb[index + 2]) << 8 |
+           pixmap.argb[index + 3];
+}
+
+// Whether every pixel is either clear or opaque: a picture scaled by its sender would blur its
+// edges into half-covered pixels.
+bool sharp(const TestDesktop::TrayHost::Pixmap& pixmap) {
+    for (size_t index = 0; index < pixmap.argb.size(); index += 4) {
+        if (pixmap.argb[index] != 0 && pixmap.argb[index] != 0xff) return false;
+    }
+    return true;
+}
+
 TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{.accessibility = false});
     std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     writeSetUpState();
-    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    std::map<std::string, std::string> variables = environment();
+    variables["XDG_CURRENT_DESKTOP"] = "X-Generic";
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
     const std::optional<std::string> item = tray->waitForItem();
     ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
     std::vector<TestDesktop::TrayHost::Pixmap> plain;
     ASSERT_TRUE(eventually([&] { return !(plain = tray->iconPixmaps(*item)).empty(); }, 10));
-    const auto eighteen = std::find_if(plain.begin(), plain.end(), [](const auto& pixmap) { return pixmap.width == 18; });
-    ASSERT_NE(eighteen, plain.end());
+    // A panel that picks the size it shows finds each common one drawn for it: whole pixels,
+    // nothing scaled and blurred.
+    std::vector<int> sides;
+    for (const auto& pixmap : plain) sides.push_back(pixmap.width);
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (std::vector<int>{16, 18, 20, 22, 24, 32, 36, 48}));
+    for (const auto& pixmap : plain) EXPECT_TRUE(sharp(pixmap)) << "no half-covered pixel at " << pixmap.width;
+    const TestDesktop::TrayHost::Pixmap* eighteen = ofSide(plain, 18);
+    ASSERT_TRUE(eighteen);
     // The head is drawn in colours of its own, not as a mask the panel may leave black.
     std::set<uint32_t> colours;
     for (size_t index = 0; index + 3 < eighteen->argb.size(); index += 4) {
@@ -431,14 +463,6 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
             colours.insert(uint32_t(eighteen->argb[index + 1]) << 16 | uint32_t(eighteen->argb[index + 2]) << 8 | eighteen->argb[index + 3]);
     }
     EXPECT_GE(colours.size(), 2u) << "a dark outline and a light face";
-    // Each size a panel shows is drawn for that size: whole pixels, nothing scaled and blurred.
-    for (const int side : {16, 22, 24}) {
-        const auto found = std::find_if(plain.begin(), plain.end(), [side](const auto& pixmap) { return pixmap.width == side; });
-        ASSERT_NE(found, plain.end()) << side;
-        bool sharp = true;
-        for (size_t index = 0; index < found->argb.size(); index += 4) sharp = sharp && (found->argb[index] == 0 || found->argb[index] == 0xff);
-        EXPECT_TRUE(sharp) << "no half-covered pixel at " << side;
-    }
 
     // The application holds Super+Shift+P: another program's grab is refused.
     X11GlobalShortcut other({.display = desktop->display()}, [](uint32_t) {});
@@ -449,7 +473,20 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
     const auto* forAnHour = find(menu, [](const std::string& label) { return label == "For 1 Hour"; });
     ASSERT_TRUE(forAnHour);
     ASSERT_TRUE(tray->click(*item, forAnHour->id));
-    EXPECT_TRUE(eventually([&] { return tray->iconPixmaps(*item) != plain; }, 10)) << "the pause badge shows";
+    std::vector<TestDesktop::TrayHost::Pixmap> paused;
+    EXPECT_TRUE(eventually([&] { return (paused = tray->iconPixmaps(*item)) != plain; }, 10)) << "the pause badge shows";
+    // At 18 the grid fills the picture: the pause bars stand in columns 14 and 17, rows 1 to 4
+    // from the top, in the outline's dark ink, with the badge's light ground between them.
+    if (const TestDesktop::TrayHost::Pixmap* badge = ofSide(paused, 18)) {
+        const uint32_t ink = pixelAt(*badge, 5, 4);
+        for (const int row : {1, 2, 3, 4}) {
+            EXPECT_EQ(pixelAt(*badge, 14, row), ink) << row;
+            EXPECT_EQ(pixelAt(*badge, 17, row), ink) << row;
+            EXPECT_NE(pixelAt(*badge, 16, row), ink) << row;
+        }
+    } else {
+        ADD_FAILURE() << "no picture of 18 while paused";
+    }
     menu = tray->menu(*item);
     // While paused: the title names the end, the status line is hidden (no blank row), and
     // "1 More Hour" says in its text the end it would set.
@@ -468,6 +505,55 @@ TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {
     EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
     // The shortcut went with the application.
     EXPECT_TRUE(other.registerHotKey().succeeded());
+}
+
+// The contrast ratio of two opaque 0xRRGGBB colours, 1 to 21.
+double contrast(uint32_t a, uint32_t b) {
+    const auto luminance = [](uint32_t rgb) {
+        const auto linear = [](uint32_t channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb >> 16 & 0xff) + 0.7152 * linear(rgb >> 8 & 0xff) + 0.0722 * linear(rgb & 0xff);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(AppTest, TheXfcePanelIsHandedAHeadItShowsUnscaledAndThatReadsOnADarkPanel) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{.accessibility = false});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    writeSetUpState();
+    std::map<std::string, std::string> variables = environment();
+    variables["XDG_CURRENT_DESKTOP"] = "XFCE";
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    std::vector<TestDesktop::TrayHost::Pixmap> pixmaps;
+    ASSERT_TRUE(eventually([&] { return !(pixmaps = tray->iconPixmaps(*item)).empty(); }, 10));
+    // That panel shows the largest picture it is sent and scales it down to its icon size (16
+    // to 24 as people set it): the largest is one it never has to scale.
+    for (const auto& pixmap : pixmaps) {
+        EXPECT_EQ(pixmap.width, 16);
+        EXPECT_TRUE(sharp(pixmap)) << "no half-covered pixel";
+    }
+    // On a dark panel the head's edge is light: the first and last drawn pixel of every row reads
+    // against it, where a dark outline would vanish.
+    constexpr uint32_t darkPanel = 0x2b2b2b;
+    const TestDesktop::TrayHost::Pixmap& head = pixmaps.front();
+    int rowsDrawn = 0;
+    for (int row = 0; row < head.height; ++row) {
+        std::vector<int> drawn;
+        for (int column = 0; column < head.width; ++column)
+            if (pixelAt(head, column, row) >> 24 == 0xff) drawn.push_back(column);
+        if (drawn.empty()) continue;
+        ++rowsDrawn;
+        for (const int column : {drawn.front(), drawn.back()})
+            EXPECT_GE(contrast(pixelAt(head, column, row) & 0xffffff, darkPanel), 3.0) << "row " << row << ", column " << column;
+    }
+    EXPECT_GE(rowsDrawn, 12);
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
 }
 
 TEST_F(AppTest, ACrashOnPurposeIsReportedOnceAtTheNextLaunchThroughTheFilter) {

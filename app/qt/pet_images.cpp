@@ -17,6 +17,8 @@ QColor inkColor(HeadInk ink) {
         case HeadInk::badge: return qtColor(*PetSpriteLibrary::color('o'));
         case HeadInk::face:
         case HeadInk::badgeGround: return qtColor(*PetSpriteLibrary::color('f'));
+        // Near white: lost on a light panel, where the outline reads, and bright on a dark one.
+        case HeadInk::rim: return QColor::fromRgbF(0.95, 0.95, 0.95);
         case HeadInk::dot: return qtColor(*PetSpriteLibrary::color('p'));
     }
     return Qt::transparent;
@@ -40,9 +42,9 @@ QImage headImageOfSide(bool showsUpdateDot, bool showsPauseBadge, int side) {
     return image;
 }
 
-QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge) {
+QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge, std::string_view currentDesktop) {
     QIcon icon;
-    for (const int side : TarvikHeadImage::traySides)
+    for (const int side : TarvikHeadImage::traySides(currentDesktop))
         icon.addPixmap(QPixmap::fromImage(headImageOfSide(showsUpdateDot, showsPauseBadge, side)));
     return icon;
 }

@@ -9,6 +9,8 @@
 #include <QQuickPaintedItem>
 #include <QString>
 
+#include <string_view>
+
 #include "model/pet_mood.hpp"
 
 namespace tarvik {
@@ -16,8 +18,9 @@ namespace tarvik {
 // The head in a square picture `side` pixels wide, sharp at any size (see
 // TarvikHeadImage::placement).
 QImage headImageOfSide(bool showsUpdateDot, bool showsPauseBadge, int side);
-// The head at each size a panel asks for, so none is scaled and blurred.
-QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge);
+// The head at each size the panel of `currentDesktop` (XDG_CURRENT_DESKTOP's value) shows as it
+// is, so none is scaled and blurred (see TarvikHeadImage::traySides).
+QIcon headIcon(bool showsUpdateDot, bool showsPauseBadge, std::string_view currentDesktop);
 
 // "image://tarvikhead/<plain|dot|badge|both>": the head as the tray shows it, in a square of the
 // requested size (18 without one).

@@ -29,7 +29,11 @@ QString capitalised(const std::string& label) {
 }  // namespace
 
 TrayController::TrayController(ViewModelAdapter* model, Actions actions, std::shared_ptr<WallClock> clock, QObject* parent)
-    : QObject(parent), model_(model), actions_(std::move(actions)), clock_(std::move(clock)) {
+    : QObject(parent),
+      model_(model),
+      actions_(std::move(actions)),
+      clock_(std::move(clock)),
+      desktop_(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString()) {
     pauseExpiryTimer_.setObjectName(QStringLiteral("pauseExpiry"));
     pauseExpiryTimer_.setSingleShot(true);
     // A coarse timer rounds a long wait down by up to a second, and the timer's clock drifts
@@ -80,7 +84,7 @@ void TrayController::configureStatusItem() {
     });
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
 
-    trayIcon_ = new QSystemTrayIcon(headIcon(false, false), this);
+    trayIcon_ = new QSystemTrayIcon(headIcon(false, false, desktop_), this);
     trayIcon_->setToolTip(QStringLiteral("Tarvik"));
     trayIcon_->setContextMenu(menu_.get());
     // A click on the item opens its menu too: the item has no action of its own.
@@ -127,7 +131,7 @@ void TrayController::refresh() {
     const Date current = clock_->now();
     const std::optional<Date> end = storedPauseEnd();
     const bool paused = ScreenReadingPause::activeEnd(end, current).has_value();
-    trayIcon_->setIcon(headIcon(false, paused));
+    trayIcon_->setIcon(headIcon(false, paused, desktop_));
     trayIcon_->setToolTip(QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone())));
 }
 

@@ -68,6 +68,8 @@ private:
     QPointer<ViewModelAdapter> model_;
     Actions actions_;
     std::shared_ptr<WallClock> clock_;
+    // The desktop the panel belongs to, which decides the icon sizes it is given.
+    std::string desktop_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;
     // What the pause submenu holds now.

@@ -1,6 +1,8 @@
 #include "presentation/pet/head_image.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <ranges>
 #include <vector>
 
 namespace tarvik::TarvikHeadImage {
@@ -43,14 +45,43 @@ void fillFace(Grid& grid) {
     }
 }
 
+// The rim: every clear pixel touching the outline, corners included.
+void fillRim(Grid& grid) {
+    const Grid drawn = grid;
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            if (drawn[row][column]) continue;
+            bool touches = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int r = row + dy;
+                    const int c = column + dx;
+                    touches = touches || (r >= 0 && c >= 0 && r < size && c < size && drawn[r][c] == HeadInk::outline);
+                }
+            }
+            if (touches) grid[row][column] = HeadInk::rim;
+        }
+    }
+}
+
+bool namesXfce(std::string_view currentDesktop) {
+    for (const auto part : currentDesktop | std::views::split(':')) {
+        const std::string_view name(part.begin(), part.end());
+        if (std::ranges::equal(name, std::string_view("xfce"),
+                               [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::array<Square, 36>& squares() { return headSquares; }
 
 Placement placement(int side) {
-    // Every square ever drawn (head, badge, dot) lies in columns 3 to 17 and rows 0 to 12.
-    constexpr int usedColumns = 15;
-    constexpr int usedRows = 13;
+    // Every square ever drawn (head, rim, badge, dot) lies in columns 2 to 17 and rows 0 to 13.
+    constexpr int usedColumns = 16;
+    constexpr int usedRows = 14;
     Placement placed;
     placed.cell = std::max(1, side / usedColumns);
     if (size * placed.cell > side) {
@@ -67,18 +98,24 @@ Grid pixels(bool showsUpdateDot, bool showsPauseBadge) {
     Grid grid{};
     for (const Square& square : headSquares) fill(grid, square.x, square.y, 1, 1, HeadInk::outline);
     fillFace(grid);
+    fillRim(grid);
     if (showsPauseBadge) {
         // The corner is cleared first, which takes the ear square (13, 12) with it, then given a
-        // light ground so the bars read on a dark panel. Both bars sit inside that square, with
-        // its margin on every side.
+        // light ground so the bars read on a dark panel. The bars stand at x 14 and 17, the
+        // second on the grid's right edge.
         fill(grid, 13, 12, 5, 6, std::nullopt);
         fill(grid, 13, 12, 5, 6, HeadInk::badgeGround);
         fill(grid, 14, 13, 1, 4, HeadInk::badge);
-        fill(grid, 16, 13, 1, 4, HeadInk::badge);
+        fill(grid, 17, 13, 1, 4, HeadInk::badge);
     } else if (showsUpdateDot) {
         fill(grid, 15, 14, 3, 3, HeadInk::dot);
     }
     return grid;
+}
+
+std::vector<int> traySides(std::string_view currentDesktop) {
+    if (namesXfce(currentDesktop)) return {16};
+    return {16, 18, 20, 22, 24, 32, 36, 48};
 }
 
 }  // namespace tarvik::TarvikHeadImage

@@ -105,7 +105,8 @@ TEST(TarvikHeadImageTest, TheHeadCarriesThePauseBadgeOrElseTheUpdateDot) {
     EXPECT_EQ(plain[17 - 9][6], HeadInk::outline) << "an eye";
     EXPECT_EQ(plain[17 - 9][7], HeadInk::face);
     EXPECT_EQ(plain[17 - 12][5], HeadInk::face) << "inside the left ear";
-    EXPECT_EQ(plain[17 - 4][8], std::nullopt) << "below the chin";
+    EXPECT_EQ(plain[17 - 4][8], HeadInk::rim) << "right below the chin";
+    EXPECT_EQ(plain[17 - 3][8], std::nullopt);
     EXPECT_EQ(plain[0][0], std::nullopt);
     EXPECT_EQ(inks(plain)[HeadInk::badge] + inks(plain)[HeadInk::dot], 0);
 
@@ -116,20 +117,41 @@ TEST(TarvikHeadImageTest, TheHeadCarriesThePauseBadgeOrElseTheUpdateDot) {
         int bars;
         int dots;
     };
-    for (const Case& c : {Case{true, false, 36, 0, 9}, Case{false, true, 35, 8, 0}, Case{true, true, 35, 8, 0}}) {
+    for (const Case& c : {Case{false, false, 36, 0, 0}, Case{true, false, 36, 0, 9}, Case{false, true, 35, 8, 0},
+                          Case{true, true, 35, 8, 0}}) {
         SCOPED_TRACE(::testing::Message() << "dot " << c.dot << ", badge " << c.badge);
         const Grid grid = TarvikHeadImage::pixels(c.dot, c.badge);
         std::map<std::optional<HeadInk>, int> counted = inks(grid);
         EXPECT_EQ(counted[HeadInk::outline], c.outline) << "the badge takes the ear square (13, 12)";
         EXPECT_EQ(counted[HeadInk::badge], c.bars);
         EXPECT_EQ(counted[HeadInk::dot], c.dots);
+        // On a panel as dark as the outline the silhouette still shows: the outline never meets
+        // the clear panel, a light rim or ground always lies between.
+        for (int row = 0; row < TarvikHeadImage::size; ++row) {
+            for (int column = 0; column < TarvikHeadImage::size; ++column) {
+                if (grid[row][column] != HeadInk::outline) continue;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int r = row + dy, k = column + dx;
+                        if (r < 0 || k < 0 || r >= TarvikHeadImage::size || k >= TarvikHeadImage::size) continue;
+                        EXPECT_TRUE(grid[r][k].has_value()) << "the outline at row " << row << ", column " << column
+                                                            << " meets the panel at row " << r << ", column " << k;
+                    }
+                }
+            }
+        }
     }
+    // The pause sign's bars stand at x 14 and 17, four squares high from y 13.
     const Grid paused = TarvikHeadImage::pixels(false, true);
+    for (const int y : {13, 14, 15, 16}) {
+        EXPECT_EQ(paused[17 - y][14], HeadInk::badge) << y;
+        EXPECT_EQ(paused[17 - y][17], HeadInk::badge) << y;
+        EXPECT_EQ(paused[17 - y][15], HeadInk::badgeGround) << y;
+        EXPECT_EQ(paused[17 - y][16], HeadInk::badgeGround) << y;
+    }
     EXPECT_EQ(paused[17 - 12][13], HeadInk::badgeGround);
-    EXPECT_EQ(paused[17 - 13][14], HeadInk::badge);
-    EXPECT_EQ(paused[17 - 16][16], HeadInk::badge);
-    EXPECT_EQ(paused[17 - 14][17], HeadInk::badgeGround) << "the bars stay inside the badge's square";
-    EXPECT_EQ(paused[17 - 17][15], HeadInk::badgeGround) << "a light margin around the bars";
+    EXPECT_EQ(paused[17 - 17][17], HeadInk::badgeGround);
+    EXPECT_EQ(paused[17 - 12][17], HeadInk::badgeGround);
     const Grid update = TarvikHeadImage::pixels(true, false);
     EXPECT_EQ(update[17 - 14][15], HeadInk::dot);
     EXPECT_EQ(update[17 - 16][17], HeadInk::dot);
@@ -144,16 +166,16 @@ TEST(TarvikHeadImageTest, EachTraySizeTakesWholePixelsPerCellAndKeepsEverySquare
     };
     const Case cases[] = {
         // Too small for the whole grid: its clear margin is left out.
-        {16, {.cell = 1, .firstColumn = 3, .firstRow = 0, .columns = 15, .rows = 13, .x = 0, .y = 1}},
+        {16, {.cell = 1, .firstColumn = 2, .firstRow = 0, .columns = 16, .rows = 14, .x = 0, .y = 1}},
         {18, {.cell = 1, .columns = 18, .rows = 18}},
         {22, {.cell = 1, .columns = 18, .rows = 18, .x = 2, .y = 2}},
         {24, {.cell = 1, .columns = 18, .rows = 18, .x = 3, .y = 3}},
-        {32, {.cell = 2, .firstColumn = 3, .columns = 15, .rows = 13, .x = 1, .y = 3}},
+        {32, {.cell = 2, .firstColumn = 2, .columns = 16, .rows = 14, .x = 0, .y = 2}},
         {36, {.cell = 2, .columns = 18, .rows = 18}},
-        {48, {.cell = 3, .firstColumn = 3, .columns = 15, .rows = 13, .x = 1, .y = 4}},
+        {48, {.cell = 3, .firstColumn = 2, .columns = 16, .rows = 14, .x = 0, .y = 3}},
     };
     for (const Case& c : cases) EXPECT_EQ(TarvikHeadImage::placement(c.side), c.placed) << c.side;
-    for (const int side : TarvikHeadImage::traySides) {
+    for (const int side : TarvikHeadImage::traySides("")) {
         const Placement placed = TarvikHeadImage::placement(side);
         EXPECT_LE(placed.x + placed.columns * placed.cell, side) << side;
         EXPECT_LE(placed.y + placed.rows * placed.cell, side) << side;
@@ -169,6 +191,23 @@ TEST(TarvikHeadImageTest, EachTraySizeTakesWholePixelsPerCellAndKeepsEverySquare
             }
         }
     }
+}
+
+TEST(TarvikHeadImageTest, TheXfcePanelGetsOnlyAPictureItNeverScales) {
+    const std::vector<int> every{16, 18, 20, 22, 24, 32, 36, 48};
+    const struct {
+        const char* desktop;
+        std::vector<int> sides;
+    } cases[] = {
+        {"XFCE", {16}},
+        {"xfce", {16}},
+        {"X-Generic:XFCE", {16}},
+        {"", every},
+        {"KDE", every},
+        {"ubuntu:GNOME", every},
+        {"X-Cinnamon", every},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TarvikHeadImage::traySides(c.desktop), c.sides) << c.desktop;
 }
 
 TEST(TarvikCopyTest, TheGreetingFollowsTheAssistantsHealthOnceSetupIsDone) {
