@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -219,6 +220,48 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     ASSERT_TRUE(window->scrollDown("Read work log", 10));
     ASSERT_TRUE(testing::eventually([&] { return window->click("Undo: "); }, 20)) << ::testing::PrintToString(window->names());
     EXPECT_TRUE(testing::eventually([&] { return openVenueTasks() == 0; }, 20)) << ::testing::PrintToString(window->names());
+    quit(*desktop);
+}
+
+// The connect menu closes once an entry is chosen and stays closed after its sheet; a snippet
+// selected with the mouse in that sheet is what a middle click pastes, as written (hyphens
+// included).
+TEST_F(SettingsWindowAppTest, AChosenConnectEntryClosesTheMenuAndASelectedSnippetPastesAsWritten) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    testing::AccessiblePerson person(app.processIdentifier);
+    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Connections"); }, 20)) << person.describe();
+    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Connect an App"); }, 20)) << person.describe();
+    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Other MCP App", 1, true); }, 20)) << person.describe();
+    ASSERT_TRUE(testing::eventually([&] { return person.shows("Connect another app"); }, 20)) << person.describe();
+    EXPECT_TRUE(testing::eventually([&] { return !person.shows("[b]Other MCP App"); }, 10)) << "the menu stays open: " << person.describe();
+
+    const std::string request = "Add an MCP server named";
+    std::string snippet;
+    for (const std::string& name : person.names())
+        if (name.rfind(request, 0) == 0) snippet = name;
+    ASSERT_NE(snippet.find("tarvik-mcp"), std::string::npos) << person.describe();
+    const std::optional<std::array<int, 4>> box = person.extents(request);
+    ASSERT_TRUE(box);
+    const auto [x, y, width, height] = *box;
+    // Pressed at the start of the first line, dragged to past the end of the last.
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(x + 1), std::to_string(y + 3), "mousedown", "1",
+                            "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2),
+                            "mousemove", "--sync", std::to_string(x + width - 1), std::to_string(y + height - 3), "mouseup", "1"}),
+              0);
+    std::string pasted;
+    EXPECT_TRUE(testing::eventually([&] {
+        TestDesktop::Program reading = desktop->launch({"xclip", "-o", "-selection", "primary"});
+        if (desktop->waitForExit(reading, 10) != 0) return false;
+        pasted = TestDesktop::readAvailable(reading);
+        return pasted == snippet;
+    }, 10)) << "the primary selection holds: " << pasted;
+
+    ASSERT_TRUE(person.click("[b]Done")) << person.describe();
+    ASSERT_TRUE(testing::eventually([&] { return !person.shows("Connect another app"); }, 20)) << person.describe();
+    EXPECT_FALSE(person.shows("[b]Other MCP App")) << "the menu came back: " << person.describe();
     quit(*desktop);
 }
 

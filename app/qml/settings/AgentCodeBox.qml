@@ -10,57 +10,138 @@ Rectangle {
     property bool copied: false
     signal didCopy(string text)
 
+    // The selected part of the text, [selectionStart, selectionEnd).
+    property int selectionStart: 0
+    property int selectionEnd: 0
+    readonly property string selectedText: text.substring(selectionStart, selectionEnd)
+
+    // Lines break after spaces and path separators only: a toolkit's wrapping would also break
+    // after a hyphen ("tarvik-" / "mcp"). Each line is a range of the text drawn on its own, so
+    // every line, selection and copy holds the text itself.
+    readonly property font codeFont: Style.fontOf({ family: "monospace", pointSize: Style.points(11.5) })
+    readonly property int columns: Math.max(1, Math.floor((lineArea.width + 0.01) / (metrics.advanceWidth("0000000000") / 10)))
+    readonly property var lines: CodeBoxText.lines(box.text, box.columns)
+    readonly property int lineCount: lines.length
+
     function copy() {
-        clipboardWriter.text = box.text
-        clipboardWriter.selectAll()
-        clipboardWriter.copy()
+        CodeBoxText.copy(box.text)
         box.copied = true
         // Each copy starts its own wait; the first one to end clears the mark.
         const timer = copiedTimer.createObject(box)
         timer.start()
         box.didCopy(box.text)
     }
+    function select(start, end) {
+        const clamp = position => Math.max(0, Math.min(box.text.length, position))
+        box.selectionStart = clamp(Math.min(start, end))
+        box.selectionEnd = clamp(Math.max(start, end))
+    }
+    function selectAll() { box.select(0, box.text.length) }
+    function deselect() { box.select(0, 0) }
+    // The place in the text nearest a point of the lines.
+    function positionAt(x, y) {
+        let line = null
+        for (let i = 0; i < lineRepeater.count; ++i) {
+            line = lineRepeater.itemAt(i)
+            if (y < line.y + line.height) break
+        }
+        return line ? line.start + line.positionAt(Math.max(0, x), line.height / 2) : 0
+    }
+    // A double click takes the whole word of the command: the run between blanks and line ends.
+    function selectWordAt(position) {
+        const blank = /\s/
+        let start = position, end = position
+        while (start > 0 && !blank.test(box.text[start - 1])) --start
+        while (end < box.text.length && !blank.test(box.text[end])) ++end
+        box.select(start, end)
+    }
+    // What is selected is what a middle click pastes, as in any text on the desktop.
+    function offerSelection() {
+        if (box.selectedText !== "") CodeBoxText.offerSelection(box.selectedText)
+    }
 
-    // As tall as the wrapped text. The text's height is taken once its layout settles: a layout
-    // that gives the box its width misses the height that width makes, and kept the first one.
-    property real textHeight: 16
-    function takeTextHeight() { textHeight = Math.max(snippet.contentHeight, 16) }
-    Component.onCompleted: takeTextHeight()
-    implicitHeight: textHeight + 20
+    implicitHeight: Math.max(lineArea.height, 16) + 20
     implicitWidth: 320
     radius: 6
     color: Style.alpha(Style.primaryText, 0.05)
     border.color: Style.alpha(Style.primaryText, 0.10)
     border.width: 1
+    onActiveFocusChanged: if (!activeFocus) deselect()
+    Keys.onPressed: event => {
+        if (event.matches(StandardKey.Copy) && box.selectedText !== "") {
+            CodeBoxText.copy(box.selectedText)
+            event.accepted = true
+        } else if (event.matches(StandardKey.SelectAll)) {
+            box.selectAll()
+            box.offerSelection()
+            event.accepted = true
+        }
+    }
 
-    TextEdit {
-        id: snippet
+    FontMetrics { id: metrics; font: box.codeFont }
+
+    Item {
+        id: lineArea
         objectName: "snippet"
         x: 10
         y: 10
         width: box.width - 20 - 8 - copyButton.width
-        // Lines break at spaces and after path separators; a word breaks only when it alone is
-        // wider than the box. The toolkit would also break after a hyphen ("tarvik-" / "mcp"),
-        // so hyphens are drawn as non-breaking ones, and a copied selection gets the real text.
-        text: box.text.replace(/-/g, "\u2011")
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        onContentHeightChanged: Qt.callLater(box.takeTextHeight)
-        Keys.onPressed: event => {
-            if (!event.matches(StandardKey.Copy) || selectedText === "") return
-            clipboardWriter.text = box.text.substring(selectionStart, selectionEnd)
-            clipboardWriter.selectAll()
-            clipboardWriter.copy()
-            event.accepted = true
-        }
-        font.family: "monospace"
-        font.pointSize: Style.points(11.5)
-        color: Style.primaryText
-        selectionColor: Style.textSelection
-        selectedTextColor: Style.selectedText
+        height: lineColumn.implicitHeight
         Accessible.role: Accessible.StaticText
         Accessible.name: box.text
+        Column {
+            id: lineColumn
+            Repeater {
+                id: lineRepeater
+                model: box.lines
+                TextEdit {
+                    required property var modelData
+                    readonly property int start: modelData.start
+                    readonly property int end: modelData.end
+                    // This line's share of the box's selection.
+                    readonly property int selectedFrom: Math.max(0, Math.min(end, box.selectionStart) - start)
+                    readonly property int selectedTo: Math.max(0, Math.min(end, box.selectionEnd) - start)
+                    function showSelection() {
+                        if (selectedTo > selectedFrom) select(selectedFrom, selectedTo)
+                        else deselect()
+                    }
+                    onSelectedFromChanged: showSelection()
+                    onSelectedToChanged: showSelection()
+                    onTextChanged: showSelection()
+                    Component.onCompleted: showSelection()
+                    text: box.text.substring(start, end)
+                    readOnly: true
+                    // The box selects across its lines; a line keeps its part shown without focus.
+                    selectByMouse: false
+                    activeFocusOnPress: false
+                    persistentSelection: true
+                    wrapMode: TextEdit.NoWrap
+                    font: box.codeFont
+                    color: Style.primaryText
+                    selectionColor: Style.textSelection
+                    selectedTextColor: Style.selectedText
+                    Accessible.ignored: true
+                }
+            }
+        }
+        MouseArea {
+            id: selecting
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            property int anchor: 0
+            onPressed: mouse => {
+                box.forceActiveFocus()
+                const at = box.positionAt(mouse.x, mouse.y)
+                if (!(mouse.modifiers & Qt.ShiftModifier) || box.selectedText === "") anchor = at
+                box.select(anchor, at)
+            }
+            onPositionChanged: mouse => box.select(anchor, box.positionAt(mouse.x, mouse.y))
+            onDoubleClicked: mouse => {
+                box.selectWordAt(box.positionAt(mouse.x, mouse.y))
+                anchor = box.selectionStart
+            }
+            onReleased: box.offerSelection()
+        }
     }
     AbstractButton {
         id: copyButton
@@ -79,11 +160,6 @@ Rectangle {
             size: 16
             color: copyButton.hovered ? Style.primaryText : Style.secondaryText
         }
-    }
-    // Holds the text on its way to the clipboard; never shown.
-    TextEdit {
-        id: clipboardWriter
-        visible: false
     }
     Component {
         id: copiedTimer

@@ -240,9 +240,9 @@ TestCase {
             const block = findChild(tab, "codexCommand")
             const box = findChild(block, "commandBox")
             const snippet = findChild(box, "snippet")
-            compare(snippet.lineCount, 1, command)
+            compare(box.lineCount, 1, command)
             // The line, or the copy button beside it, and the box's padding.
-            verify(box.height <= Math.max(snippet.contentHeight, 16) + 20.5, command + ": box " + box.height + " for a line of " + snippet.contentHeight)
+            verify(box.height <= Math.max(snippet.height, 16) + 20.5, command + ": box " + box.height + " for a line of " + snippet.height)
             const claude = findChild(tab, "anthropicRow")
             const boxBottom = box.mapToItem(tab, 0, box.height).y
             const blockBottom = block.mapToItem(tab, 0, block.height).y
