@@ -39,6 +39,8 @@ Item {
 
     implicitWidth: 620
     implicitHeight: 520
+    // The connect menu and the sheets' pop-ups take the window's light or dark colours.
+    palette: Style.controls
 
     component ConnectMenu: PillButton {
         objectName: "connectMenu"
@@ -102,6 +104,12 @@ Item {
         }
         background: Rectangle { radius: 4; color: entry.highlighted ? Style.accentSolid : "transparent" }
     }
+    // A chosen entry closes the menu before its sheet opens: opening a sheet republishes the
+    // entries, and an entry rebuilt while its choice is delivered would leave the menu open.
+    function chooseFromMenu(kind, entryID) {
+        connectPopup.close()
+        tab.openSheet(kind, entryID)
+    }
     Menu {
         id: connectPopup
         objectName: "connectPopup"
@@ -113,7 +121,7 @@ Item {
                 text: modelData.title
                 isChecked: modelData.isChecked
                 icon.source: modelData.icon || ""
-                onTriggered: tab.openSheet("app", modelData.entryID)
+                onTriggered: tab.chooseFromMenu("app", modelData.entryID)
             }
             onObjectAdded: (index, item) => connectPopup.insertItem(index, item)
             onObjectRemoved: (index, item) => connectPopup.removeItem(item)
@@ -122,7 +130,7 @@ Item {
         ConnectMenuItem {
             objectName: "otherApp"
             text: "Other MCP App\u2026"
-            onTriggered: tab.openSheet("other", "")
+            onTriggered: tab.chooseFromMenu("other", "")
         }
     }
 
