@@ -112,6 +112,33 @@ TestCase {
         compare(noAccess.checked, true)
     }
 
+    // "Read tasks" cannot be switched, yet on or off, light or dark, its outline reads at 3:1
+    // on its section, as a control's edge must.
+    function test_the_locked_read_tasks_switch_stays_visible_data() {
+        return [{ tag: "light, on", dark: false, on: true }, { tag: "light, off", dark: false, on: false },
+                { tag: "dark, on", dark: true, on: true }, { tag: "dark, off", dark: true, on: false }]
+    }
+    function test_the_locked_read_tasks_switch_stays_visible(data) {
+        Appearance.dark = data.dark
+        try {
+            const tab = makeTab({ connections: three, chosen: pane({
+                switches: { readTasks: data.on, changeTasks: false, readWorkLog: false, noAccess: !data.on } }) })
+            const row = findChild(findChild(tab, "accessPane"), "readTasks")
+            const control = findChild(row, "switch")
+            compare(control.enabled, false)
+            compare(control.checked, data.on)
+            // The section's rounded group under the row, over the window.
+            const group = row.parent.parent
+            const ground = Style.over(group.color, Style.windowBackground)
+            const track = findChild(control, "track")
+            const outline = Style.over(track.border.color, ground)
+            verify(track.border.width >= 1)
+            verify(Style.contrast(outline, ground) >= 3, "the outline reads at " + Style.contrast(outline, ground))
+        } finally {
+            Appearance.dark = false
+        }
+    }
+
     function test_the_elapsed_time_of_the_last_use_sits_at_the_trailing_edge() {
         const tab = makeTab({ connections: three, chosen: pane({}) })
         const accessPane = findChild(tab, "accessPane")
@@ -307,6 +334,29 @@ TestCase {
         popup.close()
     }
 
+    // Chosen with the pointer, an entry closes the menu as a pull-down does, also while its sheet
+    // opens and after it closes; the host republishes the whole menu with every change, as the
+    // settings window's does.
+    function test_the_connect_menu_closes_once_an_entry_is_chosen() {
+        const tab = makeTab({ connections: three, chosen: pane({}), menu: catalogueMenu, sheetModel: commandSheet })
+        const republish = () => { tab.menu = catalogueMenu.slice() }
+        tab.openSheet.connect(republish)
+        tab.closeSheet.connect(republish)
+        const popup = findChild(tab, "connectPopup")
+        for (const [entry, closing] of [["entry-codex", "cancelButton"], ["otherApp", "doneButton"]]) {
+            popup.open()
+            tryVerify(() => popup.opened)
+            mouseClick(findChild(popup, entry))
+            const sheet = findChild(tab, "sheet")
+            tryVerify(() => sheet.opened, 1000, entry + ": its sheet opens")
+            tryVerify(() => !popup.visible, 1000, entry + ": the menu closes once chosen")
+            mouseClick(findChild(sheet.contentItem, closing))
+            tryVerify(() => !sheet.visible, 1000, entry + ": the sheet closes")
+            wait(50)
+            compare(popup.visible, false, entry + ": the menu stays closed after the sheet")
+        }
+    }
+
     function test_the_chosen_connection_is_highlighted_from_the_start() {
         // Nothing picked yet: the first connection is the chosen one, and shows so.
         const tab = makeTab({ connections: three, chosen: pane({}) })
@@ -436,26 +486,36 @@ TestCase {
         AgentCodeBox { width: 190 }
     }
 
-    // Where the box's lines break, as the characters before each break.
-    function breaksOf(snippet, text) {
-        const found = []
-        for (let i = 1; i < text.length; ++i) {
-            if (snippet.positionToRectangle(i).y > snippet.positionToRectangle(i - 1).y) found.push(text[i - 1])
-        }
-        return found
+    // The text items that draw the box's lines, top to bottom.
+    function lineItems(box) {
+        const column = findChild(box, "snippet").children[0]
+        const items = []
+        for (let i = 0; i < column.children.length; ++i)
+            if (column.children[i].text !== undefined) items.push(column.children[i])
+        return items.sort((a, b) => a.y - b.y)
     }
+    function lineTexts(box) { return lineItems(box).map(item => item.text) }
 
     function test_a_code_box_wraps_at_spaces_and_path_separators() {
         // At each of these widths some line ends inside "tarvik-mcp" or "--scope"; none may end
-        // at their hyphens.
+        // at their hyphens, and every line draws the command's own characters.
         const text = "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp"
         for (const width of [150, 170, 190, 210, 230, 250, 270, 300, 330, 360]) {
             const box = createTemporaryObject(codeBoxComponent, stage, { text: text, width: width })
             waitForRendering(box)
-            const snippet = findChild(box, "snippet")
-            verify(snippet.lineCount > 1, "width " + width)
-            for (const before of breaksOf(snippet, text))
+            verify(box.lineCount > 1, "width " + width)
+            const drawn = lineTexts(box)
+            compare(drawn.length, box.lineCount)
+            compare(drawn.join(""), text, "width " + width)
+            for (const line of drawn.slice(0, -1)) {
+                const before = line[line.length - 1]
                 verify(before === " " || before === "/", "width " + width + ": a line breaks after \"" + before + "\"")
+            }
+            // The lines stay inside the box, clear of the copy button.
+            const snippet = findChild(box, "snippet")
+            for (const item of lineItems(box))
+                verify(item.contentWidth <= snippet.width + 0.5, "width " + width + ": \"" + item.text + "\" runs past the box")
+            verify(box.height >= snippet.height + 20)
         }
     }
 
@@ -467,9 +527,8 @@ TestCase {
     function test_a_selection_copied_from_a_code_box_is_the_command_itself() {
         const box = createTemporaryObject(codeBoxComponent, stage, { text: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp" })
         waitForRendering(box)
-        const snippet = findChild(box, "snippet")
-        snippet.forceActiveFocus()
-        snippet.select(box.text.indexOf("/usr"), box.text.length)
+        box.forceActiveFocus()
+        box.select(box.text.indexOf("/usr"), box.text.length)
         keySequence(StandardKey.Copy)
         const target = createTemporaryObject(pasteTarget, stage)
         target.paste()
@@ -478,5 +537,31 @@ TestCase {
         target.text = ""
         target.paste()
         compare(target.text, box.text)
+    }
+
+    // Selected with the mouse across its lines, by a drag or a double click, the box holds the
+    // command as written: that is what a middle click pastes and Ctrl+C copies.
+    function test_a_code_box_selected_with_the_mouse_holds_the_command_itself() {
+        const text = "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp"
+        const box = createTemporaryObject(codeBoxComponent, stage, { text: text, width: 190 })
+        waitForRendering(box)
+        verify(box.lineCount > 2)
+        const snippet = findChild(box, "snippet")
+        const lines = lineItems(box)
+        const last = lines[lines.length - 1]
+        mousePress(snippet, 1, lines[0].height / 2)
+        mouseMove(snippet, snippet.width / 2, snippet.height / 2)
+        mouseMove(snippet, snippet.width - 1, last.y + last.height / 2)
+        mouseRelease(snippet, snippet.width - 1, last.y + last.height / 2)
+        compare(box.selectedText, text)
+        // Each line shows its own part of the selection.
+        compare(lines.map(line => line.selectedText).join(""), text)
+
+        mouseDoubleClickSequence(snippet, 4, last.y + last.height / 2)
+        compare(box.selectedText, "/usr/lib/tarvik/tarvik-mcp")
+        keySequence(StandardKey.Copy)
+        const target = createTemporaryObject(pasteTarget, stage)
+        target.paste()
+        compare(target.text, "/usr/lib/tarvik/tarvik-mcp")
     }
 }

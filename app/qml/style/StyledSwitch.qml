@@ -19,15 +19,14 @@ T.Switch {
         x: control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
-        // A switch that cannot be changed is drawn lighter, yet keeps its outline: faded as a
-        // whole, an off track and its white knob vanish into a light form.
-        opacity: control.enabled || !control.checked ? 1 : 0.5
-        color: control.checked ? Style.accentSolid
-             : Style.alpha(Style.primaryText, !control.enabled ? 0.07 : control.down ? 0.2 : 0.13)
+        // A switch that cannot be changed keeps an outline that reads at 3:1 on any form, light
+        // and dark: on, a pale accent inside the full accent; off, a bare track with a grey knob.
+        color: control.checked ? Style.alpha(Style.accentSolid, control.enabled ? 1 : 0.45)
+             : Style.alpha(Style.primaryText, !control.enabled ? 0.04 : control.down ? 0.2 : 0.13)
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Style.accentLabel
-                    : control.checked ? "transparent"
-                    : control.enabled ? Style.separator : Style.alpha(Style.primaryText, 0.25)
+                    : !control.enabled ? (control.checked ? Style.accentLabel : Style.alpha(Style.primaryText, 0.55))
+                    : control.checked ? "transparent" : Style.separator
         Rectangle {
             objectName: "knob"
             x: control.checked ? parent.width - width - 2 : 2
@@ -35,11 +34,12 @@ T.Switch {
             width: 16
             height: 16
             radius: 8
-            // Full white only on the accent: an off knob in the dark stays a soft grey.
-            color: control.checked || !Style.dark ? Style.white : Qt.rgba(0.82, 0.82, 0.84, 1)
-            opacity: control.enabled || control.checked ? 1 : 0.75
-            border.width: control.enabled ? 0.5 : 1
-            border.color: Style.alpha("#000000", control.enabled ? 0.15 : 0.3)
+            // Full white only on the accent: an off knob in the dark stays a soft grey, and one
+            // that cannot be switched is a grey dot.
+            color: !control.enabled && !control.checked ? Style.alpha(Style.primaryText, 0.4)
+                 : control.checked || !Style.dark ? Style.white : Qt.rgba(0.82, 0.82, 0.84, 1)
+            border.width: control.enabled ? 0.5 : 0
+            border.color: Style.alpha("#000000", 0.15)
             Behavior on x { NumberAnimation { duration: Style.duration(120) } }
         }
     }
