@@ -12,6 +12,8 @@ FocusScope {
     property QtObject controller: null
     readonly property bool keyWorks: !!controller && controller.keyWorks === true
     signal close()
+    // Fields, pop-ups and menus take the window's light or dark colours, as the settings do.
+    palette: Style.controls
 
     Keys.onEscapePressed: view.close()
     Keys.onReturnPressed: if (view.keyWorks) view.close()

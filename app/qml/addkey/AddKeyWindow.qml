@@ -18,6 +18,8 @@ Window {
     maximumHeight: 520
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Style.windowBackground
+    // Menus and pop-up lists open over the window and take its colours.
+    palette: Style.controls
 
     AppCommandShortcuts {}
     AddKeyView {

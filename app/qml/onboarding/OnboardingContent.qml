@@ -12,6 +12,8 @@ Item {
     readonly property var page: controller ? controller.page : ({})
     readonly property string step: controller ? controller.step : ""
     implicitWidth: 640
+    // Fields, pop-ups and menus take the window's light or dark colours, as the settings do.
+    palette: Style.controls
     implicitHeight: 520
 
     Item {

@@ -14,6 +14,8 @@ Window {
     minimumHeight: 520
     maximumHeight: 520
     color: Style.windowBackground
+    // Menus and pop-up lists open over the window and take its colours.
+    palette: Style.controls
     AppCommandShortcuts {}
     OnboardingContent {
         anchors.fill: parent

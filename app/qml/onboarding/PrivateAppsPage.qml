@@ -133,28 +133,37 @@ Column {
             Header {
                 title: qsTr("Blocked apps")
                 PillButton {
+                    id: addButton
                     objectName: "addApp"
                     anchors.verticalCenter: parent.verticalCenter
                     width: 80
                     text: qsTr("Add App\u2026")
-                    onClicked: { page.addMenuOpening(); addMenu.popup() }
-                }
-            }
-            Menu {
-                id: addMenu
-                Instantiator {
-                    model: page.running
-                    delegate: MenuItem {
-                        required property int index
-                        required property var modelData
-                        text: modelData.displayName
-                        onTriggered: page.blockRunning(index)
+                    Accessible.role: Accessible.ButtonMenu
+                    onClicked: { page.addMenuOpening(); addMenu.open() }
+                    // The settings' pull-down: under the button and ending with it, so it opens
+                    // inside the window, in the window's colours with a divider that shows.
+                    Menu {
+                        id: addMenu
+                        objectName: "addMenu"
+                        x: addButton.width - width
+                        y: addButton.height
+                        Instantiator {
+                            model: page.running
+                            delegate: SettingsMenuItem {
+                                required property int index
+                                required property var modelData
+                                text: modelData.displayName
+                                // Closed first: blocking lists the running apps anew, and an
+                                // entry rebuilt while its choice is delivered keeps the menu open.
+                                onTriggered: { addMenu.close(); page.blockRunning(index) }
+                            }
+                            onObjectAdded: function (index, item) { addMenu.insertItem(index, item) }
+                            onObjectRemoved: function (index, item) { addMenu.removeItem(item) }
+                        }
+                        SettingsMenuItem { objectName: "addMenuDivider"; kind: "divider" }
+                        SettingsMenuItem { objectName: "chooseApplication"; text: qsTr("Choose from Applications\u2026"); onTriggered: page.chooseFromFiles() }
                     }
-                    onObjectAdded: function (index, item) { addMenu.insertItem(index, item) }
-                    onObjectRemoved: function (index, item) { addMenu.removeItem(item) }
                 }
-                MenuSeparator {}
-                MenuItem { text: qsTr("Choose from Applications\u2026"); onTriggered: page.chooseFromFiles() }
             }
             Text {
                 objectName: "noneYet"

@@ -180,6 +180,67 @@ TestCase {
         verify(findChild(empty.page, "noneYet").visible)
     }
 
+    // Fields and pop-ups take the window's colours: typed text and the placeholder read on the
+    // key field, and the model list reads where it opens, light and dark.
+    function test_key_page_reads_in_either_appearance_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_key_page_reads_in_either_appearance(data) {
+        Appearance.dark = data.dark
+        try {
+            const shown = keyPage("start")
+            const field = findChild(shown.page, "keyField")
+            const ground = Style.over(field.background.color, Style.windowBackground)
+            const reads = (color, on) => Style.contrast(Style.over(color, on), on)
+            verify(reads(field.placeholderTextColor, ground) >= 3, "the placeholder reads at " + reads(field.placeholderTextColor, ground))
+            for (const character of "sk-or-v1") keyClick(character)
+            compare(field.text, "sk-or-v1")
+            verify(reads(field.color, ground) >= 4.5, "typed text reads at " + reads(field.color, ground))
+
+            const popUp = findChild(shown.page, "modelPopUp")
+            verify(reads(popUp.contentItem.color, Style.over(popUp.palette.button, Style.windowBackground)) >= 4.5, "the chosen model reads")
+            mouseClick(popUp)
+            tryVerify(() => popUp.popup.opened)
+            const list = Style.over(popUp.popup.background.color, Style.windowBackground)
+            verify(reads(Style.primaryText, list) >= 4.5, "the models read on their list: " + popUp.popup.background.color)
+            popUp.popup.close()
+        } finally {
+            Appearance.dark = false
+        }
+    }
+
+    // "Add App…" opens the settings' pull-down inside the window, in its colours, with a divider.
+    function test_private_apps_add_menu_opens_inside_the_window_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_private_apps_add_menu_opens_inside_the_window(data) {
+        Appearance.dark = data.dark
+        try {
+            const shown = open("blockedApplications", { suggestions: [], blocked: [], running: [{ displayName: "Signal Desktop Beta" }],
+                                                        heights: { suggested: 0, blocked: 1, spare: 0 }, blockAllLabel: "" })
+            clickNamed(shown.page, "addApp")
+            compare(lastCall(shown.controller), "refreshRunning")
+            const menu = findChild(shown.page, "addMenu")
+            tryVerify(() => menu.opened)
+            const place = menu.background.mapToItem(null, 0, 0)
+            // The setup window is as big as its content.
+            verify(place.x >= 0 && place.x + menu.background.width <= shown.content.width, "the menu ends at " + (place.x + menu.background.width))
+            verify(place.y >= 0 && place.y + menu.background.height <= shown.content.height)
+            const ground = Style.over(menu.background.color, Style.windowBackground)
+            const choose = findChild(menu.contentItem, "chooseApplication")
+            const label = choose.contentItem.children[1]
+            verify(Style.contrast(Style.over(label.color, ground), ground) >= 4.5, "the entries read on the menu")
+            const divider = findChild(menu.contentItem, "addMenuDivider")
+            verify(divider.visible && divider.height > 0, "the divider shows")
+            compare(String(divider.contentItem.children[0].color), String(Style.separator))
+            mouseClick(menu.itemAt(0))
+            compare(lastCall(shown.controller), "blockRunning:0")
+            tryVerify(() => !menu.visible)
+        } finally {
+            Appearance.dark = false
+        }
+    }
+
     function test_private_apps_long_lists_scroll_and_fade() {
         const many = []
         for (let i = 0; i < 7; ++i) many.push({ bundleIdentifier: "", displayName: "App " + i })

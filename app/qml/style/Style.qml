@@ -41,6 +41,29 @@ QtObject {
     readonly property color textBackground: pick("#ffffff", "#1e1e1e")
     readonly property color windowBackground: pick("#ececec", "#323232")
 
+    // The colours the toolkit's own controls (fields, pop-ups, menus and their dividers) are
+    // drawn with, light and dark. A view binds `palette: Style.controls` above its controls; the
+    // binding follows every change of appearance.
+    readonly property Item paletteSource: Item {
+        palette.window: style.windowBackground
+        palette.windowText: style.primaryText
+        palette.base: style.textBackground
+        palette.alternateBase: style.windowBackground
+        palette.text: style.primaryText
+        palette.placeholderText: style.placeholderText
+        palette.button: style.pick("#f6f6f6", "#3a3a3a")
+        palette.buttonText: style.primaryText
+        palette.highlight: style.accentSolid
+        palette.highlightedText: style.white
+        palette.mid: style.separator
+        palette.light: style.pick("#ffffff", "#4a4a4a")
+        palette.dark: style.pick("#b8b8b8", "#202020")
+        palette.shadow: style.pick("#909090", "#000000")
+        palette.toolTipBase: style.textBackground
+        palette.toolTipText: style.primaryText
+    }
+    readonly property Palette controls: paletteSource.palette
+
     readonly property color blue: pick("#007aff", "#0a84ff")
     readonly property color green: pick("#28cd41", "#32d74b")
     readonly property color red: pick("#ff3b30", "#ff453a")
