@@ -159,7 +159,7 @@ MainTask<AppViewModel::FirstResultAttempt> AppViewModel::attemptFirstResult() {
     for (const BlockedApplication& application : state_.preferences.blockedApplications) {
         if (application.bundleIdentifier) excluded.insert(*application.bundleIdentifier);
     }
-    excluded.insert("com.apple.systempreferences");
+    excluded.insert(FirstLook::settingsApplications().begin(), FirstLook::settingsApplications().end());
     excluded.insert(*CapturePrivacy::tarvikApplication().bundleIdentifier);
 
     const ObservationCapturePolicy policy = observationCapturePolicy(collaborators_.currentTime());

@@ -147,6 +147,12 @@ TEST(FirstResultTest, EveryOutcomeIsLoggedWithItsTimings) {
          {window("KeePassXC", "org.keepassxc.KeePassXC", "secrets"), window("Tarvik", "com.vostrand.tarvik", "rows")},
          nullptr, nullptr, {}, {},
          "First result ended in nothingReadable: read 0.4 sec, 0 windows sent, call 0.0 sec"},
+        // The desktop's settings windows are how the computer is set up, not work.
+        {"only settings windows", true,
+         {window("Settings", "org.gnome.Settings", "Wi-Fi"), window("Settings", "xfce4-settings-manager", "Display"),
+          window("System Settings", "systemsettings", "Bluetooth"), window("System Settings", "com.apple.systempreferences", "Wi-Fi")},
+         nullptr, nullptr, {}, {},
+         "First result ended in nothingReadable: read 0.4 sec, 0 windows sent, call 0.0 sec"},
         {"timed out", true, work, nullptr, std::make_exception_ptr(CodexBrainError::timedOut()), {},
          {.unreachable = true, .reason = "It did not answer within 30 seconds."},
          "First result ended in callTimedOut: read 0.4 sec, 1 windows sent, call 0.0 sec"},

@@ -36,6 +36,21 @@ bool saysMoreThanItsNames(const BackgroundWindowSnapshot& window) {
 
 }  // namespace
 
+const std::vector<std::string>& FirstLook::settingsApplications() {
+    static const std::vector<std::string> identifiers = {
+        "com.apple.systempreferences",
+        // GNOME, KDE Plasma, Xfce, Cinnamon, MATE, LXQt and Budgie.
+        "org.gnome.Settings", "gnome-control-center",
+        "systemsettings", "org.kde.systemsettings", "systemsettings5",
+        "xfce-settings-manager", "xfce4-settings-manager",
+        "cinnamon-settings",
+        "matecc", "mate-control-center",
+        "lxqt-config",
+        "budgie-control-center",
+    };
+    return identifiers;
+}
+
 FirstResultRequest FirstLook::prepared(const std::vector<BackgroundWindowSnapshot>& windows,
                                        const std::set<std::string, std::less<>>& excludingBundleIdentifiers) {
     // Identifiers differ in case between packagings of one application (Flatpak, distribution

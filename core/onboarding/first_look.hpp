@@ -50,6 +50,11 @@ namespace FirstLook {
 // The bytes of window text one request carries at most.
 inline constexpr size_t textBudget = 65'536;
 
+// The desktops' settings applications, whose windows show how the computer is set up rather than
+// the person's work: the macOS one, then the Linux desktops' own by their desktop-entry ids and
+// window classes.
+const std::vector<std::string>& settingsApplications();
+
 // The windows in order, without those of an excluded application (identifiers compared
 // ignoring case) and those whose text has no
 // line beyond their window and application names; numbered from 1 and cut to the budget.
