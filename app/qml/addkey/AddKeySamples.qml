@@ -16,6 +16,19 @@ QtObject {
             }
         },
         Sample {
+            id: typed
+            name: "typed"
+            width: 640
+            view: Component {
+                AddKeyView {
+                    id: typedView
+                    height: 520
+                    controller: AddKeyPreviewController { key: ({ way: "openRouter", input: "", maskedKey: "", maskedKeyIsSaved: false, placeholder: "sk-or-\u2026", inputIsNotAKey: false, notAKeyLine: "That is not a key. A key starts with sk-ant- or sk-or-.", phase: "start", secondDone: false, secondBad: false, secondDetail: "Not yet", showsRetry: false, noLimit: false, privacy: "With a key, the text Tarvik reads goes to OpenRouter and then OpenAI.", keyWorks: false, model: "luna", pickedModel: "" }) }
+                    Timer { interval: 0; running: true; onTriggered: typed.named(typedView, "keyField").text = "sk-or-v1-3f9a0c1d2e7b45a8" }
+                }
+            }
+        },
+        Sample {
             name: "not-a-key"
             width: 640
             view: Component {

@@ -119,6 +119,25 @@ QtObject {
             }
         },
         Sample {
+            id: keyTyped
+            name: "key-typed"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    id: typedContent
+                    controller: OnboardingPreviewController {
+                        step: "key"
+                        progressCurrent: 3
+                        progressTotal: 7
+                        continueProminent: false
+                        page: ({ key: { way: "openRouter", input: "", maskedKey: "", maskedKeyIsSaved: false, placeholder: "sk-or-\u2026", inputIsNotAKey: false, notAKeyLine: "That is not a key. A key starts with sk-ant- or sk-or-.", phase: "start", secondDone: false, secondBad: false, secondDetail: "Not yet", showsRetry: false, noLimit: false, privacy: "With a key, the text Tarvik reads goes to OpenRouter and then OpenAI.", keyWorks: false, model: "luna", pickedModel: "" } })
+                    }
+                    // A key being pasted, before its check.
+                    Timer { interval: 0; running: true; onTriggered: keyTyped.named(typedContent, "keyField").text = "sk-or-v1-3f9a0c1d2e7b45a8" }
+                }
+            }
+        },
+        Sample {
             name: "key-checking"
             width: 640
             view: Component {
@@ -284,6 +303,22 @@ QtObject {
                         progressCurrent: 4
                         page: ({ suggestions: [{ bundleIdentifier: "a1", displayName: "Private app 1" }, { bundleIdentifier: "a2", displayName: "Private app 2" }, { bundleIdentifier: "a3", displayName: "Private app 3" }, { bundleIdentifier: "a4", displayName: "Private app 4" }, { bundleIdentifier: "a5", displayName: "Private app 5" }, { bundleIdentifier: "a6", displayName: "Private app 6" }, { bundleIdentifier: "a7", displayName: "Private app 7" }, { bundleIdentifier: "a8", displayName: "Private app 8" }, { bundleIdentifier: "a9", displayName: "Private app 9" }, { bundleIdentifier: "a10", displayName: "Private app 10" }], blocked: [{ bundleIdentifier: "", displayName: "Banking" }], running: [], heights: { suggested: 4.5, blocked: 1, spare: 0.5 }, blockAllLabel: "Block All 10 suggested apps" })
                     }
+                }
+            }
+        },
+        Sample {
+            id: privateAddMenu
+            name: "private-add-menu"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    id: addMenuContent
+                    controller: OnboardingPreviewController {
+                        step: "blockedApplications"
+                        progressCurrent: 4
+                        page: ({ suggestions: [], blocked: [{ bundleIdentifier: "org.telegram.desktop", displayName: "Telegram" }], running: [{ displayName: "Firefox" }, { displayName: "Signal" }, { displayName: "Thunderbird" }], heights: { suggested: 0, blocked: 1, spare: 0 }, blockAllLabel: "" })
+                    }
+                    Timer { interval: 0; running: true; onTriggered: privateAddMenu.named(addMenuContent, "addApp").clicked() }
                 }
             }
         },

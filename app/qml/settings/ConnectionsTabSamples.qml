@@ -54,6 +54,21 @@ QtObject {
             }
         },
         Sample {
+            id: connectMenu
+            name: "connect-menu"
+            width: 620
+            view: Component {
+                ConnectionsTab {
+                    id: menuTab
+                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    menu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: true },
+                           { entryID: "codex", title: "Codex", icon: "", isChecked: false },
+                           { entryID: "gemini-cli", title: "Gemini CLI", icon: "", isChecked: false }]
+                    Timer { interval: 0; running: true; onTriggered: connectMenu.named(connectMenu.named(menuTab, "list"), "connectMenu").clicked() }
+                }
+            }
+        },
+        Sample {
             name: "needs-repair"
             width: 620
             view: Component {
