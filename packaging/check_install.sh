@@ -27,5 +27,13 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$dimensions" = "$size x $size" ] || fail "the ${size}x${size} icon is $dimensions"
 done
 [ -f "$usr/share/doc/tarvik/copyright" ] || fail "no copyright file"
+# The command has its manual page, which man reads without a warning (as lintian asks it to).
+page=$usr/share/man/man1/tarvik.1.gz
+if [ -f "$page" ]; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+else
+  fail "no manual page for bin/tarvik"
+fi
 [ $failed -eq 0 ] && echo "installed layout is complete"
 exit $failed

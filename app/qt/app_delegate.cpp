@@ -63,6 +63,7 @@
 #include "add_key_window_controller.hpp"
 #include "app_commands.hpp"
 #include "appearance.hpp"
+#include "command_line.hpp"
 #include "presentation/settings/settings_texts.hpp"
 #include "analytics_build.hpp"
 #include "service_origins_build.hpp"
@@ -899,7 +900,7 @@ void AppDelegate::relaunch(const std::vector<std::string>& arguments) {
     std::vector<std::string> words{program.string()};
     for (const std::string& argument : arguments) {
         // A copy started again is not one the login started.
-        if (argument != "--autostart") words.push_back(argument);
+        if (argument != CommandLine::autostartOption) words.push_back(argument);
     }
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -12,7 +12,12 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include "analytics_build.hpp"
 #include "app_delegate.hpp"
+#include "command_line.hpp"
 #include "window_identity.hpp"
 #include "model/data_folder.hpp"
 
@@ -20,6 +25,13 @@
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
 int main(int argc, char** argv) {
+    // Asked on a terminal: answered there, before any window system, lock or data folder.
+    const std::vector<std::string_view> given(argv + std::min(argc, 1), argv + argc);
+    if (const std::optional<int> status = tarvik::CommandLine::answer(
+            given, TARVIK_VERSION, !tarvik::AnalyticsBuild::projectToken().empty(), std::cout, std::cerr)) {
+        return *status;
+    }
+
     // SIGTERM and SIGINT are an ordinary quit. They are blocked before any thread starts, so
     // every thread inherits the mask, and read from a descriptor on the event loop.
     sigset_t quitSignals;
