@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -128,6 +129,29 @@ TEST_F(SettingsWindowAppTest, SettingsFromTheTrayOpenOnTheHealthTabWhileARowNeed
     for (const char* tab : {"General", "Assistant", "Health", "Privacy", "Connections"})
         EXPECT_NE(std::find(found.begin(), found.end(), tab), found.end()) << tab;
     quit(*desktop);
+}
+
+TEST_F(SettingsWindowAppTest, TheSettingsWindowKeepsItsFrameInTarviksOneSettingsFile) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    std::optional<uint32_t> settings;
+    ASSERT_TRUE(testing::eventually([&] { return (settings = desktop->topLevelWindow(app.processIdentifier)).has_value(); }, 10));
+    // Closed with its close button, the window saves where it was.
+    desktop->closeWindow(*settings);
+    const fs::path file = temp / "config" / "Tarvik" / "Tarvik.conf";
+    EXPECT_TRUE(testing::eventually([&] {
+        std::ifstream stream(file);
+        const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        return text.find("TarvikSettings=") != std::string::npos;
+    }, 10)) << "the frame is in " << file;
+    quit(*desktop);
+
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(temp / "config"))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), temp / "config").string());
+    EXPECT_EQ(files, std::vector<std::string>{"Tarvik/Tarvik.conf"});
 }
 
 TEST_F(SettingsWindowAppTest, AKeyPastedInTheAssistantTabIsCheckedSavedInTheKeyringAndShownMasked) {

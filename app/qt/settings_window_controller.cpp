@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* frameKey = "TarvikSettings";
 
+// The application's one settings file, ~/.config/Tarvik/Tarvik.conf; QSettings' defaults would
+// make another beside it, under "Unknown Organization".
+QSettings applicationSettings() { return QSettings(QStringLiteral("Tarvik"), QStringLiteral("Tarvik")); }
+
 }  // namespace
 
 SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel> viewModel,
@@ -37,7 +41,7 @@ SettingsWindowController::SettingsWindowController(std::shared_ptr<AppViewModel>
         return;
     }
     QQmlEngine::setObjectOwnership(window_, QQmlEngine::CppOwnership);
-    const QRect saved = QSettings().value(QLatin1String(frameKey)).toRect();
+    const QRect saved = applicationSettings().value(QLatin1String(frameKey)).toRect();
     if (saved.isValid()) {
         placeOnScreen(*window_, saved);
     } else {
@@ -57,7 +61,7 @@ void SettingsWindowController::show() {
 }
 
 void SettingsWindowController::saveFrame() {
-    if (window_) QSettings().setValue(QLatin1String(frameKey), window_->geometry());
+    if (window_) applicationSettings().setValue(QLatin1String(frameKey), window_->geometry());
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
