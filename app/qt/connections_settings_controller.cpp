@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "backends/codex_installation.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
 #include "thread_hand_over.hpp"
@@ -67,9 +70,12 @@ std::string runCommands(const std::vector<std::vector<std::string>>& commands,
             continue;
         }
         try {
+            // The program's own folder leads PATH, as for the Codex tool's own calls: a Node tool
+            // installed by nvm finds the node beside it, which a launcher's PATH lacks.
             std::shared_ptr<ChildProcess> child = ChildProcess::start(
                 {.executable = *program,
                  .arguments = std::vector<std::string>(words.begin() + 1, words.end()),
+                 .environment = CodexInstallation{.executableURL = *program}.processEnvironment(currentEnvironment()),
                  .output = ChildStream::pipe(64 * 1024),
                  .errorOutput = ChildStream::pipe(64 * 1024)});
             SystemMonotonicClock clock;
@@ -105,6 +111,7 @@ ConnectionsSettingsController::ConnectionsSettingsController(std::shared_ptr<App
     clock_.start();
     rebuild();
     readSetups();
+    readSearchPath();
 }
 
 ConnectionsSettingsController::~ConnectionsSettingsController() { model_->changed().disconnect(subscription_); }
@@ -281,10 +288,6 @@ void ConnectionsSettingsController::openSheet(const QString& kind, const QString
                                               [entry](const AgentConnection& c) { return c.catalogID == entry->id; });
     const ConnectionsSettingsTab::ConnectSheet sheet =
         ConnectionsSettingsTab::connectSheet(*entry, desktop_.helperPath.string(), appPath(*entry), isListed, isRepair);
-    bool canRun = !sheet.commandArguments.empty();
-    for (const auto& words : sheet.commandArguments) {
-        canRun = canRun && !words.empty() && findProgram(words.front(), desktop_.searchPath).has_value();
-    }
     sheet_ = kind;
     sheetEntry_ = entryID;
     sheetModel_ = {{QStringLiteral("title"), text(sheet.title)},
@@ -292,11 +295,35 @@ void ConnectionsSettingsController::openSheet(const QString& kind, const QString
                    {QStringLiteral("asksRights"), sheet.asksRights},
                    {QStringLiteral("question"), text(sheet.question)},
                    {QStringLiteral("command"), sheet.command ? text(*sheet.command) : QString()},
-                   {QStringLiteral("canRun"), canRun},
+                   {QStringLiteral("canRun"), canRun(sheet.commandArguments)},
                    {QStringLiteral("note"), text(sheet.note)},
                    {QStringLiteral("mainButton"), text(sheet.mainButton)},
                    {QStringLiteral("icon"), icon(entry)}};
     Q_EMIT changed();
+}
+
+bool ConnectionsSettingsController::canRun(const std::vector<std::vector<std::string>>& commands) const {
+    return !commands.empty() && std::all_of(commands.begin(), commands.end(), [this](const std::vector<std::string>& words) {
+        return !words.empty() && findProgram(words.front(), desktop_.searchPath).has_value();
+    });
+}
+
+void ConnectionsSettingsController::readSearchPath() {
+    if (!desktop_.readSearchPath) return;
+    std::weak_ptr<bool> alive = alive_;
+    startOnPool(*QThreadPool::globalInstance(), [this, alive, read = desktop_.readSearchPath] {
+        std::vector<fs::path> folders = read();
+        invokeOnThreadOf(QCoreApplication::instance(), [this, alive, folders = std::move(folders)] {
+            if (alive.expired()) return;
+            desktop_.searchPath = folders;
+            // A sheet already open offers its Run button by the new places, keeping what ran.
+            if (sheet_ != QLatin1String("app") && sheet_ != QLatin1String("repair")) return;
+            const QString output = runOutput_;
+            openSheet(QString(sheet_), QString(sheetEntry_));
+            runOutput_ = output;
+            Q_EMIT changed();
+        });
+    });
 }
 
 void ConnectionsSettingsController::closeSheet() {

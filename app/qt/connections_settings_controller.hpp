@@ -44,6 +44,9 @@ public:
         std::filesystem::path home{};
         // The folders searched for a command's program, in order (PATH).
         std::vector<std::filesystem::path> searchPath{};
+        // Blocking, asked once away from the main thread: the folders searched from then on, in
+        // place of `searchPath`. None: `searchPath` stays.
+        std::function<std::vector<std::filesystem::path>()> readSearchPath{};
         // The folders holding applications' desktop entries (XDG data folders + "applications").
         std::vector<std::filesystem::path> applicationFolders{};
         // Opens a link with the desktop's URL handler; false when nothing opened it.
@@ -96,6 +99,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void readSearchPath();
+    bool canRun(const std::vector<std::vector<std::string>>& commands) const;
     std::optional<std::string> appPath(const AgentAppCatalog::Entry& entry) const;
     bool isInstalled(const AgentAppCatalog::Entry& entry) const;
     QString icon(const AgentAppCatalog::Entry* entry) const;

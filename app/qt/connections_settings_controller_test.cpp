@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "connections_settings_controller.hpp"
+#include "settings_window_model.hpp"
 #include "support/gui_application.hpp"
 #include "support/view_model_rig.hpp"
 
@@ -47,20 +48,22 @@ struct ConnectionsRig : testing::ViewModelRig {
         writeProgram(helper, "#!/bin/sh\n");
         ::setenv("HOME", home.c_str(), 1);
     }
-    ConnectionsSettingsController& make() {
+    // `adjust` changes the desktop before the controller is made.
+    ConnectionsSettingsController& make(const std::function<void(ConnectionsSettingsController::Desktop&)>& adjust = {}) {
         AppViewModel& made = ViewModelRig::make();
         shared = std::shared_ptr<AppViewModel>(&made, [](AppViewModel*) {});
-        controller = std::make_unique<ConnectionsSettingsController>(
-            shared, ConnectionsSettingsController::Desktop{.helperPath = helper,
-                                                          .home = home,
-                                                          .searchPath = {bin},
-                                                          .applicationFolders = {folder.path() / "applications"},
-                                                          .openURL = [this](const std::string& url) {
-                                                              opened.push_back(url);
-                                                              return openSucceeds;
-                                                          },
-                                                          .timeZone = "UTC",
-                                                          .now = [] { return Date{1'797'257'100}; }});
+        ConnectionsSettingsController::Desktop desktop{.helperPath = helper,
+                                                       .home = home,
+                                                       .searchPath = {bin},
+                                                       .applicationFolders = {folder.path() / "applications"},
+                                                       .openURL = [this](const std::string& url) {
+                                                           opened.push_back(url);
+                                                           return openSucceeds;
+                                                       },
+                                                       .timeZone = "UTC",
+                                                       .now = [] { return Date{1'797'257'100}; }};
+        if (adjust) adjust(desktop);
+        controller = std::make_unique<ConnectionsSettingsController>(shared, std::move(desktop));
         return *controller;
     }
     // Runs the Qt events until `done` holds.
@@ -127,6 +130,57 @@ TEST(ConnectionsSettingsControllerTest, AProgramMissingFromTheSearchPathIsNotOff
     EXPECT_TRUE(controller.sheetModel().value("command").toString().startsWith("gemini mcp add"));
     EXPECT_EQ(ConnectionsSettingsController::findProgram("claude; rm -rf ~", {rig.bin}), std::nullopt);
     EXPECT_EQ(ConnectionsSettingsController::findProgram("../bin/claude", {rig.bin}), std::nullopt);
+}
+
+// PATH as a desktop launcher gives it, for one test.
+class LauncherPath {
+public:
+    explicit LauncherPath(const fs::path& only) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        ::setenv("PATH", only.c_str(), 1);
+    }
+    ~LauncherPath() { ::setenv("PATH", saved_.c_str(), 1); }
+    LauncherPath(const LauncherPath&) = delete;
+    LauncherPath& operator=(const LauncherPath&) = delete;
+
+private:
+    std::string saved_;
+};
+
+TEST(ConnectionsSettingsControllerTest, TheCodexToolWhereItsInstallCommandPutsItIsOfferedToRunOffThePath) {
+    ConnectionsRig rig;
+    // Where "npm install -g --prefix ~/.local" puts the tool, and a PATH without that folder.
+    const fs::path local = rig.home / ".local" / "bin";
+    fs::create_directories(local);
+    writeProgram(local / "codex", "#!/bin/sh\necho \"codex $*\"\n");
+    const LauncherPath path(rig.folder.path() / "empty");
+    ConnectionsSettingsController& controller = rig.make([](ConnectionsSettingsController::Desktop& desktop) {
+        const ConnectionsSettingsController::Desktop system = SettingsDesktop::system().connections;
+        desktop.searchPath = system.searchPath;
+        desktop.readSearchPath = system.readSearchPath;
+    });
+
+    controller.openSheet("app", "codex");
+    EXPECT_EQ(controller.sheetModel().value("command").toString().toStdString(),
+              "codex mcp add tarvik -- '" + rig.helper.string() + "'");
+    ASSERT_TRUE(rig.until([&] { return controller.sheetModel().value("canRun").toBool(); }))
+        << "the open sheet offers Run once the places are read";
+    controller.runCommand("codex", false);
+    ASSERT_TRUE(rig.until([&] { return !controller.running(); }));
+    EXPECT_EQ(controller.runOutput().toStdString(), "codex mcp add tarvik -- " + rig.helper.string());
+}
+
+TEST(ConnectionsSettingsControllerTest, AToolRunsWithItsOwnFolderOnThePathForWhatItStarts) {
+    ConnectionsRig rig;
+    // As nvm installs a Node tool: "#!/usr/bin/env node" finds the node beside it.
+    writeProgram(rig.bin / "node-beside", "#!/bin/sh\necho \"node ran $*\"\n");
+    writeProgram(rig.bin / "codex", "#!/bin/sh\nexec node-beside \"$@\"\n");
+    const LauncherPath path(rig.folder.path() / "empty");
+    ConnectionsSettingsController& controller = rig.make();
+    controller.openSheet("app", "codex");
+    ASSERT_TRUE(controller.sheetModel().value("canRun").toBool());
+    controller.runCommand("codex", false);
+    ASSERT_TRUE(rig.until([&] { return !controller.running(); }));
+    EXPECT_EQ(controller.runOutput().toStdString(), "node ran mcp add tarvik -- " + rig.helper.string());
 }
 
 TEST(ConnectionsSettingsControllerTest, AnOldHelperPathNeedsRepairAndInstallLinkFailuresKeepTheConnection) {

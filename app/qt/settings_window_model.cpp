@@ -12,10 +12,12 @@
 #include <array>
 #include <cstdlib>
 
+#include "backends/codex_installation.hpp"
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
 #include "lifecycle/app_updater.hpp"
 #include "lifecycle/screen_reading_pause.hpp"
+#include "model/data_folder.hpp"
 #include "presentation/settings/settings_texts.hpp"
 #include "thread_hand_over.hpp"
 
@@ -88,6 +90,9 @@ SettingsDesktop SettingsDesktop::system() {
         for (const QString& folder : QString::fromLocal8Bit(path).split(QLatin1Char(':'), Qt::SkipEmptyParts))
             if (folder.startsWith(QLatin1Char('/'))) desktop.connections.searchPath.emplace_back(folder.toStdString());
     }
+    // The Codex tool and other agents' commands are where discovery finds them, which a launcher's
+    // PATH may lack (~/.local/bin, where the tool's own install command puts it).
+    desktop.connections.readSearchPath = [] { return CodexInstallation::defaultSearchFolders(DataFolder::processEnvironment()); };
     desktop.connections.applicationFolders = InstalledApplications::standardDirectories();
     desktop.connections.openURL = [](const std::string& url) { return QDesktopServices::openUrl(QUrl(qs(url))); };
     desktop.health = thisSession();

@@ -250,18 +250,25 @@ const std::vector<int64_t>& CodexInstallation::minimumVersion() {
     return version;
 }
 
-std::vector<std::filesystem::path> CodexInstallation::defaultCandidatePaths(const Environment& environment) {
+std::vector<std::filesystem::path> CodexInstallation::defaultSearchFolders(const Environment& environment) {
     std::vector<std::filesystem::path> folders = searchFolders(environment);
     for (std::filesystem::path& folder : usualFolders(environment)) folders.push_back(std::move(folder));
     for (std::filesystem::path& folder : nodeManagerFolders(environment)) folders.push_back(std::move(folder));
     if (std::optional<std::filesystem::path> npmBin = npmGlobalBin(folders, environment)) folders.push_back(*npmBin);
 
-    std::vector<std::filesystem::path> paths;
+    std::vector<std::filesystem::path> unique;
     std::set<std::string> seen;
     for (const std::filesystem::path& folder : folders) {
-        const std::filesystem::path path = (folder / "codex").lexically_normal();
-        appendUnique(paths, seen, path, path.string());
+        // "/usr/bin/" and "/usr/bin" are one folder.
+        const std::filesystem::path normal = (folder / "").lexically_normal().parent_path();
+        appendUnique(unique, seen, normal, normal.string());
     }
+    return unique;
+}
+
+std::vector<std::filesystem::path> CodexInstallation::defaultCandidatePaths(const Environment& environment) {
+    std::vector<std::filesystem::path> paths;
+    for (const std::filesystem::path& folder : defaultSearchFolders(environment)) paths.push_back(folder / "codex");
     return paths;
 }
 

@@ -40,12 +40,15 @@ struct CodexInstallation {
     };
     using ProcessResult = std::variant<Finished, TimedOut, NotStarted>;
 
-    // The places looked at when TARVIK_CODEX_PATH is not set, in order: each absolute folder of
+    // The folders looked in when TARVIK_CODEX_PATH is not set, in order: each absolute folder of
     // PATH, ~/.local/bin, /usr/local/bin, /usr/bin, the bin folder of each Node version of nvm
     // ($NVM_DIR, else ~/.nvm; newest first), Volta's bin ($VOLTA_HOME, else ~/.volta), pnpm's
     // global folder ($PNPM_HOME, else ~/.local/share/pnpm), then npm's global bin folder
-    // (`npm prefix -g` plus "bin", when npm is found in those folders); each with "codex"
-    // appended, repeats dropped.
+    // (`npm prefix -g` plus "bin", when npm is found in those folders); repeats dropped. A
+    // desktop launcher's PATH often lacks the folders where these tools put their commands. Runs
+    // npm when it is found (up to 8 seconds): call it away from the main thread.
+    static std::vector<std::filesystem::path> defaultSearchFolders(const Environment& environment);
+    // Each of those folders with "codex" appended.
     static std::vector<std::filesystem::path> defaultCandidatePaths(const Environment& environment);
 
     // The executable to use without any check: TARVIK_CODEX_PATH when set and not empty (absent
