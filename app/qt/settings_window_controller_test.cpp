@@ -427,6 +427,29 @@ TEST_F(SettingsWindowFixture, TheStartupNotesTellWhatWorksUnderWayland) {
     }
 }
 
+// The package manager updates this copy: the General tab says which copy it is and that it does
+// not check for updates itself.
+TEST_F(SettingsWindowFixture, TheGeneralTabShowsTheVersionLineOfACopyWithoutAnUpdater) {
+    struct Case {
+        std::optional<std::string> build;
+        const char* line;
+    };
+    for (const Case& c : {Case{"212", "Version 1.4 (212)"}, Case{std::nullopt, "Development build"}}) {
+        SettingsDesktop session = desktop();
+        session.build = c.build;
+        SettingsWindowController controller(model, nullptr, [] {}, session, &engine);
+        model->setSelectedSettingsTab(TarvikSettingsTab::general);
+        controller.show();
+        settle();
+        QQuickItem* line = find(controller, "versionLine");
+        QQuickItem* footnote = find(controller, "updatesFootnote");
+        ASSERT_TRUE(line && footnote);
+        EXPECT_TRUE(line->isVisible() && footnote->isVisible());
+        EXPECT_EQ(line->property("text").toString().toStdString(), c.line);
+        EXPECT_EQ(footnote->property("text").toString(), QStringLiteral("This copy of Tarvik does not check for updates."));
+    }
+}
+
 TEST_F(SettingsWindowFixture, HistoryRetentionResetAndTheRestoreConfirmation) {
     auto controller = open();
     SettingsWindowModel& settings = controller->model();

@@ -15,7 +15,6 @@
 #include "backends/codex_installation.hpp"
 #include "capture/capture_privacy.hpp"
 #include "foundation/log.hpp"
-#include "lifecycle/app_updater.hpp"
 #include "lifecycle/screen_reading_pause.hpp"
 #include "model/data_folder.hpp"
 #include "presentation/settings/settings_texts.hpp"
@@ -231,7 +230,7 @@ QVariantMap SettingsWindowModel::general() const {
         {QStringLiteral("prioritiesFootnote"),
          preferences.priorities().empty() ? SettingsTexts::noPrioritiesFootnote : SettingsTexts::prioritiesFootnote},
         {QStringLiteral("hasUpdater"), updater_ != nullptr},
-        {QStringLiteral("versionLine"), qs(AppVersion::line(AppUpdater::buildInfoDictionary(desktop_.version.value_or(""), desktop_.build)))},
+        {QStringLiteral("versionLine"), qs(SettingsTexts::versionLine(desktop_.version, desktop_.build))},
         {QStringLiteral("updatesFootnote"), SettingsTexts::noUpdater},
         {QStringLiteral("retentionDays"), static_cast<int>(preferences.historyRetentionDays)},
         {QStringLiteral("retentionChoices"), retentionChoices},

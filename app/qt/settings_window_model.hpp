@@ -31,7 +31,8 @@
 namespace tarvik {
 
 // The updater whose rows the General tab would show. No Linux build updates itself
-// (AppUpdater::isConfigured), so none is ever made and the window shows the version line alone.
+// (AppUpdater::isConfigured), so none is ever made and the window shows the version line and
+// that this copy does not check for updates.
 class SoftwareUpdater;
 
 // What the window needs of the desktop; each member has a real default (SettingsDesktop::system).

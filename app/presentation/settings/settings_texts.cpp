@@ -4,6 +4,7 @@
 #include <set>
 
 #include "capture/capture_privacy.hpp"
+#include "lifecycle/app_updater.hpp"
 #include "memory/history_clear_range.hpp"
 #include "presentation/settings/settings_health_rows.hpp"
 
@@ -87,6 +88,11 @@ std::string SettingsTexts::passwordManagersSentence(const std::vector<BlockedApp
 
 std::string SettingsTexts::systemApplicationsSentence(const std::vector<BlockedApplication>& systemApplications) {
     return joinedNames(systemApplications) + " are always blocked too.";
+}
+
+std::string SettingsTexts::versionLine(const std::optional<std::string>& version, const std::optional<std::string>& build) {
+    const std::optional<std::string> nonEmptyBuild = build && !build->empty() ? build : std::nullopt;
+    return AppVersion::line(AppUpdater::buildInfoDictionary(version.value_or(""), nonEmptyBuild));
 }
 
 std::string SettingsTexts::storedFootnote(bool sendsAnalytics) {

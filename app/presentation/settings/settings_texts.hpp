@@ -74,6 +74,9 @@ inline constexpr const char* loginItemFootnote =
 inline constexpr const char* loginItemApproval = "Your desktop is waiting for approval before Tarvik can open at login.";
 inline constexpr const char* loginItemUnreadable = "The desktop couldn't read Tarvik's autostart entry.";
 inline constexpr const char* noUpdater = "This copy of Tarvik does not check for updates.";
+// The running copy's version line, shown above `noUpdater`: "Version " + version + " (" + build
+// + ")", or "Development build" when either is missing or empty.
+std::string versionLine(const std::optional<std::string>& version, const std::optional<std::string>& build);
 inline constexpr const char* prioritiesFootnote =
     "Tarvik keeps these in mind when it writes your tasks and answers in chat. Change them in chat.";
 inline constexpr const char* noPrioritiesFootnote = "Tell Tarvik in chat what matters to you now and what can wait.";

@@ -70,18 +70,22 @@ SettingsForm {
         Footnote { objectName: "prioritiesFootnote"; text: tab.general.prioritiesFootnote; Layout.fillWidth: true }
     }
 
-    // Only a build that updates itself has this section; the package manager updates the others.
+    // Which copy this is; a copy the package manager updates says that it does not check itself.
     SettingsSection {
         objectName: "updatesSection"
-        visible: tab.general.hasUpdater === true
         title: "Updates"
-        Text {
+        SelectableText {
             objectName: "versionLine"
             text: tab.general.versionLine
             font: Style.bodyFont
-            color: Style.primaryText
+            Layout.fillWidth: true
         }
-        Footnote { visible: !tab.general.hasUpdater; text: tab.general.updatesFootnote; Layout.fillWidth: true }
+        Footnote {
+            objectName: "updatesFootnote"
+            visible: !tab.general.hasUpdater
+            text: tab.general.updatesFootnote
+            Layout.fillWidth: true
+        }
     }
 
     SettingsSection {

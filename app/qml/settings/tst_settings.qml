@@ -84,11 +84,17 @@ Item {
             tryCompare(control, "checked", false)
         }
 
-        function test_the_updates_section_is_there_only_with_an_updater() {
+        function test_a_copy_without_an_updater_shows_its_version_and_that_it_does_not_check() {
             const t = make(generalTab, generalCase)
-            verify(!findChild(t.view, "updatesSection").visible, "the package manager updates this build")
-            t.settings.publish("general", { hasUpdater: true })
-            tryCompare(findChild(t.view, "updatesSection"), "visible", true)
+            verify(findChild(t.view, "updatesSection").visible)
+            const line = findChild(t.view, "versionLine")
+            verify(line.visible)
+            compare(line.text, "Version 1.4 (7)")
+            const footnote = findChild(t.view, "updatesFootnote")
+            verify(footnote.visible)
+            compare(footnote.text, "This copy of Tarvik does not check for updates.")
+            t.settings.publish("general", { versionLine: "Development build" })
+            tryCompare(line, "text", "Development build")
         }
 
         function test_priorities_are_removed_at_once() {
