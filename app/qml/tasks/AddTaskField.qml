@@ -72,26 +72,46 @@ Rectangle {
         Keys.onEscapePressed: text = ""
         onActiveFocusChanged: if (!activeFocus) box.submit()
     }
-    Rectangle {
+    // With no text the shortcut in a key cap; with text the counter against 100.
+    Item {
         id: hint
         anchors.right: parent.right
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         readonly property bool empty: field.text === ""
-        implicitWidth: hintText.implicitWidth + (empty ? 8 : 0)
-        implicitHeight: hintText.implicitHeight + (empty ? 2 : 0)
+        implicitWidth: empty ? keyCap.width : counter.implicitWidth
+        implicitHeight: empty ? keyCap.height : counter.implicitHeight
         width: implicitWidth
         height: implicitHeight
-        radius: 3
-        color: "transparent"
-        border.width: empty ? 0.5 : 0
-        border.color: Style.alpha(Style.secondaryText, 0.25)
-        Text {
-            id: hintText
-            anchors.centerIn: parent
-            text: hint.empty ? qsTr("Ctrl+N") : TextLimit.count(field.text) + "/100"
-            font.family: Style.fontFamily
-            font.pointSize: Style.points(11)
+        Rectangle {
+            id: keyCap
+            objectName: "addTaskKeyCap"
+            visible: hint.empty
+            width: keyText.implicitWidth + 8
+            height: keyText.implicitHeight + 2
+            radius: 3
+            color: "transparent"
+            border.width: 0.5
+            border.color: Style.alpha(Style.secondaryText, 0.25)
+            // The letters' ink, not their advances, is centred: the advances of "C" and "N"
+            // leave unequal room beside them, and the N then nearly touched the outline.
+            TextMetrics { id: keyInk; font: keyText.font; text: keyText.text }
+            Text {
+                id: keyText
+                x: (keyCap.width - keyInk.tightBoundingRect.width) / 2 - keyInk.tightBoundingRect.x
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Ctrl+N")
+                font: Style.font(11)
+                color: Style.secondaryText
+            }
+        }
+        EqualDigitsText {
+            id: counter
+            objectName: "addTaskCounter"
+            visible: !hint.empty
+            anchors.verticalCenter: parent.verticalCenter
+            text: TextLimit.count(field.text) + "/100"
+            font: Style.font(11)
             color: Style.secondaryText
         }
     }

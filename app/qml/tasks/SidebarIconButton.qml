@@ -30,6 +30,8 @@ Item {
         symbol: button.symbol
         size: button.size
         rotation: button.rotationDegrees
+        // Turns with the area it opens or closes.
+        Behavior on rotation { NumberAnimation { duration: Style.duration(250); easing.type: Easing.OutCubic } }
         color: button.isHovered ? Style.primaryText : Style.secondaryText
     }
     HoverHandler { id: hover }

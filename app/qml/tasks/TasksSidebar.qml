@@ -10,6 +10,9 @@ Rectangle {
     color: Style.pick(Qt.rgba(0.92, 0.92, 0.93, 1), Qt.rgba(0.17, 0.17, 0.18, 1))
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Sidebar")
+    // An area opens and closes with the motion of a spring of response 0.2 s and damping 0.85,
+    // which an ease-out cubic of 250 ms follows to within a few hundredths.
+    readonly property int springMilliseconds: Style.duration(250)
 
     ListView {
         id: list
@@ -27,6 +30,19 @@ Rectangle {
         Keys.onReturnPressed: event => { event.accepted = sidebar.tasks && sidebar.tasks.renameSelectedTrack() }
         Keys.onUpPressed: sidebar.step(-1)
         Keys.onDownPressed: sidebar.step(1)
+
+        // An opened area's tracks fade in and push the lines below down; a closed one's fade out
+        // as the lines below rise. A line caught mid-fade by another change ends wholly shown.
+        add: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: sidebar.springMilliseconds; easing.type: Easing.OutCubic }
+        }
+        remove: Transition {
+            NumberAnimation { property: "opacity"; to: 0; duration: sidebar.springMilliseconds; easing.type: Easing.OutCubic }
+        }
+        displaced: Transition {
+            NumberAnimation { property: "y"; duration: sidebar.springMilliseconds; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; to: 1; duration: sidebar.springMilliseconds; easing.type: Easing.OutCubic }
+        }
 
         delegate: Item {
             id: line

@@ -125,6 +125,7 @@ Rectangle {
             label: qsTr("Main Menu")
             help: qsTr("Main menu")
             checked: applicationMenu.visible
+            menuOpen: applicationMenu.visible
             onClicked: applicationMenu.popup(menuButton, menuButton.width - applicationMenu.width, menuButton.height + 4)
             TaskRowMenu {
                 id: applicationMenu

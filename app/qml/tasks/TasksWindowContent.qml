@@ -29,15 +29,18 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         orientation: Qt.Horizontal
+        readonly property real dividerWidth: 1
         handle: Rectangle {
-            implicitWidth: 1
+            implicitWidth: split.dividerWidth
             color: Style.separator
         }
 
         Item {
             id: tasksColumn
             SplitView.fillWidth: true
-            SplitView.minimumWidth: content.controller && content.controller.animatingColumn ? 0 : 760
+            // At the window's narrowest with the column open (1060 = 760 + 300) the divider's
+            // point comes out of the list, so the column is whole.
+            SplitView.minimumWidth: chatSlot.animating ? 0 : 760 - (chatSlot.visible ? split.dividerWidth : 0)
 
             TasksSidebar {
                 id: sidebar
@@ -93,7 +96,10 @@ Item {
             clip: true
             SplitView.preferredWidth: columnWidth
             SplitView.minimumWidth: animating ? 0 : 300
-            SplitView.maximumWidth: animating ? columnWidth : 480
+            // The list keeps its minimum when the window narrows: the column gives way down to
+            // its own minimum, and takes its remembered width back when the window widens.
+            SplitView.maximumWidth: animating ? columnWidth
+                                              : Math.max(300, Math.min(480, split.width - 760 - split.dividerWidth))
 
             function follow() {
                 if (animating) chatSlot.SplitView.preferredWidth = Math.max(0, split.width - heldTasksWidth - 1)

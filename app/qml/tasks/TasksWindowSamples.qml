@@ -42,6 +42,8 @@ QtObject {
         Sample { name: "paused"; width: 996; view: Component { Window { state: "paused" } } },
         Sample { name: "examples"; width: 996; view: Component { Window { state: "samples" } } },
         Sample { name: "chat-open"; width: 1336; view: Component { Window { state: "chat" } } },
+        // The window at its narrowest with the column open.
+        Sample { name: "chat-open-narrowest"; width: 1060; view: Component { Window { state: "chat"; height: 520 } } },
         Sample { name: "first-run"; width: 996; view: Component { Window { state: "firstRun" } } },
         Sample { name: "first-run-chat-open"; width: 1336; view: Component { Window { state: "firstRun+chat" } } },
         Sample { name: "notices"; width: 996; view: Component { Window { state: "notices" } } },

@@ -9,8 +9,11 @@ Item {
     property string help
     property string label: help
     property bool checked: false
+    // The button's menu is open: its tooltip would lie over the menu, so it stays hidden.
+    property bool menuOpen: false
     signal clicked()
     readonly property bool hovered: hover.hovered
+    readonly property bool showsHelp: hovered && help !== "" && !menuOpen
 
     implicitWidth: 32
     implicitHeight: 28
@@ -34,7 +37,7 @@ Item {
     }
     HoverHandler { id: hover }
     TapHandler { onTapped: button.clicked() }
-    ToolTip.visible: hovered && help !== ""
+    ToolTip.visible: showsHelp
     ToolTip.delay: 700
     ToolTip.text: help
 }

@@ -18,9 +18,10 @@ TestCase {
         }
     }
 
-    function makeWindow(state, page) {
+    function makeWindow(state, page, width) {
         const rig = rigs.make(state, page)
-        const content = createTemporaryObject(contentComponent, stage, { controller: rig })
+        const content = createTemporaryObject(contentComponent, stage, width ? { controller: rig, width: width, height: 520 }
+                                                                            : { controller: rig })
         verify(content !== null)
         waitForRendering(content)
         return { rig: rig, content: content, tasks: rig.tasks }
@@ -514,6 +515,80 @@ TestCase {
         verify(pill.visible)
         const right = pill.mapToItem(w.content, pill.width, 0).x
         verify(right <= w.content.width - w.rig.chatColumnWidth, "the pill ends at " + right)
+    }
+
+    // At the window's narrowest with the chat open the column gives way to its minimum, so the
+    // whole composer, its send button included, stays inside the window; widened again, the
+    // column takes its remembered width back.
+    function test_theChatColumnIsWholeAtTheNarrowestWindow() {
+        const w = makeWindow("chat", "home", 1060)
+        const slot = item(w.content, "chatColumnSlot")
+        const send = item(w.content, "sendButton")
+        tryVerify(() => !isPolishScheduled(item(w.content, "tasksSplit")))
+        const right = send.mapToItem(w.content, send.width, 0).x
+        verify(right <= w.content.width, "the send button ends at " + right + " of " + w.content.width)
+        compare(slot.mapToItem(w.content, slot.width, 0).x, w.content.width)
+        compare(slot.width, 300)
+        w.content.width = 1300
+        tryCompare(slot, "width", w.rig.chatColumnWidth)
+        compare(slot.mapToItem(w.content, slot.width, 0).x, w.content.width)
+    }
+
+    // The main menu's tooltip would lie over the open menu: it stays away while the menu is open
+    // and comes back under the pointer once it has closed.
+    function test_theMainMenusTooltipStaysAwayWhileItsMenuIsOpen() {
+        AppCommands.hasTray = false
+        try {
+            const w = makeWindow("welcome", "home")
+            const button = item(w.content, "applicationMenu")
+            const menu = item(w.content, "applicationMenuPopup")
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryVerify(() => button.showsHelp, 3000, "the tooltip shows under the pointer")
+            mouseClick(button)
+            tryCompare(menu, "visible", true)
+            verify(!button.showsHelp)
+            wait(800)
+            verify(!button.showsHelp, "the tooltip came back over the open menu")
+            menu.close()
+            tryCompare(menu, "visible", false)
+            mouseMove(button, button.width / 2 + 1, button.height / 2)
+            tryVerify(() => button.showsHelp, 3000, "the tooltip shows again")
+        } finally {
+            AppCommands.hasTray = true
+        }
+    }
+
+    // An area closes and opens with motion: the lines under it glide to their new places.
+    function test_anAreaClosesAndOpensWithMotion() {
+        Appearance.reducedMotion = false
+        const w = makeWindow("welcome", "home")
+        const list = item(w.content, "sidebarList")
+        const waiting = () => findChild(w.content, "sidebar:waiting")
+        const open = waiting().y
+        w.tasks.setAreaOpen("a1", false)
+        waitForItemPolished(list)
+        verify(waiting().y > open - 28, "the line below jumped to " + waiting().y + " from " + open)
+        tryVerify(() => !list.displaced.running && waiting().y < open - 28, 2000)
+        const closed = waiting().y
+        w.tasks.setAreaOpen("a1", true)
+        waitForItemPolished(list)
+        verify(waiting().y < closed + 28, "the line below jumped to " + waiting().y + " from " + closed)
+        tryCompare(waiting(), "y", open, 2000)
+    }
+
+    // The add field's counter keeps its digits of equal width.
+    function test_theAddFieldsCounterHasEqualWidthDigits() {
+        const w = makeWindow("welcome", "home")
+        const field = item(w.content, "addTaskField")
+        verify(item(w.content, "addTaskKeyCap").visible)
+        field.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        const counter = item(w.content, "addTaskCounter")
+        tryVerify(() => counter.visible)
+        verify(!item(w.content, "addTaskKeyCap").visible)
+        compare(counter.text, "1/100")
+        verify(counter.digitWidth > 0)
+        keyClick(Qt.Key_Escape)
     }
 
     // The lines of a list whose objects are named for their rows, in list order.
