@@ -14,7 +14,8 @@
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 
-// What a screen reader reads of an item, for the tests: `accessibility.value(item)`.
+// What a screen reader reads of an item, for the tests: `accessibility.value(item)` and
+// `accessibility.childCount(item)`.
 class AccessibilityProbe : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +23,11 @@ public:
     Q_INVOKABLE QString value(QObject* item) const {
         QAccessibleInterface* found = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
         return found ? found->text(QAccessible::Value) : QString();
+    }
+    // How many elements a screen reader finds inside the item.
+    Q_INVOKABLE int childCount(QObject* item) const {
+        QAccessibleInterface* found = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        return found ? found->childCount() : -1;
     }
 };
 

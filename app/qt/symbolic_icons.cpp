@@ -37,7 +37,9 @@ const std::vector<Row>& table() {
         {"gearshape", "emblem-system-symbolic"},
         {"hand.raised", "preferences-system-privacy-symbolic"},
         {"heart.text.square", "emblem-favorite-symbolic"},
-        {"hourglass", "content-loading-symbolic"},
+        // The theme has no hourglass (its loading icon is three dots, which reads as a menu) and
+        // no tray (its folder is another thing): both are drawn here.
+        {"hourglass", "tarvik-hourglass-symbolic"},
         {"house", "go-home-symbolic"},
         {"info.circle", "help-about-symbolic"},
         {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},
@@ -58,10 +60,11 @@ const std::vector<Row>& table() {
         {"sparkles", "starred-symbolic"},
         {"stop.fill", "media-playback-stop-symbolic"},
         {"trash", "user-trash-symbolic"},
-        {"tray", "folder-symbolic"},
+        {"tray", "tarvik-tray-symbolic"},
         {"wifi", "network-wireless-symbolic"},
         {"xmark", "window-close-symbolic"},
-        {"xmark.circle", "window-close-symbolic"},
+        // Beside the circled check, a bare cross would not read as its pair.
+        {"xmark.circle", "tarvik-xmark-circle-symbolic"},
         {"xmark.circle.fill", "window-close-symbolic"},
     };
     return rows;

@@ -38,8 +38,9 @@ TEST(SymbolicIcons, UnknownSymbolHasNoIcon) {
     EXPECT_EQ(SymbolicIcons::row("arrow.up.right")->rotation, 0);
 }
 
-// Where the theme has only the bare shape (a chevron for an arrow, a check or pause bars without
-// their circle, a filled triangle for a chevron), the application draws the symbol as named.
+// Where the theme has only the bare shape (a chevron for an arrow, a check, cross or pause bars
+// without their circle, a filled triangle for a chevron) or none (an hourglass, a tray), the
+// application draws the symbol as named.
 TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
     const struct {
         const char* symbol;
@@ -47,6 +48,9 @@ TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
     } cases[] = {
         {"arrow.up", "tarvik-arrow-up-symbolic"},
         {"checkmark.circle", "tarvik-checkmark-circle-symbolic"},
+        {"xmark.circle", "tarvik-xmark-circle-symbolic"},
+        {"hourglass", "tarvik-hourglass-symbolic"},
+        {"tray", "tarvik-tray-symbolic"},
         {"pause.circle.fill", "tarvik-pause-circle-fill-symbolic"},
         {"checkmark.circle.fill", "tarvik-checkmark-circle-fill-symbolic"},
         {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},

@@ -57,8 +57,10 @@ QtObject {
                     transcript: ChatTranscriptModel {}
                     Component.onCompleted: transcript.setItems(chatSamples.conversation([
                         { id: "m2", role: "user", text: "Close the checklist and the notes", isFirstInRun: false, time: "9:42 AM" },
+                        { kind: "unread", id: "unread" },
                         { id: "m3", role: "companion", text: "Done. Both are closed.", time: "9:42 AM",
-                          chips: ["Closed: Finish the release checklist", "Closed: Write the 0.4 release notes and send them to the team before the review"],
+                          chips: ["Closed: Finish the release checklist", "Added priority: Call the bank",
+                                  "Closed: Write the 0.4 release notes and send them to the team before the review"],
                           hasUndo: true }]))
                 }
             }
@@ -102,6 +104,7 @@ QtObject {
                     searchResults: [
                         { time: "Dec 14, 2026, 9:41 AM", text: "What's left before Thursday's release?" },
                         { time: "Dec 12, 2026, 4:05 PM", text: "The release notes draft stops after the privacy section. Sam asked for a paragraph on the new sync engine, the known issues and the upgrade steps for teams that pinned 0.3." },
+                        { time: "Dec 11, 2026, 10:12 AM", text: "Release plan:\nNotes on Tuesday\nSign-off on Wednesday\nRelease on Thursday" },
                     ]
                     transcript: ChatTranscriptModel {}
                 }

@@ -25,8 +25,9 @@ Item {
     readonly property bool isMessage: kind === "message"
     readonly property bool isUser: role === "user"
     readonly property alias isHovering: hover.hovered
-    // Room above the row: a message that goes on a run sits closer to the one before.
-    readonly property real gap: !isMessage ? 12 : isFirstInRun ? 12 : 3
+    // Room above the row: a message that goes on a run sits closer to the one before; a divider
+    // stands right under the row before it.
+    readonly property real gap: !isMessage ? 0 : isFirstInRun ? 12 : 3
     signal undo()
     signal retry()
     signal copy(string text)
@@ -143,8 +144,11 @@ Item {
                             objectName: "chip"
                             Layout.maximumWidth: row.width
                             // The chip's one-line width, measured apart from the text that wraps in
-                            // it: a wrapping text's own width loops through its implicit width.
-                            implicitWidth: Math.min(Math.ceil(chipMetrics.advanceWidth), row.width - 16) + 16
+                            // it (a wrapping text's own width loops through its implicit width), by
+                            // the same kind of text in the same font: font metrics give hinted
+                            // advances, narrower on X11 than the laid-out line, which then wrapped.
+                            readonly property real lineWidth: Math.min(Math.ceil(chipMeasure.implicitWidth), row.width - 16)
+                            implicitWidth: lineWidth + 16
                             implicitHeight: chipText.implicitHeight + 8
                             radius: 7
                             color: Style.alpha(Style.primaryText, 0.055)
@@ -152,16 +156,19 @@ Item {
                             border.width: 1
                             Accessible.role: Accessible.StaticText
                             Accessible.name: modelData
-                            TextMetrics {
-                                id: chipMetrics
-                                font: chipText.font
+                            SelectableText {
+                                id: chipMeasure
+                                visible: false
                                 text: modelData
+                                font: chipText.font
+                                Accessible.ignored: true
                             }
                             SelectableText {
                                 id: chipText
+                                objectName: "chipText"
                                 x: 8
                                 y: 4
-                                width: Math.min(Math.ceil(chipMetrics.advanceWidth), row.width - 16)
+                                width: parent.lineWidth
                                 text: modelData
                                 wrapMode: Text.Wrap
                                 font: Style.font(11, Font.DemiBold)

@@ -145,6 +145,45 @@ TestCase {
         verify(chips.width <= row.width)
     }
 
+    // Every item under `root` named `name`, in the order they were made.
+    function allNamed(root, name) {
+        const found = []
+        const walk = node => {
+            if (node.objectName === name) found.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(root)
+        return found
+    }
+
+    // A chip is as wide as its text is laid out, whatever the font's hinting: X11's full
+    // hinting gives advances unlike the laid-out line's, and a short chip wrapped beside room.
+    function test_a_short_chip_keeps_to_one_line_data() {
+        return [{ tag: "default hinting", hinting: Font.PreferDefaultHinting },
+                { tag: "full hinting", hinting: Font.PreferFullHinting },
+                { tag: "no hinting", hinting: Font.PreferNoHinting }]
+    }
+    function test_a_short_chip_keeps_to_one_line(data) {
+        const chips = ["Added priority: Call the bank", "Added to To-do: Send Dana the notes", "Closed: Ship",
+                       "Remembered: prefers mornings", "Watching: the nightly build", "Added priority: Renew the lease"]
+        const column = makeColumn({}, messages(1).concat([{ id: "r1", role: "companion", text: "Done.", chips: chips }]))
+        const row = rowOf(column, "r1")
+        verify(row)
+        const texts = allNamed(row, "chipText")
+        compare(texts.length, chips.length)
+        for (const text of texts) {
+            const font = text.font
+            font.hintingPreference = data.hinting
+            text.font = font
+        }
+        waitForRendering(row)
+        for (const text of texts) {
+            tryVerify(() => !isPolishScheduled(text))
+            compare(text.lineCount, 1, text.text)
+            verify(text.width < row.width - 16, text.text)
+        }
+    }
+
     function test_try_again_only_under_the_failed_message() {
         const column = makeColumn({}, messages(2).concat([{ id: "f", role: "system", text: "Tarvik couldn't reach Codex.", canRetry: true }]))
         const shows = function (id) {
@@ -223,6 +262,41 @@ TestCase {
         compare(results.visible, false)
         compare(list.contentY, place)
         compare(column.searches, ["   ", "number", ""])
+    }
+
+    // A result cut after its third line ends that line in an ellipsis; one that fits shows none.
+    // The text under it stays whole: selecting all of it gives the message as written.
+    function test_a_result_cut_at_three_lines_ends_in_an_ellipsis() {
+        const column = makeColumn({})
+        column.searchQuery = "bank"
+        const lengthy = "Call the bank about the mortgage statement and ask why the rate changed in March. ".repeat(4)
+        const cases = [{ text: "one\ntwo\nthree\nfour\nfive", cut: true, thirdLine: "three" },
+                       { text: lengthy, cut: true },
+                       { text: "one\ntwo\nthree", cut: false },
+                       { text: "Call the bank", cut: false }]
+        column.searchResults = cases.map(c => ({ time: "Dec 14, 2026, 9:41 AM", text: c.text }))
+        const results = findChild(column, "searchResults")
+        let cards = []
+        tryVerify(() => (cards = allNamed(findChild(results, "resultList"), "result")).length === cases.length)
+        cards.sort((a, b) => a.y - b.y)
+        for (let i = 0; i < cases.length; ++i) {
+            const text = findChild(cards[i], "resultText")
+            const ellipsis = findChild(cards[i], "resultEllipsis")
+            tryVerify(() => text.lineCount > 0)
+            compare(ellipsis.visible, cases[i].cut, cases[i].text)
+            if (!cases[i].cut) continue
+            const lineHeight = text.implicitHeight / text.lineCount
+            fuzzyCompare(ellipsis.y, 2 * lineHeight, 0.5)
+            // Inside the card, and after the whole of a short third line.
+            verify(ellipsis.x + ellipsis.children[0].implicitWidth <= text.width, "ellipsis at " + ellipsis.x)
+            if (cases[i].thirdLine) {
+                const end = cases[i].text.indexOf(cases[i].thirdLine) + cases[i].thirdLine.length
+                verify(ellipsis.x >= text.positionToRectangle(end).x - 0.5, "ellipsis at " + ellipsis.x)
+            }
+            text.selectAll()
+            compare(text.selectedText.replace(/\u2029/g, "\n"), cases[i].text)
+            text.deselect()
+        }
     }
 
     function test_show_earlier_pages_in_and_keeps_the_anchor_in_view() {

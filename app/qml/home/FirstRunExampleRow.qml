@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Tarvik
 
 // A made-up row drawn the way a task row looks, dimmed and framed by a dashed border. It takes
-// no clicks or hovering, and a screen reader hears only "Example: " and its title.
+// no clicks or hovering, and a screen reader hears only "Example: " and its title: the row is one
+// element, none of its parts a child of it.
 Item {
     id: row
     // {track, tint, title, summary, appName, bundleIdentifier, age, isOnTodoList}
@@ -51,6 +52,7 @@ Item {
                         text: "EXAMPLE"
                         font: Style.fontOf({ family: Style.fontFamily, pointSize: Style.points(9), weight: Font.DemiBold, letterSpacing: 0.5 })
                         color: Style.secondaryText
+                        Accessible.ignored: true
                     }
                 }
                 Text {
@@ -61,6 +63,7 @@ Item {
                     color: Style.trackLabelColor(row.example.tint)
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    Accessible.ignored: true
                 }
             }
             Text {
@@ -73,6 +76,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
             Text {
                 objectName: "summary"
@@ -84,6 +88,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+                Accessible.ignored: true
             }
         }
         RowLayout {
@@ -105,13 +110,16 @@ Item {
                 bundleIdentifier: row.example.bundleIdentifier || ""
                 appName: row.example.appName || ""
                 size: 16
+                Accessible.ignored: true
             }
-            Text {
+            EqualDigitsText {
+                objectName: "age"
                 Layout.minimumWidth: 30
                 horizontalAlignment: Text.AlignRight
                 text: row.example.age || ""
                 font: Style.font(11)
                 color: Style.secondaryText
+                Accessible.ignored: true
             }
         }
     }

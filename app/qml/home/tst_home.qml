@@ -345,4 +345,16 @@ TestCase {
         compare(page.toggles, 0)
         compare(findChild(recent, "todoIcon").mark, "plus")
     }
+
+    // A screen reader meets each example row as one element: its title, badge, age and
+    // application icon are not children of it. Its age keeps digits of equal width.
+    function test_an_example_row_is_one_accessible_element() {
+        const page = make(pageComponent, { content: HomeGuidance.firstRunPage(false, false, false, 0) })
+        for (const name of ["todoExample", "recentsExample"]) {
+            const row = findChild(page, name)
+            verify(row.Accessible.name.indexOf("Example: ") === 0, row.Accessible.name)
+            compare(accessibility.childCount(row), 0, name)
+            verify(findChild(row, "age").digitWidth > 0)
+        }
+    }
 }

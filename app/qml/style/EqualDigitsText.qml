@@ -37,6 +37,9 @@ Item {
 
     implicitWidth: selectable ? selectableText.implicitWidth : row.implicitWidth
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
+    // The first line's baseline, as a Text gives it, for lines aligned on their baselines.
+    baselineOffset: selectable ? selectableText.y + selectableText.baselineOffset
+                               : (wraps ? wrapped.y : row.y) + wrapped.baselineOffset
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 

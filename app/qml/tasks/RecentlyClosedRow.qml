@@ -74,9 +74,13 @@ Rectangle {
                         width: parent.width
                     }
                     Text {
+                        objectName: "recentTitle"
                         width: parent.width
                         text: entry.title
-                        font: Style.titleFont
+                        font.family: Style.fontFamily
+                        font.pointSize: Style.titleFont.pointSize
+                        font.weight: Style.titleFont.weight
+                        font.letterSpacing: -0.14
                         color: Style.secondaryText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2

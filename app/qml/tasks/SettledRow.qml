@@ -52,12 +52,16 @@ Item {
         size: 10
         color: Style.tertiaryText
     }
+    // The title's first baseline, on which the trailing words and the age stand.
+    readonly property real firstBaseline: titleColumn.y + titleText.baselineOffset
     Column {
         id: titleColumn
         x: status.x + status.width + 8
         y: 5
         width: trailing.x - x - 8
         Text {
+            id: titleText
+            objectName: "settledTitle"
             width: parent.width
             text: settled.title
             font.family: Style.fontFamily
@@ -80,11 +84,25 @@ Item {
     Row {
         id: trailing
         x: settled.width - width - 2
-        y: 5
         spacing: 8
-        Text { visible: settled.isCopied; text: qsTr("Copied"); font: Style.summaryFont; color: Style.secondaryText }
-        Text { text: settled.isDone ? qsTr("Done") : qsTr("Stopped"); font: Style.font(10.5); color: Style.tertiaryText; y: 2 }
+        Text {
+            objectName: "copied"
+            visible: settled.isCopied
+            y: settled.firstBaseline - baselineOffset
+            text: qsTr("Copied")
+            font: Style.summaryFont
+            color: Style.secondaryText
+        }
+        Text {
+            objectName: "outcome"
+            y: settled.firstBaseline - baselineOffset
+            text: settled.isDone ? qsTr("Done") : qsTr("Stopped")
+            font: Style.font(10.5)
+            color: Style.tertiaryText
+        }
+        // Its foot 3 points below the baseline.
         SourceAppIcon {
+            y: settled.firstBaseline + 3 - height
             bundleIdentifier: settled.sourceBundleIdentifier
             appName: settled.sourceApp
             destinationURL: settled.destinationURL
@@ -99,7 +117,7 @@ Item {
             text: settled.ageText
             font: Style.font(11)
             color: Style.tertiaryText
-            y: 1
+            y: settled.firstBaseline - baselineOffset
         }
     }
 }

@@ -50,6 +50,10 @@ TestCase {
 
     Component { id: crumbComponent; TrackBreadcrumb { trackTitle: "Launch" } }
     Component {
+        id: settledComponent
+        SettledRow { width: 520; title: "Send the notes"; isCopied: true; isDone: false; ageText: "12d" }
+    }
+    Component {
         id: recentlyClosedComponent
         RecentlyClosedRow { width: 420; title: "Send the notes"; trackTitle: "Launch"; trackIsWorkstream: true; closedTime: "9:41 AM" }
     }
@@ -192,6 +196,19 @@ TestCase {
         const counter = findChild(row, "titleCounter")
         verify(counter && counter.digitWidth > 0)
         compare(counter.text, "23/100")
+    }
+
+    // A settled row's trailing words and age stand on its title's first baseline, in a title
+    // of one line or under a track line.
+    function test_the_settled_line_stands_on_the_titles_baseline_data() {
+        return [{ tag: "title alone", workstream: false }, { tag: "with its track", workstream: true }]
+    }
+    function test_the_settled_line_stands_on_the_titles_baseline(data) {
+        const row = createTemporaryObject(settledComponent, stage, { trackTitle: "Launch", trackIsWorkstream: data.workstream })
+        waitForRendering(row)
+        const baseline = item => item.mapToItem(row, 0, item.baselineOffset).y
+        const title = baseline(findChild(row, "settledTitle"))
+        for (const name of ["copied", "outcome", "age"]) fuzzyCompare(baseline(findChild(row, name)), title, 0.5)
     }
 
     function makeRow(properties) {
