@@ -565,15 +565,20 @@ TestCase {
         const list = item(w.content, "sidebarList")
         const waiting = () => findChild(w.content, "sidebar:waiting")
         const open = waiting().y
-        w.tasks.setAreaOpen("a1", false)
-        waitForItemPolished(list)
-        verify(waiting().y > open - 28, "the line below jumped to " + waiting().y + " from " + open)
-        tryVerify(() => !list.displaced.running && waiting().y < open - 28, 2000)
-        const closed = waiting().y
-        w.tasks.setAreaOpen("a1", true)
-        waitForItemPolished(list)
-        verify(waiting().y < closed + 28, "the line below jumped to " + waiting().y + " from " + closed)
-        tryCompare(waiting(), "y", open, 2000)
+        // The closed area is remembered: the next test must find it open.
+        try {
+            w.tasks.setAreaOpen("a1", false)
+            waitForItemPolished(list)
+            verify(waiting().y > open - 28, "the line below jumped to " + waiting().y + " from " + open)
+            tryVerify(() => !list.displaced.running && waiting().y < open - 28, 2000)
+            const closed = waiting().y
+            w.tasks.setAreaOpen("a1", true)
+            waitForItemPolished(list)
+            verify(waiting().y < closed + 28, "the line below jumped to " + waiting().y + " from " + closed)
+            tryCompare(waiting(), "y", open, 2000)
+        } finally {
+            w.tasks.setAreaOpen("a1", true)
+        }
     }
 
     // The add field's counter keeps its digits of equal width.
