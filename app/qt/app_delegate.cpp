@@ -232,13 +232,7 @@ bool AppDelegate::takeDataFolderLock() {
                                                            [this] { showForAnotherLaunch(); });
         return true;
     } catch (const std::exception& error) {
-        // On a full disk the person can make room and try again; nothing else here would help.
-        const bool diskFull = StartFailureRecovery::isDiskFull(error);
-        const std::string message = dataFolder.empty() ? error.what() : StartFailureRecovery::message(error, dataFolder);
-        if (StartFailureDialog::present(message, StartFailureRecovery::actions(false, std::nullopt, std::nullopt, diskFull),
-                                        std::nullopt, false) == StartFailureRecovery::Action::tryAgain) {
-            relaunchRequested_ = true;
-        }
+        StartFailureDialog::present(error.what(), {StartFailureRecovery::Action::quit}, std::nullopt, false);
         exitCode_ = 1;
         return false;
     }
@@ -888,9 +882,8 @@ void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
     // Updates come from the package manager: the application never updates itself.
     const std::vector<StartFailureRecovery::Action> actions =
         StartFailureRecovery::actions(false, preferences, dataDirectory, StartFailureRecovery::isDiskFull(error));
-    const std::string message = dataDirectory ? StartFailureRecovery::message(error, *dataDirectory) : error.what();
     // Try Again starts a new copy once this one has let go of the data folder.
-    if (StartFailureDialog::present(message, actions, dataDirectory, preferences.has_value()) ==
+    if (StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value()) ==
         StartFailureRecovery::Action::tryAgain) {
         relaunchRequested_ = true;
     }

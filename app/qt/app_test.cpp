@@ -19,18 +19,15 @@
 #include "agents/agent_caller.hpp"
 #include "analytics/analytics_wire_policy.hpp"
 #include "lifecycle/data_folder_lock.hpp"
-#include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/x11_global_shortcut.hpp"
-#include "support/accessible_person.hpp"
 #include "support/application_quit.hpp"
 #include "support/bus_service.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/mcp_client.hpp"
 #include "support/memory_reads.hpp"
-#include "support/small_disk.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -405,33 +402,6 @@ TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
     EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
 }
 
-// Ctrl+Q quits from each dialog of a start that cannot go on, as from every window, and the
-// state file is left as it was.
-TEST_F(AppTest, EachDialogOfAFailedStartQuitsOnCtrlQ) {
-    struct Case {
-        const char* dialog;
-        std::string state;
-        const char* shows;
-    };
-    const std::vector<Case> cases{
-        {"start failure", R"({"version": 42})", "Tarvik couldn't start"},
-        {"unreadable settings", R"({"version": 41, "preferences": {)", "Tarvik couldn't read its saved settings"},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.dialog);
-        TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-        std::ofstream(dataFolder / "state.json", std::ios::trunc) << test.state;
-        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
-        EXPECT_TRUE(readDialog(app.processIdentifier, 2).contains(test.shows));
-        ASSERT_TRUE(eventually([&] { return desktop->activate(app.processIdentifier); }, 10));
-        ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+q"}), 0);
-        EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value()) << TestDesktop::readAvailable(app);
-        std::ifstream in(dataFolder / "state.json");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), test.state);
-    }
-}
-
 TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     // A folder where the lock file belongs: the lock cannot be taken, and the launch stops at its dialog.
@@ -464,65 +434,6 @@ bool sharp(const TestDesktop::TrayHost::Pixmap& pixmap) {
         if (pixmap.argb[index] != 0 && pixmap.argb[index] != 0xff) return false;
     }
     return true;
-}
-
-// A start on a full disk, at the lock (nothing free, no lock file yet) or at the memory (a little
-// free, the lock file of an earlier run), says so with the room there is, offers Try Again and
-// leaves the disk as it found it; Try Again once there is room starts a copy that runs.
-TEST_F(AppTest, AStartOnAFullDiskSaysSoAndLeavesTheDiskAsItFoundIt) {
-    const struct {
-        const char* name;
-        uint64_t free;
-        const char* told;
-        bool tryAgain;
-    } cases[] = {
-        {"nothing free", 0, "Zero KB", true},
-        {"a little free", 8 * 1024, "8 KB", false},
-    };
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.name);
-        TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-        TARVIK_MOUNT_SMALL_DISK(disk, 1024 * 1024);
-        dataFolder = disk / "Tarvik";
-        fs::create_directories(dataFolder);
-        writeSetUpState();
-        MemoryStore(dataFolder / "memory.sqlite").close();
-        if (!item.tryAgain) std::ofstream(disk / "Tarvik.lock") << "1\n";
-        disk.leaveFree(item.free);
-        const std::vector<std::string> before = disk.listing();
-
-        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier)) << TestDesktop::readAvailable(app);
-        const DialogContents dialog = readDialog(app.processIdentifier, 2);
-        EXPECT_TRUE(dialog.contains("Tarvik couldn't open its local memory because the disk is full (" + std::string(item.told) +
-                                    " free). Free up space on the disk that holds Tarvik's data folder, then open Tarvik "
-                                    "again. Its memory files were left as they were."))
-            << ::testing::PrintToString(dialog.texts);
-        EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Quit", "Try Again"}));
-        EXPECT_EQ(disk.listing(), before);
-        if (!item.tryAgain) {
-            ASSERT_TRUE(testing::AccessiblePerson(app.processIdentifier).pressByAction("Quit"));
-            EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 1) << TestDesktop::readAvailable(app);
-            EXPECT_EQ(disk.listing(), before);
-            continue;
-        }
-        disk.leaveFree(512 * 1024);
-        ASSERT_TRUE(testing::AccessiblePerson(app.processIdentifier).pressByAction("Try Again"));
-        EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 1) << TestDesktop::readAvailable(app);
-        // The new copy is not this test's child: it is known by the id in the lock it takes.
-        std::optional<int32_t> relaunched;
-        EXPECT_TRUE(eventually(
-            [&] {
-                std::ifstream lock(disk / "Tarvik.lock");
-                relaunched = DataFolderLock::parseProcessID(std::string(std::istreambuf_iterator<char>(lock), {}));
-                return relaunched && *relaunched != app.processIdentifier && ::kill(*relaunched, 0) == 0;
-            },
-            30));
-        if (!relaunched) continue;
-        EXPECT_TRUE(eventually([&] { return fs::exists(dataFolder / "memory.sqlite-wal"); }, 30)) << "it opened its memory";
-        ASSERT_EQ(::kill(*relaunched, SIGTERM), 0);
-        EXPECT_TRUE(eventually([&] { return ::kill(*relaunched, 0) != 0; }, quitSeconds));
-    }
 }
 
 TEST_F(AppTest, TheTrayHeadShowsAPauseAndTheShortcutIsTheApplications) {

@@ -3,7 +3,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "backup/backup_reader.hpp"
 #include "backup/backup_restore.hpp"
@@ -16,12 +15,6 @@ namespace tarvik::StartFailureDialog {
 namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
-
-// Ctrl+Q in a dialog of the start chooses its Quit, as it quits every window of the application.
-void quitsOnCtrlQ(QMessageBox& alert, QAbstractButton* quit) {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &alert);
-    QObject::connect(shortcut, &QShortcut::activated, quit, &QAbstractButton::click);
-}
 
 }  // namespace
 
@@ -39,9 +32,6 @@ StartFailureRecovery::Action present(const std::string& message, const std::vect
                                               QMessageBox::AcceptRole));
         }
         if (!buttons.empty()) alert.setDefaultButton(buttons.front());
-        for (size_t index = 0; index < buttons.size(); ++index) {
-            if (actions[index] == StartFailureRecovery::Action::quit) quitsOnCtrlQ(alert, buttons[index]);
-        }
         alert.exec();
         StartFailureRecovery::Action chosen = StartFailureRecovery::Action::quit;
         for (size_t index = 0; index < buttons.size(); ++index) {
@@ -105,7 +95,7 @@ bool confirmFreshStateAfterCorruption(const std::filesystem::path& backupPath, c
         QPushButton* restore =
             alert.addButton(QString::fromStdString(StartFailureRecovery::buttonTitle(StartFailureRecovery::Action::restore)),
                             QMessageBox::AcceptRole);
-        quitsOnCtrlQ(alert, alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole));
+        alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
         alert.setDefaultButton(fresh);
         alert.exec();
         if (alert.clickedButton() == fresh) return true;
