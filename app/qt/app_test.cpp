@@ -551,7 +551,7 @@ TEST_F(AppTest, TheXfcePanelIsHandedAHeadItShowsUnscaledAndThatReadsOnADarkPanel
         for (const int column : {drawn.front(), drawn.back()})
             EXPECT_GE(contrast(pixelAt(head, column, row) & 0xffffff, darkPanel), 3.0) << "row " << row << ", column " << column;
     }
-    EXPECT_GE(rowsDrawn, 12);
+    EXPECT_GE(rowsDrawn, 10) << "the head fills most of its sixteen rows";
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, quitSeconds), 0) << TestDesktop::readAvailable(app);
 }

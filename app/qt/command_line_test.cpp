@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     ChildExit exit;
     std::string output;
     std::string errorOutput;
@@ -23,7 +23,7 @@ struct Run {
 // Runs the program with only a home and its XDG folders under `temp`, which do not exist yet: no
 // display, no session bus, no platform for Qt. A program that started the application there
 // would fail to open its window system, or run on until the deadline.
-Run run(const char* program, const std::vector<std::string>& arguments, const fs::path& temp) {
+Outcome run(const char* program, const std::vector<std::string>& arguments, const fs::path& temp) {
     std::shared_ptr<ChildProcess> child = ChildProcess::start({
         .executable = program,
         .arguments = arguments,
@@ -66,7 +66,7 @@ TEST(CommandLineTest, HelpVersionAndUnknownArgumentsAreAnsweredWithoutStartingTh
     for (const Case& c : cases) {
         const std::string what = ::testing::PrintToString(c.arguments) + " of " + c.program;
         testing::TempDataFolder temp;
-        const Run result = run(c.program, c.arguments, temp.path());
+        const Outcome result = run(c.program, c.arguments, temp.path());
         EXPECT_EQ(result.exit, (ChildExit{.status = c.status})) << what << "\n" << result.errorOutput;
         EXPECT_TRUE(startsAs(result.output, c.output)) << what << "\n" << result.output;
         EXPECT_TRUE(startsAs(result.errorOutput, c.errorOutput)) << what << "\n" << result.errorOutput;
