@@ -265,8 +265,14 @@ TEST_F(AtspiDesktopTest, TypingIsCapturedAtTheNextPoll) {
         ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
         ASSERT_TRUE(desktop->activate(program.processIdentifier));
         CapturePolls polls;
-        const std::optional<std::string> first = polls.poll();
+        std::optional<std::string> first = polls.poll();
         ASSERT_TRUE(first);
+        // A window just opened may not have told its accessible text yet (a terminal's shell
+        // prompt comes after the window is up): it is read again until it shows.
+        for (int attempt = 0; attempt < 10 && !contains(*first, window.shownText); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (std::optional<std::string> again = polls.poll()) first = again;
+        }
         EXPECT_TRUE(contains(*first, window.shownText)) << *first;
         ASSERT_TRUE(polls.pollUntilUnchanged());
 
