@@ -10,15 +10,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "change_signal.hpp"
 
 namespace {
 
@@ -55,12 +52,7 @@ ApplicationWindow {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before Qt starts its threads, so every thread leaves SIGUSR1 to the descriptor.
-    sigset_t changeSignal;
-    sigemptyset(&changeSignal);
-    sigaddset(&changeSignal, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &changeSignal, nullptr);
-    const int changeDescriptor = signalfd(-1, &changeSignal, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int changeDescriptor = tarvik::testing::blockChangeSignal();
     QGuiApplication application(argc, argv);
     QString title = "Tarvik Qt Quick test window";
     QString focused = "field";
@@ -76,13 +68,8 @@ int main(int argc, char** argv) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
     if (!window) return 1;
     QObject* status = window->findChild<QObject*>("status");
-    QSocketNotifier changes(changeDescriptor, QSocketNotifier::Read);
-    int changeCount = 0;
-    QObject::connect(&changes, &QSocketNotifier::activated, [&] {
-        signalfd_siginfo received{};
-        while (::read(changeDescriptor, &received, sizeof received) == sizeof received) {
-            if (status) status->setProperty("text", QString("Status: changed %1").arg(++changeCount));
-        }
+    const auto changes = tarvik::testing::onChangeSignal(changeDescriptor, [&](int count) {
+        if (status) status->setProperty("text", QString("Status: changed %1").arg(count));
     });
     // Ready once the first frame is on screen, when the window is mapped and its items exist.
     QObject::connect(

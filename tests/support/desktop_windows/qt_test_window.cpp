@@ -13,17 +13,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "change_signal.hpp"
 
 namespace {
 
@@ -79,12 +76,7 @@ void fillLarge(QVBoxLayout* layout, int elements, int characters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before Qt starts its threads, so every thread leaves SIGUSR1 to the descriptor.
-    sigset_t changeSignal;
-    sigemptyset(&changeSignal);
-    sigaddset(&changeSignal, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &changeSignal, nullptr);
-    const int changeDescriptor = signalfd(-1, &changeSignal, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int changeDescriptor = tarvik::testing::blockChangeSignal();
     QApplication application(argc, argv);
     QString title = "Tarvik Qt test window";
     int elements = 0;
@@ -109,13 +101,8 @@ int main(int argc, char** argv) {
     } else {
         fillKnown(outer);
     }
-    QSocketNotifier changes(changeDescriptor, QSocketNotifier::Read);
-    int changeCount = 0;
-    QObject::connect(&changes, &QSocketNotifier::activated, [&] {
-        signalfd_siginfo received{};
-        while (::read(changeDescriptor, &received, sizeof received) == sizeof received) {
-            if (statusLabel) statusLabel->setText(QString("Status: changed %1").arg(++changeCount));
-        }
+    const auto changes = tarvik::testing::onChangeSignal(changeDescriptor, [&](int count) {
+        if (statusLabel) statusLabel->setText(QString("Status: changed %1").arg(count));
     });
     window.show();
     QTimer::singleShot(0, [] {
