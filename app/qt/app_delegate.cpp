@@ -232,7 +232,14 @@ bool AppDelegate::takeDataFolderLock() {
                                                            [this] { showForAnotherLaunch(); });
         return true;
     } catch (const std::exception& error) {
-        StartFailureDialog::present(error.what(), {StartFailureRecovery::Action::quit}, std::nullopt, false);
+        // Only Quit, except on a full disk: once the person has made room, Try Again starts a new
+        // copy, after this one has ended.
+        const bool diskFull = StartFailureRecovery::isDiskFull(error);
+        const std::string message = dataFolder.empty() ? error.what() : StartFailureRecovery::message(error, dataFolder);
+        if (StartFailureDialog::present(message, StartFailureRecovery::actions(false, std::nullopt, std::nullopt, diskFull),
+                                        std::nullopt, false) == StartFailureRecovery::Action::tryAgain) {
+            relaunchRequested_ = true;
+        }
         exitCode_ = 1;
         return false;
     }
@@ -415,6 +422,11 @@ MainTask<void> AppDelegate::startUp() {
     const std::optional<AssistantSource> source = enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue);
     const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
     CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
+    // Discovery links the person's Codex sign-in into a folder of the data folder; a start that
+    // ends on a full disk takes that folder away again when it made it.
+    const std::filesystem::path codexHome = BrainFactories::codexSite(dataFolder).codexHome;
+    std::error_code codexHomeProbe;
+    const bool codexHomeExisted = std::filesystem::exists(std::filesystem::symlink_status(codexHome, codexHomeProbe));
     if ((!source || !AssistantSources::usesKey(*source)) && !needsOnboarding) {
         const Environment* environment = &environment_;
         // A named local, captured by address: GCC 12 can destroy a co_await's temporaries twice.
@@ -448,6 +460,10 @@ MainTask<void> AppDelegate::startUp() {
                                  "Your other Tarvik data is ready.";
         }
     } catch (const std::exception& error) {
+        if (!codexHomeExisted && StartFailureRecovery::isDiskFull(error)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(codexHome, ignored);
+        }
         presentStartFailureAndRecover(error, dataFolder, preferences);
         co_return;
     }
@@ -882,8 +898,10 @@ void AppDelegate::presentStartFailureAndRecover(const std::exception& error,
     // Updates come from the package manager: the application never updates itself.
     const std::vector<StartFailureRecovery::Action> actions =
         StartFailureRecovery::actions(false, preferences, dataDirectory, StartFailureRecovery::isDiskFull(error));
+    // A full disk is told with the room free now, wherever start-up met it.
+    const std::string message = dataDirectory ? StartFailureRecovery::message(error, *dataDirectory) : error.what();
     // Try Again starts a new copy once this one has let go of the data folder.
-    if (StartFailureDialog::present(error.what(), actions, dataDirectory, preferences.has_value()) ==
+    if (StartFailureDialog::present(message, actions, dataDirectory, preferences.has_value()) ==
         StartFailureRecovery::Action::tryAgain) {
         relaunchRequested_ = true;
     }

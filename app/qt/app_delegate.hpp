@@ -53,7 +53,8 @@ public:
     bool launch();
     int exitCode() const { return exitCode_; }
     // Whether the application asked to start again once it has ended (after a staged restore,
-    // which the next start-up completes).
+    // which the next start-up completes, or Try Again after a start on a full disk), also when
+    // launch() was false.
     bool relaunchRequested() const { return relaunchRequested_; }
     // Starts a new copy of this program, in a session of its own with no terminal, once this
     // one has let go of the data folder. `arguments` without the program.

@@ -19,15 +19,18 @@
 #include "agents/agent_caller.hpp"
 #include "analytics/analytics_wire_policy.hpp"
 #include "lifecycle/data_folder_lock.hpp"
+#include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/x11_global_shortcut.hpp"
+#include "support/accessible_person.hpp"
 #include "support/application_quit.hpp"
 #include "support/bus_service.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/mcp_client.hpp"
 #include "support/memory_reads.hpp"
+#include "support/small_disk.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -37,6 +40,7 @@ namespace tarvik {
 namespace {
 
 using testing::count;
+using testing::ended;
 using testing::observationsOf;
 using testing::quitSeconds;
 using testing::TempDataFolder;
@@ -255,13 +259,7 @@ TEST_F(AppTest, AnAgentWithABareEnvironmentOpensTheApplication) {
     ASSERT_GT(application, 0);
     ASSERT_EQ(::kill(application, SIGTERM), 0);
     // It is nobody's child here: ended means gone or a zombie.
-    EXPECT_TRUE(eventually(
-        [&] {
-            std::string stat;
-            std::getline(std::ifstream("/proc/" + std::to_string(application) + "/stat"), stat);
-            return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
-        },
-        10));
+    EXPECT_TRUE(eventually([&] { return ended(application); }, 10));
 }
 
 TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {
@@ -412,6 +410,108 @@ TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {
     EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value()) << "SIGTERM ends the launch at its dialog too";
     EXPECT_TRUE(fs::is_directory(temp / "Tarvik.lock"));
     EXPECT_FALSE(fs::exists(dataFolder / "state.json"));
+}
+
+// Ctrl+Q chooses Quit in each dialog of a start that cannot go on, as it quits from every window:
+// the application ends, and the state file is as it was (Start Fresh, the unreadable settings'
+// default, would have removed it).
+TEST_F(AppTest, EachDialogOfAFailedStartQuitsOnCtrlQ) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const struct {
+        const char* dialog;
+        bool lockIsAFolder;
+        std::string state;
+        const char* shows;
+        size_t buttons;
+    } cases[] = {
+        {"the lock's", true, "{}", "Tarvik couldn't start", 1},
+        {"start-up's", false, R"({"version": 42})", "Tarvik couldn't start", 2},
+        {"the unreadable settings'", false, R"({"version": 41, "preferences": {)", "Tarvik couldn't read its saved settings", 3},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.dialog);
+        fs::remove_all(temp / "Tarvik.lock");
+        if (item.lockIsAFolder) fs::create_directory(temp / "Tarvik.lock");
+        std::ofstream(dataFolder / "state.json", std::ios::trunc) << item.state;
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+        const DialogContents dialog = readDialog(app.processIdentifier, item.buttons);
+        EXPECT_TRUE(dialog.contains(item.shows)) << ::testing::PrintToString(dialog.texts);
+        ASSERT_TRUE(eventually([&] { return desktop->activate(app.processIdentifier); }, 10));
+        ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+q"}), 0);
+        const std::optional<int> status = desktop->waitForExit(app, quitSeconds);
+        EXPECT_TRUE(status.has_value()) << "Ctrl+Q quit\n" << TestDesktop::readAvailable(app);
+        if (!status) desktop->kill(app);
+        std::ifstream in(dataFolder / "state.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), item.state);
+    }
+}
+
+// A start on a full disk, met at the lock (nothing free and no lock file yet) or at the memory (a
+// little free beside the lock file of an earlier run), says so with the room there is, offers
+// Try Again and leaves the disk as it found it. Try Again, once there is room, starts a copy that
+// gets as far as its task window.
+TEST_F(AppTest, AStartOnAFullDiskTellsTheRoomFreeAndTryAgainStartsOnceThereIsMore) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const struct {
+        const char* where;
+        uint64_t free;
+        bool earlierLock;
+        const char* told;
+    } cases[] = {
+        {"at the lock", 0, false, "Zero KB"},
+        {"at the memory", 16 * 1024, true, "16 KB"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.where);
+        TARVIK_MOUNT_SMALL_DISK(disk, 8 * 1024 * 1024);
+        dataFolder = disk / "Tarvik";
+        fs::create_directories(dataFolder);
+        writeSetUpState();
+        MemoryStore(dataFolder / "memory.sqlite").close();
+        if (item.earlierLock) std::ofstream(disk / "Tarvik.lock") << "1\n";
+        disk.leaveFree(item.free);
+        ASSERT_EQ(disk.freeBytes(), item.free);
+        const std::vector<std::string> before = disk.listing();
+
+        // A Codex home whose path is long enough that each link the start makes to it takes a page
+        // of the disk, as a link takes a block on most disks.
+        std::map<std::string, std::string> variables = environment();
+        variables["CODEX_HOME"] = (temp / ("codex-home-" + std::string(150, 'c'))).string();
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
+        EXPECT_TRUE(desktop->waitForWindow("^Tarvik$"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier)) << TestDesktop::readAvailable(app);
+        const DialogContents dialog = readDialog(app.processIdentifier, 2);
+        const std::string sentence = "Tarvik couldn't open its local memory because the disk is full (" + std::string(item.told) +
+                                     " free). Free up space on the disk that holds Tarvik's data folder, then open Tarvik "
+                                     "again. Its memory files were left as they were.";
+        EXPECT_NE(std::find(dialog.texts.begin(), dialog.texts.end(), sentence), dialog.texts.end())
+            << ::testing::PrintToString(dialog.texts);
+        EXPECT_EQ(dialog.buttons, (std::vector<std::string>{"Quit", "Try Again"}));
+        EXPECT_EQ(disk.listing(), before);
+
+        disk.leaveFree(4 * 1024 * 1024);
+        ASSERT_TRUE(testing::AccessiblePerson(app.processIdentifier).pressByAction("Try Again"));
+        EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value()) << TestDesktop::readAvailable(app);
+        // The new copy is nobody's child here: it is known by the id in the lock it holds.
+        pid_t relaunched = 0;
+        const auto shows = [&](const char* window) {
+            return desktop->run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(relaunched), "--name",
+                                 std::string("^") + window + "$"}) == 0;
+        };
+        EXPECT_TRUE(eventually(
+            [&] {
+                relaunched = 0;
+                std::ifstream(disk / "Tarvik.lock") >> relaunched;
+                return relaunched > 0 && relaunched != app.processIdentifier && shows("Home");
+            },
+            60))
+            << "a new copy started and opened its task window";
+        if (relaunched <= 0 || relaunched == app.processIdentifier || ::kill(relaunched, SIGTERM) != 0) continue;
+        EXPECT_TRUE(eventually([&] { return ended(relaunched); }, 30));
+        if (!ended(relaunched)) ::kill(relaunched, SIGKILL);
+    }
 }
 
 // The exported picture of `side` pixels, or none.

@@ -85,9 +85,13 @@ int main(int argc, char** argv) {
         // Quick's script heap is mapped memory the leak checker does not read, so a check while
         // the views live takes all they hold through it for leaked.
 #endif
-        if (!delegate.launch()) return delegate.exitCode();
-        result = QApplication::exec();
-        result = result != 0 ? result : delegate.exitCode();
+        if (delegate.launch()) {
+            result = QApplication::exec();
+            result = result != 0 ? result : delegate.exitCode();
+        } else {
+            result = delegate.exitCode();
+        }
+        // Asked for by the running application, or by Try Again in a dialog of its launch.
         relaunch = delegate.relaunchRequested();
     }
     // The delegate has let go of the data folder: the new copy can take it.

@@ -18,6 +18,7 @@
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/application_quit.hpp"
 #include "support/fake_codex.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AccessibleReader;
+using testing::ended;
 using testing::eventually;
 using testing::TempDataFolder;
 using testing::TestDesktop;
@@ -60,15 +62,6 @@ std::optional<pid_t> windowOwner(const std::string& title) {
     const std::string pid = output("xdotool getwindowpid " + id + " 2>/dev/null");
     if (pid.empty()) return std::nullopt;
     return static_cast<pid_t>(std::stol(pid));
-}
-
-// A process that is gone or only waits to be reaped (it is not this test's child).
-bool ended(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 class RelaunchAppTest : public ::testing::Test {

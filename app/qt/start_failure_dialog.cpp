@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "backup/backup_reader.hpp"
 #include "backup/backup_restore.hpp"
@@ -15,6 +16,12 @@ namespace tarvik::StartFailureDialog {
 namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+// Ctrl+Q quits from every window; in a dialog of a start that cannot go on it chooses Quit.
+void quitsOnCtrlQ(QMessageBox& alert, QAbstractButton* quit) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &alert);
+    QObject::connect(shortcut, &QShortcut::activated, quit, &QAbstractButton::click);
+}
 
 }  // namespace
 
@@ -32,6 +39,9 @@ StartFailureRecovery::Action present(const std::string& message, const std::vect
                                               QMessageBox::AcceptRole));
         }
         if (!buttons.empty()) alert.setDefaultButton(buttons.front());
+        for (size_t index = 0; index < buttons.size(); ++index) {
+            if (actions[index] == StartFailureRecovery::Action::quit) quitsOnCtrlQ(alert, buttons[index]);
+        }
         alert.exec();
         StartFailureRecovery::Action chosen = StartFailureRecovery::Action::quit;
         for (size_t index = 0; index < buttons.size(); ++index) {
@@ -95,7 +105,7 @@ bool confirmFreshStateAfterCorruption(const std::filesystem::path& backupPath, c
         QPushButton* restore =
             alert.addButton(QString::fromStdString(StartFailureRecovery::buttonTitle(StartFailureRecovery::Action::restore)),
                             QMessageBox::AcceptRole);
-        alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole);
+        quitsOnCtrlQ(alert, alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole));
         alert.setDefaultButton(fresh);
         alert.exec();
         if (alert.clickedButton() == fresh) return true;

@@ -43,7 +43,8 @@ bool isDiskFull(const std::exception& failure) {
 }
 
 std::string message(const std::exception& failure, const std::filesystem::path& dataFolder) {
-    if (!isDiskFull(failure) || dynamic_cast<const MemoryStoreError*>(&failure)) return failure.what();
+    // Measured now, not where the failure was met: what the start made has been taken away since.
+    if (!isDiskFull(failure)) return failure.what();
     return MemoryStoreError::diskFullAt(dataFolder).what();
 }
 

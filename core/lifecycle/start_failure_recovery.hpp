@@ -36,7 +36,8 @@ std::vector<Action> actions(bool updaterIsConfigured, const std::optional<Tarvik
 bool isDiskFull(const std::exception& failure);
 
 // What the start-failure dialog says about `failure`: a full disk, wherever the start met it, in
-// the memory's disk-full sentence with the space free now on the disk of `dataFolder`; any other
+// the memory's disk-full sentence with the space free now on the disk of `dataFolder` (once the
+// start has taken away what it made, which the memory's own measure came before); any other
 // failure in its own words.
 std::string message(const std::exception& failure, const std::filesystem::path& dataFolder);
 

@@ -84,7 +84,7 @@ TEST(StartFailureRecoveryTest, AFullDiskIsToldWithTheSpaceFreeNow) {
     } cases[] = {
         {"the lock", lockFull, fullSentence("8 KB")},
         {"a folder", folderFull, fullSentence("8 KB")},
-        {"the memory, which measured it itself", memoryFull, fullSentence("12 KB")},
+        {"the memory, which measured it before the start took its own files away", memoryFull, fullSentence("8 KB")},
         {"another lock failure", lockRefused, "Tarvik couldn't lock its data folder: Permission denied."},
         {"another folder failure", refused, refused.what()},
     };
