@@ -496,15 +496,15 @@ TEST_F(AppTest, AStartOnAFullDiskTellsTheRoomFreeAndTryAgainStartsOnceThereIsMor
         EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value()) << TestDesktop::readAvailable(app);
         // The new copy is nobody's child here: it is known by the id in the lock it holds.
         pid_t relaunched = 0;
-        const auto shows = [&](const char* window) {
-            return desktop->run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(relaunched), "--name",
-                                 std::string("^") + window + "$"}) == 0;
+        const auto showsItsTaskWindow = [&] {
+            return desktop->run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(relaunched), "--name",
+                                 "^Home$"}) == 0;
         };
         EXPECT_TRUE(eventually(
             [&] {
                 relaunched = 0;
                 std::ifstream(disk / "Tarvik.lock") >> relaunched;
-                return relaunched > 0 && relaunched != app.processIdentifier && shows("Home");
+                return relaunched > 0 && relaunched != app.processIdentifier && showsItsTaskWindow();
             },
             60))
             << "a new copy started and opened its task window";
