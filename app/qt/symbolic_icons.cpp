@@ -63,9 +63,10 @@ const std::vector<Row>& table() {
         {"tray", "tarvik-tray-symbolic"},
         {"wifi", "network-wireless-symbolic"},
         {"xmark", "window-close-symbolic"},
-        // Beside the circled check, a bare cross would not read as its pair.
+        // Beside the circled check, a bare cross would not read as its pair; the filled one is a
+        // disc with the cross cut out, as the other filled circles.
         {"xmark.circle", "tarvik-xmark-circle-symbolic"},
-        {"xmark.circle.fill", "window-close-symbolic"},
+        {"xmark.circle.fill", "tarvik-xmark-circle-fill-symbolic"},
     };
     return rows;
 }

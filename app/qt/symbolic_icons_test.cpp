@@ -54,6 +54,7 @@ TEST(SymbolicIcons, CircledAndArrowSymbolsAreTheApplicationsOwn) {
         {"pause.circle.fill", "tarvik-pause-circle-fill-symbolic"},
         {"checkmark.circle.fill", "tarvik-checkmark-circle-fill-symbolic"},
         {"info.circle.fill", "tarvik-info-circle-fill-symbolic"},
+        {"xmark.circle.fill", "tarvik-xmark-circle-fill-symbolic"},
         {"chevron.right", "tarvik-chevron-right-symbolic"},
         {"chevron.left", "tarvik-chevron-left-symbolic"},
         {"chevron.down", "tarvik-chevron-down-symbolic"},

@@ -464,7 +464,9 @@ TasksViewAdapter::PageValues TasksViewAdapter::pageValues() const {
 }
 
 void TasksViewAdapter::announcePage() {
+    const bool kindChanged = !announcedPage_ || announcedPage_->pageKind != pageKind_;
     announcedPage_ = pageValues();
+    if (kindChanged) Q_EMIT pageKindChanged();
     Q_EMIT pageChanged();
 }
 

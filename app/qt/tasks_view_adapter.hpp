@@ -32,7 +32,7 @@ class TasksViewAdapter final : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the task window")
     Q_PROPERTY(QString selectionKey READ selectionKey NOTIFY pageChanged)
-    Q_PROPERTY(QString pageKind READ pageKind NOTIFY pageChanged)
+    Q_PROPERTY(QString pageKind READ pageKind NOTIFY pageKindChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY pageChanged)
     Q_PROPERTY(QString pauseLine READ pauseLine NOTIFY pageChanged)
     Q_PROPERTY(bool samplesShown READ samplesShown NOTIFY pageChanged)
@@ -148,6 +148,9 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
+    // Told apart from the other page values: a new kind has the window build another page, and
+    // the rows of the one taken down report their hover and editors ending while it is built.
+    void pageKindChanged();
     void renamingChanged();
     void dragChanged();
     // A refused sidebar rename: the system alert.

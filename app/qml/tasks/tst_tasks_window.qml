@@ -18,6 +18,10 @@ TestCase {
         }
     }
 
+    // A page built while the one it replaces reports its rows' hover and editors ending re-entered
+    // the page's bindings; no case may set that off.
+    function init() { failOnWarning(/Binding loop/) }
+
     function makeWindow(state, page, width) {
         const rig = rigs.make(state, page)
         const content = createTemporaryObject(contentComponent, stage, width ? { controller: rig, width: width, height: 520 }
@@ -559,23 +563,43 @@ TestCase {
     }
 
     // An area closes and opens with motion: the lines under it glide to their new places.
+    Component {
+        id: transitionSpy
+        SignalSpy { signalName: "runningChanged" }
+    }
+    // Every place an item is put at, in order.
+    Component {
+        id: placesSeen
+        Connections {
+            property var places: []
+            function onYChanged() { places.push(target.y) }
+        }
+    }
     function test_anAreaClosesAndOpensWithMotion() {
         Appearance.reducedMotion = false
         const w = makeWindow("welcome", "home")
         const list = item(w.content, "sidebarList")
         const waiting = () => findChild(w.content, "sidebar:waiting")
         const open = waiting().y
+        // The lines below are carried by the list's transition through the places between, rather
+        // than put in place at once. How far one frame carries them depends on how busy the
+        // machine is, so what is waited for is the transition's end, then what it passed through.
+        const moves = createTemporaryObject(transitionSpy, test, { target: list.displaced })
+        const places = createTemporaryObject(placesSeen, test, { target: waiting() })
+        const between = (from, to) => places.places.some(y => Math.min(from, to) < y && y < Math.max(from, to))
         // The closed area is remembered: the next test must find it open.
         try {
             w.tasks.setAreaOpen("a1", false)
-            waitForItemPolished(list)
-            verify(waiting().y > open - 28, "the line below jumped to " + waiting().y + " from " + open)
-            tryVerify(() => !list.displaced.running && waiting().y < open - 28, 2000)
+            tryVerify(() => moves.count >= 2 && !list.displaced.running, 10000, "the lines below rose without a transition")
             const closed = waiting().y
+            verify(closed < open - 28, "the line below stays at " + closed + " from " + open)
+            verify(between(open, closed), "the line below jumped: " + JSON.stringify(places.places))
+            moves.clear()
+            places.places = []
             w.tasks.setAreaOpen("a1", true)
-            waitForItemPolished(list)
-            verify(waiting().y < closed + 28, "the line below jumped to " + waiting().y + " from " + closed)
-            tryCompare(waiting(), "y", open, 2000)
+            tryVerify(() => moves.count >= 2 && !list.displaced.running, 10000, "the lines below fell without a transition")
+            compare(waiting().y, open)
+            verify(between(closed, open), "the line below jumped: " + JSON.stringify(places.places))
         } finally {
             w.tasks.setAreaOpen("a1", true)
         }
