@@ -247,22 +247,40 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     quit(*desktop);
 }
 
-// The connect menu closes once an entry is chosen and stays closed after its sheet; a snippet
-// selected with the mouse in that sheet is what a middle click pastes, as written (hyphens
-// included).
-// Off until its click on the chosen entry is seen to open the sheet on the test desktop: it never
-// reached the sheet there, so it does not yet tell whether the menu closes.
-TEST_F(SettingsWindowAppTest, DISABLED_AChosenConnectEntryClosesTheMenuAndASelectedSnippetPastesAsWritten) {
+// The connect menu closes once an entry is chosen and stays closed behind its sheet and after it,
+// for a catalogue application's sheet left with Cancel and the other-app sheet left with Done; a
+// snippet selected with the mouse in that sheet is what a middle click pastes, as written (plain
+// hyphens included).
+TEST_F(SettingsWindowAppTest, AChosenConnectEntryClosesTheMenuAndASelectedSnippetPastesAsWritten) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
     ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
     testing::AccessiblePerson person(app.processIdentifier);
     ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Connections"); }, 20)) << person.describe();
-    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Connect an App"); }, 20)) << person.describe();
-    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Other MCP App", 1, true); }, 20)) << person.describe();
-    ASSERT_TRUE(testing::eventually([&] { return person.shows("Connect another app"); }, 20)) << person.describe();
-    EXPECT_TRUE(testing::eventually([&] { return !person.shows("[b]Other MCP App"); }, 10)) << "the menu stays open: " << person.describe();
+    // Each entry of the menu opens the menu's only copy of it: once the menu is closed, none shows.
+    const auto menuShows = [&] { return person.shows("[b]Claude Code") || person.shows("[b]Other MCP App"); };
+    const auto choose = [&](const std::string& entry, const std::string& title) {
+        ASSERT_TRUE(testing::eventually([&] { return person.click("[b]Connect an App"); }, 20)) << person.describe();
+        // The menu opens over the window, after all else in the tree.
+        ASSERT_TRUE(testing::eventually([&] { return person.click(entry, 1, true); }, 20)) << person.describe();
+        ASSERT_TRUE(testing::eventually([&] { return person.shows(title); }, 20)) << person.describe();
+        EXPECT_TRUE(testing::eventually([&] { return !menuShows(); }, 10)) << "the menu stays open: " << person.describe();
+    };
+    const auto leave = [&](const std::string& button, const std::string& title) {
+        ASSERT_TRUE(person.click(button)) << person.describe();
+        ASSERT_TRUE(testing::eventually([&] { return !person.shows(title); }, 20)) << person.describe();
+        // A menu that comes back does so as the sheet goes.
+        ASSERT_TRUE(testing::eventually([&] { return person.shows("[b]Connect an App"); }, 20)) << person.describe();
+        EXPECT_FALSE(testing::eventually(menuShows, 2)) << "the menu came back: " << person.describe();
+    };
+
+    choose("[b]Claude Code", "Connect Claude Code");
+    if (HasFatalFailure()) return;
+    leave("[b]Cancel", "Connect Claude Code");
+    if (HasFatalFailure()) return;
+    choose("[b]Other MCP App", "Connect another app");
+    if (HasFatalFailure()) return;
 
     const std::string request = "Add an MCP server named";
     std::string snippet;
@@ -284,10 +302,10 @@ TEST_F(SettingsWindowAppTest, DISABLED_AChosenConnectEntryClosesTheMenuAndASelec
         pasted = TestDesktop::readAvailable(reading);
         return pasted == snippet;
     }, 10)) << "the primary selection holds: " << pasted;
+    // The command's hyphens are the plain ones a terminal takes, not a look-alike.
+    EXPECT_EQ(pasted.find("\u2011"), std::string::npos) << pasted;
 
-    ASSERT_TRUE(person.click("[b]Done")) << person.describe();
-    ASSERT_TRUE(testing::eventually([&] { return !person.shows("Connect another app"); }, 20)) << person.describe();
-    EXPECT_FALSE(person.shows("[b]Other MCP App")) << "the menu came back: " << person.describe();
+    leave("[b]Done", "Connect another app");
     quit(*desktop);
 }
 

@@ -95,15 +95,22 @@ Rectangle {
                 id: lineRepeater
                 model: box.lines
                 TextEdit {
+                    id: codeLine
                     required property var modelData
                     readonly property int start: modelData.start
                     readonly property int end: modelData.end
                     // This line's share of the box's selection.
                     readonly property int selectedFrom: Math.max(0, Math.min(end, box.selectionStart) - start)
                     readonly property int selectedTo: Math.max(0, Math.min(end, box.selectionEnd) - start)
+                    // Setting a selection has the line tell that its text changed before the
+                    // selection is in place; answering that by setting it again never ended.
+                    property bool showing: false
                     function showSelection() {
-                        if (selectedTo > selectedFrom) select(selectedFrom, selectedTo)
-                        else deselect()
+                        if (showing) return
+                        showing = true
+                        if (selectedTo > selectedFrom) codeLine.select(selectedFrom, selectedTo)
+                        else codeLine.deselect()
+                        showing = false
                     }
                     onSelectedFromChanged: showSelection()
                     onSelectedToChanged: showSelection()

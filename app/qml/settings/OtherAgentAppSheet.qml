@@ -42,7 +42,14 @@ Item {
             RowLayout {
                 spacing: 10
                 AgentAppIconView { size: 32 }
-                Text { text: "Connect another app"; font: Style.font(15, Font.DemiBold); color: Style.primaryText }
+                Text {
+                    objectName: "title"
+                    text: "Connect another app"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    font: Style.font(15, Font.DemiBold)
+                    color: Style.primaryText
+                }
             }
             RowLayout {
                 spacing: 8
@@ -101,6 +108,8 @@ Item {
                     Text {
                         Layout.fillWidth: true
                         text: modelData.lead
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         font: Style.font(13)
                         color: Style.primaryText
                         wrapMode: Text.Wrap
@@ -112,6 +121,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 text: "Only apps on this computer can connect. ChatGPT chat and other apps that run in the cloud cannot start Tarvik's helper. When the app first calls Tarvik, it shows in the list with No access. You choose what it can do."
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Style.font(12)
                 color: Style.secondaryText
                 wrapMode: Text.Wrap

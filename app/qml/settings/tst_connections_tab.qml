@@ -12,6 +12,10 @@ TestCase {
     when: windowShown
     readonly property Item stage: parent
 
+    // A script error in the tab or its sheets (a selection set again without end ran out of stack
+    // while the pointer dragged) fails the case that set it off.
+    function init() { failOnWarning(/RangeError|TypeError|ReferenceError/) }
+
     function row(identity, name, text, warning) {
         return { identity: identity, displayName: name, icon: "", line: { text: text, isWarning: warning } }
     }
