@@ -14,6 +14,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_atom.hpp"
+#include "platform/linux/x11_property_values.hpp"
 
 namespace tarvik {
 
@@ -27,11 +28,10 @@ std::optional<uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t wind
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr);
     if (!reply) return std::nullopt;
-    std::optional<uint32_t> result;
-    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        result = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    const std::vector<uint32_t> values = X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1);
     std::free(reply);
-    return result;
+    if (values.empty()) return std::nullopt;
+    return values.front();
 }
 
 FrontmostApplicationContext applicationOf(int32_t processIdentifier) {

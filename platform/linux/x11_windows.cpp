@@ -2,6 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/x11_atom.hpp"
+#include "platform/linux/x11_property_values.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -63,19 +66,13 @@ struct Display {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, property, type, 0, limit), nullptr);
         if (!reply) return result;
-        if (reply->format == 32) {
-            const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-            const int count = xcb_get_property_value_length(reply) / 4;
-            result.assign(values, values + std::min<uint32_t>(static_cast<uint32_t>(count), limit));
-        }
+        result = X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), limit);
         std::free(reply);
         return result;
     }
 
     std::optional<int32_t> processOf(xcb_window_t window) const {
-        const std::vector<uint32_t> process = cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1);
-        if (process.empty() || process.front() == 0 || process.front() > 0x7fffffffU) return std::nullopt;
-        return static_cast<int32_t>(process.front());
+        return X11PropertyValues::processIdentifier(cardinals(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 1));
     }
 
     // The window manager's client list, else every child of the root; with `shownOnly` the
@@ -112,11 +109,9 @@ constexpr const char* desktopPartTypes[] = {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM
 bool isDesktopPart(const Display& display, xcb_window_t window) {
     // A window may name several types, the one it prefers first; any of these makes it the desktop's.
     const std::vector<uint32_t> types = display.cardinals(window, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 8);
-    for (const char* name : desktopPartTypes) {
-        const xcb_atom_t part = display.atom(name);
-        if (part != XCB_ATOM_NONE && std::find(types.begin(), types.end(), part) != types.end()) return true;
-    }
-    return false;
+    std::vector<uint32_t> parts;
+    for (const char* name : desktopPartTypes) parts.push_back(display.atom(name));
+    return X11PropertyValues::namesAnyType(types, parts);
 }
 
 // Where the window is, from the screen's top left corner; absent when it went.
@@ -140,16 +135,10 @@ std::optional<WindowClass> classOf(const Display& display, xcb_window_t window) 
         display.connection, xcb_get_property(display.connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         nullptr);
     if (!reply) return std::nullopt;
-    const char* value = static_cast<const char*>(xcb_get_property_value(reply));
-    const int length = xcb_get_property_value_length(reply);
-    // Two texts, each ending in a zero byte: the instance name, then the class.
-    const std::string text(value, static_cast<size_t>(std::max(0, length)));
+    const std::span<const uint8_t> value = x11PropertyValue(reply);
+    std::optional<WindowClass> result =
+        X11PropertyValues::windowClass(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
     std::free(reply);
-    const size_t split = text.find('\0');
-    if (split == std::string::npos) return std::nullopt;
-    WindowClass result{text.substr(0, split), text.substr(split + 1)};
-    if (const size_t end = result.windowClass.find('\0'); end != std::string::npos) result.windowClass.resize(end);
-    if (result.instance.empty() && result.windowClass.empty()) return std::nullopt;
     return result;
 }
 
@@ -228,9 +217,9 @@ std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
                std::vector<Rectangle> parts;
                for (size_t index = 0; index < windows.size(); ++index) {
                    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookies[index], nullptr);
-                   const bool owned = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4 &&
-                                      *static_cast<const uint32_t*>(xcb_get_property_value(reply)) ==
-                                          static_cast<uint32_t>(processIdentifier);
+                   const std::vector<uint32_t> process =
+                       reply ? X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1) : std::vector<uint32_t>{};
+                   const bool owned = !process.empty() && process.front() == static_cast<uint32_t>(processIdentifier);
                    std::free(reply);
                    if (!owned || !isDesktopPart(display, windows[index])) continue;
                    if (const std::optional<Rectangle> place = placeOf(display, windows[index])) parts.push_back(*place);
