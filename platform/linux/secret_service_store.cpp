@@ -29,19 +29,31 @@ struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 
-// A keyring failure as the key stores report it; a Secret Service that is not there (no session
-// bus, or nobody owning the name) is told apart so the person learns why no key can be kept.
 [[noreturn]] void fail(GError* raw) {
     const std::unique_ptr<GError, ErrorFree> error(raw);
-    const bool missing = error->domain == G_DBUS_ERROR &&
-                         (error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
-                          error->code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error->code == G_DBUS_ERROR_NO_SERVER);
-    const bool noBus = error->domain == G_IO_ERROR || error->domain == G_SPAWN_ERROR;
-    if (missing || noBus) throw OpenRouterKeyStoreError::keychain(OpenRouterKeyStoreError::notAvailable, error->message);
-    throw OpenRouterKeyStoreError::keychain(error->code, error->message);
+    throw SecretServiceStore::keyringError(*error);
 }
 
 }  // namespace
+
+// A keyring failure as the key stores report it; a Secret Service that is not there (no session
+// bus, or nobody owning the name) is told apart so the person learns why no key can be kept.
+OpenRouterKeyStoreError SecretServiceStore::keyringError(const GError& error) {
+    const bool missing = error.domain == G_DBUS_ERROR &&
+                         (error.code == G_DBUS_ERROR_SERVICE_UNKNOWN || error.code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                          error.code == G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND || error.code == G_DBUS_ERROR_NO_SERVER);
+    const bool noBus = error.domain == G_IO_ERROR || error.domain == G_SPAWN_ERROR;
+    const std::string message = error.message ? error.message : "";
+    if (missing || noBus) return OpenRouterKeyStoreError::keychain(OpenRouterKeyStoreError::notAvailable, message);
+    return OpenRouterKeyStoreError::keychain(error.code, message);
+}
+
+std::optional<std::string> SecretServiceStore::secretOf(SecretValue* value) {
+    if (!value) return std::nullopt;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    return std::string(bytes, length);
+}
 
 SecretServiceStore::SecretServiceStore(std::stop_token quit) : cancellable_(g_cancellable_new()) {
     GCancellable* cancellable = cancellable_;
@@ -61,11 +73,8 @@ std::optional<std::string> SecretServiceStore::read(std::string_view service, st
         secret_password_lookup_binary_sync(schema(), cancellable_, &error, "application", applicationID, "service",
                                            serviceText.c_str(), "account", accountText.c_str(), nullptr);
     if (error) fail(error);
-    if (!value) return std::nullopt;
-    gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    std::string secret(bytes, length);
-    secret_value_unref(value);
+    std::optional<std::string> secret = secretOf(value);
+    if (value) secret_value_unref(value);
     return secret;
 }
 

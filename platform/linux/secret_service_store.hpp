@@ -12,6 +12,8 @@
 #include "backends/api_key_store.hpp"
 
 struct _GCancellable;
+struct _GError;
+struct _SecretValue;
 
 namespace tarvik {
 
@@ -27,6 +29,11 @@ public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override;
     void save(std::string_view service, std::string_view account, std::string_view secret) override;
     void remove(std::string_view service, std::string_view account) override;
+
+    // What the store makes of the Secret Service's answers as libsecret hands them over: a failed
+    // call's error, and a looked-up value (none: no item).
+    static OpenRouterKeyStoreError keyringError(const _GError& error);
+    static std::optional<std::string> secretOf(_SecretValue* value);
 
 private:
     _GCancellable* cancellable_;
