@@ -1,21 +1,19 @@
 // An autostart entry from fuzz input, in the person's configuration folder and in the system's:
 // its status reads as on, off or unavailable, and switching it on or off rewrites it; nothing
 // crashes.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/linux/xdg_autostart_login_item.hpp"
+#include "support/fuzz_scratch_folder.hpp"
 
 namespace {
 
 const std::filesystem::path& scratch() {
     static const std::filesystem::path folder = [] {
-        std::filesystem::path made =
-            std::filesystem::temp_directory_path() / ("tarvik-fuzz-autostart-" + std::to_string(::getpid()));
+        const std::filesystem::path& made = tarvik::testing::fuzzScratchFolder("autostart");
         std::filesystem::create_directories(made / "home" / "autostart");
         std::filesystem::create_directories(made / "system" / "autostart");
         return made;
