@@ -56,6 +56,7 @@ function(tarvik_fuzz_target name source)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
+  add_dependencies(fuzz_targets ${name})
 endfunction()
 
 # tarvik_area(<area> [LIBRARY <target>] [LINK <libraries>...]): adds the folder's *.cpp to the
