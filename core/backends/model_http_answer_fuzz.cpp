@@ -1,6 +1,11 @@
-// A model service's answer from fuzz input (status line, headers, body) through both back ends'
-// readers: OpenRouter's envelope, Anthropic's messages and tool use, either one's error bodies and
-// Retry-After. They may refuse, never crash or wait.
+// A model service's answer from fuzz input through one of the back ends' readers, named by the
+// first byte: "o" OpenRouter's envelope, "a" Anthropic's messages and tool use, anything else
+// Anthropic's protocol at OpenRouter; the rest is the answer (status line, headers, body), with
+// its error bodies and Retry-After. They may refuse, never crash or wait.
+//
+// One reader a run: each Anthropic call first makes its requests from the chat schema (parsing,
+// checking and cutting it, then writing four request bodies), work that does not depend on the
+// answer and that took most of every run when each answer went through all three.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,34 +30,38 @@ void refusedOrAnswered(Run&& run) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tarvik;
-    const HttpResponse answer = testing::fuzzHttpAnswer(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (size == 0) return 0;
+    const char reader = static_cast<char>(data[0]);
+    const HttpResponse answer = testing::fuzzHttpAnswer(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     (void)RetryAfter::interval(answer, Date{1'800'000'000});
     const auto session = std::make_shared<testing::FuzzHttpSession>(answer);
     const auto controller = std::make_shared<CodexProcessController>();
     const Uuid requestID = Uuid::random();
     controller->begin(requestID);
 
-    refusedOrAnswered([&] {
-        OpenRouterTransport::runForDocument({.key = "sk-or-v1-key",
-                                             .origin = "http://127.0.0.1:9",
-                                             .session = session,
-                                             .prompt = "the prompt",
-                                             .schema = R"({"type":"object","properties":{"ok":{"type":"boolean"}}})",
-                                             .kind = CodexCallKind::modelCheck,
-                                             .reasoningEffort = "low",
-                                             .processController = controller,
-                                             .requestID = requestID});
-    });
-    for (const auto& endpoint : {AnthropicTransport::Endpoint::anthropic("sk-ant-key", "http://127.0.0.1:9"),
-                                 AnthropicTransport::Endpoint::openRouter("sk-or-key", "http://127.0.0.1:9")}) {
+    if (reader == 'o') {
         refusedOrAnswered([&] {
-            AnthropicTransport::runForDocument({.endpoint = endpoint,
-                                                .session = session,
-                                                .prompt = "the prompt",
-                                                .schema = BrainResponseSchema::forPurpose(BrainPurpose::chat),
-                                                .purpose = BrainPurpose::chat,
-                                                .processController = controller,
-                                                .requestID = requestID});
+            OpenRouterTransport::runForDocument({.key = "sk-or-v1-key",
+                                                 .origin = "http://127.0.0.1:9",
+                                                 .session = session,
+                                                 .prompt = "the prompt",
+                                                 .schema = R"({"type":"object","properties":{"ok":{"type":"boolean"}}})",
+                                                 .kind = CodexCallKind::modelCheck,
+                                                 .reasoningEffort = "low",
+                                                 .processController = controller,
+                                                 .requestID = requestID});
+        });
+    } else {
+        refusedOrAnswered([&] {
+            AnthropicTransport::runForDocument(
+                {.endpoint = reader == 'a' ? AnthropicTransport::Endpoint::anthropic("sk-ant-key", "http://127.0.0.1:9")
+                                           : AnthropicTransport::Endpoint::openRouter("sk-or-key", "http://127.0.0.1:9"),
+                 .session = session,
+                 .prompt = "the prompt",
+                 .schema = BrainResponseSchema::forPurpose(BrainPurpose::chat),
+                 .purpose = BrainPurpose::chat,
+                 .processController = controller,
+                 .requestID = requestID});
         });
     }
     controller->finish(requestID);
