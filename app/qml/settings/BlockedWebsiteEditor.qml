@@ -83,7 +83,8 @@ ColumnLayout {
                     IconButton {
                         objectName: "remove"
                         symbol: "xmark.circle.fill"
-                        role: "quiet"
+                        role: "borderless"
+                        symbolSize: 16
                         diameter: 28
                         Accessible.name: modelData.removeLabel
                         ToolTip.visible: hovered

@@ -176,7 +176,8 @@ SettingsForm {
                             IconButton {
                                 objectName: "remove"
                                 symbol: "xmark.circle.fill"
-                                role: "quiet"
+                                role: "borderless"
+                                symbolSize: 16
                                 diameter: 28
                                 Accessible.name: modelData.removeLabel
                                 ToolTip.visible: hovered

@@ -165,7 +165,8 @@ QtObject {
     readonly property color sketchLine: pick(Qt.rgba(0.88, 0.88, 0.9, 1), Qt.rgba(0.3, 0.3, 0.32, 1))
 
     // The three colours of a styled button for its role and state; roles are "primary",
-    // "secondary", "quiet", "selected" and "destructive". Focus outlines every role in the accent.
+    // "secondary", "quiet", "selected", "destructive" and "borderless" (its label alone, in the
+    // secondary colour). Focus outlines every role in the accent.
     function buttonColors(role, pressed, hovered, focused) {
         const additions = (hovered ? 0.045 : 0) + (pressed ? 0.08 : 0)
         let foreground, background, border
@@ -179,6 +180,11 @@ QtObject {
             foreground = hovered ? style.primaryText : alpha(style.primaryText, 0.72)
             background = alpha(style.primaryText, 0.055 + additions)
             border = alpha(style.primaryText, hovered ? 0.16 : 0.12)
+            break
+        case "borderless":
+            foreground = hovered || pressed ? style.primaryText : style.secondaryText
+            background = alpha(style.primaryText, 0)
+            border = alpha(style.primaryText, 0)
             break
         case "selected":
             foreground = style.accentLabel

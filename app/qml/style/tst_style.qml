@@ -100,7 +100,12 @@ TestCase {
         const quiet = Style.buttonColors("quiet", false, false, false)
         near(quiet.foreground.a, Style.primaryText.a * 0.72, "quiet label dimmed")
         compare(Style.buttonColors("quiet", false, true, false).foreground, Style.primaryText)
-        for (const role of ["primary", "secondary", "quiet", "selected", "destructive"])
+        // A borderless button is its symbol alone, in the secondary colour until hovered.
+        const borderless = Style.buttonColors("borderless", false, false, false)
+        compare(borderless.foreground, Style.secondaryText)
+        compare(borderless.background.a, 0)
+        compare(borderless.border.a, 0)
+        for (const role of ["primary", "secondary", "quiet", "selected", "destructive", "borderless"])
             compare(Style.buttonColors(role, false, false, true).border, Style.accentLabel, role + " focused")
     }
 
