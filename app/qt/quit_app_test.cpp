@@ -1,6 +1,7 @@
 // Every way a quit starts (the quit signals, Ctrl+Q in a window, Quit Tarvik in the tray) ends the
 // application promptly and keeps what it had saved: during first-run setup while its check of the
-// assistant still runs (whose work folder goes with it), and while screen reading records.
+// assistant still runs (whose work folder goes with it), while screen reading records, and while
+// a call of the assistant runs (whose tool and work folder go with it).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,15 +9,18 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/application_quit.hpp"
 #include "support/fake_codex.hpp"
 #include "support/memory_reads.hpp"
+#include "support/observation_samples.hpp"
 #include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 #include "support/test_desktop.hpp"
@@ -110,6 +114,19 @@ protected:
 
     TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
 
+    // The processes of this test's Codex stand-in that still run (a zombie's arguments are gone).
+    std::vector<pid_t> toolProcesses() const {
+        std::vector<pid_t> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::string program;
+            std::getline(std::ifstream(entry.path() / "cmdline"), program, '\0');
+            if (program == codex.executable().string()) found.push_back(std::stoi(name));
+        }
+        return found;
+    }
+
     TempDataFolder temp;
     fs::path dataFolder;
     testing::FakeCodex codex{temp / "codex-bin"};
@@ -175,6 +192,57 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsTheApplicationWhileItRecords) {
         const TarvikState kept = saved();
         ASSERT_EQ(kept.pendingThreads.size(), 1u);
         EXPECT_EQ(kept.pendingThreads[0].title, keptTitle);
+        desktop->kill(window);
+    }
+}
+
+TEST_F(QuitAppTest, EachWayOfQuittingEndsTheAssistantsCallThatRuns) {
+    // The call runs until it is killed: the tool takes no notice of SIGTERM.
+    codex.behave({{"exec", {{"mode", "ignoreTerm"}}}});
+    const Date now{static_cast<double>(std::time(nullptr))};
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const QuitWay& way : quitWays()) {
+        SCOPED_TRACE(way.name);
+        // What an earlier run left is not this run's.
+        fs::remove_all(temporaryFolder());
+        fs::create_directories(temporaryFolder());
+        fs::remove(codex.executable().string() + ".calls");
+        fs::remove(dataFolder / "memory.sqlite");
+        // Half an hour ago a window of work was read and not yet written up: its account is due,
+        // and the background pass asks the assistant for it at once.
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        state.pendingThreads = {testing::sampleTypedTask(keptTitle, now)};
+        state.accountBackfillCompletedAt = now;
+        state.accountedWindowEnd = now.addingSeconds(-1800);
+        LocalStateStore(dataFolder / "state.json").save(state);
+        MemoryStore(dataFolder / "memory.sqlite")
+            .storeObservations(std::vector<Observation>{testing::sampleObservation(
+                "earlier", now.secondsSince1970 - 1700, "Text Editor", "Orion notes", "The Orion milestone notes.")});
+        std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+        const std::string title = std::string(knownWindow) + " for " + way.name;
+        TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", title});
+        ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        const std::optional<std::string> item = tray->waitForItem();
+        ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+        // The task window, which a launch from the desktop entry opens, asks at its first showing
+        // for contact details in a modal sheet: Ctrl+Q quits from under it too.
+        ASSERT_TRUE(desktop->waitForWindow("^Home$")) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+        ASSERT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
+        // The call runs: the tool was started for it and its work folder is there.
+        ASSERT_TRUE(eventually([&] { return codex.starts("exec") > 0; }, 90)) << TestDesktop::readAvailable(app);
+        ASSERT_FALSE(toolProcesses().empty());
+        ASSERT_FALSE(workFolders().empty());
+        quit(*desktop, *tray, *item, app, way);
+        EXPECT_THAT(toolProcesses(), ::testing::IsEmpty());
+        EXPECT_THAT(workFolders(), ::testing::IsEmpty());
+        EXPECT_EQ(saved().pendingThreads.size(), 1u);
+        // A tool left behind does not outlive the test.
+        for (const pid_t left : toolProcesses()) ::kill(left, SIGKILL);
         desktop->kill(window);
     }
 }

@@ -54,6 +54,8 @@ constexpr std::string_view signInFiles[] = {"auth.json", "auth.json.lock", "auth
 struct FoldersInUse {
     std::mutex mutex;
     std::set<std::filesystem::path> paths;
+    // Set once the process ends: a run that starts after that would leave its folder behind.
+    bool ending = false;
 };
 
 FoldersInUse& foldersInUse() {
@@ -140,6 +142,11 @@ std::optional<std::string> ReachWatch::cannotReach(double now) const {
 
 WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
     : path_(temporaryRoot / (std::string(workFolderPrefix) + Uuid::random().text())) {
+    // Made under the lock, so the removal at the process's end either sees this folder or
+    // comes first and refuses it.
+    FoldersInUse& folders = foldersInUse();
+    std::lock_guard lock(folders.mutex);
+    if (folders.ending) throw FileError("No work folder is made while Tarvik quits");
     createPrivateDirectories(path_);
     const std::filesystem::path empty = emptyFolder();
     if (::mkdir(empty.c_str(), 0700) != 0) {
@@ -148,8 +155,6 @@ WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
         std::filesystem::remove_all(path_, ignored);
         throw FileError("Could not create the folder " + empty.string() + ": " + std::strerror(code));
     }
-    FoldersInUse& folders = foldersInUse();
-    std::lock_guard lock(folders.mutex);
     folders.paths.insert(path_);
 }
 
@@ -166,6 +171,7 @@ WorkFolder::~WorkFolder() {
 void removeWorkFoldersInUse() {
     FoldersInUse& folders = foldersInUse();
     std::lock_guard lock(folders.mutex);
+    folders.ending = true;
     for (const std::filesystem::path& path : folders.paths) {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);

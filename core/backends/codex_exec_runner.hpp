@@ -100,7 +100,7 @@ private:
 
 // Removes the work folders of the runs still going (each holds a prompt, so the person's screen
 // text), for a process that ends at once, without unwinding them, once their tools were told to
-// stop.
+// stop. From then on no work folder is made: a run that starts later throws FileError.
 void removeWorkFoldersInUse();
 
 // The person's own Codex home: CODEX_HOME, else ".codex" in the home folder.

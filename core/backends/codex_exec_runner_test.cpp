@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <thread>
 
 #include "support/fake_codex.hpp"
@@ -387,6 +390,28 @@ TEST(CodexExecRunner, TheToolsLastErrorNamesTheServicesRefusal) {
         EXPECT_EQ(CodexExecRunner::lastError(c.output, c.errorOutput), c.lastError);
         EXPECT_EQ(CodexExecRunner::serviceRefusal(CodexExecRunner::lastError(c.output, c.errorOutput)), c.refusal);
     }
+}
+
+TEST(CodexExecRunnerDeathTest, AProcessThatEndsRemovesTheFoldersInUseAndMakesNoMore) {
+    testing::TempDataFolder folder;
+    const std::filesystem::path root = folder / "runtime";
+    createPrivateDirectories(root);
+    // In a child process of its own: the end is for the whole process.
+    EXPECT_EXIT(
+        {
+            const CodexExecRunner::WorkFolder running(root);
+            CodexExecRunner::removeWorkFoldersInUse();
+            bool refused = false;
+            try {
+                // A run that starts on a worker as the process ends.
+                const CodexExecRunner::WorkFolder late(root);
+            } catch (const FileError&) {
+                refused = true;
+            }
+            std::fflush(nullptr);
+            ::_exit(refused && std::filesystem::is_empty(root) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CodexExecRunner, TemporaryRootIsPrivate) {
