@@ -32,6 +32,9 @@ page=$usr/share/man/man1/tarvik.1.gz
 if [ -f "$page" ]; then
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+  # mandoc reads it more strictly (its date, macros and their arguments).
+  lint=$(mandoc -Tlint -W warning "$page" 2>&1)
+  [ -z "$lint" ] || fail "mandoc finds faults in the manual page: $lint"
 else
   fail "no manual page for bin/tarvik"
 fi
