@@ -159,13 +159,13 @@ WorkFolder::WorkFolder(const std::filesystem::path& temporaryRoot)
 }
 
 WorkFolder::~WorkFolder() {
-    {
-        FoldersInUse& folders = foldersInUse();
-        std::lock_guard lock(folders.mutex);
-        folders.paths.erase(path_);
-    }
+    // Removed under the lock as well: a process that ends meanwhile waits for the removal
+    // rather than cutting it short with its folder half gone.
+    FoldersInUse& folders = foldersInUse();
+    std::lock_guard lock(folders.mutex);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    folders.paths.erase(path_);
 }
 
 void removeWorkFoldersInUse() {
