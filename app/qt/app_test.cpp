@@ -83,8 +83,9 @@ protected:
     // A state as after setup: screen reading consented and an assistant that has worked. This
     // test program, as the agent application that starts tarvik-mcp, may read tasks, and one
     // task the person typed is open.
-    void writeSetUpState() {
+    void writeSetUpState(int64_t version = TarvikState::currentVersion) {
         TarvikState state;
+        state.version = version;
         state.preferences.screenAwarenessConsented = true;
         state.preferences.assistantHasWorked = true;
         state.preferences.onboardingCompletedVersion = 4;
@@ -448,8 +449,9 @@ TEST_F(AppTest, EachDialogOfAFailedStartQuitsOnCtrlQ) {
     }
 }
 
-// A start on a full disk, met at the lock (nothing free and no lock file yet) or at the memory (a
-// little free beside the lock file of an earlier run), says so with the room there is, offers
+// A start on a full disk, met at the lock (nothing free and no lock file yet), at the memory (a
+// little free beside the lock file of an earlier run) or at the copy made before an update (the
+// data of an older build, too big for the room left), says so with the room there is, offers
 // Try Again and leaves the disk as it found it. Try Again, once there is room, starts a copy that
 // gets as far as its task window.
 TEST_F(AppTest, AStartOnAFullDiskTellsTheRoomFreeAndTryAgainStartsOnceThereIsMore) {
@@ -458,17 +460,19 @@ TEST_F(AppTest, AStartOnAFullDiskTellsTheRoomFreeAndTryAgainStartsOnceThereIsMor
         const char* where;
         uint64_t free;
         bool earlierLock;
+        int64_t stateVersion;
         const char* told;
     } cases[] = {
-        {"at the lock", 0, false, "Zero KB"},
-        {"at the memory", 16 * 1024, true, "16 KB"},
+        {"at the lock", 0, false, TarvikState::currentVersion, "Zero KB"},
+        {"at the memory", 16 * 1024, true, TarvikState::currentVersion, "16 KB"},
+        {"at the copy before an update", 16 * 1024, true, TarvikState::currentVersion - 1, "16 KB"},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.where);
         TARVIK_MOUNT_SMALL_DISK(disk, 8 * 1024 * 1024);
         dataFolder = disk / "Tarvik";
         fs::create_directories(dataFolder);
-        writeSetUpState();
+        writeSetUpState(item.stateVersion);
         MemoryStore(dataFolder / "memory.sqlite").close();
         if (item.earlierLock) std::ofstream(disk / "Tarvik.lock") << "1\n";
         disk.leaveFree(item.free);

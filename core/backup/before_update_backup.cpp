@@ -49,7 +49,19 @@ void setPrivateFile(const std::filesystem::path& path) {
     }
 }
 
-// Runs a step of making a clone: a failure becomes cloneFailed with its text.
+// The system's error behind a failure, 0 when it carries none.
+int errorNumberOf(const std::exception& failure) {
+    if (const auto* file = dynamic_cast<const FileError*>(&failure)) return file->errorNumber();
+    if (const auto* system = dynamic_cast<const BackupSystemError*>(&failure)) return system->errorNumber();
+    if (const auto* folder = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+        const std::error_condition condition = folder->code().default_error_condition();
+        return condition.category() == std::generic_category() ? condition.value() : 0;
+    }
+    return 0;
+}
+
+// Runs a step of making a clone: a failure becomes cloneFailed with its text, and keeps the
+// system's error so that a full disk is told as one.
 template <class Work>
 auto asCloneFailure(Work&& work) {
     try {
@@ -57,7 +69,7 @@ auto asCloneFailure(Work&& work) {
     } catch (const BeforeUpdateBackupError&) {
         throw;
     } catch (const std::exception& failure) {
-        throw BeforeUpdateBackupError::cloneFailed(sentenceEndingInPeriod(failure.what()));
+        throw BeforeUpdateBackupError::cloneFailed(sentenceEndingInPeriod(failure.what()), errorNumberOf(failure));
     }
 }
 
@@ -204,7 +216,7 @@ Levels currentLevels() { return {TarvikState::currentVersion, MemoryStore::migra
 
 void cloneFile(const std::filesystem::path& source, const std::filesystem::path& target) {
     const auto fail = [](int error) {
-        return BeforeUpdateBackupError::cloneFailed("File clone failed with errno " + std::to_string(error) + ".");
+        return BeforeUpdateBackupError::cloneFailed("File clone failed with errno " + std::to_string(error) + ".", error);
     };
     const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (input < 0) throw fail(errno);
@@ -291,6 +303,9 @@ bool prepare(const std::filesystem::path& dataFolder, const std::optional<std::s
         return false;
     }
 
+    // A failed copy takes away all it made, the backup folder too when it made it: on a full disk
+    // the person is told the room free with the data folder's surroundings as they were.
+    const bool backupsExisted = BackupLocation::itemExists(backups);
     const std::filesystem::path partial = backups / (".before-update-partial-" + Uuid::random().text());
     try {
         asCloneFailure([&] {
@@ -304,13 +319,16 @@ bool prepare(const std::filesystem::path& dataFolder, const std::optional<std::s
             writePrivateFile(partial / metadataFile, dumpJson(Json{{"createdAt", now.secondsSince2001()}}));
             setPrivateFile(partial / metadataFile);
             if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, pending.c_str(), RENAME_NOREPLACE) != 0) {
+                const int error = errno;
                 throw BeforeUpdateBackupError::cloneFailed("Publishing the clone failed with errno " +
-                                                           std::to_string(errno) + ".");
+                                                               std::to_string(error) + ".",
+                                                           error);
             }
         });
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove_all(partial, ignored);
+        if (!backupsExisted) ::rmdir(backups.c_str());
         throw;
     }
     return true;

@@ -18,12 +18,18 @@ namespace tarvik {
 
 class BeforeUpdateBackupError : public Error {
 public:
-    static BeforeUpdateBackupError cloneFailed(const std::string& message) {
-        return BeforeUpdateBackupError("Tarvik could not preserve its data before updating: " + message);
+    // `errorNumber` is the system's error behind the failure, 0 when there is none; it tells a
+    // full disk from other failures.
+    static BeforeUpdateBackupError cloneFailed(const std::string& message, int errorNumber = 0) {
+        return BeforeUpdateBackupError("Tarvik could not preserve its data before updating: " + message, errorNumber);
     }
 
+    int errorNumber() const { return errorNumber_; }
+
 private:
-    explicit BeforeUpdateBackupError(const std::string& sentence) : Error(sentence) {}
+    BeforeUpdateBackupError(const std::string& sentence, int errorNumber) : Error(sentence), errorNumber_(errorNumber) {}
+
+    int errorNumber_;
 };
 
 namespace BuildRecord {

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -123,16 +124,38 @@ TEST_F(BeforeUpdateTest, TheCloneIsPrivateCompleteAndNeverReplaced) {
     EXPECT_EQ(readBytes(pending / "state.json"), R"({"version":41})");
 }
 
-TEST_F(BeforeUpdateTest, AFailedCloneLeavesNoPartialFolder) {
-    auto failing = [](const std::filesystem::path&, const std::filesystem::path&) {
-        throw BeforeUpdateBackupError::cloneFailed("File clone failed with errno 95.");
+// A failed copy leaves neither its partial folder nor the backup folder it made, and keeps the
+// system's error, by which start-up tells a full disk from other failures.
+TEST_F(BeforeUpdateTest, AFailedCloneLeavesNothingAndKeepsItsCause) {
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        const char* told;
+        int errorNumber;
+    } cases[] = {
+        {"a clone the file system refuses",
+         [] { throw BeforeUpdateBackupError::cloneFailed("File clone failed with errno 95.", EOPNOTSUPP); },
+         "Tarvik could not preserve its data before updating: File clone failed with errno 95.", EOPNOTSUPP},
+        {"a file on a full disk", [] { throw FileError("Could not write the file for x: No space left on device", ENOSPC); },
+         "Tarvik could not preserve its data before updating: Could not write the file for x: No space left on device.",
+         ENOSPC},
     };
-    try {
-        BeforeUpdateBackup::prepare(data, "8", Date{1}, failing);
-        ADD_FAILURE();
-    } catch (const BeforeUpdateBackupError& error) {
-        EXPECT_STREQ(error.what(), "Tarvik could not preserve its data before updating: File clone failed with errno 95.");
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        try {
+            BeforeUpdateBackup::prepare(data, "8", Date{1},
+                                        [&](const std::filesystem::path&, const std::filesystem::path&) { row.fail(); });
+            ADD_FAILURE();
+        } catch (const BeforeUpdateBackupError& error) {
+            EXPECT_STREQ(error.what(), row.told);
+            EXPECT_EQ(error.errorNumber(), row.errorNumber);
+        }
+        EXPECT_FALSE(std::filesystem::exists(backups));
     }
+    // A backup folder that was there stays, emptied of the partial copy.
+    std::filesystem::create_directories(backups);
+    EXPECT_THROW(BeforeUpdateBackup::prepare(data, "8", Date{1}, [](const auto&, const auto&) { throw FileError("no"); }),
+                 BeforeUpdateBackupError);
     EXPECT_EQ(backupEntries(), std::vector<std::string>{});
 }
 

@@ -19,7 +19,7 @@ constexpr mode_t privateFileMode = 0600;
 constexpr mode_t privateFolderMode = 0700;
 
 [[noreturn]] void fail(const std::filesystem::path& path, std::string_view step, int error) {
-    throw FileError("Could not " + std::string(step) + " for " + path.string() + ": " + std::strerror(error));
+    throw FileError("Could not " + std::string(step) + " for " + path.string() + ": " + std::strerror(error), error);
 }
 
 // Closes the descriptor it holds when it goes, unless released.

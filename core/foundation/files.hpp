@@ -16,7 +16,13 @@ namespace tarvik {
 
 class FileError : public Error {
 public:
-    using Error::Error;
+    // `errorNumber` is the system's error behind the failure, 0 when there is none.
+    explicit FileError(const std::string& message, int errorNumber = 0) : Error(message), errorNumber_(errorNumber) {}
+
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    int errorNumber_;
 };
 
 // Test seam: called after the temporary file is written and synced, before it replaces the

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "backup/before_update_backup.hpp"
 #include "lifecycle/data_folder_lock.hpp"
 #include "memory/memory_store_error.hpp"
 
@@ -35,6 +36,9 @@ bool isDiskFull(const std::exception& failure) {
     }
     if (const auto* lock = dynamic_cast<const DataFolderLockError*>(&failure)) {
         return lock->errorNumber() == ENOSPC || lock->errorNumber() == EDQUOT;
+    }
+    if (const auto* copy = dynamic_cast<const BeforeUpdateBackupError*>(&failure)) {
+        return copy->errorNumber() == ENOSPC || copy->errorNumber() == EDQUOT;
     }
     if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         return file->code() == std::errc::no_space_on_device || file->code() == std::error_code(EDQUOT, std::generic_category());

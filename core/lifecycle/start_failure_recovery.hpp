@@ -32,7 +32,7 @@ std::vector<Action> actions(bool updaterIsConfigured, const std::optional<Tarvik
                             const std::optional<std::filesystem::path>& dataDirectory, bool diskIsFull = false);
 
 // Whether the start failed for want of room on the disk (or in the person's quota there): at the
-// data folder's lock, its folders or the memory.
+// data folder's lock, its folders, the copy of the data made before an update, or the memory.
 bool isDiskFull(const std::exception& failure);
 
 // What the start-failure dialog says about `failure`: a full disk, wherever the start met it, in

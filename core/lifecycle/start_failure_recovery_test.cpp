@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backup/before_update_backup.hpp"
 #include "lifecycle/data_folder_lock.hpp"
 #include "memory/memory_store_error.hpp"
 #include "support/small_disk.hpp"
@@ -77,6 +78,9 @@ TEST(StartFailureRecoveryTest, AFullDiskIsToldWithTheSpaceFreeNow) {
     const std::filesystem::filesystem_error folderFull("cannot create", folder, std::make_error_code(std::errc::no_space_on_device));
     const std::filesystem::filesystem_error refused("cannot create", folder, std::make_error_code(std::errc::permission_denied));
     const MemoryStoreError memoryFull = MemoryStoreError::diskFull("12 KB");
+    const BeforeUpdateBackupError copyFull = BeforeUpdateBackupError::cloneFailed("File clone failed with errno 28.", ENOSPC);
+    const BeforeUpdateBackupError copyRefused =
+        BeforeUpdateBackupError::cloneFailed("File clone failed with errno 95.", EOPNOTSUPP);
     const struct {
         const char* name;
         const std::exception& failure;
@@ -85,6 +89,8 @@ TEST(StartFailureRecoveryTest, AFullDiskIsToldWithTheSpaceFreeNow) {
         {"the lock", lockFull, fullSentence("8 KB")},
         {"a folder", folderFull, fullSentence("8 KB")},
         {"the memory, which measured it before the start took its own files away", memoryFull, fullSentence("8 KB")},
+        {"the copy of the data before an update", copyFull, fullSentence("8 KB")},
+        {"another copy failure", copyRefused, copyRefused.what()},
         {"another lock failure", lockRefused, "Tarvik couldn't lock its data folder: Permission denied."},
         {"another folder failure", refused, refused.what()},
     };
