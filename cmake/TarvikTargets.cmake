@@ -46,17 +46,23 @@ function(tarvik_area_tests area)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tarvik_fuzz_target(<name> <source> <libraries>...): a libFuzzer program, built only with TARVIK_FUZZ.
+# tarvik_fuzz_target(<name> <source> <libraries>...): with TARVIK_FUZZ a libFuzzer program; otherwise
+# the same target linked with a replay of its seeds in tests/fuzz_corpus/<name without _fuzz>/, run as
+# a test, so every test run checks the seeds without a clang build.
 function(tarvik_fuzz_target name source)
-  if(NOT TARVIK_FUZZ)
-    return()
+  if(TARVIK_FUZZ)
+    add_executable(${name} ${source})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(fuzz_targets ${name})
+  else()
+    add_executable(${name} ${source} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_seed_replay.cpp)
+    string(REGEX REPLACE "_fuzz$" "" corpus ${name})
+    add_test(NAME ${name}_seeds COMMAND ${name} ${PROJECT_SOURCE_DIR}/tests/fuzz_corpus/${corpus})
+    set_tests_properties(${name}_seeds PROPERTIES LABELS fuzz)
   endif()
-  add_executable(${name} ${source})
   # Header-only helpers of the tests (a fake session, a queue executor) serve the targets too.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
-  add_dependencies(fuzz_targets ${name})
 endfunction()
 
 # tarvik_area(<area> [LIBRARY <target>] [LINK <libraries>...]): adds the folder's *.cpp to the

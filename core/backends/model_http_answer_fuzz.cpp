@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  .schema = R"({"type":"object","properties":{"ok":{"type":"boolean"}}})",
                                                  .kind = CodexCallKind::modelCheck,
                                                  .reasoningEffort = "low",
+                                                 .usageObserver = {},
                                                  .processController = controller,
                                                  .requestID = requestID});
         });
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  .prompt = "the prompt",
                  .schema = BrainResponseSchema::forPurpose(BrainPurpose::chat),
                  .purpose = BrainPurpose::chat,
+                 .usageObserver = {},
                  .processController = controller,
                  .requestID = requestID});
         });
