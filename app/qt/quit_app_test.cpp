@@ -114,6 +114,16 @@ protected:
 
     TarvikState saved() const { return LocalStateStore(dataFolder / "state.json").load(); }
 
+    // A person who has set Tarvik up, with one task of their own that every quit must keep.
+    static TarvikState setUpKeepingATask(Date now) {
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantHasWorked = true;
+        state.preferences.onboardingCompletedVersion = 4;
+        state.pendingThreads = {testing::sampleTypedTask(keptTitle, now)};
+        return state;
+    }
+
     // The processes of this test's Codex stand-in that still run (a zombie's arguments are gone).
     std::vector<pid_t> toolProcesses() const {
         std::vector<pid_t> found;
@@ -163,12 +173,7 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsSetupWhileItsAssistantCheckRuns) {
 
 TEST_F(QuitAppTest, EachWayOfQuittingEndsTheApplicationWhileItRecords) {
     const Date now{static_cast<double>(std::time(nullptr))};
-    TarvikState state;
-    state.preferences.screenAwarenessConsented = true;
-    state.preferences.assistantHasWorked = true;
-    state.preferences.onboardingCompletedVersion = 4;
-    state.pendingThreads = {testing::sampleTypedTask(keptTitle, now)};
-    LocalStateStore(dataFolder / "state.json").save(state);
+    LocalStateStore(dataFolder / "state.json").save(setUpKeepingATask(now));
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const fs::path database = dataFolder / "memory.sqlite";
     for (const QuitWay& way : quitWays()) {
@@ -210,11 +215,7 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsTheAssistantsCallThatRuns) {
         fs::remove(dataFolder / "memory.sqlite");
         // Half an hour ago a window of work was read and not yet written up: its account is due,
         // and the background pass asks the assistant for it at once.
-        TarvikState state;
-        state.preferences.screenAwarenessConsented = true;
-        state.preferences.assistantHasWorked = true;
-        state.preferences.onboardingCompletedVersion = 4;
-        state.pendingThreads = {testing::sampleTypedTask(keptTitle, now)};
+        TarvikState state = setUpKeepingATask(now);
         state.accountBackfillCompletedAt = now;
         state.accountedWindowEnd = now.addingSeconds(-1800);
         LocalStateStore(dataFolder / "state.json").save(state);
