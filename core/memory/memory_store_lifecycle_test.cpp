@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <list>
+#include <map>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -193,22 +193,26 @@ public:
     ~FullDisk() {
         sqlite3_vfs_unregister(&vfs_);
         sqlite3_vfs_register(real_, 1);
+        wrapped_.clear();
     }
 
 private:
     static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
         const int code = real_->xOpen(real_, name, file, flags, outFlags);
         if (code != SQLITE_OK || !file->pMethods) return code;
-        methods_ = *file->pMethods;
+        // SQLite gives the database and its log and journal different methods (only the database
+        // locks): each kind keeps its own, or a database closed with a log's methods would leave
+        // its lock behind for a later file on the same inode.
+        sqlite3_io_methods& methods = wrapped_.try_emplace(file->pMethods, *file->pMethods).first->second;
         if (fails_ == Fails::writes) {
-            methods_.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; };
+            methods.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; };
         } else {
-            methods_.xShmMap = [](sqlite3_file*, int, int, int, void volatile**) {
+            methods.xShmMap = [](sqlite3_file*, int, int, int, void volatile**) {
                 errno = mapErrno_;
                 return SQLITE_IOERR_SHMSIZE;
             };
         }
-        file->pMethods = &methods_;
+        file->pMethods = &methods;
         return code;
     }
 
@@ -216,7 +220,8 @@ private:
     static inline int mapErrno_ = 0;
     static inline sqlite3_vfs* real_ = nullptr;
     static inline sqlite3_vfs vfs_{};
-    static inline sqlite3_io_methods methods_{};
+    // Each kind of file's own methods, by the methods SQLite gave it.
+    static inline std::map<const sqlite3_io_methods*, sqlite3_io_methods> wrapped_;
 };
 
 TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
@@ -233,12 +238,9 @@ TEST(MemoryStoreLifecycle, AFullDiskIsNamedAndLeavesTheFilesAsTheyWere) {
         {"a new database, nothing can be written", false, FullDisk::Fails::writes, 0, true},
         {"another disk fault is no full disk", true, FullDisk::Fails::sharedMemory, EIO, false},
     };
-    // Each case has a folder of its own, kept while the process runs: no later file takes the
-    // place (the inode) of one whose failed open SQLite may still remember.
-    static std::list<TempDataFolder> folders;
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        const TempDataFolder& folder = folders.emplace_back();
+        const TempDataFolder folder;
         const auto path = folder / "memory.sqlite";
         if (item.usedBefore) {
             MemoryStore store(path);
