@@ -384,11 +384,15 @@ void RunningApplicationTypingInQtQuick(benchmark::State& state) {
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::seconds(40));
         const int64_t before = captures();
-        // Letters, then a space now and then, as words.
-        std::string words;
-        for (int key = 0; key < typingSeconds * keysPerSecond; ++key) words += key % 6 == 5 ? ' ' : static_cast<char>('a' + key % 26);
-        const TestDesktop::Program typist =
-            desktop->launch({"xdotool", "type", "--delay", std::to_string(1000 / keysPerSecond), words});
+        // Letters, then a space now and then, as words, each key followed by its own pause:
+        // `xdotool type --delay` spends only about half its delay on a key.
+        std::vector<std::string> keys{"xdotool"};
+        const std::string pause = std::to_string(1.0 / keysPerSecond);
+        for (int key = 0; key < typingSeconds * keysPerSecond; ++key) {
+            const std::string name = key % 6 == 5 ? "space" : std::string(1, static_cast<char>('a' + key % 26));
+            keys.insert(keys.end(), {"key", name, "sleep", pause});
+        }
+        const TestDesktop::Program typist = desktop->launch(keys);
         const Idle typing = idleSpan(app.processIdentifier, typingSeconds, "a person typing into a Qt Quick window");
         desktop->waitForExit(typist, 30);
         const int64_t stored = captures() - before;
