@@ -62,7 +62,7 @@ SettingsForm {
                 objectName: "websiteHelpButton"
                 visible: tab.settings.selectedList === "Websites"
                 symbol: "info.circle"
-                role: "quiet"
+                role: "borderless"
                 diameter: 28
                 Accessible.name: "About blocked websites"
                 ToolTip.visible: hovered
@@ -73,6 +73,9 @@ SettingsForm {
                     y: infoButton.height
                     visible: tab.settings.isHelpPresented
                     padding: 14
+                    // A press on the button itself is left to the button, which closes the help:
+                    // closed by the press first, the click would open it again.
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                     onClosed: if (tab.settings.isHelpPresented) tab.settings.isHelpPresented = false
                     contentItem: BlockedWebsiteHelp {}
                 }

@@ -391,7 +391,23 @@ Item {
             compare(findChild(t.view, "websiteHelpButton").visible, false)
             click(privacyCase, t.view, "segmentWebsites")
             compare(t.settings.selectedList, "Websites")
-            tryCompare(findChild(t.view, "websiteHelpButton"), "visible", true)
+            const helpButton = findChild(t.view, "websiteHelpButton")
+            tryCompare(helpButton, "visible", true)
+            // The symbol alone, in the secondary colour; each press opens or closes the help.
+            compare(helpButton.colors.background.a, 0)
+            compare(helpButton.colors.foreground, Style.secondaryText)
+            mouseClick(helpButton)
+            compare(t.settings.isHelpPresented, true)
+            tryCompare(findChild(t.view, "websiteHelp"), "opened", true)
+            mouseClick(helpButton)
+            compare(t.settings.isHelpPresented, false)
+            tryCompare(findChild(t.view, "websiteHelp"), "opened", false)
+            // A press anywhere else closes it too.
+            mouseClick(helpButton)
+            tryCompare(findChild(t.view, "websiteHelp"), "opened", true)
+            mouseClick(t.view, 2, 2)
+            tryCompare(t.settings, "isHelpPresented", false)
+            tryCompare(findChild(t.view, "websiteHelp"), "opened", false)
             compare(findChild(t.view, "noBlockedWebsites").visible, true)
             // The help's lines can be selected and copied, as every text of the window.
             t.settings.isHelpPresented = true

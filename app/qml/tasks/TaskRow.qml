@@ -286,7 +286,9 @@ Item {
             x: parent ? parent.width / 2 - width / 2 : 0
             padding: 0
             margins: 8
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            // A press on its button is left to the button, which closes it: closed by the press
+            // first, the click would open it again.
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onClosed: row.showsEvidence = false
             background: Rectangle {
                 radius: 8

@@ -330,6 +330,12 @@ TestCase {
         compare(row.opens, 1)
         compare(row.showsEvidence, false)
         tryCompare(popup, "visible", false)
+        // The button that opened it closes it again.
+        mouseClick(findChild(row, "whereSeen"))
+        tryCompare(popup, "opened", true)
+        mouseClick(findChild(row, "whereSeen"))
+        compare(row.showsEvidence, false)
+        tryCompare(popup, "visible", false)
     }
 
     function test_right_click_shows_the_row_menu() {
