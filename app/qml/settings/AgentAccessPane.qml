@@ -62,10 +62,14 @@ Item {
                     color: Style.primaryText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     objectName: "headline"
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: pane.c.headline ? pane.c.headline.text : ""
                     font: Style.font(11.5)
                     color: pane.c.headline && pane.c.headline.isWarning ? Style.warningLabel : Style.secondaryText
