@@ -223,10 +223,12 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     ASSERT_TRUE(testing::eventually([&] { return window->shows("Test agent, Wants to change tasks"); }, 20))
         << ::testing::PrintToString(window->names());
     ASSERT_TRUE(window->click("Test agent, "));
-    // The pane is headed by the application's name and what it wants, as a screen reader reads them too.
+    // The pane's head (the application's name and what it wants) and its lines are read by a
+    // screen reader as they show.
     EXPECT_TRUE(testing::eventually([&] {
         const std::vector<std::string> names = window->names();
-        return std::find(names.begin(), names.end(), "Test agent") != names.end() &&
+        const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        return has("Test agent") && has("Each switch applies at once.") &&
                std::any_of(names.begin(), names.end(),
                            [](const std::string& name) { return name.rfind("Wants to change tasks \u00b7 ", 0) == 0; });
     }, 20)) << ::testing::PrintToString(window->names());

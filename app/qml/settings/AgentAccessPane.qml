@@ -109,6 +109,8 @@ Item {
                     Text {
                         objectName: "setupText"
                         Layout.fillWidth: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: pane.setup ? pane.setup.text : ""
                         font: Style.font(13)
                         color: pane.setup && pane.setup.mark === "checking" ? Style.secondaryText : Style.primaryText
@@ -117,6 +119,8 @@ Item {
                     Text {
                         visible: !!pane.setup && !!pane.setup.detail
                         Layout.fillWidth: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: pane.setup && pane.setup.detail ? pane.setup.detail : ""
                         font: pane.setup && pane.setup.isRepair ? Style.fontOf({ family: "monospace", pointSize: Style.points(11) })
                                                                   : Style.font(11.5)
@@ -148,10 +152,18 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: !parent.use.used
-                    Text { text: parent.parent.use.text || ""; font: Style.font(13); color: Style.primaryText }
+                    Text {
+                        text: parent.parent.use.text || ""
+                        font: Style.font(13)
+                        color: Style.primaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                     Text {
                         visible: !parent.parent.use.used
                         Layout.fillWidth: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: parent.parent.use.detail || ""
                         font: Style.font(11.5)
                         color: Style.secondaryText
@@ -163,6 +175,8 @@ Item {
                 Text {
                     objectName: "useElapsed"
                     visible: !!parent.use.used
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: parent.use.detail || ""
                     font: Style.font(13)
                     color: Style.secondaryText
@@ -206,6 +220,8 @@ Item {
             text: "Each switch applies at once."
             font: Style.font(11.5)
             color: Style.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         SettingsFormSection {
             Layout.fillWidth: true
@@ -241,12 +257,16 @@ Item {
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.sentence + " \u00b7 " + modelData.time
                     }
                     Text {
                         visible: modelData.canUndo && modelData.undone
                         text: "Undone"
                         font: Style.font(12)
                         color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                     PillButton {
                         objectName: "undo"
@@ -267,6 +287,8 @@ Item {
                 font: Style.font(12)
                 color: Style.red
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -298,6 +320,8 @@ Item {
             wrapMode: Text.Wrap
             font: Style.font(13)
             color: Style.primaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         footer: RowLayout {
             spacing: 8
