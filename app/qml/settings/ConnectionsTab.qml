@@ -46,7 +46,7 @@ Item {
         objectName: "connectMenu"
         text: "Connect an App \u25be"
         enabled: tab.canConnect
-        onClicked: connectPopup.popup(this, 0, height)
+        onClicked: connectPopup.visible ? connectPopup.close() : connectPopup.popup(this, 0, height)
     }
     component MoveWarning: RowLayout {
         spacing: 8
@@ -113,6 +113,9 @@ Item {
     Menu {
         id: connectPopup
         objectName: "connectPopup"
+        // Opened with its button as its parent: a press on the button is left to the button,
+        // which closes it. Closed by the press first, the click would open it again.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         Instantiator {
             model: tab.menu
             delegate: ConnectMenuItem {

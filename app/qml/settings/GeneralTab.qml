@@ -130,11 +130,14 @@ SettingsForm {
             id: clearButton
             objectName: "clearRecentHistory"
             text: "Clear recent history\u2026"
-            onClicked: clearMenu.open()
+            onClicked: clearMenu.visible ? clearMenu.close() : clearMenu.open()
             Menu {
                 id: clearMenu
                 objectName: "clearMenu"
                 y: clearButton.height
+                // A press on its button is left to the button, which closes it: closed by the press
+                // first, the click would open it again.
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 Repeater {
                     model: tab.general.clearRanges
                     SettingsMenuItem {
@@ -185,6 +188,10 @@ SettingsForm {
                 text: "Restore from a backup\u2026"
                 Component.onCompleted: tab.settings.reloadBackups()
                 onClicked: {
+                    if (restoreMenu.visible) {
+                        restoreMenu.close()
+                        return
+                    }
                     tab.settings.reloadBackups()
                     restoreMenu.open()
                 }
@@ -192,6 +199,9 @@ SettingsForm {
                     id: restoreMenu
                     objectName: "restoreMenu"
                     y: restoreButton.height
+                    // A press on its button is left to the button, which closes it: closed by
+                    // the press first, the click would open it again.
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                     // Put in their place by hand: a Repeater would add a reloaded list after
                     // "Choose a file…".
                     Instantiator {

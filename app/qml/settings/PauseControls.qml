@@ -18,7 +18,7 @@ RowLayout {
         pillHeight: 24
         Accessible.name: controls.privacy.pauseTitle
         Accessible.role: Accessible.ButtonMenu
-        onClicked: menu.open()
+        onClicked: menu.visible ? menu.close() : menu.open()
         Menu {
             id: menu
             objectName: "pauseMenu"
@@ -26,6 +26,9 @@ RowLayout {
             // the pause, and their wording ("tomorrow", the end of one more hour) from that moment.
             property var entries: []
             y: picker.height
+            // A press on its button is left to the button, which closes it: closed by the press
+            // first, the click would open it again.
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onAboutToShow: entries = controls.settings.freshPauseMenu()
             Repeater {
                 model: menu.entries

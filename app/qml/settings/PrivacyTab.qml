@@ -130,6 +130,10 @@ SettingsForm {
                         text: "Add app\u2026"
                         Accessible.role: Accessible.ButtonMenu
                         onClicked: {
+                            if (addMenu.visible) {
+                                addMenu.close()
+                                return
+                            }
                             tab.settings.addMenuOpened()
                             addMenu.open()
                         }
@@ -137,6 +141,9 @@ SettingsForm {
                             id: addMenu
                             objectName: "addMenu"
                             y: addButton.height
+                            // A press on its button is left to the button, which closes it: closed by
+                            // the press first, the click would open it again.
+                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                             Repeater {
                                 model: tab.privacy.addMenu
                                 SettingsMenuItem {

@@ -31,6 +31,8 @@ Item {
     Component { id: healthTab; HealthTab { width: 600; height: 1380 } }
     Component { id: privacyTab; PrivacyTab { width: 600; height: 1380 } }
     Component { id: settingsTabs; SettingsTabs { width: 620; height: 520 } }
+    Component { id: connectionsTab; ConnectionsTab { width: 600; height: 600; menu: [{ entryID: "codex", title: "Codex", icon: "", isChecked: false }] } }
+    Component { id: showsSpy; SignalSpy { signalName: "aboutToShow" } }
 
     function make(component, test) {
         Appearance.reducedMotion = true
@@ -671,6 +673,64 @@ Item {
             mouseClick(findChild(sheet.contentItem, "cancel"))
             tryCompare(sheet, "opened", false)
             compare(t.settings.called("cancelCustomPause").length, 1)
+        }
+    }
+
+    TestCase {
+        id: pullDownCase
+        name: "PullDowns"
+        when: windowShown
+
+        // Each button that opens a pull-down, the tab it is on and a choice of its menu.
+        function test_the_second_press_of_a_pull_down_button_closes_its_menu_data() {
+            return [
+                { tag: "pause", tab: privacyTab, button: "pausePicker", menu: "pauseMenu", choice: "For 1 Hour" },
+                { tag: "add app", tab: privacyTab, button: "addApp", menu: "addMenu", choice: "Choose from Applications\u2026" },
+                { tag: "clear history", tab: generalTab, button: "clearRecentHistory", menu: "clearMenu", choice: "Last hour" },
+                { tag: "restore", tab: generalTab, button: "restoreBackup", menu: "restoreMenu", choice: "Choose a file\u2026" },
+                { tag: "connect", tab: connectionsTab, button: "connectMenu", menu: "connectPopup", choice: "Codex" }
+            ]
+        }
+        // The menu closes on the press of the button that opened it, and stays closed; it still
+        // closes on Escape, on a press elsewhere and on a choice.
+        function test_the_second_press_of_a_pull_down_button_closes_its_menu(data) {
+            Appearance.reducedMotion = true
+            const properties = data.tab === connectionsTab ? {}
+                             : { settings: fakeSettings.createObject(stage), choosers: fakeChoosers.createObject(stage) }
+            const view = createTemporaryObject(data.tab, stage, properties)
+            verify(view)
+            waitForRendering(view)
+            let button = null
+            for (const found = [view]; found.length > 0 && !button;) {
+                const item = found.shift()
+                if (item.objectName === data.button && item.visible) button = item
+                for (let i = 0; i < item.children.length; ++i) found.push(item.children[i])
+            }
+            verify(button, data.button)
+            const menu = findChild(view, data.menu)
+            const shows = createTemporaryObject(showsSpy, pullDownCase, { target: menu })
+            const open = function () {
+                mouseClick(button)
+                tryCompare(menu, "opened", true)
+            }
+
+            open()
+            compare(shows.count, 1)
+            mouseClick(button)
+            tryCompare(menu, "visible", false)
+            wait(100)
+            compare(menu.visible, false, "the menu opened again")
+            compare(shows.count, 1, "the menu opened again")
+
+            open()
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            open()
+            mouseClick(view, view.width - 2, view.height - 2)
+            tryCompare(menu, "visible", false)
+            mouseClick(menuItem(pullDownCase, (open(), menu), data.choice))
+            tryCompare(menu, "visible", false)
+            compare(shows.count, 4)
         }
     }
 }
