@@ -126,10 +126,14 @@ Rectangle {
             help: qsTr("Main menu")
             checked: applicationMenu.visible
             menuOpen: applicationMenu.visible
-            onClicked: applicationMenu.popup(menuButton, menuButton.width - applicationMenu.width, menuButton.height + 4)
+            onClicked: applicationMenu.visible ? applicationMenu.close()
+                                               : applicationMenu.popup(menuButton, menuButton.width - applicationMenu.width, menuButton.height + 4)
             TaskRowMenu {
                 id: applicationMenu
                 objectName: "applicationMenuPopup"
+                // A press on the button is left to the button, which closes it: closed by the
+                // press first, the click would open it again.
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 items: [{ text: qsTr("Tarvik Help"), action: "help" }, { divider: true },
                         { text: qsTr("Quit Tarvik"), action: "quit" }]
                 onChosen: (action) => action === "quit" ? AppCommands.quit() : AppCommands.openHelp()

@@ -36,6 +36,10 @@ Item {
 
     Popup {
         id: popup
+        objectName: "updatesCadencePopup"
+        // A press on the pill is left to the pill, which closes it: closed by the press first,
+        // the tap would open it again.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         y: pill.height + 6
         x: (pill.width - width) / 2
         width: 300

@@ -562,6 +562,62 @@ TestCase {
         }
     }
 
+    // The tool bar's buttons that open a pop-up, and a choice of it where it has choices.
+    Component { id: showsSpy; SignalSpy { signalName: "aboutToShow" } }
+    function test_theSecondPressOfAToolbarButtonClosesWhatItOpened_data() {
+        return [
+            // The pill's explanation takes no keyboard focus, so Escape does not reach it.
+            { tag: "updates pill", button: "updatesCadence", popup: "updatesCadencePopup", choice: "", escapes: false },
+            { tag: "main menu", button: "applicationMenu", popup: "applicationMenuPopup", choice: "Tarvik Help", escapes: true }
+        ]
+    }
+    // Pressed again, with the pointer or by a screen reader, the button closes it and it stays
+    // closed; Escape, a press elsewhere and a choice still close it.
+    function test_theSecondPressOfAToolbarButtonClosesWhatItOpened(data) {
+        AppCommands.hasTray = false
+        try {
+            const w = makeWindow("welcome", "home")
+            const button = item(w.content, data.button)
+            const popup = item(w.content, data.popup)
+            const shows = createTemporaryObject(showsSpy, test, { target: popup })
+            const open = function () {
+                mouseClick(button)
+                tryCompare(popup, "opened", true)
+            }
+            open()
+            mouseClick(button)
+            tryCompare(popup, "visible", false)
+            wait(100)
+            compare(popup.visible, false, "it opened again")
+            compare(shows.count, 1, "it opened again")
+
+            button.Accessible.pressAction()
+            tryCompare(popup, "opened", true)
+            button.Accessible.pressAction()
+            tryCompare(popup, "visible", false)
+
+            if (data.escapes) {
+                open()
+                keyClick(Qt.Key_Escape)
+                tryCompare(popup, "visible", false)
+            }
+            open()
+            mouseClick(w.content, w.content.width / 2, w.content.height - 4)
+            tryCompare(popup, "visible", false)
+            if (data.choice !== "") {
+                open()
+                waitForRendering(popup.contentItem)
+                let choice = null
+                for (let i = 0; i < popup.count; ++i) if (popup.itemAt(i).text === data.choice) choice = popup.itemAt(i)
+                verify(choice, data.choice)
+                mouseClick(choice)
+                tryCompare(popup, "visible", false)
+            }
+        } finally {
+            AppCommands.hasTray = true
+        }
+    }
+
     // An area closes and opens with motion: the lines under it glide to their new places.
     Component {
         id: transitionSpy
