@@ -233,6 +233,20 @@ TestCase {
             const divider = findChild(menu.contentItem, "addMenuDivider")
             verify(divider.visible && divider.height > 0, "the divider shows")
             compare(String(divider.contentItem.children[0].color), String(Style.separator))
+            // The button pressed again closes it, and it stays closed; Escape and a press
+            // elsewhere close it too.
+            clickNamed(shown.page, "addApp")
+            tryVerify(() => !menu.visible)
+            wait(100)
+            verify(!menu.visible, "the menu opened again")
+            for (const close of [() => keyClick(Qt.Key_Escape), () => mouseClick(shown.content, 4, 4)]) {
+                clickNamed(shown.page, "addApp")
+                tryVerify(() => menu.opened)
+                close()
+                tryVerify(() => !menu.visible)
+            }
+            clickNamed(shown.page, "addApp")
+            tryVerify(() => menu.opened)
             mouseClick(menu.itemAt(0))
             compare(lastCall(shown.controller), "blockRunning:0")
             tryVerify(() => !menu.visible)
