@@ -40,6 +40,8 @@ Item {
         // A press on the pill is left to the pill, which closes it: closed by the press first,
         // the tap would open it again.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        // It takes the keys while open, so Escape reaches it.
+        focus: true
         y: pill.height + 6
         x: (pill.width - width) / 2
         width: 300

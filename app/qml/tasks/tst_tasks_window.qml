@@ -566,9 +566,8 @@ TestCase {
     Component { id: showsSpy; SignalSpy { signalName: "aboutToShow" } }
     function test_theSecondPressOfAToolbarButtonClosesWhatItOpened_data() {
         return [
-            // The pill's explanation takes no keyboard focus, so Escape does not reach it.
-            { tag: "updates pill", button: "updatesCadence", popup: "updatesCadencePopup", choice: "", escapes: false },
-            { tag: "main menu", button: "applicationMenu", popup: "applicationMenuPopup", choice: "Tarvik Help", escapes: true }
+            { tag: "updates pill", button: "updatesCadence", popup: "updatesCadencePopup", choice: "" },
+            { tag: "main menu", button: "applicationMenu", popup: "applicationMenuPopup", choice: "Tarvik Help" }
         ]
     }
     // Pressed again, with the pointer or by a screen reader, the button closes it and it stays
@@ -596,11 +595,9 @@ TestCase {
             button.Accessible.pressAction()
             tryCompare(popup, "visible", false)
 
-            if (data.escapes) {
-                open()
-                keyClick(Qt.Key_Escape)
-                tryCompare(popup, "visible", false)
-            }
+            open()
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "visible", false)
             open()
             mouseClick(w.content, w.content.width / 2, w.content.height - 4)
             tryCompare(popup, "visible", false)
