@@ -172,6 +172,9 @@ TEST_F(SettingsWindowAppTest, AKeyPastedInTheAssistantTabIsCheckedSavedInTheKeyr
     ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(testing::eventually([&] { return window->click("Assistant"); }, 20));
     // OpenRouter's "Add key…" is the second: Claude's comes first.
+    // Without Codex, the line that leads to its install command is read as well as the command.
+    EXPECT_TRUE(testing::eventually([&] { return window->shows("Install it by running this in a terminal:"); }, 20))
+        << ::testing::PrintToString(window->names());
     ASSERT_TRUE(testing::eventually([&] { return window->shows("Tarvik thinks with") && window->click("Add key\u2026", false, 1); }, 20))
         << ::testing::PrintToString(window->names());
 
@@ -223,12 +226,14 @@ TEST_F(SettingsWindowAppTest, RightsSwitchedOnInTheConnectionsTabReachTheAgentsC
     ASSERT_TRUE(testing::eventually([&] { return window->shows("Test agent, Wants to change tasks"); }, 20))
         << ::testing::PrintToString(window->names());
     ASSERT_TRUE(window->click("Test agent, "));
-    // The pane's head (the application's name and what it wants) and its lines are read by a
-    // screen reader as they show.
+    // The pane's head (the application's name and what it wants), its lines and each right's note
+    // are read by a screen reader as they show, as are the list's heading and its explanation.
     EXPECT_TRUE(testing::eventually([&] {
         const std::vector<std::string> names = window->names();
         const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
         return has("Test agent") && has("Each switch applies at once.") &&
+               has("Add, rename, mark done, move. Never delete.") && has("Apps") &&
+               has("Connect apps to Tarvik through MCP. Most AI apps support it.") &&
                std::any_of(names.begin(), names.end(),
                            [](const std::string& name) { return name.rfind("Wants to change tasks \u00b7 ", 0) == 0; });
     }, 20)) << ::testing::PrintToString(window->names());

@@ -32,6 +32,8 @@ Item {
             font: Style.font(11.5)
             color: Style.secondaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             SymbolIcon {
                 visible: row.locked
                 y: 2

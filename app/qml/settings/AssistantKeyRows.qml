@@ -74,6 +74,8 @@ ColumnLayout {
                 text: "Checking\u2026"
                 font: Style.font(12)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         SelectableText {

@@ -116,6 +116,8 @@ Item {
                                                                  : "Install it by running this in a terminal:"
                     font: Style.font(12)
                     color: Style.secondaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -57,6 +57,8 @@ Item {
             font: Style.font(12.5)
             color: Style.primaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -175,6 +177,8 @@ Item {
                     text: "Connect an app"
                     font: Style.font(15, Font.DemiBold)
                     color: Style.primaryText
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     Layout.fillWidth: true
@@ -183,6 +187,8 @@ Item {
                     font: Style.font(12)
                     color: Style.secondaryText
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 ConnectMenu { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
                 Text {
@@ -194,6 +200,8 @@ Item {
                     font: Style.font(12)
                     color: Style.red
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
@@ -216,6 +224,8 @@ Item {
                 text: "Apps"
                 font: Style.font(11, Font.DemiBold)
                 color: Style.secondaryText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             ListView {
                 id: sidebar
@@ -273,6 +283,8 @@ Item {
                     font: Style.font(11)
                     color: Style.secondaryText
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 MoveWarning { visible: !tab.canConnect; Layout.fillWidth: true }
                 Text {
@@ -283,6 +295,8 @@ Item {
                     font: Style.font(12)
                     color: Style.red
                     wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

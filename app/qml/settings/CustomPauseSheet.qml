@@ -32,6 +32,8 @@ SettingsSheet {
             text: "Pause Screen Reading until"
             font: Style.font(13, Font.DemiBold)
             color: Style.primaryText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         RowLayout {
             objectName: "picker"
