@@ -452,6 +452,11 @@ TEST_F(TasksWindowWithAssistantTest, AFirstRunShowsTheGuideUntilTheFirstRealRow)
     EXPECT_TRUE(eventually([&] {
         return person.shows("Example: Book a passport renewal appointment") && person.shows("Set up, Done");
     }, 20)) << person.describe();
+    // A screen reader reads the page's lines and the contact sheet's heading and note as they show.
+    for (const char* line : {"Nothing to do. Keep working, and rows come here.",
+                             "Tarvik reads the text on your screen as you work, and lists what you left unfinished.",
+                             "Hi, I'm Tovan", "I never see your screen. I store only what you type here."})
+        EXPECT_TRUE(eventually([&] { return person.shows(line); }, 10)) << line << "\n" << person.describe();
 
     // The first task typed into the page's field is the first real row: the ordinary home page.
     answerTheContactSheet(*desktop, person);
@@ -531,6 +536,8 @@ TEST_F(TasksWindowWithCaptureTest, ARowFromACaptureOffersOpenAndShowsItsApplicat
     AccessiblePerson person(app.processIdentifier);
     const std::string open = std::string("[b]Open ") + rowTitle;
     EXPECT_TRUE(eventually([&] { return person.shows(open) && person.shows("Web Browser"); }, 20)) << person.describe();
+    // Its summary line under the title is read too.
+    EXPECT_TRUE(person.shows("The second draft waits for your review.")) << person.describe();
     EXPECT_TRUE(eventually([&] {
         const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
         return !saved.pendingThreads.empty() && saved.pendingThreads[0].sourceBundleIdentifier == "test-browser";

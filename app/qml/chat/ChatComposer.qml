@@ -36,6 +36,8 @@ ColumnLayout {
         text: "Chat needs a key."
         font: Style.font(11)
         color: Style.tertiaryText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     RowLayout {

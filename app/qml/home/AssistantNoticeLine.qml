@@ -37,6 +37,8 @@ Item {
                 font: Style.font(12)
                 color: Style.primaryText
                 wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             PillButton {
                 objectName: "fixButton"

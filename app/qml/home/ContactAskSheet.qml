@@ -33,6 +33,7 @@ FocusScope {
     Keys.onReturnPressed: trySend()
     Keys.onEnterPressed: trySend()
 
+    // A field's label, left unread: the field it stands over carries the same name.
     component Label: Text {
         font: Style.font(11)
         color: Style.secondaryText
@@ -77,6 +78,8 @@ FocusScope {
             font: Style.font(13, Font.Bold)
             color: Style.primaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             objectName: "note"
@@ -86,6 +89,8 @@ FocusScope {
             font: Style.font(12)
             color: Style.secondaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         GridLayout {
             Layout.fillWidth: true
@@ -204,6 +209,8 @@ FocusScope {
             font: Style.font(10)
             color: Style.tertiaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         RowLayout {
             Layout.fillWidth: true

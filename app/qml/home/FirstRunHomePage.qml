@@ -35,6 +35,8 @@ Item {
         wrapMode: Text.Wrap
         topPadding: 6
         bottomPadding: 6
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     ColumnLayout {

@@ -38,6 +38,8 @@ Item {
             font: Style.font(11)
             color: Style.secondaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

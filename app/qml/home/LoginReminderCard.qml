@@ -38,6 +38,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 1
+                // Left unread: the switch beside it carries the same name.
                 Text {
                     objectName: "title"
                     Layout.fillWidth: true
@@ -55,6 +56,8 @@ Item {
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             CardSwitch {

@@ -103,6 +103,8 @@ Rectangle {
                 text: qsTr("Ctrl+N")
                 font: Style.font(11)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         EqualDigitsText {

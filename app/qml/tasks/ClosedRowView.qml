@@ -138,6 +138,8 @@ Rectangle {
                 text: qsTr("Tarvik changed this row since")
                 font: Style.font(11.5)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             AbstractButton {
                 id: link

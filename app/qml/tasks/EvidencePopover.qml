@@ -21,12 +21,20 @@ Pane {
             visible: popover.row.isTypedTask
             spacing: 4
             SymbolIcon { symbol: "person.fill"; size: 12; color: Style.primaryText; anchors.verticalCenter: parent.verticalCenter }
-            Text { text: qsTr("You added this"); font: Style.font(12); color: Style.primaryText }
+            Text {
+                text: qsTr("You added this")
+                font: Style.font(12)
+                color: Style.primaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
         Text {
             text: qsTr("Where Tarvik saw this")
             font: Style.font(12.5, Font.DemiBold)
             color: Style.primaryText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         GridLayout {
             columns: 2
@@ -42,6 +50,8 @@ Pane {
                     text: modelData.label
                     font: Style.font(12)
                     color: Style.secondaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Repeater {
@@ -54,6 +64,8 @@ Pane {
                     text: modelData.value
                     font: Style.font(12)
                     color: Style.primaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }
@@ -62,6 +74,8 @@ Pane {
             text: qsTr("Tarvik hasn’t seen work for this yet.")
             font: Style.font(12)
             color: Style.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         RowLayout {
             visible: popover.row.hasOpenCapability

@@ -98,6 +98,8 @@ Item {
                         wrapMode: Text.Wrap
                         font: Style.font(13)
                         color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }
@@ -229,6 +231,8 @@ Item {
                         wrapMode: Text.Wrap
                         font: Style.font(13)
                         color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

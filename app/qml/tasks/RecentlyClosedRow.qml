@@ -72,6 +72,9 @@ Rectangle {
                         color: Style.fadedTrackLabelColor(entry.trackTint)
                         elide: Text.ElideRight
                         width: parent.width
+                        // Read as the track is named, not spelt out letter by letter.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: entry.trackTitle
                     }
                     Text {
                         objectName: "recentTitle"
@@ -146,6 +149,8 @@ Rectangle {
             font: Style.font(13)
             color: Style.primaryText
             wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

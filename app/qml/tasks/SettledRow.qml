@@ -71,6 +71,8 @@ Item {
             color: Style.secondaryText
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             visible: settled.trackIsWorkstream
@@ -79,6 +81,8 @@ Item {
             font: Style.font(10.5)
             color: Style.tertiaryText
             elide: Text.ElideRight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     Row {
@@ -92,6 +96,8 @@ Item {
             text: qsTr("Copied")
             font: Style.summaryFont
             color: Style.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "outcome"
@@ -99,6 +105,8 @@ Item {
             text: settled.isDone ? qsTr("Done") : qsTr("Stopped")
             font: Style.font(10.5)
             color: Style.tertiaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         // Its foot 3 points below the baseline.
         SourceAppIcon {

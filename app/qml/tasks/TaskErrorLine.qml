@@ -7,4 +7,6 @@ Text {
     font: Style.font(11)
     color: Style.red
     wrapMode: Text.Wrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

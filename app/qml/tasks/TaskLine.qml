@@ -79,6 +79,8 @@ Item {
                 wrapMode: Text.Wrap
                 font: line.kind === "completedTrack" ? Style.titleFont : Style.font(13)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }
@@ -98,6 +100,8 @@ Item {
                     wrapMode: Text.Wrap
                     font: Style.font(13)
                     color: Style.secondaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

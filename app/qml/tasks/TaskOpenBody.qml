@@ -25,6 +25,8 @@ Item {
             text: qsTr("Tarvik saw")
             font: Style.font(10.5, Font.DemiBold)
             color: Style.secondaryText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Item { width: 1; height: body.row.isTypedTask ? 4 : 2; visible: !body.row.isTypedTask || body.row.hasSeenWork }
         TaskSummaryText {

@@ -50,6 +50,8 @@ Item {
                     wrapMode: Text.Wrap
                     font: Style.font(13.5)
                     color: Style.secondaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Row {
                     spacing: 10
@@ -62,6 +64,8 @@ Item {
                         text: page.hasHeader ? page.header.progress : ""
                         font: Style.font(12)
                         color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
             }

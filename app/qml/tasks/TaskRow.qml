@@ -242,6 +242,8 @@ Item {
                     text: qsTr("Copied")
                     font: Style.summaryFont
                     color: Style.secondaryText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 TaskTrail {
                     id: trail

@@ -10,4 +10,6 @@ Text {
     elide: Text.ElideRight
     lineHeightMode: Text.FixedHeight
     lineHeight: 16.08
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

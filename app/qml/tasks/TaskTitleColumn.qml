@@ -26,6 +26,9 @@ Item {
         font.weight: Font.DemiBold
         font.letterSpacing: 0.6
         color: Style.gray
+        // Read as the word, not spelt out letter by letter.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: qsTr("Example")
     }
     TrackBreadcrumb {
         id: crumb

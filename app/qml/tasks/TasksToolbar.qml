@@ -34,12 +34,16 @@ Rectangle {
                 text: bar.controller ? bar.controller.title : ""
                 font: Style.font(15, Font.Bold)
                 color: Style.primaryText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 visible: text !== ""
                 text: bar.controller ? bar.controller.subtitle : ""
                 font: Style.font(11)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

@@ -49,8 +49,17 @@ Item {
         background: Rectangle { radius: 10; color: Style.textBackground; border.color: Style.separator }
         contentItem: Column {
             spacing: 4
+            // Left to the pill, whose name it repeats: read twice, it would also be found twice.
             Text { text: pill.title; font: Style.font(13.5, Font.DemiBold); color: Style.primaryText }
-            Text { width: 272; text: pill.explanation; wrapMode: Text.Wrap; font: Style.font(12.5); color: Style.secondaryText }
+            Text {
+                width: 272
+                text: pill.explanation
+                wrapMode: Text.Wrap
+                font: Style.font(12.5)
+                color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
     }
 }
