@@ -14,6 +14,8 @@ MenuItem {
     enabled: kind === "choice" || kind === "destructive"
     implicitHeight: isDivider ? 9 : Math.max(24, contentItem.implicitHeight + 8)
     Accessible.ignored: isDivider
+    // The second line is read after the choice, as the model pop-up's is.
+    Accessible.description: subtitle
 
     contentItem: Item {
         implicitWidth: item.isDivider ? 40 : Math.max(title.implicitWidth, second.implicitWidth) + 20
