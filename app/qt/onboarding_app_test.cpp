@@ -107,8 +107,13 @@ TEST_F(OnboardingAppTest, AFirstLaunchIsLedThroughSetupAndResumesWhereItWasLeft)
         if (setup.shows("Two steps to connect") || setup.shows("Tarvik needs to read your apps")) setup.press("Continue", true);
         return false;
     }, 40)) << ::testing::PrintToString(setup.names());
-    // The installed messaging application is suggested once the scan is done; blocked, it moves
-    // to the blocked list.
+    // The installed messaging application is suggested once the scan is done, read by its name as
+    // the still empty blocked list's line is; blocked, it moves to the blocked list.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> names = setup.names();
+        const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        return has("Signal") && has("None yet");
+    }, 20)) << ::testing::PrintToString(setup.names());
     ASSERT_TRUE(setup.pressWhenShown("Block Signal", 20)) << ::testing::PrintToString(setup.names());
     EXPECT_TRUE(eventually([&] { return setup.shows("Remove Signal from blocked apps"); }, 10)) << ::testing::PrintToString(setup.names());
     const std::vector<BlockedApplication> blocked = saved().preferences.blockedApplications;
@@ -306,6 +311,12 @@ TEST_F(OnboardingAppTest, EveryPageWithTheRealCodexOnADesktopWithoutTrayOrKeyGra
 
     // The tool is found and signed out: the page waits for its sign-in, then lets the person on.
     ASSERT_TRUE(page("Two steps to connect", 30)) << ::testing::PrintToString(shown.names());
+    // Each step is read by its title, not only by its badge and its state.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<std::string> names = shown.names();
+        const auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+        return has("Codex on this computer") && has("Sign in");
+    }, 10)) << ::testing::PrintToString(shown.names());
     EXPECT_TRUE(eventually([&] { return shown.shows("Found") && shown.shows("Not yet"); }, 60))
         << ::testing::PrintToString(shown.names()) << TestDesktop::readAvailable(app);
     EXPECT_TRUE(eventually([&] { return shown.shows("codex login"); }, 10)) << ::testing::PrintToString(shown.names());
@@ -316,6 +327,8 @@ TEST_F(OnboardingAppTest, EveryPageWithTheRealCodexOnADesktopWithoutTrayOrKeyGra
     // Screen reading: Tarvik switches the desktop's accessibility on itself and moves on, without
     // the still-off page between.
     ASSERT_TRUE(page("Tarvik needs to read your apps", 20)) << ::testing::PrintToString(shown.names());
+    EXPECT_TRUE(eventually([&] { return shown.shows("Apps opened before you allow this may need a restart"); }, 10))
+        << ::testing::PrintToString(shown.names());
     ASSERT_TRUE(setup.press("Allow Access", true));
     bool sawStillOff = false;
     EXPECT_TRUE(eventually([&] {

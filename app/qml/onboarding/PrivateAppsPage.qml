@@ -39,7 +39,16 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             OnboardingAppIcon { bundleIdentifier: appRow.bundleIdentifier; appName: appRow.name; size: 24; Accessible.ignored: true }
-            Text { width: appRow.width - 24 - 80 - 24; anchors.verticalCenter: parent.verticalCenter; text: appRow.name; font: Style.font(13); color: Style.primaryText; elide: Text.ElideRight }
+            Text {
+                width: appRow.width - 24 - 80 - 24
+                anchors.verticalCenter: parent.verticalCenter
+                text: appRow.name
+                font: Style.font(13)
+                color: Style.primaryText
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             PillButton {
                 objectName: "button"
                 width: 80
@@ -183,6 +192,8 @@ Column {
                 text: qsTr("None yet")
                 font: Style.font(13)
                 color: Style.secondaryText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             BoundedRows {
                 objectName: "blockedRows"

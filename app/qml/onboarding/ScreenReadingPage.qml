@@ -67,6 +67,8 @@ Column {
             text: page.analyticsLine
             font: Style.font(11)
             color: Style.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Text {
             objectName: "restartLine"
@@ -74,6 +76,8 @@ Column {
             text: qsTr("Apps opened before you allow this may need a restart before Tarvik can read them.")
             font: Style.font(11)
             color: Style.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     AccessibilitySketch { visible: page.isStillOff; paneName: page.paneName; anchors.horizontalCenter: parent.horizontalCenter }

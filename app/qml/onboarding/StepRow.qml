@@ -29,7 +29,15 @@ Item {
         Column {
             Layout.fillWidth: true
             spacing: 1
-            Text { width: parent.width; text: row.title; font: Style.font(13, Font.Medium); color: Style.primaryText; elide: Text.ElideRight }
+            Text {
+                width: parent.width
+                text: row.title
+                font: Style.font(13, Font.Medium)
+                color: Style.primaryText
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             SelectableText {
                 objectName: "detail"
                 width: parent.width
