@@ -148,24 +148,14 @@ Column {
                     width: 80
                     text: qsTr("Add App\u2026")
                     Accessible.role: Accessible.ButtonMenu
-                    onClicked: {
-                        if (addMenu.visible) {
-                            addMenu.close()
-                            return
-                        }
-                        page.addMenuOpening()
-                        addMenu.open()
-                    }
+                    onClicked: addMenu.toggle(() => page.addMenuOpening())
                     // The settings' pull-down: under the button and ending with it, so it opens
                     // inside the window, in the window's colours with a divider that shows.
-                    Menu {
+                    ButtonMenu {
                         id: addMenu
                         objectName: "addMenu"
                         x: addButton.width - width
                         y: addButton.height
-                        // A press on its button is left to the button, which closes it: closed by
-                        // the press first, the click would open it again.
-                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                         Instantiator {
                             model: page.running
                             delegate: SettingsMenuItem {

@@ -112,12 +112,10 @@ Item {
         connectPopup.close()
         tab.openSheet(kind, entryID)
     }
-    Menu {
+    // Opened with its button as its parent, which the button's press is left to.
+    ButtonMenu {
         id: connectPopup
         objectName: "connectPopup"
-        // Opened with its button as its parent: a press on the button is left to the button,
-        // which closes it. Closed by the press first, the click would open it again.
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         Instantiator {
             model: tab.menu
             delegate: ConnectMenuItem {

@@ -130,14 +130,11 @@ SettingsForm {
             id: clearButton
             objectName: "clearRecentHistory"
             text: "Clear recent history\u2026"
-            onClicked: clearMenu.visible ? clearMenu.close() : clearMenu.open()
-            Menu {
+            onClicked: clearMenu.toggle()
+            ButtonMenu {
                 id: clearMenu
                 objectName: "clearMenu"
                 y: clearButton.height
-                // A press on its button is left to the button, which closes it: closed by the press
-                // first, the click would open it again.
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 Repeater {
                     model: tab.general.clearRanges
                     SettingsMenuItem {
@@ -187,21 +184,11 @@ SettingsForm {
                 objectName: "restoreBackup"
                 text: "Restore from a backup\u2026"
                 Component.onCompleted: tab.settings.reloadBackups()
-                onClicked: {
-                    if (restoreMenu.visible) {
-                        restoreMenu.close()
-                        return
-                    }
-                    tab.settings.reloadBackups()
-                    restoreMenu.open()
-                }
-                Menu {
+                onClicked: restoreMenu.toggle(() => tab.settings.reloadBackups())
+                ButtonMenu {
                     id: restoreMenu
                     objectName: "restoreMenu"
                     y: restoreButton.height
-                    // A press on its button is left to the button, which closes it: closed by
-                    // the press first, the click would open it again.
-                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                     // Put in their place by hand: a Repeater would add a reloaded list after
                     // "Choose a file…".
                     Instantiator {

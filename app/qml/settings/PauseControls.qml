@@ -18,17 +18,14 @@ RowLayout {
         pillHeight: 24
         Accessible.name: controls.privacy.pauseTitle
         Accessible.role: Accessible.ButtonMenu
-        onClicked: menu.visible ? menu.close() : menu.open()
-        Menu {
+        onClicked: menu.toggle()
+        ButtonMenu {
             id: menu
             objectName: "pauseMenu"
             // Taken afresh as the menu opens: the published entries date from the last change of
             // the pause, and their wording ("tomorrow", the end of one more hour) from that moment.
             property var entries: []
             y: picker.height
-            // A press on its button is left to the button, which closes it: closed by the press
-            // first, the click would open it again.
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onAboutToShow: entries = controls.settings.freshPauseMenu()
             Repeater {
                 model: menu.entries

@@ -129,21 +129,11 @@ SettingsForm {
                         objectName: "addApp"
                         text: "Add app\u2026"
                         Accessible.role: Accessible.ButtonMenu
-                        onClicked: {
-                            if (addMenu.visible) {
-                                addMenu.close()
-                                return
-                            }
-                            tab.settings.addMenuOpened()
-                            addMenu.open()
-                        }
-                        Menu {
+                        onClicked: addMenu.toggle(() => tab.settings.addMenuOpened())
+                        ButtonMenu {
                             id: addMenu
                             objectName: "addMenu"
                             y: addButton.height
-                            // A press on its button is left to the button, which closes it: closed by
-                            // the press first, the click would open it again.
-                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                             Repeater {
                                 model: tab.privacy.addMenu
                                 SettingsMenuItem {
