@@ -7,6 +7,8 @@ import QtQuick.Dialogs
 Item {
     id: choosers
     property var pending: null
+    readonly property alias folderDialog: folderDialog
+    readonly property alias backupDialog: backupDialog
 
     function chooseFolder(done) { choosers.pending = done; folderDialog.open() }
     function chooseBackup(done) { choosers.pending = done; backupDialog.open() }

@@ -61,8 +61,18 @@ QtObject {
         palette.shadow: style.pick("#909090", "#000000")
         palette.toolTipBase: style.textBackground
         palette.toolTipText: style.primaryText
+        // The toolkit's in-window file and folder choosers (no portal) draw their chosen row as
+        // the `light` surface with a pale tint of the highlight, under `highlightedText`: white
+        // there cannot be read in light, so their rows take the primary label colour.
+        Item {
+            id: choosersSource
+            palette.highlightedText: style.primaryText
+        }
     }
     readonly property Palette controls: paletteSource.palette
+    // The colours of a window whose content sets its own: what opens over the window itself, its
+    // in-window choosers among them, is drawn with these.
+    readonly property Palette choosers: choosersSource.palette
 
     readonly property color blue: pick("#007aff", "#0a84ff")
     readonly property color green: pick("#28cd41", "#32d74b")

@@ -12,6 +12,9 @@ Item {
     property bool sidebarShown: true
     // The sidebar's width as the person dragged its edge, between its narrowest and widest.
     property real sidebarWidth: 252
+    // Its menus, tooltips and pop-ups take the window's light or dark colours, as the settings'
+    // do: the toolkit's own are a light desktop's.
+    palette: Style.controls
 
     TasksToolbar {
         id: toolbar
