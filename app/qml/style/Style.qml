@@ -155,6 +155,10 @@ QtObject {
         return made
     }
     readonly property font bodyFont: font(13)
+    // The height of the font's capitals as a fraction of its size, on which a symbol set in a
+    // line of text is centred.
+    readonly property FontMetrics capitals: FontMetrics { font: style.font(100) }
+    readonly property real capHeightRatio: capitals.tightBoundingRect("H").height / 100
 
     // Task rows.
     readonly property color greyFill: alpha(primaryText, 0.055)
