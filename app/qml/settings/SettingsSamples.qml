@@ -135,6 +135,8 @@ QtObject {
                         onTriggered: {
                             const choosers = chooserShown.choosers
                             choosers.folderDialog.currentFolder = "qrc:/qt/qml/Tarvik"
+                            // The sample is placed in its window after the chooser is made.
+                            choosers.folderDialog.parentWindow = chooserShown.Window.window
                             choosers.chooseFolder(function () {})
                         }
                     }

@@ -31,6 +31,16 @@ TestCase {
         return null
     }
 
+    function pathBar(root) {
+        if (!root) return null
+        if (root.upButton !== undefined && root.textField !== undefined) return root
+        for (let i = 0; i < root.children.length; ++i) {
+            const found = pathBar(root.children[i])
+            if (found) return found
+        }
+        return null
+    }
+
     function test_choosersReadInEitherAppearance_data() {
         return [
             { tag: "folder, light", dark: false, kind: "folder", row: "folderDialogDelegate" },
@@ -68,6 +78,11 @@ TestCase {
             verify(reads(plain.icon.color, window.palette.window) >= 4.5, "a row reads at " + reads(plain.icon.color, window.palette.window))
             verify(Style.contrast(Style.over(window.palette.window, Style.windowBackground), data.dark ? Qt.rgba(0, 0, 0, 1) : Qt.rgba(1, 1, 1, 1)) < 2,
                    "the chooser is drawn in the window's appearance")
+            // The folders of the path read on their bar.
+            const bar = pathBar(window.contentItem)
+            verify(bar !== null, "no path bar")
+            tryVerify(() => reads(window.palette.buttonText, bar.background.color) >= 4.5,
+                      1000, "the path reads on " + bar.background.color)
             dialog.close()
         } finally {
             window.close()

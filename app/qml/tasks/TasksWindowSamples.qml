@@ -95,7 +95,12 @@ QtObject {
                     Timer {
                         running: true
                         interval: 50
-                        onTriggered: samples.find(tipShown, "searchConversation").ToolTip.show(qsTr("Search conversation"))
+                        onTriggered: {
+                            const field = samples.find(tipShown, "searchConversation")
+                            // At once: the picture is taken before the pointer's delay would end.
+                            field.ToolTip.delay = 0
+                            field.ToolTip.show(field.ToolTip.text)
+                        }
                     }
                 }
             }
