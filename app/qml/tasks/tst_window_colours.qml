@@ -13,6 +13,24 @@ TestCase {
     when: windowShown
     readonly property Item stage: parent
 
+    // A desktop whose toolkit draws its controls in its own light colours, whatever the
+    // windows' appearance: what the content does not colour itself comes from here.
+    Item {
+        id: lightDesktop
+        parent: test.stage
+        width: test.width
+        height: test.height
+        palette.window: "#efefef"
+        palette.windowText: "#000000"
+        palette.base: "#ffffff"
+        palette.text: "#000000"
+        palette.buttonText: "#000000"
+        palette.highlight: "#308cc6"
+        palette.highlightedText: "#ffffff"
+        palette.toolTipBase: "#ffffdc"
+        palette.toolTipText: "#000000"
+    }
+
     Component {
         id: contentComponent
         TasksWindowContent {
@@ -24,7 +42,7 @@ TestCase {
     function makeWindow(state) {
         Appearance.reducedMotion = true
         const rig = rigs.make(state, "home")
-        const content = createTemporaryObject(contentComponent, stage, { controller: rig })
+        const content = createTemporaryObject(contentComponent, lightDesktop, { controller: rig })
         verify(content !== null)
         waitForRendering(content)
         return content
