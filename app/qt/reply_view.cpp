@@ -638,9 +638,11 @@ void ReplyView::layOut() {
         const MarkdownBlock& source = block->source;
         const bool heading = block->isHeading();
         const bool majorHeading = heading && source.headingLevel <= 3;
-        block->marginAbove = index == 0 ? 0 : majorHeading ? em : 0;
+        // A heading's margins are measured in its own size, the first block's included.
+        const qreal headingEm = majorHeading ? headingSize(source.headingLevel) : em;
+        block->marginAbove = majorHeading ? headingEm : 0;
         block->marginBelow = source.kind == MarkdownBlockKind::codeBlock || (source.quoteDepth > 0 && !heading) ? em
-                             : majorHeading                                                                  ? em * 0.5
+                             : majorHeading                                                                  ? headingEm * 0.5
                                                                                                              : 6;
         block->inset = source.quoteDepth * em + source.listDepth * listIndent;
         block->width = width - block->inset;

@@ -7,13 +7,6 @@
 #include "presentation/tasks/work_item_presentation.hpp"
 
 namespace tarvik {
-namespace {
-
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-}
-
-}  // namespace
 
 TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowExtras& inputs, Date now) {
     TaskRowValues values;
@@ -21,7 +14,8 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
     values.title = row.title;
     values.isTypedTask = row.isTypedTask();
     values.summary = TypedTaskUI::preview(row, now);
-    values.hasSeenWork = !isBlank(row.context) || (row.workPresentation && !row.workPresentation->summary.empty());
+    // A context of white space only is still a context: what was seen heads it.
+    values.hasSeenWork = !row.context.empty() || (row.workPresentation && !row.workPresentation->summary.empty());
     values.hasBackground = row.workPresentation && row.workPresentation->background.has_value();
     if (values.hasBackground) values.background = *row.workPresentation->background;
     if (row.personEntry && row.personEntry->description) {

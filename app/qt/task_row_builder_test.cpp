@@ -84,5 +84,23 @@ TEST(TaskRowBuilder, TypedTaskSeenOrNot) {
     }
 }
 
+// "Tarvik saw" heads a typed task's body once it has a context, white space included, or a
+// summary of what was seen.
+TEST(TaskRowBuilder, TypedTaskHasSeenWorkOnceItHasAContext) {
+    struct Case {
+        std::string context;
+        std::optional<std::string> summary;
+        bool hasSeenWork;
+    };
+    for (const Case& item : {Case{"", std::nullopt, false}, Case{" \n", std::nullopt, true}, Case{"Drafted the reply.", std::nullopt, true},
+                             Case{"", std::string(), false}, Case{"", std::string("Wrote to the dentist."), true}}) {
+        PendingThread row = typedTask(std::nullopt);
+        row.context = item.context;
+        if (item.summary) row.workPresentation = WorkPresentation({.summary = *item.summary, .background = std::nullopt});
+        const TaskRowValues values = taskRowValues(row, track(std::nullopt, false), {}, now);
+        EXPECT_EQ(values.hasSeenWork, item.hasSeenWork) << "context '" << item.context << "'";
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

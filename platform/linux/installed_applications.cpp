@@ -51,6 +51,20 @@ bool isShownApplication(const std::filesystem::path& desktopFile) {
     return !type || *type == "Application";
 }
 
+// The program an Exec line starts when it is the whole command, its field codes aside ("gedit
+// %U"); empty for a command with arguments of its own ("xfce4-panel --preferences"), which is a
+// tool of that program rather than the program itself.
+std::string plainProgram(const std::string& exec) {
+    gchar** words = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), nullptr, &words, nullptr)) return {};
+    std::string program;
+    bool plain = words[0] != nullptr;
+    for (gchar** word = words + 1; plain && *word != nullptr; ++word) plain = (*word)[0] == '%';
+    if (plain) program = std::filesystem::path(words[0]).filename().string();
+    g_strfreev(words);
+    return program;
+}
+
 }  // namespace
 
 Environment Environment::current() {
@@ -103,6 +117,8 @@ Entry application(const std::filesystem::path& desktopFile) {
     entry.application.bundleIdentifier = desktopFile.stem().string();
     if (const auto name = nonempty(stringValue(file.get(), "Name", true))) entry.application.displayName = *name;
     entry.iconName = nonempty(stringValue(file.get(), "Icon", false)).value_or("");
+    entry.windowClass = nonempty(stringValue(file.get(), "StartupWMClass", false)).value_or("");
+    entry.executable = plainProgram(stringValue(file.get(), "Exec", false).value_or(""));
     return entry;
 }
 
@@ -127,20 +143,31 @@ std::vector<Entry> scan(const std::vector<std::filesystem::path>& directories) {
 
 std::vector<BlockedApplication> namedRunningApplications(const std::vector<FrontmostApplicationContext>& running,
                                                          const std::vector<Entry>& installed) {
-    std::map<std::string, std::string> names;
+    // The first folder's entry wins, as the XDG folders' order says.
+    std::map<std::string, const Entry*> byIdentifier, byWindowClass, byProgram;
     for (const Entry& entry : installed) {
-        if (entry.application.bundleIdentifier)
-            names.emplace(text::lowercased(*entry.application.bundleIdentifier), entry.application.displayName);
+        if (!entry.application.bundleIdentifier) continue;
+        byIdentifier.emplace(text::lowercased(*entry.application.bundleIdentifier), &entry);
+        if (!entry.windowClass.empty()) byWindowClass.emplace(text::lowercased(entry.windowClass), &entry);
+        if (!entry.executable.empty()) byProgram.emplace(text::lowercased(entry.executable), &entry);
     }
-    std::vector<BlockedApplication> applications;
-    for (const FrontmostApplicationContext& context : running) {
-        std::optional<std::string> name = nonempty(context.appName);
-        if (context.bundleIdentifier) {
-            const auto entry = names.find(text::lowercased(*context.bundleIdentifier));
-            if (entry != names.end()) name = entry->second;
+    const auto entryOf = [&](const FrontmostApplicationContext& context) -> const Entry* {
+        // A process is known by its entry id, else by its window class or its executable.
+        for (const std::optional<std::string>& key : {context.bundleIdentifier, std::optional<std::string>(context.appName)}) {
+            if (!key || key->empty()) continue;
+            const std::string lower = text::lowercased(*key);
+            for (const auto* table : {&byIdentifier, &byWindowClass, &byProgram}) {
+                if (const auto found = table->find(lower); found != table->end()) return found->second;
+            }
         }
-        if (!name) continue;
-        applications.push_back({context.bundleIdentifier, *name});
+        return nullptr;
+    };
+    std::vector<BlockedApplication> applications;
+    std::set<std::string> listed;
+    for (const FrontmostApplicationContext& context : running) {
+        const Entry* entry = entryOf(context);
+        if (entry == nullptr || !listed.insert(*entry->application.bundleIdentifier).second) continue;
+        applications.push_back(entry->application);
     }
     return applications;
 }
@@ -154,7 +181,7 @@ std::vector<BlockedApplication> runningApplications(const std::vector<Entry>& in
     for (const X11Windows::WindowProcess& window : X11Windows::windowProcesses()) {
         if (!listed.insert(window.processIdentifier).second) continue;
         FrontmostApplicationContext context = linuxApplicationContext(window.processIdentifier, "");
-        // Without an accessible name, the window's class reads better than an entry id.
+        // The window's class may name the entry where the process's id does not.
         if (std::optional<std::string> name = nonempty(window.windowClass.windowClass)) context.appName = *name;
         running.push_back(std::move(context));
     }

@@ -17,10 +17,14 @@ namespace tarvik::InstalledApplications {
 
 // One installed application: its desktop-entry id (the file name without ".desktop") and name,
 // the icon its entry names (a theme icon name or an absolute path; empty when none) and the file.
+// Its windows' class (StartupWMClass) and the program its Exec starts when that is the whole
+// command (field codes aside), each empty when not given, tell its running processes.
 struct Entry {
     BlockedApplication application{};
     std::string iconName{};
     std::filesystem::path file{};
+    std::string windowClass{};
+    std::string executable{};
     bool operator==(const Entry&) const = default;
 };
 
@@ -51,8 +55,10 @@ Entry application(const std::filesystem::path& desktopFile);
 // silently, an unreadable one is logged and skipped. Neither sorted nor de-duplicated. Blocking.
 std::vector<Entry> scan(const std::vector<std::filesystem::path>& directories);
 
-// The running applications as the accessibility bus and the X server name them, renamed by the
-// installed entry of the same id where there is one; without a name none is kept. Blocking.
+// The running regular applications: the processes the accessibility bus and the X server list
+// whose installed, shown entry is their own (by the entry's id, its window class or its
+// program), each once under the entry's id and name. Desktop components, helpers and services
+// without such an entry (a panel, a window manager, a portal) are left out. Blocking.
 std::vector<BlockedApplication> runningApplications(const std::vector<Entry>& installed);
 
 // The same naming over given processes (what runningApplications reads).

@@ -115,8 +115,14 @@ TEST(InstalledApplications, ScanListsShownApplicationsFolderByFolder) {
     EXPECT_EQ(lines[0].message.rfind("Could not read " + (folder / "not-a-folder").string() + ": ", 0), 0u);
 }
 
-TEST(InstalledApplications, RunningApplicationsAreNamedByTheirEntries) {
-    const std::vector<Entry> installed = {{.application = {"org.mozilla.firefox", "Firefox Web Browser"}}};
+TEST(InstalledApplications, RunningApplicationsAreTheRegularOnesNamedByTheirEntries) {
+    const std::vector<Entry> installed = {
+        {.application = {"org.mozilla.firefox", "Firefox Web Browser"}},
+        {.application = {"org.gnome.gedit", "Text Editor"}, .executable = "gedit"},
+        {.application = {"code-oss", "Code - OSS"}, .windowClass = "Code - OSS"},
+        // A tool of the panel, not the panel.
+        {.application = {"panel-preferences", "Panel"}},
+    };
     const auto context = [](std::string name, std::optional<std::string> identifier) {
         FrontmostApplicationContext context;
         context.appName = std::move(name);
@@ -125,14 +131,47 @@ TEST(InstalledApplications, RunningApplicationsAreNamedByTheirEntries) {
     };
     const std::vector<FrontmostApplicationContext> running = {
         context("Firefox", "org.Mozilla.Firefox"),
-        context("gedit", "org.gnome.gedit"),
-        context("  ", "unnamed"),
+        // Known by the program its entry starts, and by its window class.
+        context("gedit", "gedit"),
+        context("Code - OSS", "code"),
+        // Desktop components and helpers without an entry of their own.
+        context("wrapper-2.0", "wrapper-2.0"),
+        context("xdg-desktop-portal-gtk", "xdg-desktop-portal-gtk"),
+        context("xfce4-panel", "xfce4-panel"),
+        context("xfwm4", "xfwm4"),
         context("xterm", std::nullopt),
+        // A second process of a listed application.
+        context("Firefox", "org.mozilla.firefox"),
     };
     EXPECT_EQ(InstalledApplications::namedRunningApplications(running, installed),
-              (std::vector<BlockedApplication>{{"org.Mozilla.Firefox", "Firefox Web Browser"},
-                                               {"org.gnome.gedit", "gedit"},
-                                               {std::nullopt, "xterm"}}));
+              (std::vector<BlockedApplication>{{"org.mozilla.firefox", "Firefox Web Browser"},
+                                               {"org.gnome.gedit", "Text Editor"},
+                                               {"code-oss", "Code - OSS"}}));
+}
+
+// The program an entry starts is its Exec's when that is the whole command, field codes aside.
+TEST(InstalledApplications, EntriesKnowTheirWindowClassAndProgram) {
+    const testing::TempDataFolder folder;
+    const std::filesystem::path applications = folder.path() / "applications";
+    struct Case {
+        std::string keys;
+        std::string windowClass;
+        std::string executable;
+    };
+    const std::vector<Case> cases = {
+        {"Exec=gedit %U\n", "", "gedit"},
+        {"Exec=/usr/bin/code-oss --unity-launch %F\nStartupWMClass=Code - OSS\n", "Code - OSS", ""},
+        {"Exec=xfce4-panel --preferences\n", "", ""},
+        {"Exec=\"/opt/My App/app\" %u\n", "", "app"},
+        {"Exec=env GDK_BACKEND=x11 app\n", "", ""},
+    };
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const std::filesystem::path file = applications / ("app" + std::to_string(index) + ".desktop");
+        write(file, "[Desktop Entry]\nType=Application\nName=App\n" + cases[index].keys);
+        const Entry entry = InstalledApplications::application(file);
+        EXPECT_EQ(entry.windowClass, cases[index].windowClass) << cases[index].keys;
+        EXPECT_EQ(entry.executable, cases[index].executable) << cases[index].keys;
+    }
 }
 
 #ifdef TARVIK_GTK_TEST_WINDOW
@@ -148,16 +187,16 @@ TEST(InstalledApplications, RunningApplicationsIncludeWindowsTheAccessibilityBus
                      [&](const BlockedApplication& application) { return application.bundleIdentifier == identifier; });
         return found;
     };
-    // Without an installed entry it is named by its window class; with one, by the entry; once.
-    std::vector<BlockedApplication> found = matching(InstalledApplications::runningApplications({}));
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].displayName, "Tarvik_gtk_test_window");
-    found = matching(InstalledApplications::runningApplications({{.application = {identifier, "Test Window"}}}));
+    // Without an installed entry it is no regular application; with one, it is named by the
+    // entry, once.
+    EXPECT_TRUE(matching(InstalledApplications::runningApplications({})).empty());
+    const std::vector<BlockedApplication> found =
+        matching(InstalledApplications::runningApplications({{.application = {identifier, "Test Window"}}}));
     EXPECT_EQ(found, (std::vector<BlockedApplication>{{identifier, "Test Window"}}));
 
     // Gone with its window.
     desktop->kill(program);
-    EXPECT_TRUE(matching(InstalledApplications::runningApplications({})).empty());
+    EXPECT_TRUE(matching(InstalledApplications::runningApplications({{.application = {identifier, "Test Window"}}})).empty());
 }
 #endif
 

@@ -29,6 +29,9 @@ std::optional<ChatStatus> status(const AppViewModel& model) {
 std::string actionTitle(ChatStatusAction action) {
     switch (action) {
         case ChatStatusAction::trySavingAgain: return "Try saving again";
+        // "Settings", not "System Settings": the action opens the desktop's own settings
+        // program at its accessibility page (GNOME Settings, KDE's System Settings, XFCE's
+        // Settings Manager), whose name differs from desktop to desktop.
         case ChatStatusAction::openAccessibilitySettings: return "Open Settings";
     }
     return {};

@@ -5,7 +5,19 @@
 namespace tarvik::CodeBoxLines {
 namespace {
 
-bool breaksAfter(char16_t unit) { return unit == u' ' || unit == u'/'; }
+// Whether a line may end after the unit at `at`: after a space, or after a separator of a path
+// (a word that starts with "/", "~" or ".", quotes aside). A name such as "@openai/codex" or a
+// web address stays whole.
+bool breaksAfter(std::u16string_view paragraph, int at) {
+    const char16_t unit = paragraph[static_cast<size_t>(at)];
+    if (unit == u' ') return true;
+    if (unit != u'/') return false;
+    const size_t space = paragraph.rfind(u' ', static_cast<size_t>(at));
+    size_t word = space == std::u16string_view::npos ? 0 : space + 1;
+    while (word < static_cast<size_t>(at) && (paragraph[word] == u'"' || paragraph[word] == u'\'')) ++word;
+    const char16_t first = paragraph[word];
+    return first == u'/' || first == u'~' || first == u'.';
+}
 bool isTrailingSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The lines of one paragraph, which holds no line end, starting at `offset` in the text.
@@ -18,7 +30,7 @@ void addParagraph(std::u16string_view paragraph, int offset, int columns, std::v
             // The last place within the width where a line may end; the box's edge when there is none.
             end = start;
             for (int at = start + columns; at > start; --at) {
-                if (breaksAfter(paragraph[at - 1])) {
+                if (breaksAfter(paragraph, at - 1)) {
                     end = at;
                     break;
                 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // Where a command or configuration snippet breaks into lines in its fixed-width box: at its own
-// line ends, and otherwise only after a space or a path separator, so "tarvik-mcp" and
-// "--scope" never come apart; a piece with no such place that is wider than the box is cut at
-// the box's edge. The breaks are the layout's: every line is a range of the text itself, so
+// line ends, and otherwise only after a space or a separator of a path (a word starting with
+// "/", "~" or "."), so "tarvik-mcp", "--scope" and "@openai/codex" never come apart; a piece
+// with no such place that is wider than the box is cut at the box's edge. The breaks are the layout's: every line is a range of the text itself, so
 // what is selected or copied across lines is the text as given.
 
 #include <string_view>

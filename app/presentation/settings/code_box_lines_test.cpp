@@ -29,9 +29,13 @@ TEST(CodeBoxLinesTest, LinesBreakAfterSpacesAndPathSeparatorsOnly) {
         {command, 18, {u"claude mcp add ", u"--scope user ", u"tarvik -- /usr/", u"lib/tarvik/", u"tarvik-mcp"}},
         // "tarvik/tarvik-mcp" does not fit: it breaks after its separator, never at a hyphen.
         {command, 12, {u"claude mcp ", u"add --scope ", u"user tarvik ", u"-- /usr/lib/", u"tarvik/", u"tarvik-mcp"}},
-        // A piece wider than the box with no place to break is cut at the box's edge.
+        // A piece wider than the box with no place to break is cut at the box's edge: a
+        // package's scope is no path to break in.
         {u"npx -y @modelcontextprotocol/server-everything", 10,
-         {u"npx -y ", u"@modelcont", u"extprotoco", u"l/", u"server-eve", u"rything"}},
+         {u"npx -y ", u"@modelcont", u"extprotoco", u"l/server-e", u"verything"}},
+        // A path breaks after its separators, a package name never.
+        {u"npm install -g --prefix ~/.local @openai/codex", 45, {u"npm install -g --prefix ~/.local ", u"@openai/codex"}},
+        {u"npm install -g --prefix ~/.local @openai/codex", 28, {u"npm install -g --prefix ~/", u".local @openai/codex"}},
         // The snippet's own line ends stay; its indentation stays on its line.
         {u"{\n  \"command\": \"/usr/lib/tarvik/tarvik-mcp\"\n}", 24,
          {u"{", u"  \"command\": \"/usr/lib/", u"tarvik/tarvik-mcp\"", u"}"}},

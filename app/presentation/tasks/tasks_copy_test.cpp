@@ -87,15 +87,7 @@ TEST(TasksSelectionTest, StoredForm) {
         EXPECT_EQ(selection.encode(), Json::parse(text)) << text;
         EXPECT_EQ(TasksSelection::decode(JsonReader(selection.encode())), selection) << text;
     }
-    const std::pair<const char*, TasksSelection> read[] = {
-        {R"({"home":{},"note":1})", TasksSelection::home()},
-        {R"({"waiting":{"_0":"x"}})", TasksSelection::waiting()},
-        {R"({"track":{"_0":"t","other":2}})", TasksSelection::track("t")},
-    };
-    for (const auto& [text, selection] : read) {
-        EXPECT_EQ(TasksSelection::decode(JsonReader(Json::parse(text))), selection) << text;
-    }
-    for (const char* text : {R"({})", R"({"home":{},"logbook":{}})", R"({"Home":{}})"}) {
+    for (const char* text : {R"({})", R"({"home":{},"logbook":{}})", R"({"Home":{}})", R"({"home":{},"note":1})"}) {
         try {
             TasksSelection::decode(JsonReader(Json::parse(text)));
             ADD_FAILURE() << text;
@@ -103,7 +95,9 @@ TEST(TasksSelectionTest, StoredForm) {
             EXPECT_STREQ(error.what(), "Invalid number of keys found, expected one.") << text;
         }
     }
-    for (const char* text : {R"({"track":{}})", R"({"track":{"_0":7}})", R"({"home":true})", R"("home")"}) {
+    // A value of any other shape fails: a payload where the case has none, a key beside the id.
+    for (const char* text : {R"({"track":{}})", R"({"track":{"_0":7}})", R"({"home":true})", R"("home")", R"({"waiting":{"_0":"x"}})",
+                             R"({"track":{"_0":"t","other":2}})"}) {
         EXPECT_THROW(TasksSelection::decode(JsonReader(Json::parse(text))), DecodingError) << text;
     }
 }

@@ -30,9 +30,11 @@ TasksSelection TasksSelection::decode(const JsonReader& reader) {
         found = i;
         ++names;
     }
-    if (names != 1) reader.fail("Invalid number of keys found, expected one.");
+    // Exactly one key, the case's, and in it nothing but the track's id: any other shape fails.
+    if (names != 1 || reader.json().size() != 1) reader.fail("Invalid number of keys found, expected one.");
     const JsonReader inner = reader.at(caseNames[found]);
     inner.expectObject();
+    if (inner.json().size() != (found == 1 ? 1 : 0)) inner.fail("Unexpected keys found.");
     switch (found) {
         case 0: return home();
         case 1: return track(inner.decode<std::string>("_0"));

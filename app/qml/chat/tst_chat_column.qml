@@ -428,6 +428,26 @@ TestCase {
         compare(reply.blockStyledText(1, "bold"), ["bold"])
     }
 
+    // A heading of levels 1 to 3 keeps 1 em of its own size above it, the first block too, and
+    // half of it below.
+    function test_heading_margins_are_measured_in_the_headings_size() {
+        const column = makeColumn({}, [{ id: "r", role: "companion", text: "# One\n\nFirst.\n\n## Two\n\nSecond.\n\n### Three\n\nThird." }])
+        const reply = findChild(rowOf(column, "r"), "reply")
+        compare(reply.blockCount, 6)
+        const frames = [0, 1, 2, 3, 4, 5].map(i => reply.blockFrame(i))
+        const size = [13 * 1.3, 13 * 1.15, 13 * 1.05]
+        fuzzyCompare(frames[0].y, size[0], 0.01, "above the first heading")
+        for (let level = 0; level < 3; ++level) {
+            const heading = frames[2 * level], after = frames[2 * level + 1]
+            fuzzyCompare(after.y - (heading.y + heading.height), size[level] / 2, 0.01, "below heading " + (level + 1))
+            if (level > 0) {
+                const before = frames[2 * level - 1]
+                // The paragraph's own 6 points, then the heading's em.
+                fuzzyCompare(heading.y - (before.y + before.height), 6 + size[level], 0.01, "above heading " + (level + 1))
+            }
+        }
+    }
+
     function test_a_code_block_shows_its_scroll_bar_only_when_the_code_is_wider_than_the_block() {
         // A block that fits must never show the bar, not even while its row is being made: the
         // bar would flash and fade over the reply that just appeared.

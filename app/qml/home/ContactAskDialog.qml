@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Tarvik
 
-// The contact sheet as a modal dialog over the task window. Every opening starts from an empty
-// form; the dialog closes only when the window ends it after acting on the answer.
-Dialog {
+// The contact sheet as a modal dialog over the task window, drawn as the settings' sheets are:
+// a raised card with its edge and shadow over the window dimmed behind it. Every opening starts
+// from an empty form; the dialog closes only when the window ends it after acting on the answer.
+SettingsSheet {
     id: dialog
     property string variant: "setup"
     property string appVersion
@@ -12,16 +13,9 @@ Dialog {
     signal notNow()
     signal decline()
 
-    modal: true
     closePolicy: Popup.NoAutoClose
-    anchors.centerIn: parent
     padding: 0
-    background: Rectangle {
-        radius: 10
-        color: Style.windowBackground
-        border.width: 0.5
-        border.color: Style.separator
-    }
+    topPadding: 0
     contentItem: Loader {
         id: loader
         active: dialog.visible

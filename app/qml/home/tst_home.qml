@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tarvik
 
@@ -236,6 +237,31 @@ TestCase {
         keyClick(Qt.Key_Return)
         compare(sheet.sent.length, data.canSend ? 1 : 0)
         if (data.canSend) compare(sheet.sent[0], [data.name, data.email, data.use, data.wants])
+    }
+
+    // The sheet stands over the window dimmed behind it, on a card with a whole-point edge, as
+    // the settings' sheets do, light and dark.
+    Component { id: contactDialogComponent; ContactAskDialog { variant: "setup" } }
+    function test_contact_sheet_dims_the_window_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_contact_sheet_dims_the_window(data) {
+        Appearance.dark = data.dark
+        try {
+            const dialog = createTemporaryObject(contactDialogComponent, stage)
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+            verify(dialog.modal)
+            const dim = dialog.Overlay.modal.createObject(stage)
+            verify(dim.color.a >= 0.2, "the window behind is dimmed: " + dim.color)
+            dim.destroy()
+            const card = dialog.background.children[dialog.background.children.length - 1]
+            verify(card.border.width >= 1, "the card's edge is " + card.border.width)
+            verify(findChild(dialog.contentItem, "nameField") !== null, "the form shows")
+            dialog.close()
+        } finally {
+            Appearance.dark = false
+        }
     }
 
     function test_contact_kinds_and_cancel() {

@@ -4,6 +4,7 @@ import Tarvik
 
 // Chooses one application's desktop entry to block.
 FileDialog {
+    id: chooser
     signal chosen(string path)
     signal canceled()
     title: qsTr("Choose an app Tarvik should never read.")
@@ -14,4 +15,5 @@ FileDialog {
     // A path with spaces or other escaped characters comes back percent-encoded.
     onAccepted: chosen(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
     onRejected: canceled()
+    property ChooserPathBar pathBar: ChooserPathBar { target: chooser }
 }

@@ -100,14 +100,17 @@ Column {
                 width: parent.width - 26
                 spacing: 9
                 Rectangle { y: 6; width: 8; height: 8; radius: 4; color: Style.gray }
-                Text {
+                // Selectable, so it wraps without an ellipsis: two lines show, the rest is clipped.
+                SelectableText {
+                    id: resultTitleText
+                    objectName: "resultTitle"
                     width: parent.width - 8 - 20 - nowText.width - 27
+                    height: Math.min(implicitHeight, 2 * titleMetrics.lineSpacing + topPadding + bottomPadding)
+                    clip: true
                     text: page.resultTitle
                     font: Style.font(14, Font.DemiBold)
-                    color: Style.primaryText
-                    wrapMode: Text.WordWrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
+                    wrapMode: TextEdit.Wrap
+                    FontMetrics { id: titleMetrics; font: resultTitleText.font }
                 }
                 OnboardingAppIcon { bundleIdentifier: page.resultBundleIdentifier; appName: page.resultAppName; size: 20 }
                 Text { id: nowText; topPadding: 2; text: qsTr("Now"); font: Style.font(11.5); color: Style.secondaryText }

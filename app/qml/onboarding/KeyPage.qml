@@ -105,7 +105,7 @@ Column {
                                                          + (page.key.maskedKey || "").slice(-4)
                                     }
                                 }
-                                Text { visible: !page.isClaude; text: qsTr("Model"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
+                                SelectableText { objectName: "modelLabel"; visible: !page.isClaude; text: qsTr("Model"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
                                 // The same picker as the Assistant settings, with each model's maker under it.
                                 ModelPopUp {
                                     id: modelBox

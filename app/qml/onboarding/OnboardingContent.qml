@@ -9,8 +9,10 @@ Item {
     id: content
     // The window's controller: its `step`, `page` values and navigation, and its actions.
     property QtObject controller
-    readonly property var page: controller ? controller.page : ({})
-    readonly property string step: controller ? controller.step : ""
+    // The step and page values shown: while a page fades out it keeps its own, and the next
+    // page takes the controller's once it has gone.
+    readonly property var page: pageLoader.shownPage
+    readonly property string step: pageLoader.shownStep
     implicitWidth: 640
     // Fields, pop-ups and menus take the window's light or dark colours, as the settings do.
     palette: Style.controls
@@ -41,16 +43,50 @@ Item {
                 }
             }
             property real slide: 0
-            onSourceComponentChanged: {
-                if (Style.reducedMotion) { opacity = 1; slide = 0; return }
-                swap.restart()
+            property string shownStep: ""
+            property var shownPage: ({})
+            Component.onCompleted: follow()
+            readonly property string askedStep: content.controller ? content.controller.step : ""
+            readonly property var askedPage: content.controller ? content.controller.page : ({})
+            // True while the page that goes fades out.
+            property bool leaving: false
+            onAskedStepChanged: follow()
+            onAskedPageChanged: follow()
+            // The shown page follows its values at once; another step fades the page out over
+            // 0.1 s, then the next one fades (and slides) in. With reduced motion the swap is
+            // immediate, as every animation of the windows is. The controller is read here, not
+            // through the bindings above: its step and page change together, and either binding
+            // may be told first.
+            function follow() {
+                const step = content.controller ? content.controller.step : ""
+                const page = content.controller ? content.controller.page : ({})
+                if (step === shownStep) {
+                    // The same values again would make the page's lists anew.
+                    if (shownPage !== page) shownPage = page
+                } else if (Style.reducedMotion || item === null) {
+                    swap.stop()
+                    leaving = false
+                    opacity = 1
+                    slide = 0
+                    shownPage = page
+                    shownStep = step
+                } else if (!leaving) {
+                    leaving = true
+                    swap.restart()
+                }
             }
             transform: Translate { x: pageLoader.slide }
             SequentialAnimation {
                 id: swap
-                PropertyAction { target: pageLoader; property: "opacity"; value: 0 }
-                PropertyAction { target: pageLoader; property: "slide"; value: (content.controller ? content.controller.navigationDirection : 1) * 14 }
-                PauseAnimation { duration: 100 }
+                NumberAnimation { target: pageLoader; property: "opacity"; to: 0; duration: 100; easing.type: Easing.InQuad }
+                ScriptAction {
+                    script: {
+                        pageLoader.leaving = false
+                        pageLoader.slide = (content.controller ? content.controller.navigationDirection : 1) * 14
+                        pageLoader.shownPage = content.controller ? content.controller.page : ({})
+                        pageLoader.shownStep = content.controller ? content.controller.step : ""
+                    }
+                }
                 ParallelAnimation {
                     NumberAnimation { target: pageLoader; property: "opacity"; to: 1; duration: 220; easing.type: Easing.OutQuad }
                     NumberAnimation { target: pageLoader; property: "slide"; to: 0; duration: 220; easing.type: Easing.OutQuad }

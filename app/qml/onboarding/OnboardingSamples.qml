@@ -206,7 +206,7 @@ QtObject {
                         progressCurrent: 3
                         progressTotal: 7
                         continueProminent: false
-                        page: ({ key: { way: "openRouter", input: "", maskedKey: "", maskedKeyIsSaved: false, placeholder: "sk-or-\u2026", inputIsNotAKey: true, notAKeyLine: "That is not a key. A key starts with sk-ant- or sk-or-.", phase: "start", secondDone: false, secondBad: false, secondDetail: "Not yet", showsRetry: false, noLimit: false, privacy: "With a key, the text Tarvik reads goes to OpenRouter and then OpenAI.", keyWorks: false, model: "luna", pickedModel: "" } })
+                        page: ({ key: { way: "openRouter", input: "my openrouter password", maskedKey: "", maskedKeyIsSaved: false, placeholder: "sk-or-\u2026", inputIsNotAKey: true, notAKeyLine: "That is not a key. A key starts with sk-ant- or sk-or-.", phase: "start", secondDone: false, secondBad: false, secondDetail: "Not yet", showsRetry: false, noLimit: false, privacy: "With a key, the text Tarvik reads goes to OpenRouter and then OpenAI.", keyWorks: false, model: "luna", pickedModel: "" } })
                     }
                 }
             }

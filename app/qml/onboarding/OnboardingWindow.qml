@@ -14,8 +14,9 @@ Window {
     minimumHeight: 520
     maximumHeight: 520
     color: Style.windowBackground
-    // Menus and pop-up lists open over the window and take its colours.
-    palette: Style.controls
+    // What opens over the window itself, the in-window app chooser among them, takes its
+    // colours; the content takes the controls' own.
+    palette: Style.choosers
     AppCommandShortcuts {}
     OnboardingContent {
         anchors.fill: parent

@@ -39,15 +39,14 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 12
             OnboardingAppIcon { bundleIdentifier: appRow.bundleIdentifier; appName: appRow.name; size: 24; Accessible.ignored: true }
-            Text {
+            // Selectable, as every text of the window: a name too long for the row is clipped.
+            SelectableText {
+                objectName: "appName"
                 width: appRow.width - 24 - 80 - 24
                 anchors.verticalCenter: parent.verticalCenter
+                clip: true
                 text: appRow.name
                 font: Style.font(13)
-                color: Style.primaryText
-                elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             PillButton {
                 objectName: "button"

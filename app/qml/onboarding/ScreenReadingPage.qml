@@ -54,7 +54,7 @@ Column {
                                 size: 14
                                 color: Style.accentLabel
                             }
-                            Text { text: modelData; font: Style.font(11); color: Style.secondaryText }
+                            SelectableText { objectName: "factCell"; text: modelData; font: Style.font(11); color: Style.secondaryText; Accessible.ignored: true }
                         }
                     }
                 }

@@ -70,12 +70,11 @@ ColumnLayout {
                 objectName: "checkingIndicator"
                 running: rows.checking
             }
-            Text {
+            SelectableText {
+                objectName: "checkingLine"
                 text: "Checking\u2026"
                 font: Style.font(12)
                 color: Style.secondaryText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
         SelectableText {

@@ -63,12 +63,13 @@ RowLayout {
                 spacing: 2
                 Row {
                     Layout.fillWidth: true
-                    Text {
+                    SelectableText {
+                        objectName: "sourceTitle"
                         text: row.title
                         font: Style.font(13, Font.Medium)
-                        color: Style.primaryText
                     }
-                    Text {
+                    SelectableText {
+                        objectName: "sourceModel"
                         text: "  " + row.model
                         font: Style.font(13)
                         color: Style.secondaryText

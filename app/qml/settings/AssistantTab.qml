@@ -244,7 +244,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 25
                 spacing: 10
-                Text { text: "Model"; font: Style.font(13); color: Style.primaryText }
+                SelectableText { objectName: "modelLabel"; text: "Model"; font: Style.font(13) }
                 Item { Layout.fillWidth: true }
                 ModelPopUp {
                     objectName: "modelPopUp"

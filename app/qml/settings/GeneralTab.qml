@@ -92,10 +92,10 @@ SettingsForm {
         title: "History"
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            SelectableText {
+                objectName: "retentionLabel"
                 text: "Keep detailed accounts for"
                 font: Style.bodyFont
-                color: Style.primaryText
                 Layout.fillWidth: true
             }
             ChoicePicker {

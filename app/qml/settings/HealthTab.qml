@@ -36,22 +36,29 @@ SettingsForm {
                 visible: !section.row.usesPausedLayout
                 spacing: 8
                 Layout.fillWidth: true
+                // The icon and the title stand on the title's first baseline.
                 RowLayout {
                     spacing: 8
                     SymbolIcon {
+                        id: stateIcon
                         objectName: "stateIcon"
                         size: 14
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: Math.max(0, stateTitle.baselineOffset - baselineOffset)
                         symbol: section.row.state === "healthy" ? "checkmark.circle.fill"
                               : section.row.state === "waiting" ? "info.circle.fill" : "exclamationmark.triangle.fill"
                         color: section.row.state === "healthy" ? Style.green
                              : section.row.state === "waiting" ? Style.secondaryText : Style.warningLabel
                     }
                     SelectableText {
+                        id: stateTitle
                         objectName: "title"
                         text: section.row.title
                         font: Style.font(13, Font.DemiBold)
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: Math.max(0, stateIcon.baselineOffset - baselineOffset)
                     }
                 }
                 Footnote { objectName: "sentence"; text: section.row.sentence; Layout.fillWidth: true }

@@ -51,33 +51,43 @@ SettingsForm {
             spacing: 4
             Layout.leftMargin: 4
             Text {
+                id: blockedHeading
+                objectName: "blockedHeading"
                 text: "Blocked apps and websites"
                 font: Style.font(13, Font.DemiBold)
                 color: Style.primaryText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            IconButton {
-                id: infoButton
-                objectName: "websiteHelpButton"
+            // The button stands out above and below the heading's line: the header keeps the
+            // heading's height whichever list is selected, so the list below does not move.
+            Item {
                 visible: tab.settings.selectedList === "Websites"
-                symbol: "info.circle"
-                role: "borderless"
-                diameter: 28
-                Accessible.name: "About blocked websites"
-                ToolTip.visible: hovered
-                ToolTip.text: "About blocked websites"
-                onClicked: tab.settings.isHelpPresented = !tab.settings.isHelpPresented
-                Popup {
-                    objectName: "websiteHelp"
-                    y: infoButton.height
-                    visible: tab.settings.isHelpPresented
-                    padding: 14
-                    // A press on the button itself is left to the button, which closes the help:
-                    // closed by the press first, the click would open it again.
-                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                    onClosed: if (tab.settings.isHelpPresented) tab.settings.isHelpPresented = false
-                    contentItem: BlockedWebsiteHelp {}
+                implicitWidth: infoButton.implicitWidth
+                implicitHeight: blockedHeading.implicitHeight
+                IconButton {
+                    id: infoButton
+                    objectName: "websiteHelpButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "info.circle"
+                    role: "borderless"
+                    diameter: 28
+                    Accessible.name: "About blocked websites"
+                    // Not over the help it holds open.
+                    ToolTip.visible: hovered && !tab.settings.isHelpPresented
+                    ToolTip.text: "About blocked websites"
+                    onClicked: tab.settings.isHelpPresented = !tab.settings.isHelpPresented
+                    Popup {
+                        objectName: "websiteHelp"
+                        y: infoButton.height
+                        visible: tab.settings.isHelpPresented
+                        padding: 14
+                        // A press on the button itself is left to the button, which closes the help:
+                        // closed by the press first, the click would open it again.
+                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                        onClosed: if (tab.settings.isHelpPresented) tab.settings.isHelpPresented = false
+                        contentItem: BlockedWebsiteHelp {}
+                    }
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Dialogs
+import Tarvik
 
 // The desktop's choosers the settings use (the portal's where one runs): a folder for a new
 // backup, a backup file to restore, an application's desktop entry to block. Each calls `done`
@@ -7,6 +8,8 @@ import QtQuick.Dialogs
 Item {
     id: choosers
     property var pending: null
+    readonly property alias folderDialog: folderDialog
+    readonly property alias backupDialog: backupDialog
 
     function chooseFolder(done) { choosers.pending = done; folderDialog.open() }
     function chooseBackup(done) { choosers.pending = done; backupDialog.open() }
@@ -17,6 +20,9 @@ Item {
         if (done) done(url)
     }
 
+    ChooserPathBar { target: folderDialog }
+    ChooserPathBar { target: backupDialog }
+    ChooserPathBar { target: applicationDialog }
     FolderDialog {
         id: folderDialog
         title: "Choose where Tarvik should save the backup file."

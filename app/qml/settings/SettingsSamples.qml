@@ -16,6 +16,7 @@ QtObject {
     // The window content at its first size over `settings`.
     component Window: Item {
         property alias settings: tabs.settings
+        readonly property alias choosers: tabs.choosers
         implicitWidth: 620
         implicitHeight: 520
         Rectangle { anchors.fill: parent; color: Style.windowBackground }
@@ -117,6 +118,30 @@ QtObject {
             name: "restore-staged"
             width: 620
             view: Component { Window { settings: SampleSettings { selectedRestoreBackup: "/home/ada/old.tarvikbackup" } } }
+        },
+        Sample {
+            name: "backup-chooser"
+            width: 620
+            view: Component {
+                Window {
+                    id: chooserShown
+                    settings: SampleSettings {}
+                    // The settings window gives what opens over it, this chooser among them, its
+                    // colours; "Save a backup to…" opened over a folder every build has.
+                    Binding { target: chooserShown.Window.window; property: "palette"; value: Style.choosers; when: chooserShown.Window.window !== null }
+                    Timer {
+                        interval: 50
+                        running: true
+                        onTriggered: {
+                            const choosers = chooserShown.choosers
+                            choosers.folderDialog.currentFolder = "qrc:/qt/qml/Tarvik"
+                            // The sample is placed in its window after the chooser is made.
+                            choosers.folderDialog.parentWindow = chooserShown.Window.window
+                            choosers.chooseFolder(function () {})
+                        }
+                    }
+                }
+            }
         },
         Sample {
             name: "reset-confirmation"

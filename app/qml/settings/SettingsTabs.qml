@@ -11,21 +11,7 @@ Control {
     property var settings
     padding: 0
     background: Rectangle { color: Style.windowBackground }
-    palette.window: Style.windowBackground
-    palette.windowText: Style.primaryText
-    palette.base: Style.textBackground
-    palette.alternateBase: Style.windowBackground
-    palette.text: Style.primaryText
-    palette.button: Style.pick("#f6f6f6", "#3a3a3a")
-    palette.buttonText: Style.primaryText
-    palette.highlight: Style.accentSolid
-    palette.highlightedText: Style.white
-    palette.mid: Style.separator
-    palette.light: Style.pick("#ffffff", "#4a4a4a")
-    palette.dark: Style.pick("#b8b8b8", "#202020")
-    palette.shadow: Style.pick("#909090", "#000000")
-    palette.toolTipBase: Style.textBackground
-    palette.toolTipText: Style.primaryText
+    palette: Style.controls
 
     // The desktop's choosers; tests hand in their own.
     property var choosers: defaultChoosers

@@ -12,6 +12,9 @@ Window {
     minimumWidth: 560
     minimumHeight: 420
     color: Style.windowBackground
+    // What opens over the window itself, the in-window backup and app choosers among them,
+    // takes its colours; the tabs take the controls' own.
+    palette: Style.choosers
 
     AppCommandShortcuts {}
     SettingsTabs {

@@ -259,6 +259,9 @@ Item {
             const assistant = findChild(t.view, "row0")
             compare(findChild(assistant, "sentence").text, "The key does not work.")
             compare(findChild(assistant, "stateIcon").symbol, "exclamationmark.triangle.fill")
+            // The state icon and the title stand on the title's first baseline.
+            const baseline = item => item.mapToItem(null, 0, item.baselineOffset).y
+            fuzzyCompare(baseline(findChild(assistant, "stateIcon")), baseline(findChild(assistant, "title")), 0.5)
             click(healthCase, assistant, "button0")
             compare(t.settings.called("pressHealthButton"), ["pressHealthButton:0/0"])
             click(healthCase, assistant, "getHelp")
@@ -391,16 +394,27 @@ Item {
         function test_websites_are_typed_added_and_refused() {
             const t = make(privacyTab, privacyCase)
             compare(findChild(t.view, "websiteHelpButton").visible, false)
+            // The header keeps its height when the help's button shows in it.
+            const header = findChild(t.view, "blockedHeading").parent
+            const headerHeight = header.height
             click(privacyCase, t.view, "segmentWebsites")
             compare(t.settings.selectedList, "Websites")
             const helpButton = findChild(t.view, "websiteHelpButton")
             tryCompare(helpButton, "visible", true)
+            waitForRendering(t.view)
+            compare(header.height, headerHeight)
             // The symbol alone, in the secondary colour; each press opens or closes the help.
             compare(helpButton.colors.background.a, 0)
             compare(helpButton.colors.foreground, Style.secondaryText)
+            // Its tooltip shows under the pointer, but not over the help it holds open.
+            helpButton.hoverEnabled = true
+            mouseMove(helpButton, helpButton.width / 2, helpButton.height / 2)
+            tryVerify(() => helpButton.hovered)
+            verify(helpButton.ToolTip.visible)
             mouseClick(helpButton)
             compare(t.settings.isHelpPresented, true)
             tryCompare(findChild(t.view, "websiteHelp"), "opened", true)
+            verify(!helpButton.ToolTip.visible)
             mouseClick(helpButton)
             compare(t.settings.isHelpPresented, false)
             tryCompare(findChild(t.view, "websiteHelp"), "opened", false)

@@ -22,6 +22,23 @@ ComboBox {
     // choice: the toolkit offers that choice only as the box's name, which a name of our own hides.
     property string label
     Accessible.name: label && displayText ? label + ": " + displayText : label || displayText
+    // A rounded box, as the text fields beside it are, and a list with the same corners.
+    background: Rectangle {
+        objectName: "pickerBox"
+        implicitWidth: 120
+        implicitHeight: 24
+        radius: 6
+        color: box.down ? Style.over(Style.alpha(Style.primaryText, 0.06), box.palette.button) : box.palette.button
+        border.width: 1
+        border.color: box.visualFocus ? Style.accentSolid : Style.alpha(Style.primaryText, 0.18)
+    }
+    popup.background: Rectangle {
+        objectName: "pickerList"
+        radius: 6
+        color: box.palette.window
+        border.width: 1
+        border.color: Style.alpha(Style.primaryText, 0.18)
+    }
     popup.contentItem: ListView {
         clip: true
         implicitHeight: contentHeight

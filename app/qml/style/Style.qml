@@ -61,8 +61,18 @@ QtObject {
         palette.shadow: style.pick("#909090", "#000000")
         palette.toolTipBase: style.textBackground
         palette.toolTipText: style.primaryText
+        // The toolkit's in-window file and folder choosers (no portal) draw their chosen row as
+        // the `light` surface with a pale tint of the highlight, under `highlightedText`: white
+        // there cannot be read in light, so their rows take the primary label colour.
+        Item {
+            id: choosersSource
+            palette.highlightedText: style.primaryText
+        }
     }
     readonly property Palette controls: paletteSource.palette
+    // The colours of a window whose content sets its own: what opens over the window itself, its
+    // in-window choosers among them, is drawn with these.
+    readonly property Palette choosers: choosersSource.palette
 
     readonly property color blue: pick("#007aff", "#0a84ff")
     readonly property color green: pick("#28cd41", "#32d74b")
@@ -145,6 +155,10 @@ QtObject {
         return made
     }
     readonly property font bodyFont: font(13)
+    // The height of the font's capitals as a fraction of its size, on which a symbol set in a
+    // line of text is centred.
+    readonly property FontMetrics capitals: FontMetrics { font: style.font(100) }
+    readonly property real capHeightRatio: capitals.tightBoundingRect("H").height / 100
 
     // Task rows.
     readonly property color greyFill: alpha(primaryText, 0.055)

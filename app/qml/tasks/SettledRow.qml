@@ -45,9 +45,11 @@ Item {
 
     SymbolIcon {
         id: status
+        objectName: "settledStatus"
         x: 2
         width: 13
-        y: 5 + 2
+        // On the title's first baseline, as the words after it stand.
+        y: settled.firstBaseline - baselineOffset
         symbol: settled.isDone ? "checkmark.circle" : "xmark.circle"
         size: 10
         color: Style.tertiaryText

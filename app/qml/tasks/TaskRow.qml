@@ -218,8 +218,9 @@ Item {
                     size: 11
                     symbol: "chevron.right"
                     color: row.isHovering && !row.isExpanded ? Style.secondaryText : Style.tertiaryText
-                    rotation: row.isExpanded ? 90 : 0
-                    Behavior on rotation { NumberAnimation { duration: Style.duration(row.isExpanded ? 300 : 204); easing.type: Easing.OutCubic } }
+                    objectName: "disclosureChevron"
+                    // Turns as the row opens and closes, on the same curves and times.
+                    rotation: 90 * row.revealed
                 }
             }
             Item {
@@ -291,6 +292,8 @@ Item {
             // A press on its button is left to the button, which closes it: closed by the press
             // first, the click would open it again.
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            // It takes the keys while open, so Escape closes it; closed, they go back where they were.
+            focus: true
             onClosed: row.showsEvidence = false
             background: Rectangle {
                 radius: 8

@@ -189,6 +189,8 @@ Rectangle {
     }
 
     property Item menuLine: null
+    readonly property alias areaMenu: areaMenu
+    readonly property alias trackMenu: trackMenu
     function showMenu(line, x, y) {
         menuLine = line
         if (line.kind === "areaHeader") {

@@ -8,6 +8,8 @@ ApplicationWindow {
     required property var controller
     title: controller ? controller.title : qsTr("Tasks")
     color: Style.windowBackground
+    // Menus, tooltips and pop-ups open over the window and take its light or dark colours.
+    palette: Style.controls
     // A window that another one covers gets no leave event: the tooltip of the control under
     // the pointer would stay up over the window that came in front.
     onActiveChanged: if (!active && tipHost.ToolTip.toolTip) tipHost.ToolTip.toolTip.close()

@@ -12,6 +12,9 @@ Item {
     property bool sidebarShown: true
     // The sidebar's width as the person dragged its edge, between its narrowest and widest.
     property real sidebarWidth: 252
+    // Its menus, tooltips and pop-ups take the window's light or dark colours, as the settings'
+    // do: the toolkit's own are a light desktop's.
+    palette: Style.controls
 
     TasksToolbar {
         id: toolbar
@@ -172,7 +175,8 @@ Item {
     }
 
     // The key equivalents: a new task, and copying the row under the pointer unless text is
-    // selected.
+    // selected. Ctrl+C with Caps Lock on is left to the standard copy, which has nothing
+    // selected to copy here.
     Shortcut {
         sequence: "Ctrl+N"
         enabled: content.tasks !== null && !content.tasks.samplesShown
@@ -181,7 +185,7 @@ Item {
     Shortcut {
         sequences: [StandardKey.Copy]
         enabled: content.tasks !== null && content.tasks.hoveredRowId !== "" && !content.hasTextSelection()
-        onActivated: content.tasks.copyHoveredRow()
+        onActivated: if (!KeyboardLocks.capsLockOn()) content.tasks.copyHoveredRow()
     }
     function hasTextSelection() {
         const focused = Window.activeFocusItem

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tarvik
 
 // The task window's pages over the welcome sample, the sidebar's name editor and a drag in
@@ -61,6 +62,45 @@ QtObject {
                         running: true
                         interval: 50
                         onTriggered: samples.find(trayless, "applicationMenu").clicked()
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "sidebar-menu"
+            width: 996
+            view: Component {
+                Window {
+                    id: menuShown
+                    // An area's menu, as a right click on its header opens it.
+                    Timer {
+                        running: true
+                        interval: 50
+                        onTriggered: {
+                            const list = samples.find(menuShown, "sidebarList")
+                            list.parent.showMenu(samples.find(menuShown, "sidebar:area:a1"), 60, 20)
+                        }
+                    }
+                }
+            }
+        },
+        Sample {
+            name: "tooltip"
+            width: 1336
+            view: Component {
+                Window {
+                    id: tipShown
+                    state: "chat"
+                    // The search field's tooltip, as the pointer resting on it shows it.
+                    Timer {
+                        running: true
+                        interval: 50
+                        onTriggered: {
+                            const field = samples.find(tipShown, "searchConversation")
+                            // At once: the picture is taken before the pointer's delay would end.
+                            field.ToolTip.delay = 0
+                            field.ToolTip.show(field.ToolTip.text)
+                        }
                     }
                 }
             }

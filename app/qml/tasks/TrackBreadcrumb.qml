@@ -35,7 +35,9 @@ Item {
         id: chevron
         anchors.left: label.right
         anchors.leftMargin: 3
-        anchors.verticalCenter: label.verticalCenter
+        objectName: "crumbChevron"
+        // On the name's baseline, as a symbol in its line.
+        y: label.y + label.baselineOffset - baselineOffset
         symbol: "chevron.right"
         size: 7
         color: crumb.tone

@@ -22,7 +22,8 @@ T.AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     ToolTip.text: help
-    ToolTip.visible: help !== "" && hovered
+    // Not over the card the button holds open.
+    ToolTip.visible: help !== "" && hovered && !isOn
     ToolTip.delay: 700
 
     background: Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Tarvik
 
@@ -208,7 +209,42 @@ TestCase {
         waitForRendering(row)
         const baseline = item => item.mapToItem(row, 0, item.baselineOffset).y
         const title = baseline(findChild(row, "settledTitle"))
-        for (const name of ["copied", "outcome", "age"]) fuzzyCompare(baseline(findChild(row, name)), title, 0.5)
+        for (const name of ["copied", "outcome", "age", "settledStatus"]) fuzzyCompare(baseline(findChild(row, name)), title, 0.5, name)
+    }
+
+    // The breadcrumb's chevron stands on the name's baseline, as a symbol in its line.
+    function test_the_breadcrumb_chevron_stands_on_the_names_baseline() {
+        const crumb = createTemporaryObject(crumbComponent, stage, { tint: "blue" })
+        waitForRendering(crumb)
+        const label = findChild(crumb, "crumbLabel")
+        const chevron = findChild(crumb, "crumbChevron")
+        verify(chevron.baselineOffset > chevron.height / 2, "a symbol's baseline is below its middle")
+        fuzzyCompare(chevron.y + chevron.baselineOffset, label.y + label.baselineOffset, 0.25)
+    }
+
+    // The disclosure chevron turns with the row as it opens and closes: on the expand and
+    // collapse curves, in step with the body's reveal.
+    function test_the_chevron_turns_with_the_rows_own_curves() {
+        const row = makeRow({})
+        Appearance.reducedMotion = false
+        try {
+            const chevron = findChild(row, "disclosureChevron")
+            for (const opening of [true, false]) {
+                row.toggle()
+                let samples = 0
+                tryVerify(() => {
+                    if (row.revealed > 0.05 && row.revealed < 0.95) {
+                        fuzzyCompare(chevron.rotation, 90 * row.revealed, 1.5)
+                        ++samples
+                    }
+                    return opening ? row.revealed === 1 : row.revealed === 0
+                }, 2000)
+                verify(samples > 0, "no frame in the middle of the motion")
+                compare(chevron.rotation, opening ? 90 : 0)
+            }
+        } finally {
+            Appearance.reducedMotion = true
+        }
     }
 
     function makeRow(properties) {
@@ -336,6 +372,25 @@ TestCase {
         mouseClick(findChild(row, "whereSeen"))
         compare(row.showsEvidence, false)
         tryCompare(popup, "visible", false)
+    }
+
+    // The where-seen card takes the keys while open, so Escape closes it; its button shows no
+    // tooltip over it.
+    function test_escape_closes_the_where_seen_card_and_its_tooltip_keeps_away() {
+        const row = makeRow({ evidenceFacts: [{ label: "Seen in", value: "Firefox" }] })
+        const button = findChild(row, "whereSeen")
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => button.hovered)
+        tryVerify(() => button.ToolTip.visible, 2000, "the tooltip shows over a closed card's button")
+        mouseClick(button)
+        tryCompare(row.evidencePopup, "opened", true)
+        // Past the tooltip's delay, with the pointer still on the button.
+        wait(900)
+        verify(button.hovered)
+        verify(!button.ToolTip.visible, "no tooltip over the open card")
+        keyClick(Qt.Key_Escape)
+        compare(row.showsEvidence, false)
+        tryCompare(row.evidencePopup, "visible", false)
     }
 
     function test_right_click_shows_the_row_menu() {

@@ -320,6 +320,24 @@ TestCase {
         tryCompare(row.row, "isCopied", false, 3000)
     }
 
+    // With Caps Lock on, Ctrl+C is the standard copy's: the hovered row is not copied.
+    function test_ctrlCWithCapsLockLeavesTheRow() {
+        const w = makeWindow("welcome", "home")
+        const title = w.rig.todoTitles()[1]
+        const row = todoRow(w, title)
+        mouseMove(row, row.width / 2, 10)
+        tryCompare(w.tasks, "hoveredRowId", w.rig.rowId(title))
+        KeyboardLocks.fixCapsLock(true)
+        try {
+            keySequence("ctrl+c")
+            wait(50)
+            compare(w.rig.copied, "")
+            verify(!row.row.isCopied)
+        } finally {
+            KeyboardLocks.fixCapsLock(false)
+        }
+    }
+
     // Another window takes the focus: the task window stops being the key window.
     Component {
         id: otherWindowComponent

@@ -1,0 +1,38 @@
+import QtQuick
+import QtTest
+import Tarvik
+
+// Text anywhere in the setup window can be selected: the model's label, the first result's
+// title, the screen-reading facts and the applications' names among them.
+TestCase {
+    id: test
+    name: "OnboardingSelectableTexts"
+    width: 660
+    height: 540
+    when: windowShown
+    readonly property Item stage: parent
+
+    Component { id: contentComponent; OnboardingContent {} }
+    Component { id: controllerComponent; OnboardingPreviewController {} }
+
+    function test_textsAreSelectable_data() {
+        return [
+            { tag: "model label", step: "key", name: "modelLabel",
+              page: { key: { way: "openRouter", input: "", maskedKey: "", phase: "idle", model: "luna" } } },
+            { tag: "first result title", step: "firstResult", name: "resultTitle",
+              page: { firstResultPhase: "result", resultTitle: "Reply to Dana about the launch" } },
+            { tag: "fact cell", step: "screenAwareness", name: "factCell", page: { facts: ["On this computer", "Deleted after a day", "Sent only to your assistant"] } },
+            { tag: "application row", step: "blockedApplications", name: "appName",
+              page: { suggestions: [], blocked: [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }], running: [], heights: { suggested: 0, blocked: 1, spare: 0 } } },
+        ]
+    }
+    function test_textsAreSelectable(data) {
+        Appearance.reducedMotion = true
+        const controller = createTemporaryObject(controllerComponent, test, { step: data.step, page: data.page })
+        const content = createTemporaryObject(contentComponent, stage, { controller: controller })
+        waitForRendering(content)
+        const text = findChild(content, data.name)
+        verify(text !== null, "no " + data.name)
+        verify(text.readOnly && text.selectByMouse, data.name + " is not selectable")
+    }
+}
