@@ -1002,6 +1002,14 @@ void AppDelegate::endProcess() {
     ::_exit(0);
 }
 
+void AppDelegate::endOverdueQuit() {
+    log(appSubsystem, lifecycleCategory, LogLevel::error,
+        "Tarvik did not finish quitting within {} seconds; it ends now", {quitBound.count() / 1000});
+    CodexExecRunner::removeWorkFoldersInUse();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
 void AppDelegate::stopProducers() {
     // What the start-up hooks started or wait for ends too.
     quitStop_.request_stop();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -68,6 +69,13 @@ public:
     // process ends there with exitCode(), without taking its windows and views apart. A quit
     // that relaunches still lets go of everything first.
     void endProcessAfterQuit() { endsProcessAfterQuit_ = true; }
+    // How long a quit asked for by a signal may take before endOverdueQuit() ends the process:
+    // the quit's 5 seconds of saving, and time for its last steps.
+    static constexpr std::chrono::milliseconds quitBound{8000};
+    // Ends the process at once, from any thread, when the main thread has not finished a quit in
+    // time: the assistant's work folders go, as in an ordinary quit, and the rest is what a crash
+    // leaves, which every start recovers from.
+    [[noreturn]] static void endOverdueQuit();
 
 private:
     // Analytics start when the build carries a project token; a report of an earlier crash

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QSocketNotifier>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -18,6 +17,7 @@
 #include "analytics_build.hpp"
 #include "app_delegate.hpp"
 #include "command_line.hpp"
+#include "quit_signal_watch.hpp"
 #include "window_identity.hpp"
 #include "model/data_folder.hpp"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
 
     // SIGTERM and SIGINT are an ordinary quit. They are blocked before any thread starts, so
-    // every thread inherits the mask, and read from a descriptor on the event loop.
+    // every thread inherits the mask, and read from a descriptor by a watch of their own.
     sigset_t quitSignals;
     sigemptyset(&quitSignals);
     sigaddset(&quitSignals, SIGTERM);
@@ -69,15 +69,14 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment());
-        if (signalDescriptor >= 0) {
-            auto* notifier = new QSocketNotifier(signalDescriptor, QSocketNotifier::Read, &application);
-            QObject::connect(notifier, &QSocketNotifier::activated, &delegate, [signalDescriptor, &delegate] {
-                signalfd_siginfo information{};
-                while (::read(signalDescriptor, &information, sizeof information) == sizeof information) {
-                }
-                delegate.requestQuit();
-            });
-        }
+        // The quit goes to the main thread; one that is still running when its bound has passed
+        // (the main thread held by a long piece of work) ends the process from the watch's thread.
+        // Everything the person changed is on disk already: the state file is written at each
+        // change and the database commits each write.
+        const tarvik::QuitSignalWatch quitWatch(
+            signalDescriptor, tarvik::AppDelegate::quitBound,
+            [&delegate] { QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.requestQuit(); }, Qt::QueuedConnection); },
+            [] { tarvik::AppDelegate::endOverdueQuit(); });
 #if !defined(__SANITIZE_ADDRESS__)
         delegate.endProcessAfterQuit();
 #else

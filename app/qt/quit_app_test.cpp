@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "memory/memory_store.hpp"
@@ -245,6 +246,32 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsTheAssistantsCallThatRuns) {
         // A tool left behind does not outlive the test.
         for (const pid_t left : toolProcesses()) ::kill(left, SIGKILL);
         desktop->kill(window);
+    }
+}
+
+TEST_F(QuitAppTest, AQuitIsHonouredAtEveryStageOfLoadingAHugeState) {
+    // A task whose title is one string of 70 MB: reading it, and laying it out in the task window,
+    // holds the main thread for tens of seconds.
+    const Date now{static_cast<double>(std::time(nullptr))};
+    TarvikState state = setUpKeepingATask(now);
+    state.pendingThreads[0].title = std::string(70 * 1024 * 1024, 'x');
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    for (const double after : {0.5, 3.0, 6.0, 10.0}) {
+        SCOPED_TRACE(::testing::PrintToString(after) + " s after the launch");
+        LocalStateStore(dataFolder / "state.json").save(state);
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        ASSERT_TRUE(signalled(app, SIGTERM));
+        const auto asked = std::chrono::steady_clock::now();
+        const std::optional<int> status = desktop->waitForExit(app, quitSeconds);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        if (!status) desktop->kill(app);
+        EXPECT_EQ(status, std::optional<int>(0)) << "ended after " << seconds << " s\n" << TestDesktop::readAvailable(app);
+        // Nothing the person had is lost to the quit.
+        const TarvikState kept = saved();
+        ASSERT_EQ(kept.pendingThreads.size(), 1u);
+        EXPECT_EQ(kept.pendingThreads[0].title.size(), state.pendingThreads[0].title.size());
     }
 }
 
