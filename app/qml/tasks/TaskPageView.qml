@@ -15,7 +15,10 @@ Item {
     // A page opens at its top. One list served the next page opened from one of these pages and
     // kept its place while the head above the rows grew, so a track page opened from Waiting
     // showed its title, situation and progress above the view: each page gets a list of its own.
-    onShownKeyChanged: {
+    // Made once the change is through: the rows that go report their hover and editors ending,
+    // which publishes the page again.
+    onShownKeyChanged: Qt.callLater(renew)
+    function renew() {
         pageLoader.active = false
         pageLoader.active = true
     }
