@@ -117,6 +117,7 @@ QtObject {
             id: restoreMenu
             name: "restore-menu"
             width: 620
+            minimumHeight: 700
             // The backups read after the tab was made, then the menu opened as by its button.
             view: Component {
                 Tab {
