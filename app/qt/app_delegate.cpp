@@ -13,7 +13,6 @@
 #include <QSettings>
 #include <QPointer>
 #include <QTimer>
-#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <fcntl.h>
@@ -178,7 +177,19 @@ void AppDelegate::installApplicationCommands() {
                     Qt::QueuedConnection);
             },
     });
-    AppCommands::instance()->setHasTray(QSystemTrayIcon::isSystemTrayAvailable());
+    trayHost_ = std::make_unique<TrayHostWatch>([delegate](bool present) {
+        if (delegate) delegate->trayHostChanged(present);
+    });
+    AppCommands::instance()->setHasTray(trayHost_->isPresent());
+}
+
+void AppDelegate::trayHostChanged(bool present) {
+    AppCommands::instance()->setHasTray(present);
+    if (onboarding_) onboarding_->setHasTrayHost(present);
+    if (!present) return;
+    if (windowController_) windowController_->tray().showItem();
+    // The task window no longer needs to say that it is the only way in.
+    viewModel_->setStatusMessage(LaunchNotices::removing(viewModel_->statusMessage(), LaunchNotices::noTray));
 }
 
 void AppDelegate::startAnalytics() {
@@ -267,7 +278,7 @@ void AppDelegate::showForAnotherLaunch() {
     }
     // There is no window to bring forward: say what happens instead.
     log(appSubsystem, lifecycleCategory, LogLevel::notice,
-        QSystemTrayIcon::isSystemTrayAvailable() ? "Tarvik was opened again; it keeps running in the tray."
+        trayHost_->isPresent() ? "Tarvik was opened again; it keeps running in the tray."
                                                  : "Tarvik was opened again; it keeps running without a tray item.");
 }
 
@@ -331,7 +342,7 @@ void AppDelegate::showFirstWindows() {
     windowController_->reopen(windows);
     // A person who opens the application sees it (a start at login stays quiet); without a tray
     // the application would have no way in, so its window opens at every start.
-    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool hasTray = trayHost_->isPresent();
     const bool openedByPerson = !launchedAtLogin_ && windows.empty();
     if ((openedByPerson || !hasTray) && windowController_->canShowTasks() && !windowController_->hasTasksWindow())
         windowController_->openTasksFromShortcut();
@@ -639,7 +650,10 @@ MainTask<void> AppDelegate::startUp() {
 
     // The tray item.
     windowController_ = std::make_unique<CompanionWindowController>(CompanionWindowController::Dependencies{
-        .model = viewModelAdapter_.get(), .windows = windowMakers(), .quit = [this] { requestQuit(); }});
+        .model = viewModelAdapter_.get(),
+        .windows = windowMakers(),
+        .quit = [this] { requestQuit(); },
+        .trayHostPresent = trayHost_->isPresent()});
 
     // The agent socket: agents reach the view model from here on; without it the application
     // runs on without agent access.
@@ -815,7 +829,7 @@ MainTask<void> AppDelegate::presentOnboarding(OnboardingReason reason) {
     };
     dependencies.copyText = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
     dependencies.desktop = SettingsDesktop::thisSession();
-    dependencies.desktop.hasTrayHost = QSystemTrayIcon::isSystemTrayAvailable();
+    dependencies.desktop.hasTrayHost = trayHost_->isPresent();
     // The applications come from the XDG applications folders and the accessibility bus, as the
     // privacy settings find them.
     dependencies.installedApplications = [] {

@@ -37,6 +37,7 @@
 #include "brain_factories.hpp"
 #include "foundation/main_task.hpp"
 #include "second_copy.hpp"
+#include "tray_host_watch.hpp"
 #include "companion_window_controller.hpp"
 #include "onboarding_window_controller.hpp"
 #include "view_model_adapter.hpp"
@@ -106,6 +107,8 @@ private:
     MainTask<void> presentOnboarding(OnboardingReason reason);
     void finishOnboarding(OnboardingReason reason, bool screenAwarenessConsented);
     void openSettingsFromSetup();
+    // A tray host came or went: the tray item, the windows' Quit and what they say follow.
+    void trayHostChanged(bool present);
     // Stops what records: the capture loop, the event sources and the recorder.
     void stopProducers();
     void releaseAll();
@@ -129,6 +132,8 @@ private:
     std::shared_ptr<AnalyticsClient> analytics_;
     std::unique_ptr<DataFolderLock> dataFolderLock_;
     std::unique_ptr<SecondCopyListener> secondCopy_;
+    // Whether the desktop shows a tray, as its host comes and goes.
+    std::unique_ptr<TrayHostWatch> trayHost_;
     std::shared_ptr<LocalStateStore> store_;
     std::shared_ptr<MemoryStore> memoryStore_;
     std::shared_ptr<CodexUsageLedger> usageLedger_;

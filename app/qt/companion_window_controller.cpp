@@ -48,7 +48,8 @@ CompanionWindowController::CompanionWindowController(Dependencies dependencies, 
             self->showSettings();
         };
     }
-    tray_ = std::make_unique<TrayController>(dependencies.model, std::move(actions), std::move(dependencies.clock));
+    tray_ = std::make_unique<TrayController>(dependencies.model, std::move(actions), std::move(dependencies.clock),
+                                             dependencies.trayHostPresent);
 
     shortcut_ = std::make_shared<X11GlobalShortcut>(std::move(dependencies.shortcutSession), [self](uint32_t time) {
         if (self) self->openTasksFromShortcut(time);

@@ -36,6 +36,8 @@ public:
         // Where the shortcut is grabbed: this process's X server unless told.
         X11GlobalShortcut::Session shortcutSession = X11GlobalShortcut::currentSession();
         std::shared_ptr<WallClock> clock = std::make_shared<SystemWallClock>();
+        // Whether a tray host is there now; without one the item waits for tray().showItem().
+        bool trayHostPresent = true;
     };
 
     // Makes the tray item and its menu, then registers the shortcut and publishes why it does

@@ -354,6 +354,11 @@ TEST_F(OnboardingAppTest, EveryPageWithTheRealCodexOnADesktopWithoutTrayOrKeyGra
     EXPECT_FALSE(shown.shows("Tray: "));
     EXPECT_FALSE(shown.shows("Shortcut: "));
     EXPECT_TRUE(shown.shows("This desktop shows no tray, so Tarvik opens its window when it starts.")) << ::testing::PrintToString(shown.names());
+    // A panel that comes now brings its tray: the page offers it and drops the sentence.
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    EXPECT_TRUE(eventually([&] {
+        return shown.shows("Tray: Tarvik's head, beside the clock") && !shown.shows("This desktop shows no tray");
+    }, 10)) << ::testing::PrintToString(shown.names());
     ASSERT_TRUE(setup.press("Open Tarvik", true));
 
     ASSERT_TRUE(eventually([&] { return saved().preferences.onboardingCompletedVersion == std::optional<int64_t>(4); }, 20));

@@ -222,6 +222,12 @@ void OnboardingWindowController::settleStatus(OnboardingStepStatus status) {
     publish();
 }
 
+void OnboardingWindowController::setHasTrayHost(bool present) {
+    if (dependencies_.desktop.hasTrayHost == present) return;
+    dependencies_.desktop.hasTrayHost = present;
+    publish();
+}
+
 void OnboardingWindowController::publish() {
     // The key page's phase decides whether its step may be left.
     if (flow_.currentStep() == OnboardingStep::key) {

@@ -74,6 +74,8 @@ public:
     void settleStatus(OnboardingStepStatus status);
     QQuickWindow* window() const;
     const OnboardingFlowModel& flow() const { return flow_; }
+    // A tray host came or went: the finish page's ways in follow.
+    void setHasTrayHost(bool present);
 
     QString step() const;
     QVariantMap page() const;

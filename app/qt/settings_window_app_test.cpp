@@ -131,6 +131,20 @@ TEST_F(SettingsWindowAppTest, SettingsFromTheTrayOpenOnTheHealthTabWhileARowNeed
     quit(*desktop);
 }
 
+// The General tab names the copy that runs: the version and the build it was made with.
+TEST_F(SettingsWindowAppTest, TheGeneralTabShowsTheVersionAndBuildOfTheRunningCopy) {
+    const std::string build = TARVIK_APP_BUILD;
+    const std::string line = build.empty() ? "Development build" : std::string("Version ") + TARVIK_VERSION + " (" + build + ")";
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    testing::AccessiblePerson person(app.processIdentifier);
+    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]General"); }, 20)) << person.describe();
+    EXPECT_TRUE(testing::eventually([&] { return person.mentions(line); }, 20)) << line << " in " << person.describe();
+    quit(*desktop);
+}
+
 TEST_F(SettingsWindowAppTest, TheSettingsWindowKeepsItsFrameInTarviksOneSettingsFile) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);

@@ -297,6 +297,32 @@ TEST_F(TasksWindowOnTheDesktopTest, WithoutATrayTheTaskWindowOpensWhollyOnScreen
     EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
 }
 
+// A panel that starts after Tarvik, as at a login where the autostart entry races it: the item
+// goes into the tray once its host is there, and the task window stops saying there is no tray
+// and leaves Quit to the tray's menu.
+TEST_F(TasksWindowOnTheDesktopTest, ATrayHostThatAppearsAfterTheStartGetsTheItemAndTheWindowFollowsIt) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::string window = launchToWindow(*desktop, {TARVIK_APP_PROGRAM});
+    ASSERT_FALSE(window.empty()) << "without a tray the task window opens\n" << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessiblePerson person(app.processIdentifier);
+    // The chat column's status line says there is no tray.
+    const std::string noTray = "There is no tray on this desktop";
+    ASSERT_TRUE(eventually([&] { return person.shows("[b]Main Menu"); }, 20)) << person.describe();
+    ASSERT_TRUE(person.click("[b]Chat")) << person.describe();
+    ASSERT_TRUE(eventually([&] { return person.mentions(noTray); }, 20)) << person.describe();
+
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << "the item goes into the tray that came\n" << TestDesktop::readAvailable(app);
+    EXPECT_TRUE(TestDesktop::TrayHost::find(tray->menu(*item), "Quit Tarvik"));
+    EXPECT_TRUE(eventually([&] { return !person.shows("[b]Main Menu") && !person.mentions(noTray); }, 10)) << person.describe();
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_TRUE(endsCleanly(*desktop)) << TestDesktop::readAvailable(app);
+}
+
 TEST_F(TasksWindowOnTheDesktopTest, ALaunchFromTheDesktopEntryShowsTheTaskWindowALoginLaunchStaysQuietAndTheTrayItemOpensItsMenu) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();

@@ -28,7 +28,8 @@ QString capitalised(const std::string& label) {
 
 }  // namespace
 
-TrayController::TrayController(ViewModelAdapter* model, Actions actions, std::shared_ptr<WallClock> clock, QObject* parent)
+TrayController::TrayController(ViewModelAdapter* model, Actions actions, std::shared_ptr<WallClock> clock, bool hostPresent,
+                               QObject* parent)
     : QObject(parent),
       model_(model),
       actions_(std::move(actions)),
@@ -45,6 +46,8 @@ TrayController::TrayController(ViewModelAdapter* model, Actions actions, std::sh
     });
     connect(model, &ViewModelAdapter::stateChanged, this, [this] { refresh(); });
     configureStatusItem();
+    if (hostPresent) showItem();
+    else log(appSubsystem, "lifecycle", LogLevel::notice, "No system tray is available; Tarvik runs on without its tray item until one appears");
     // A pause stored by an earlier run shows at once.
     refresh();
 }
@@ -83,7 +86,10 @@ void TrayController::configureStatusItem() {
         if (actions_.quit) actions_.quit();
     });
     connect(menu_.get(), &QMenu::aboutToShow, this, [this] { menuWillOpen(); });
+}
 
+void TrayController::showItem() {
+    if (trayIcon_) return;
     trayIcon_ = new QSystemTrayIcon(headIcon(false, false, desktop_), this);
     trayIcon_->setToolTip(QStringLiteral("Tarvik"));
     trayIcon_->setContextMenu(menu_.get());
@@ -91,11 +97,8 @@ void TrayController::configureStatusItem() {
     connect(trayIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
     });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        log(appSubsystem, "lifecycle", LogLevel::notice,
-            "No system tray is available; Tarvik runs on without its tray item");
-    }
     trayIcon_->show();
+    refresh();
 }
 
 std::optional<Date> TrayController::storedPauseEnd() const {

@@ -43,10 +43,15 @@ public:
     };
 
     // The tray follows the view model's changes and does nothing once the adapter is gone.
-    // `clock` tells when a pause has run out.
+    // `clock` tells when a pause has run out. Without `hostPresent` the item waits for showItem().
     TrayController(ViewModelAdapter* model, Actions actions,
-                   std::shared_ptr<WallClock> clock = std::make_shared<SystemWallClock>(), QObject* parent = nullptr);
+                   std::shared_ptr<WallClock> clock = std::make_shared<SystemWallClock>(), bool hostPresent = true,
+                   QObject* parent = nullptr);
     ~TrayController() override;
+
+    // Puts the item in the tray, once: a tray host has appeared. Qt gives its item to a
+    // StatusNotifierWatcher only when one is there as the item is made.
+    void showItem();
 
     // Redraws the icon and the tooltip for the stored pause end.
     void refresh();

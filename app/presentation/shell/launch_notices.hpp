@@ -15,5 +15,7 @@ inline constexpr std::string_view noTray =
 
 // The status line once `notice` is added: what it showed, then the notice.
 std::string adding(const std::optional<std::string>& shown, std::string_view notice);
+// The status line once `notice` is gone (a tray came after all): what else it showed, or none.
+std::optional<std::string> removing(const std::optional<std::string>& shown, std::string_view notice);
 
 }  // namespace tarvik::LaunchNotices

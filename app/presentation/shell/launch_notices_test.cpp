@@ -28,5 +28,26 @@ TEST(LaunchNoticesTest, TheNoTrayNoticeJoinsWhatStartUpShowed) {
     }
 }
 
+// A tray that appears after the launch takes its notice away and leaves the rest.
+TEST(LaunchNoticesTest, ATrayThatAppearsTakesTheNoTrayNoticeAwayAndKeepsTheRest) {
+    const std::string repaired = "Tarvik repaired its local memory.";
+    const std::string noTray(LaunchNotices::noTray);
+    struct Case {
+        const char* name;
+        std::optional<std::string> shown;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing shown", std::nullopt, std::nullopt},
+        {"only the notice", noTray, std::nullopt},
+        {"after a repair", repaired + "\n" + noTray, repaired},
+        {"before a later line", noTray + "\n" + repaired, repaired},
+        {"another line only", repaired, repaired},
+    };
+    for (const Case& item : cases) {
+        EXPECT_EQ(LaunchNotices::removing(item.shown, noTray), item.expected) << item.name;
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -62,6 +62,14 @@ Item {
                     label: "App"
                     currentIndex: Math.max(0, sheet.apps.findIndex(a => a.id === sheet.app))
                     onActivated: index => sheet.app = sheet.apps[index].id
+                    // Return is the sheet's default button's once a choice is made: the box
+                    // keeps the focus, and would take the key to open its list again.
+                    Keys.onReturnPressed: event => returnPressed(event)
+                    Keys.onEnterPressed: event => returnPressed(event)
+                    function returnPressed(event) {
+                        if (popup.visible) event.accepted = false
+                        else sheet.done()
+                    }
                     implicitContentWidthPolicy: ComboBox.WidestText
                     delegate: ItemDelegate {
                         id: choice

@@ -115,6 +115,32 @@ QtObject {
             }
         },
         Sample {
+            id: restoreMenu
+            name: "restore-menu"
+            width: 620
+            minimumHeight: 700
+            // The backups read after the tab was made, then the menu opened as by its button.
+            view: Component {
+                Tab {
+                    GeneralTab {
+                        id: restoreTab
+                        settings: SampleSettings { id: restoreSettings }
+                        Timer {
+                            interval: 0
+                            running: true
+                            onTriggered: {
+                                restoreSettings.restoreBackups = [
+                                    { path: "/b/3.tarvikbackup", label: "Dec 17, 2026, 10:55 AM \u00b7 Daily \u00b7 14.2 MB" },
+                                    { path: "/b/2.tarvikbackup", label: "Dec 16, 2026, 9:05 AM \u00b7 Before an update \u00b7 14.1 MB" },
+                                    { path: "/b/1.tarvikbackup", label: "Dec 10, 2026, 6:40 PM \u00b7 Saved by you \u00b7 13.8 MB" }]
+                                restoreMenu.named(restoreTab, "restoreBackup").clicked()
+                            }
+                        }
+                    }
+                }
+            }
+        },
+        Sample {
             name: "restore-staged"
             width: 620
             view: Component { Window { settings: SampleSettings { selectedRestoreBackup: "/home/ada/old.tarvikbackup" } } }

@@ -361,6 +361,44 @@ TestCase {
         }
     }
 
+    // With connections listed the button sits at the foot of the list: the menu opens where it
+    // leaves its button clear, inside the window, and a second press on the button closes it
+    // without choosing anything.
+    function test_a_second_press_of_the_connect_button_in_list_mode_closes_its_menu() {
+        const tab = makeTab({ connections: three, chosen: pane({}), menu: catalogueMenu })
+        const button = findChild(findChild(tab, "list"), "connectMenu")
+        const popup = findChild(tab, "connectPopup")
+        clickItem(button)
+        tryVerify(() => popup.opened)
+        waitForRendering(popup.contentItem)
+        const face = button.mapToItem(null, 0, 0, button.width, button.height)
+        const menu = popup.contentItem.mapToItem(null, 0, 0, popup.contentItem.width, popup.contentItem.height)
+        verify(menu.y >= face.y + face.height || menu.y + menu.height <= face.y,
+               "the menu " + JSON.stringify(menu) + " covers its button " + JSON.stringify(face))
+        verify(menu.y > 0 && menu.y + menu.height < tab.Window.height, "the menu stands clear of the window's edges")
+        clickItem(button)
+        tryVerify(() => !popup.visible, 1000, "the second press closes the menu")
+        compare(tab.calls, [], "nothing chosen")
+    }
+
+    // Once the "App" picker was used, Return is still the sheet's "Done".
+    function test_return_presses_done_after_the_app_picker_was_used() {
+        const tab = makeTab({ connections: [], sheet: "other", otherApps: [{ id: "codingAgent", name: "Coding agent (any)" }, { id: "zed", name: "Zed" }] })
+        const other = findChild(tab, "otherSheet")
+        tryVerify(() => other && other.activeFocus)
+        const picker = findChild(other, "appPicker")
+        clickItem(picker)
+        tryVerify(() => picker.popup.opened)
+        const list = picker.popup.contentItem
+        tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null)
+        waitForRendering(list)
+        mouseClick(list.itemAtIndex(1))
+        tryVerify(() => !picker.popup.visible)
+        compare(other.app, "zed")
+        keyClick(Qt.Key_Return)
+        compare(tab.calls, ["close"], "Return pressed Done, not the picker")
+    }
+
     function test_the_chosen_connection_is_highlighted_from_the_start() {
         // Nothing picked yet: the first connection is the chosen one, and shows so.
         const tab = makeTab({ connections: three, chosen: pane({}) })

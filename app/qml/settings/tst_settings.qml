@@ -235,6 +235,30 @@ Item {
     }
 
     TestCase {
+        id: restoreCase
+        name: "GeneralTabRestoreMenu"
+        when: windowShown
+
+        // Each backup shows its date, reason and size whole, also when the list was read after
+        // the tab was made: the entries tell backups apart.
+        function test_the_restore_menu_shows_each_backup_whole() {
+            const t = make(generalTab, restoreCase)
+            const labels = ["Dec 17, 2026, 10:55 AM \u00b7 Daily \u00b7 14.2 MB",
+                            "Dec 16, 2026, 9:05 AM \u00b7 Before an update \u00b7 14.1 MB"]
+            t.settings.restoreBackups = labels.map((label, index) => ({ path: "/b/" + index + ".tarvikbackup", label: label }))
+            click(restoreCase, t.view, "restoreBackup")
+            const menu = findChild(t.view, "restoreMenu")
+            for (const label of labels) {
+                const entry = menuItem(restoreCase, menu, label)
+                verify(entry.width >= entry.implicitWidth, label + ": " + entry.width + " < " + entry.implicitWidth)
+                const shown = entry.mapToItem(menu.contentItem, 0, 0)
+                verify(shown.x >= 0 && shown.x + entry.implicitWidth <= menu.contentItem.width, label + " inside the menu")
+            }
+            menu.close()
+        }
+    }
+
+    TestCase {
         id: healthCase
         name: "HealthTab"
         when: windowShown

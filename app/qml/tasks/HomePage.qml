@@ -56,6 +56,11 @@ Item {
             // A row past each edge, so a pointer below the last row in view still finds the next.
             cacheBuffer: 400
             boundsBehavior: Flickable.StopAtBounds
+            // No current row: a list view gives its current row the keyboard focus as rows come,
+            // which took it from the add field in the header at each added task. The rows take
+            // the keys through their own controls, not through the list.
+            currentIndex: -1
+            keyNavigationEnabled: false
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: if (home.tasks && home.tasks.dragRowId !== "") home.reportFrames()
             model: home.tasks ? home.tasks.todoLines : null

@@ -22,9 +22,9 @@ TestCase {
     // the page's bindings; no case may set that off.
     function init() { failOnWarning(/Binding loop/) }
 
-    function makeWindow(state, page, width) {
+    function makeWindow(state, page, width, height) {
         const rig = rigs.make(state, page)
-        const content = createTemporaryObject(contentComponent, stage, width ? { controller: rig, width: width, height: 520 }
+        const content = createTemporaryObject(contentComponent, stage, width ? { controller: rig, width: width, height: height || 520 }
                                                                             : { controller: rig })
         verify(content !== null)
         waitForRendering(content)
@@ -59,6 +59,48 @@ TestCase {
         verify(tracks >= 4, "tracks: " + tracks)
         // An area's other track and the first area are listed.
         verify(findChild(w.content, "sidebar:area:a1") !== null)
+    }
+
+    // A track page opens at its top, its title, situation and progress in view, from whichever
+    // page it is opened; the page it is opened from was scrolled to its end.
+    function test_aTrackPageOpensAtItsTop_data() {
+        return ["home", "waiting", "later", "logbook", "track"].map(from => ({ tag: from, from: from }))
+    }
+    function test_aTrackPageOpensAtItsTop(data) {
+        const w = makeWindow("welcome", "home", 900, 400)
+        const sidebar = item(w.content, "sidebarList")
+        const tracks = []
+        for (let i = 0; i < sidebar.count; ++i) {
+            sidebar.positionViewAtIndex(i, ListView.Contain)
+            const line = sidebar.itemAtIndex(i)
+            if (line && line.selectable && line.kind === "track") tracks.push({ key: line.selectionKey, index: i })
+        }
+        // The longest track page, and another to come from.
+        let longest = null, rows = -1
+        for (const track of tracks) {
+            w.tasks.select(track.key)
+            waitForRendering(w.content)
+            const count = item(w.content, "pageList").count
+            if (count > rows) { longest = track; rows = count }
+        }
+        const from = data.from === "track" ? tracks.find(track => track !== longest).key : data.from
+        w.tasks.select(from)
+        waitForRendering(w.content)
+        if (data.from !== "home") {
+            item(w.content, "pageList").positionViewAtEnd()
+            waitForRendering(w.content)
+        }
+        sidebar.positionViewAtIndex(longest.index, ListView.Contain)
+        const line = sidebar.itemAtIndex(longest.index)
+        mouseClick(line, 30, line.height / 2)
+        compare(w.tasks.selectionKey, longest.key)
+        waitForRendering(w.content)
+        const list = item(w.content, "pageList")
+        verify(list.contentHeight > list.height, "a page longer than its view: " + rows + " rows")
+        const title = item(list, "trackTitle")
+        const top = title.mapToItem(list, 0, 0).y
+        verify(top >= 0 && top < list.height, "the title stands at " + top + " in the view")
+        verify(list.atYBeginning, "the page is at its top")
     }
 
     function test_renamingAnAreaInPlace() {
@@ -295,16 +337,32 @@ TestCase {
         compare(w.rig.todoTitles(), titles)
     }
 
-    function test_ctrlNStartsANewTask() {
-        const w = makeWindow("welcome", "waiting")
-        compare(w.tasks.pageKind, "waiting")
-        keySequence("ctrl+n")
-        compare(w.tasks.selectionKey, "home")
+    // Ctrl+N, or a click in the field, then one task after another: after each Return the
+    // field is empty and keeps the keys for the next.
+    function test_ctrlNStartsANewTask_data() {
+        return [{ tag: "Ctrl+N", page: "waiting" }, { tag: "a click", page: "home" }]
+    }
+    function test_ctrlNStartsANewTask(data) {
+        const w = makeWindow("welcome", data.page)
+        compare(w.tasks.pageKind, data.page)
+        if (data.tag === "Ctrl+N") {
+            keySequence("ctrl+n")
+            compare(w.tasks.selectionKey, "home")
+        }
         const field = item(w.content, "addTaskField")
+        if (data.tag === "a click") mouseClick(field)
         tryCompare(field, "activeFocus", true)
-        keyClick(Qt.Key_T); keyClick(Qt.Key_E); keyClick(Qt.Key_A)
+        typeText("tea")
         keyClick(Qt.Key_Return)
         verify(w.rig.rowId("tea") !== "")
+        compare(field.text, "")
+        wait(50)
+        typeText("cake")
+        compare(field.text, "cake", "the next keys go to the field")
+        keyClick(Qt.Key_Return)
+        verify(w.rig.rowId("cake") !== "")
+        compare(field.text, "")
+        verify(field.activeFocus)
     }
 
     function test_ctrlCCopiesTheHoveredRow() {
