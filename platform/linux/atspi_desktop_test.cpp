@@ -52,6 +52,17 @@ std::vector<ToolkitWindow> toolkitWindows() {
     return windows;
 }
 
+// The toolkit windows with the Qt Quick one, which has no link or secret: each changes its status
+// line at SIGUSR1.
+std::vector<ToolkitWindow> changingToolkitWindows() {
+    std::vector<ToolkitWindow> windows = toolkitWindows();
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
+                       "The field names the Lyra milestone", "", std::nullopt});
+#endif
+    return windows;
+}
+
 std::string programName(const char* path) {
     const std::string text = path;
     return text.substr(text.rfind('/') + 1);
@@ -140,11 +151,7 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
 // since the last read is read anew, one whose application announced no change is not walked.
 TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAgain) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    std::vector<ToolkitWindow> windows = toolkitWindows();
-#ifdef TARVIK_QT_QUICK_TEST_WINDOW
-    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
-                       "The field names the Lyra milestone", "", std::nullopt});
-#endif
+    const std::vector<ToolkitWindow> windows = changingToolkitWindows();
     for (const ToolkitWindow& window : windows) {
         SCOPED_TRACE(window.toolkit);
         const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
@@ -305,11 +312,7 @@ TEST_F(AtspiDesktopTest, TypingIsCapturedAtTheNextPoll) {
 // application announced a change, and what changed is captured by the next sweep after it.
 TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    std::vector<ToolkitWindow> windows = toolkitWindows();
-#ifdef TARVIK_QT_QUICK_TEST_WINDOW
-    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
-                       "The field names the Lyra milestone", "", std::nullopt});
-#endif
+    const std::vector<ToolkitWindow> windows = changingToolkitWindows();
     // A small window in front, which the polls read.
     const TestDesktop::Program front = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Front window"});
     ASSERT_TRUE(TestDesktop::waitForLine(front, "ready"));
