@@ -427,9 +427,10 @@ void RunningApplicationLargeWindowBehind(benchmark::State& state) {
         // measure.
         std::this_thread::sleep_for(std::chrono::seconds(40));
         AccessibilityBusCalls bus(*desktop);
-        const Usage behindBefore = usageOf("/proc/" + std::to_string(behind.processIdentifier));
+        const std::string behindFolder = "/proc/" + std::to_string(behind.processIdentifier);
+        const Usage behindBefore = usageOf(behindFolder);
         const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind");
-        const double behindSeconds = usageOf("/proc/" + std::to_string(behind.processIdentifier)).seconds - behindBefore.seconds;
+        const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
         state.counters["idle_cpu_percent"] = idle.percent;
