@@ -16,6 +16,11 @@
 // key every quarter second, as a person writing; reported: the captures of that window stored per
 // minute (each a read that found new text: one a poll at most) and the processor time.
 //
+// A fourth leaves the small GTK window in front and opens a large Qt window (5,000 elements, 50,000
+// characters) behind it that does not change, which the sweep of the applications behind finds at
+// every poll; reported: the processor time of the application and of the Qt window, and the calls
+// on the accessibility bus per poll.
+//
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -350,6 +356,98 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
     ::kill(app.processIdentifier, SIGTERM);
     desktop->waitForExit(app, 10);
 }
+
+#ifdef TARVIK_QT_TEST_WINDOW
+// Counts the method calls on the desktop's accessibility bus while it lives, through dbus-monitor
+// reading the bus as a monitor; calls an application answers on its own connection are not seen.
+class AccessibilityBusCalls {
+public:
+    explicit AccessibilityBusCalls(TestDesktop& desktop)
+        : desktop_(desktop),
+          monitor_(desktop.launch({"dbus-monitor", "--address", desktop.accessibilityBusAddress(), "--profile",
+                                   "type='method_call'"})),
+          reader_([this] { read(); }) {}
+    ~AccessibilityBusCalls() { stop(); }
+    AccessibilityBusCalls(const AccessibilityBusCalls&) = delete;
+    AccessibilityBusCalls& operator=(const AccessibilityBusCalls&) = delete;
+
+    int64_t calls() const { return calls_; }
+    // The calls so far, and ends the count.
+    int64_t stop() {
+        if (reader_.joinable()) {
+            desktop_.kill(monitor_);
+            reader_.join();
+        }
+        return calls_;
+    }
+
+private:
+    // dbus-monitor's profile output: a line a message, a method call's beginning "mc".
+    void read() {
+        std::string pending;
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(monitor_.output, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, static_cast<size_t>(got));
+            size_t start = 0;
+            for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+                if (pending.compare(start, 3, "mc\t") == 0) ++calls_;
+            }
+            pending.erase(0, start);
+        }
+    }
+
+    TestDesktop& desktop_;
+    TestDesktop::Program monitor_;
+    std::atomic<int64_t> calls_ = 0;
+    std::thread reader_;
+};
+
+// The application idle at the poll with a small window in front and a large Qt window behind it
+// (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
+// time, the Qt window's (answering the reads) and the calls on the accessibility bus, over two
+// minutes and per poll. Goal: no more than with the small window alone.
+void RunningApplicationLargeWindowBehind(benchmark::State& state) {
+    const int idleSeconds = idleSecondsSetting();
+    constexpr double pollSeconds = 15;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment);
+    if (!started) return;
+    const std::unique_ptr<TestDesktop>& desktop = started->desktop;
+    const TestDesktop::Program& app = started->app;
+    const TestDesktop::Program behind =
+        desktop->launch({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"});
+    if (!TestDesktop::waitForLine(behind, "ready") || !desktop->waitForAccessibleApplication(behind.processIdentifier) ||
+        !desktop->activate(started->window.processIdentifier)) {
+        state.SkipWithError("the Qt window did not open behind the GTK window");
+        return;
+    }
+    for (auto _ : state) {
+        // Start-up and the first sweeps, which read the window behind in full, are over before the
+        // measure.
+        std::this_thread::sleep_for(std::chrono::seconds(40));
+        AccessibilityBusCalls bus(*desktop);
+        const std::string behindFolder = "/proc/" + std::to_string(behind.processIdentifier);
+        const Usage behindBefore = usageOf(behindFolder);
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind");
+        const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
+        const auto calls = static_cast<double>(bus.stop());
+        const double polls = idleSeconds / pollSeconds;
+        state.counters["idle_cpu_percent"] = idle.percent;
+        state.counters["window_behind_cpu_percent"] = behindSeconds / idleSeconds * 100;
+        state.counters["bus_calls_per_poll"] = calls / polls;
+        std::fprintf(stderr,
+                     "large window behind: %.3f %% of a core (%.1f wake-ups/s); the window behind %.3f %%; %.0f calls on the "
+                     "accessibility bus, %.0f per poll\n",
+                     idle.percent, idle.wakeupsPerSecond, behindSeconds / idleSeconds * 100, calls, calls / polls);
+        state.SetIterationTime(1);
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationLargeWindowBehind)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 #ifdef TARVIK_QT_QUICK_TEST_WINDOW
 // The application at the poll while a person types into a Qt Quick window in front.

@@ -532,6 +532,152 @@ TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
     EXPECT_EQ(tree->count("metadata"), 0u);
 }
 
+// The background reader keeps what it read of each window as the front reader does, in the same
+// memory: a window whose application announced nothing since its read is answered from it, and an
+// announced change, a window new since, other blocked websites, the lifetime or a switch walk it
+// again. The window in front is only named, whatever was kept of it.
+TEST(ContentReaders, ABackgroundWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
+    struct Case {
+        const char* name;
+        // Between the two reads; the labels' texts change in every case.
+        std::function<void(FakeAccessibilityTree&, ManualClock&, BrowserDomainCapturePolicy&,
+                           NativeAccessibilityContentReader&)>
+            meanwhile;
+        // The texts the second read answers, in order, and the windows it walked.
+        std::vector<std::string> texts;
+        std::vector<std::string> walked;
+        // The window the front reader just read, which the second read only names.
+        std::optional<std::string> inFront = std::nullopt;
+    };
+    const auto edit = [](FakeAccessibilityTree& tree) {
+        tree.node("a.0").text.value = "edited a";
+        tree.node("b.0").text.value = "edited b";
+    };
+    const auto announce = [](FakeAccessibilityTree& tree) { tree.application(7).announcedChanges = 6; };
+    const std::vector<Case> cases{
+        {"nothing announced", [&](auto& tree, auto&, auto&, auto&) { edit(tree); }, {"first 0", "second 0"}, {}},
+        {"a change announced",
+         [&](auto& tree, auto&, auto&, auto&) {
+             edit(tree);
+             announce(tree);
+         },
+         {"edited a", "edited b"},
+         {"a", "b"}},
+        {"the application announces nothing at all",
+         [&](auto& tree, auto&, auto&, auto&) {
+             edit(tree);
+             tree.application(7).announcedChanges = std::nullopt;
+         },
+         {"edited a", "edited b"},
+         {"a", "b"}},
+        {"a window opened",
+         [&](auto& tree, auto&, auto&, auto&) {
+             edit(tree);
+             tree.addWindow(7, "c", "C");
+             tree.addTextChildren("c", 1, "third");
+         },
+         {"first 0", "second 0", "third 0"},
+         {"c"}},
+        {"a window closed",
+         [&](auto& tree, auto&, auto&, auto&) {
+             edit(tree);
+             tree.application(7).windows = {"a"};
+         },
+         {"first 0"},
+         {}},
+        {"other blocked websites: no page to check, so refused",
+         [&](auto& tree, auto&, auto& policy, auto&) {
+             edit(tree);
+             policy.blockedDomains = {"example.com"};
+         },
+         {"", ""},
+         {"a", "b"}},
+        {"kept just short of its lifetime",
+         [&](auto& tree, auto& clock, auto&, auto&) {
+             edit(tree);
+             clock.advance(KeptWindowContents::lifetime - 1);
+         },
+         {"first 0", "second 0"},
+         {}},
+        {"kept for its lifetime",
+         [&](auto& tree, auto& clock, auto&, auto&) {
+             edit(tree);
+             clock.advance(KeptWindowContents::lifetime);
+         },
+         {"edited a", "edited b"},
+         {"a", "b"}},
+        {"the front reader switched the application, which announced nothing",
+         [&](auto& tree, auto&, auto&, auto& front) {
+             edit(tree);
+             tree.application(7).page = PageProgress{.elementCount = 3, .loading = false, .startText = "edited"};
+             EXPECT_TRUE(front.enableManualAccessibility(7));
+         },
+         {"edited a", "edited b"},
+         {"a", "b"}},
+        {"read in front after the change, then left behind",
+         [&](auto& tree, auto&, auto&, auto& front) {
+             edit(tree);
+             announce(tree);
+             EXPECT_EQ(front.readContent(7, {}, {}).text, "edited a");
+         },
+         {"edited a", "edited b"},
+         {"b"}},
+        {"in front now", [&](auto& tree, auto&, auto&, auto&) { edit(tree); }, {"", "second 0"}, {}, "a"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "a", "A");
+        tree->addTextChildren("a", 1, "first");
+        tree->addWindow(7, "b", "B");
+        tree->addTextChildren("b", 1, "second");
+        tree->application(7).announcedChanges = 5;
+        const auto clock = std::make_shared<ManualClock>();
+        const std::unique_ptr<NativeAccessibilityContentReader> front = readerOnClock(*tree, clock);
+        NativeBackgroundAccessibilityContentReader background({}, 1.5F, tree->clientFactory(), front->keptContents());
+        BrowserDomainCapturePolicy policy;
+        const auto texts = [&](const std::optional<std::string>& inFront) {
+            std::vector<std::string> found;
+            for (const AccessibilityWindowContent& content : background.readContents(7, policy, inFront, {}))
+                found.push_back(content.text);
+            return found;
+        };
+        ASSERT_EQ(texts(std::nullopt), (std::vector<std::string>{"first 0", "second 0"}));
+
+        test.meanwhile(*tree, *clock, policy, *front);
+        tree->clearCalls();
+        const std::optional<std::string> inFront =
+            test.inFront ? std::optional(tree->element(*test.inFront).identifierText()) : std::nullopt;
+        EXPECT_EQ(texts(inFront), test.texts);
+        // A walk asks for the window's elements; naming the window does not.
+        std::vector<std::string> walked;
+        for (const char* window : {"a", "b", "c"}) {
+            if (tree->count("children", window) > 0) walked.push_back(window);
+        }
+        EXPECT_EQ(walked, test.walked);
+    }
+}
+
+// A read stopped halfway keeps nothing of the window it was walking: the next read walks it.
+TEST(ContentReaders, AStoppedBackgroundReadKeepsNothing) {
+    auto tree = FakeAccessibilityTree::make();
+    tree->addWindow(7, "a", "A");
+    tree->addTextChildren("a", 2, "first");
+    tree->application(7).announcedChanges = 5;
+    NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
+    std::stop_source stop;
+    tree->setHook([&](const FakeAccessibilityTree::Call& call) {
+        if (call.operation == "text" && call.reference == "a.0") stop.request_stop();
+    });
+    EXPECT_THROW(reader.readContents(7, {}, std::nullopt, stop.get_token()), CaptureCancelled);
+    tree->setHook({});
+    tree->clearCalls();
+    const std::vector<AccessibilityWindowContent> contents = reader.readContents(7, {}, std::nullopt, {});
+    ASSERT_EQ(contents.size(), 1u);
+    EXPECT_EQ(contents[0].text, "first 0\nfirst 1");
+    EXPECT_GT(tree->count("children", "a"), 0u);
+}
+
 TEST(ContentReaders, BackgroundReadsEveryWindow) {
     auto tree = FakeAccessibilityTree::make();
     tree->addWindow(7, "a", "A");

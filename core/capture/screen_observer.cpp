@@ -36,16 +36,21 @@ std::shared_ptr<ScreenObserver> ScreenObserver::makeWithReaders(
     std::optional<std::string> excludedBundleIdentifier, std::function<ObservationCapturePolicy(Date)> currentCapturePolicy,
     std::shared_ptr<TimerService> timers) {
     if (!timers) throw std::invalid_argument("the screen observer needs a timer service");
+    auto contentReader = std::make_shared<NativeAccessibilityContentReader>(
+        ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits, makeClient, timers);
+    // One memory of the windows read: a window read in front and then left behind is not walked
+    // again while its application announces no change.
+    auto backgroundContentReader = std::make_shared<NativeBackgroundAccessibilityContentReader>(
+        ScreenObserverDefaults::backgroundLimits, ScreenObserverDefaults::backgroundMessagingTimeout, makeClient,
+        contentReader->keptContents());
     ScreenObserverProviders providers{
         .permission = std::move(permission),
         .secureInput = std::move(secureInput),
         .screenLockState = std::move(screenLockState),
         .frontmostApplicationProvider = std::move(frontmostApplicationProvider),
-        .contentReader = std::make_shared<NativeAccessibilityContentReader>(
-            ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits, makeClient, timers),
+        .contentReader = std::move(contentReader),
         .runningApplicationsProvider = std::move(runningApplicationsProvider),
-        .backgroundContentReader = std::make_shared<NativeBackgroundAccessibilityContentReader>(
-            ScreenObserverDefaults::backgroundLimits, ScreenObserverDefaults::backgroundMessagingTimeout, makeClient),
+        .backgroundContentReader = std::move(backgroundContentReader),
     };
     ScreenObserverOptions options;
     options.backgroundApplicationTimeout = ScreenObserverDefaults::backgroundApplicationTimeout;

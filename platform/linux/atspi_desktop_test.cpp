@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "capture/accessibility_content_readers.hpp"
@@ -47,6 +48,17 @@ std::vector<ToolkitWindow> toolkitWindows() {
     // Qt 6.4's bridge has no Hyperlink interface: a Qt link shows its text, never its address.
     windows.push_back({"Qt Widgets", TARVIK_QT_TEST_WINDOW, "Tarvik Qt test window", "The second line names the Vega milestone",
                        "hunter2-qt-secret", std::nullopt});
+#endif
+    return windows;
+}
+
+// The toolkit windows with the Qt Quick one, which has no link or secret: each changes its status
+// line at SIGUSR1.
+std::vector<ToolkitWindow> changingToolkitWindows() {
+    std::vector<ToolkitWindow> windows = toolkitWindows();
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
+                       "The field names the Lyra milestone", "", std::nullopt});
 #endif
     return windows;
 }
@@ -139,11 +151,7 @@ TEST_F(AtspiDesktopTest, ForegroundAndBackgroundReadsOfToolkitWindows) {
 // since the last read is read anew, one whose application announced no change is not walked.
 TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAgain) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    std::vector<ToolkitWindow> windows = toolkitWindows();
-#ifdef TARVIK_QT_QUICK_TEST_WINDOW
-    windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
-                       "The field names the Lyra milestone", "", std::nullopt});
-#endif
+    const std::vector<ToolkitWindow> windows = changingToolkitWindows();
     for (const ToolkitWindow& window : windows) {
         SCOPED_TRACE(window.toolkit);
         const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
@@ -189,12 +197,12 @@ TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAga
 // readers, each capture stored.
 class CapturePolls {
 public:
-    CapturePolls()
+    explicit CapturePolls(AccessibilityTreeClientFactory makeClient = AtspiTreeClient::factory())
         : observer_(ScreenObserver::makeWithReaders(
               std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(probes_),
               std::make_shared<LinuxScreenLockState>(probes_), std::make_shared<LinuxFrontmostApplicationProvider>(probes_),
-              std::make_shared<LinuxRunningApplicationsProvider>(probes_), AtspiTreeClient::factory(), std::nullopt,
-              nullptr, std::make_shared<SystemTimerService>())) {}
+              std::make_shared<LinuxRunningApplicationsProvider>(probes_), std::move(makeClient), std::nullopt, nullptr,
+              std::make_shared<SystemTimerService>())) {}
 
     // The text a poll captured, or none when it captured nothing new.
     std::optional<std::string> poll() {
@@ -217,6 +225,22 @@ public:
             if (!poll()) return true;
         }
         return false;
+    }
+    // A sweep of the applications behind, each capture stored: what it captured of the process's
+    // windows, none when it captured nothing new.
+    std::optional<std::string> sweep(pid_t processIdentifier) {
+        const Date now = SystemWallClock().now();
+        const BackgroundObservationBatch swept =
+            observer_->backgroundObservations(ObservationCapturePolicy{}, now, std::stop_token{});
+        std::vector<Observation> captured;
+        std::optional<std::string> text;
+        for (const BackgroundWindowSnapshot& window : swept.windows) {
+            if (!window.observation) continue;
+            captured.push_back(*window.observation);
+            if (window.processIdentifier == processIdentifier) text = window.observation->text;
+        }
+        observer_->didStoreBackground(captured, now);
+        return text;
     }
     ScreenObserver& observer() { return *observer_; }
 
@@ -284,6 +308,64 @@ TEST_F(AtspiDesktopTest, TypingIsCapturedAtTheNextPoll) {
     }
 }
 
+// A window behind, swept at each poll as the capture does: it is walked again only once its
+// application announced a change, and what changed is captured by the next sweep after it.
+TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::vector<ToolkitWindow> windows = changingToolkitWindows();
+    // A small window in front, which the polls read.
+    const TestDesktop::Program front = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Front window"});
+    ASSERT_TRUE(TestDesktop::waitForLine(front, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(front.processIdentifier));
+    for (const ToolkitWindow& window : windows) {
+        SCOPED_TRACE(window.toolkit);
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
+        ASSERT_TRUE(shown);
+        const TestDesktop::Program& behind = *shown;
+        ASSERT_TRUE(desktop->activate(front.processIdentifier));
+        // The calls of every client the capture's reads made.
+        std::mutex mutex;
+        std::vector<std::shared_ptr<AtspiTreeClient>> clients;
+        CapturePolls polls([&] {
+            std::lock_guard lock(mutex);
+            clients.push_back(std::make_shared<AtspiTreeClient>());
+            return clients.back();
+        });
+        const auto sweep = [&](int64_t& calls) {
+            {
+                std::lock_guard lock(mutex);
+                clients.clear();
+            }
+            std::optional<std::string> captured = polls.sweep(behind.processIdentifier);
+            std::lock_guard lock(mutex);
+            calls = 0;
+            for (const std::shared_ptr<AtspiTreeClient>& client : clients) calls += client->statistics().calls;
+            return captured;
+        };
+        ASSERT_TRUE(polls.poll());
+        int64_t walked = 0;
+        int64_t calls = 0;
+        // The first sweep begins to watch the application; the second is the first it vouches for.
+        const std::optional<std::string> first = sweep(walked);
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(contains(*first, window.knownText)) << *first;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_FALSE(sweep(walked));
+        EXPECT_FALSE(sweep(calls));
+        EXPECT_LT(calls * 4, walked) << "an unchanged window behind was walked again";
+
+        ASSERT_EQ(::kill(behind.processIdentifier, SIGUSR1), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<std::string> changed = sweep(walked);
+        ASSERT_TRUE(changed) << "the change was not captured";
+        EXPECT_TRUE(contains(*changed, "Status: changed 1")) << *changed;
+        EXPECT_TRUE(contains(*changed, window.knownText)) << *changed;
+        EXPECT_FALSE(sweep(calls));
+        EXPECT_LT(calls * 4, walked);
+        desktop->kill(behind);
+    }
+}
+
 // A panel or dock, the desktop background or a notification bubble in front is the desktop's, not
 // work: no poll stores its text, and no sweep of the other applications reads it.
 TEST_F(AtspiDesktopTest, TheDesktopsOwnWindowsAreNotCaptured) {
@@ -332,6 +414,39 @@ TEST_F(AtspiDesktopTest, ARealPanelInFrontIsNotCaptured) {
         EXPECT_EQ(window.text, "") << window.windowName;
         EXPECT_FALSE(window.observation) << window.text;
     }
+}
+
+// The real panel's Applications menu, opened with a click as a person opens it while working in
+// another window: the menu is the panel's, and neither the poll nor the sweep stores its text.
+TEST_F(AtspiDesktopTest, TheRealPanelsMenuIsNotCaptured) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    if (::access("/usr/bin/xfce4-panel", X_OK) != 0) GTEST_SKIP() << "no xfce4-panel to start";
+    // The window worked in first, so that the panel, shown after it, lies above it.
+    const std::optional<TestDesktop::Program> work = readableWindow(*desktop, TARVIK_GTK_TEST_WINDOW);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(desktop->activate(work->processIdentifier));
+    const TestDesktop::Program panel = desktop->launch({"/usr/bin/xfce4-panel", "--disable-wm-check"});
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(panel.processIdentifier));
+    ASSERT_TRUE(testing::eventually([&] { return !X11Windows::desktopParts(panel.processIdentifier).empty(); }, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    CapturePolls polls;
+    ASSERT_TRUE(polls.poll());
+    // The new panel's Applications button is its first, at the top left corner of the screen.
+    const auto menuShown = [&] {
+        return !desktop->shownWindows(panel.processIdentifier, "_NET_WM_WINDOW_TYPE_POPUP_MENU").empty();
+    };
+    ASSERT_FALSE(menuShown());
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "12", "12", "click", "1"}), 0);
+    ASSERT_TRUE(testing::eventually(menuShown, 10)) << "the Applications menu did not open";
+    // The menu joins the accessibility tree a moment after it shows.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::optional<std::string> captured = polls.poll();
+    EXPECT_FALSE(captured) << *captured;
+    EXPECT_FALSE(polls.sweep(panel.processIdentifier)) << "the panel's menu was captured";
+    EXPECT_TRUE(backgroundReader()
+                    .readContents(panel.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{})
+                    .empty());
+    ASSERT_TRUE(menuShown());
 }
 
 TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,15 +215,39 @@ std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
                cookies.reserve(windows.size());
                for (const xcb_window_t window : windows)
                    cookies.push_back(xcb_get_property(display.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1));
-               std::vector<Rectangle> parts;
+               std::vector<xcb_window_t> owned;
                for (size_t index = 0; index < windows.size(); ++index) {
                    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookies[index], nullptr);
                    const std::vector<uint32_t> process =
                        reply ? X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1) : std::vector<uint32_t>{};
-                   const bool owned = !process.empty() && process.front() == static_cast<uint32_t>(processIdentifier);
+                   if (!process.empty() && process.front() == static_cast<uint32_t>(processIdentifier))
+                       owned.push_back(windows[index]);
                    std::free(reply);
-                   if (!owned || !isDesktopPart(display, windows[index])) continue;
-                   if (const std::optional<Rectangle> place = placeOf(display, windows[index])) parts.push_back(*place);
+               }
+               // The menus and pop-ups the desktop's own windows open are windows of their own,
+               // transient for the window they opened from (a panel's menu for the panel, a
+               // submenu for its menu): they are the desktop's too.
+               std::set<xcb_window_t> desktops;
+               std::map<xcb_window_t, xcb_window_t> transientFor;
+               for (const xcb_window_t window : owned) {
+                   if (isDesktopPart(display, window)) {
+                       desktops.insert(window);
+                   } else if (const std::vector<uint32_t> opener =
+                                  display.cardinals(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+                              !opener.empty() && opener.front() != 0) {
+                       transientFor.emplace(window, opener.front());
+                   }
+               }
+               for (bool grew = !desktops.empty(); grew;) {
+                   grew = false;
+                   for (const auto& [window, opener] : transientFor) {
+                       if (desktops.contains(opener) && desktops.insert(window).second) grew = true;
+                   }
+               }
+               std::vector<Rectangle> parts;
+               for (const xcb_window_t window : owned) {
+                   if (!desktops.contains(window)) continue;
+                   if (const std::optional<Rectangle> place = placeOf(display, window)) parts.push_back(*place);
                }
                return parts;
            })

@@ -34,7 +34,8 @@ struct Rectangle {
 };
 // The process's top-level windows that are the desktop's own rather than work: panels and docks,
 // the desktop background and notification bubbles (_NET_WM_WINDOW_TYPE_DOCK, _DESKTOP and
-// _NOTIFICATION), by where they are; empty when it has none or there is no X server.
+// _NOTIFICATION), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
+// where they are; empty when it has none or there is no X server.
 std::vector<Rectangle> desktopParts(int32_t processIdentifier);
 
 struct WindowClass {

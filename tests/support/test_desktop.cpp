@@ -11,6 +11,7 @@
 #include <png.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -636,14 +637,16 @@ struct XConnection {
 
 }  // namespace
 
-std::optional<uint32_t> TestDesktop::topLevelWindow(pid_t processIdentifier) const {
+std::vector<uint32_t> TestDesktop::shownWindows(pid_t processIdentifier, const std::string& type) const {
     const XConnection x(display_);
     const xcb_atom_t processAtom = x.atom("_NET_WM_PID");
+    const xcb_atom_t typeAtom = x.atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t wanted = type.empty() ? static_cast<xcb_atom_t>(XCB_ATOM_NONE) : x.atom(type.c_str());
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, x.root), nullptr);
-    if (!tree) return std::nullopt;
-    std::optional<uint32_t> found;
+    if (!tree) return {};
+    std::vector<uint32_t> found;
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int index = 0; !found && index < xcb_query_tree_children_length(tree); ++index) {
+    for (int index = 0; index < xcb_query_tree_children_length(tree); ++index) {
         xcb_get_property_reply_t* process = xcb_get_property_reply(
             x.connection, xcb_get_property(x.connection, 0, children[index], processAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         const bool ours = process && xcb_get_property_value_length(process) == 4 &&
@@ -653,11 +656,28 @@ std::optional<uint32_t> TestDesktop::topLevelWindow(pid_t processIdentifier) con
         if (!ours) continue;
         xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
             x.connection, xcb_get_window_attributes(x.connection, children[index]), nullptr);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) found = children[index];
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
+        if (!shown) continue;
+        if (wanted != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* types = xcb_get_property_reply(
+                x.connection, xcb_get_property(x.connection, 0, children[index], typeAtom, XCB_ATOM_ATOM, 0, 32), nullptr);
+            const auto* listed = types ? static_cast<const xcb_atom_t*>(xcb_get_property_value(types)) : nullptr;
+            const int count = types ? xcb_get_property_value_length(types) / 4 : 0;
+            const bool typed = listed && std::find(listed, listed + count, wanted) != listed + count;
+            std::free(types);
+            if (!typed) continue;
+        }
+        found.push_back(children[index]);
     }
     std::free(tree);
     return found;
+}
+
+std::optional<uint32_t> TestDesktop::topLevelWindow(pid_t processIdentifier) const {
+    const std::vector<uint32_t> shown = shownWindows(processIdentifier);
+    if (shown.empty()) return std::nullopt;
+    return shown.front();
 }
 
 bool TestDesktop::activate(pid_t processIdentifier) const {

@@ -155,6 +155,9 @@ public:
     // No window manager runs here; these do its part for a test, on the root window.
     // The shown top-level window of a process (by _NET_WM_PID); absent when it has none.
     std::optional<uint32_t> topLevelWindow(pid_t processIdentifier) const;
+    // Every shown top-level window of a process, or only those naming the window type `type`
+    // ("_NET_WM_WINDOW_TYPE_POPUP_MENU") among theirs.
+    std::vector<uint32_t> shownWindows(pid_t processIdentifier, const std::string& type = {}) const;
     // Brings the process's window to the front: names it in _NET_ACTIVE_WINDOW, raises it and gives
     // it the keyboard focus. False when the process shows no window.
     bool activate(pid_t processIdentifier) const;
