@@ -366,6 +366,62 @@ TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
     }
 }
 
+// A WebKitGTK view's page lives in a web process of its own, plugged into the window's tree
+// through an embedding socket. The page is read there, in front and behind; a script changing its
+// text, which WebKit does not announce, and typing are captured at the next poll; its password
+// field stays out.
+TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed "
+                    "(scripts/install-deps installs gir1.2-webkit2-4.1 and python3-gi)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const char* secret = "hunter2-webkit-secret";
+    const TestDesktop::Program program = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    ASSERT_TRUE(desktop->activate(program.processIdentifier));
+    CapturePolls polls;
+    const std::optional<std::string> first = polls.poll();
+    ASSERT_TRUE(first) << "the page was not captured";
+    EXPECT_TRUE(contains(*first, "Quarterly planning notes")) << *first;
+    EXPECT_TRUE(contains(*first, "The second paragraph names the Orion milestone")) << *first;
+    EXPECT_TRUE(contains(*first, "Status: all systems normal")) << *first;
+    EXPECT_FALSE(contains(*first, secret)) << *first;
+    ASSERT_TRUE(polls.pollUntilUnchanged());
+
+    const std::vector<AccessibilityWindowContent> behind =
+        backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
+    ASSERT_EQ(behind.size(), 1U);
+    EXPECT_TRUE(contains(behind[0].text, "The second paragraph names the Orion milestone")) << behind[0].text;
+    EXPECT_FALSE(contains(behind[0].text, secret)) << behind[0].text;
+    EXPECT_EQ(behind[0].documentURL, "https://example.com/webkit-notes");
+
+    ASSERT_EQ(::kill(program.processIdentifier, SIGUSR1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::optional<std::string> changed = polls.poll();
+    ASSERT_TRUE(changed) << "the script's change was not captured";
+    EXPECT_TRUE(contains(*changed, "Status: changed 1")) << *changed;
+    EXPECT_FALSE(contains(*changed, "Status: all systems normal")) << *changed;
+
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::optional<std::string> typed = polls.poll();
+    ASSERT_TRUE(typed) << "the typing was not captured";
+    EXPECT_TRUE(contains(*typed, "zephyrtyped")) << *typed;
+    EXPECT_FALSE(contains(*typed, secret)) << *typed;
+
+    // On into the page's password field: the focus there holds the capture, as in any window.
+    EXPECT_FALSE(LinuxSecureInputDetector().isSecureInputActive());
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Tab", "type", "--delay", "30", "quartztyped"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(LinuxSecureInputDetector().isSecureInputActive());
+    const std::optional<std::string> held = polls.poll();
+    EXPECT_FALSE(held && contains(*held, "quartztyped")) << *held;
+    desktop->kill(program);
+#endif
+}
+
 // A panel or dock, the desktop background or a notification bubble in front is the desktop's, not
 // work: no poll stores its text, and no sweep of the other applications reads it.
 TEST_F(AtspiDesktopTest, TheDesktopsOwnWindowsAreNotCaptured) {

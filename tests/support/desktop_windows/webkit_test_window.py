@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+# A WebKitGTK window for the desktop tests: a web view whose page (shown by WebKit's separate web
+# process) holds a known heading and paragraph, a status line, a text area to type into and a
+# password field holding a known value. Prints "ready" once the page has loaded and the window is
+# shown, then runs until it is killed. Each SIGUSR1 has the page's script change the status line
+# to "Status: changed N", N counting the signals.
+#
+# Usage: webkit_test_window.py [--title TEXT]
+
+import signal
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
+
+PAGE = """<!DOCTYPE html>
+<html><head><title>Tarvik WebKit page</title></head>
+<body>
+<h1>Quarterly planning notes</h1>
+<p>The second paragraph names the Orion milestone.</p>
+<p id="status">Status: all systems normal</p>
+<textarea id="notes" aria-label="Notes" rows="4" cols="40"></textarea>
+<p><input id="secret" type="password" aria-label="Password" value="hunter2-webkit-secret"></p>
+</body></html>
+"""
+
+
+def main():
+    title = "Tarvik WebKit test window"
+    arguments = sys.argv[1:]
+    for index, argument in enumerate(arguments[:-1]):
+        if argument == "--title":
+            title = arguments[index + 1]
+
+    window = Gtk.Window(title=title)
+    window.set_default_size(800, 600)
+    view = WebKit2.WebView()
+    window.add(view)
+    window.connect("destroy", Gtk.main_quit)
+
+    shown = {"loaded": False, "mapped": False, "announced": False}
+
+    def announce():
+        if shown["loaded"] and shown["mapped"] and not shown["announced"]:
+            shown["announced"] = True
+            # Leaves the text area with the keyboard focus, as a person who clicked into it would.
+            view.grab_focus()
+            view.evaluate_javascript("document.getElementById('notes').focus();", -1, None, None, None, None, None)
+            print("ready", flush=True)
+
+    def on_load(_view, event):
+        if event == WebKit2.LoadEvent.FINISHED:
+            shown["loaded"] = True
+            announce()
+
+    def on_map(*_):
+        shown["mapped"] = True
+        announce()
+
+    changes = {"count": 0}
+
+    def change_status():
+        changes["count"] += 1
+        script = "document.getElementById('status').textContent = 'Status: changed %d';" % changes["count"]
+        view.evaluate_javascript(script, -1, None, None, None, None, None)
+        return GLib.SOURCE_CONTINUE
+
+    view.connect("load-changed", on_load)
+    window.connect("map-event", on_map)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, change_status)
+    view.load_html(PAGE, "https://example.com/webkit-notes")
+    window.show_all()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
