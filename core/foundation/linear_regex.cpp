@@ -629,8 +629,41 @@ struct EdgeCheck {
     bool negative = false;
     int width = 0;
     std::unique_ptr<RE2> body;
+    // A lookbehind of single characters, one set each, is checked against the image directly.
+    std::vector<ByteSet> characters;
     std::vector<EdgeCheck> alternatives;
 };
+
+// The sets of a lookbehind body that is nothing but single characters, each standing for itself
+// alone (a case-insensitive literal may fold to several), or nothing.
+std::optional<std::vector<ByteSet>> characterSets(const Node& body) {
+    std::vector<ByteSet> sets;
+    const auto add = [&](const Node& node) {
+        if (node.kind != Node::Kind::characters || node.literal != 0) return false;
+        sets.push_back(node.set);
+        return true;
+    };
+    if (body.kind == Node::Kind::sequence) {
+        for (const Node& child : body.children) {
+            if (!add(child)) return std::nullopt;
+        }
+    } else if (!add(body)) {
+        return std::nullopt;
+    }
+    return sets;
+}
+
+// Whether checking costs a look at a few bytes of the image, no search.
+bool isDirect(const EdgeCheck& check) {
+    switch (check.kind) {
+        case Node::Kind::wordBoundary: return true;
+        case Node::Kind::lookBehind: return !check.body;
+        case Node::Kind::alternation:
+            return std::all_of(check.alternatives.begin(), check.alternatives.end(),
+                               [](const EdgeCheck& alternative) { return isDirect(alternative); });
+        default: return false;
+    }
+}
 
 bool isLeadingCheck(const Node& node) {
     if (node.kind == Node::Kind::lookBehind) return true;
@@ -663,6 +696,10 @@ EdgeCheck makeCheck(const Node& node, std::string_view pattern) {
         if (node.kind == Node::Kind::lookBehind) {
             check.width = fixedWidth(body);
             if (check.width < 0) throw RegexError("Pattern \"" + std::string(pattern) + "\": lookbehind of varying width");
+            if (std::optional<std::vector<ByteSet>> sets = characterSets(body)) {
+                check.characters = std::move(*sets);
+                return check;
+            }
         }
         Writer writer(pattern);
         check.body = compileImagePattern(writer.write(body, false, imageEnd()), pattern);
@@ -678,6 +715,13 @@ bool passes(const EdgeCheck& check, const std::string& image, size_t character) 
                                [&](const EdgeCheck& alternative) { return passes(alternative, image, character); });
         case Node::Kind::lookBehind: {
             const size_t width = static_cast<size_t>(check.width);
+            if (!check.body) {
+                bool found = character >= width;
+                for (size_t i = 0; found && i < width; ++i) {
+                    found = check.characters[i].test(static_cast<unsigned char>(image[2 * (character - width + i) + 1]));
+                }
+                return found != check.negative;
+            }
             const bool found = character >= width && check.body->Match(image, 2 * (character - width), 2 * character + 1,
                                                                         RE2::ANCHOR_BOTH, nullptr, 0);
             return found != check.negative;
@@ -726,6 +770,8 @@ struct LinearRegex::Compiled {
     std::unique_ptr<RE2> program;
     int groups = 0;
     std::vector<EdgeCheck> atStart;
+    // Every check at the start is direct: starts that fail them are passed over before searching.
+    bool skipsFailingStarts = false;
     std::vector<EdgeCheck> atEnd;
 };
 
@@ -778,6 +824,9 @@ LinearRegex::LinearRegex(std::string_view pattern, LinearRegexOptions options) :
         text = writer.write(body, false, imageEnd());
     }
     compiled_->program = compileImagePattern(text, pattern);
+    compiled_->skipsFailingStarts =
+        !compiled_->atStart.empty() && std::all_of(compiled_->atStart.begin(), compiled_->atStart.end(),
+                                                   [](const EdgeCheck& check) { return isDirect(check); });
     compiled_->groups = compiled_->program->NumberOfCapturingGroups();
 }
 
@@ -799,8 +848,18 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
     std::vector<re2::StringPiece> groups(static_cast<size_t>(compiled.groups) + 1);
     const size_t characters = text.offsets_.size() - 1;
     std::vector<RegexMatch::Range> found;
+    const auto passesAt = [&](const std::vector<EdgeCheck>& checks, size_t character) {
+        return std::all_of(checks.begin(), checks.end(),
+                           [&](const EdgeCheck& check) { return passes(check, text.image_, character); });
+    };
     size_t position = 0;
     while (position <= characters) {
+        // A search from each start that fails them would find the match at the next start, once
+        // for every character of a long run.
+        if (compiled.skipsFailingStarts) {
+            while (position <= characters && !passesAt(compiled.atStart, position)) ++position;
+            if (position > characters) break;
+        }
         if (!compiled.program->Match(image, 2 * position, image.size(), RE2::UNANCHORED, groups.data(),
                                      static_cast<int>(groups.size()))) {
             break;
@@ -815,10 +874,6 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
                 break;
             }
         }
-        const auto passesAt = [&](const std::vector<EdgeCheck>& checks, size_t character) {
-            return std::all_of(checks.begin(), checks.end(),
-                               [&](const EdgeCheck& check) { return passes(check, text.image_, character); });
-        };
         if (!passesAt(compiled.atStart, start) || !passesAt(compiled.atEnd, end)) {
             position = start + 1;
             continue;

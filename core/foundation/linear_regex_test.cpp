@@ -96,6 +96,12 @@ TEST(LinearRegex, AgreesWithIcuOnChosenTexts) {
          {"2345", "12345", "1 2345", "a 2345", " 2345 6", "2345a", "2-3-4-5", "x2345", "2 3 4 5 6 7"}},
         {{R"((?:\b|(?<=/bot))\d{2}:x)"}, {"12:x", "/bot12:x", "a12:x", "/robot12:x", "bot12:x"}},
         {{R"(A=[^\s,]{2,}(?=[\s,;]|$))"}, {"A=bcd", "A=bcd e", "A=bcd)", "A=bc,d", "A=bcd\u2028"}},
+        // Lookbehinds of single characters, looked up in the image: at the text's start, after
+        // characters outside ASCII, folded, and over runs where every start but the first fails.
+        {{R"((?<![0-9] )[2-6]\d)"}, {"23", " 23", "1 23", "x 23", "\u0661 23", "1\u00a023", "2323 23"}},
+        {{R"((?<![a-z])k\d)", true}, {"k1", "ak1", "Ak1", "\u212ak1", "\u017fk1", "1k1", "\u00e9k1"}},
+        {{R"((?<=/b)\d+)"}, {"/b12", "b12", "/B12", "//b1/b2"}},
+        {{R"((?<![0-9])[2-6](?:[ -]?[0-9]){2,3}(?![ -]?[0-9]))"}, {"44444444", "4 4 4 4 4 4", "1-2 3-4 5", "444 444"}},
     };
     for (const auto& [pattern, texts] : cases) expectSameAsIcu(pattern, texts);
 }
