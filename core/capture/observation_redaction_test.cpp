@@ -483,6 +483,7 @@ TEST(ObservationRedaction, DropReasons) {
         {"card number and expiry without a security code", "Card Number\nExpiry Date", std::nullopt},
         {"labels inside longer lines", "Enter your CVV here\nCard Number: 12", std::nullopt},
         {"label padded with a no-break space", "\u00a0CSC\u00a0\nValid Thru", DropReason::paymentCardEntryForm},
+        {"labels padded with tabs and wide spaces", "\tCVC\u3000\n\u2003Expires:\t", DropReason::paymentCardEntryForm},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);

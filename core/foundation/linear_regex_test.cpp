@@ -1,5 +1,6 @@
 #include "foundation/linear_regex.hpp"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,60 @@ TEST(LinearRegex, AgreesWithIcuOnRandomTexts) {
     std::vector<std::string> texts;
     for (int i = 0; i < 400; ++i) texts.push_back(randomText(random, 1 + static_cast<size_t>(i % 24)));
     for (const Pattern& pattern : patterns) expectSameAsIcu(pattern, texts);
+}
+
+// A line searched through the whole text's decoding finds what it finds decoded on its own, and
+// a set of patterns leaves out none that finds something.
+TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
+    const std::vector<Pattern> patterns = {
+        {R"(\bk[a-z0-9_]*)"},
+        {R"(\b(?:key|pass)\b\s*[:=]\s*["']?[^\s"']{2,}["']?)", true},
+        {R"(\b\d+\b)"},
+        {R"(^(?:ab|key)(?:\*:?|:\*?)?$)", true},
+        {R"(^\s*(?:ab|key)\s*$)", true},
+        {R"((?<![0-9A-Za-z_/=%&?#.-])(?<![0-9] )[2-6](?:[ -]?[0-9]){2,4}(?![ -]?[0-9])(?![A-Za-z_/=%&]))"},
+        {R"(\b(?:[A-Z0-9]+_)*(?:KEY|PASS)S?(?:_[A-Z0-9]+)*=(?:"[^\s"]{2,}"|[^\s"'(),;]{2,})(?=[\s,;]|$))"},
+        {R"((?:\b|(?<=/b))\d{2}:x)"},
+        {R"([^\s/@:]+:[^\s/@]+@\S*)"},
+    };
+    std::vector<LinearRegex> compiled;
+    for (const Pattern& pattern : patterns) {
+        LinearRegexOptions options;
+        options.caseInsensitive = pattern.caseInsensitive;
+        compiled.emplace_back(pattern.text, options);
+    }
+    std::vector<const LinearRegex*> members;
+    for (const LinearRegex& regex : compiled) members.push_back(&regex);
+    const LinearRegexSet set(members);
+
+    std::mt19937 random(20261217);
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int line = 0; line < 1 + i % 4; ++line) {
+            if (line > 0) text += '\n';
+            text += randomText(random, static_cast<size_t>(i % 12));
+        }
+        const LinearText whole(text);
+        size_t start = 0;
+        for (;;) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            const LinearText part(whole, start, end);
+            const LinearText alone(line);
+            const std::optional<std::vector<int>> mayMatch = set.mayMatch(part);
+            ASSERT_TRUE(mayMatch.has_value());
+            for (size_t p = 0; p < compiled.size(); ++p) {
+                const auto found = spans(compiled[p].matches(alone));
+                ASSERT_EQ(spans(compiled[p].matches(part)), found) << patterns[p].text << " on \"" << line << "\"";
+                if (!found.empty()) {
+                    EXPECT_TRUE(std::find(mayMatch->begin(), mayMatch->end(), static_cast<int>(p)) != mayMatch->end())
+                        << patterns[p].text << " on \"" << line << "\"";
+                }
+            }
+            if (end == text.size()) break;
+            start = end + 1;
+        }
+    }
 }
 
 TEST(LinearRegex, RefusesWhatItCannotTranslate) {
