@@ -1,10 +1,14 @@
 // One foreground capture of a window of 5,000 elements holding 50,000 characters: the walk, the
 // time-limited read, masking, provenance and de-duplication. "Unchanged" reports every capture
 // stored, so each later read ends as unchanged text; "New" never reports, so each read is kept
-// as a new observation. The per_element counter is the time per element read.
+// as a new observation, and one element's text changes before each read, so that it is. "Read" is the read alone, so an unchanged capture's cost beyond its read
+// is the difference (goal: at most 1 ms). The "Watched" cases run where the application announces
+// its changes and has announced none: the reader answers the window's kept content instead of
+// walking it. The per_element counter is the time per element read.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,7 +27,8 @@ constexpr int textsPerGroup = 99;  // with the window and the groups: 5,000 elem
 // A tree in flat arrays: element 0 is the window, then the groups, then the texts.
 class BenchTree final : public AccessibilityTreeAccessing {
 public:
-    BenchTree() {
+    // `watched`: the application announces its changes, and never announces one.
+    explicit BenchTree(bool watched = false) : watched_(watched) {
         nodes_.push_back({"AXWindow", {}, "Project notes", {}});
         for (int g = 0; g < groupCount; ++g) {
             nodes_[0].children.push_back(static_cast<int>(nodes_.size()));
@@ -42,6 +47,8 @@ public:
     }
 
     size_t size() const { return nodes_.size(); }
+    // Changes the first text element's text.
+    void edit() { ++edits_; }
 
     void setSystemWideMessagingTimeout(float) override {}
     void setMessagingTimeout(int32_t, float) override {}
@@ -54,6 +61,7 @@ public:
     AccessibilityElementText text(const AccessibilityElement& e) override {
         AccessibilityElementText text;
         text.value = node(e).value;
+        if (&node(e) == &nodes_[1 + groupCount] && edits_ > 0) text.value = "edit" + std::to_string(edits_);
         text.title = node(e).title;
         return text;
     }
@@ -72,6 +80,10 @@ public:
     }
     std::optional<AccessibilityElement> parent(const AccessibilityElement&) override { return std::nullopt; }
     bool enableManualAccessibility(int32_t) override { return true; }
+    std::optional<uint64_t> announcedChanges(int32_t) override {
+        if (!watched_) return std::nullopt;
+        return 0;
+    }
     AccessibilityReadFailureSummary failureSummary() const override { return {}; }
 
 private:
@@ -84,6 +96,8 @@ private:
     static AccessibilityElement element(int index) { return {std::to_string(index), 42}; }
     const Node& node(const AccessibilityElement& e) const { return nodes_[std::stoul(e.reference)]; }
 
+    bool watched_;
+    std::atomic<int> edits_ = 0;
     std::vector<Node> nodes_;
 };
 
@@ -105,35 +119,59 @@ struct Probes final : AccessibilityPermissionProviding,
     }
 };
 
-std::shared_ptr<ScreenObserver> makeObserver() {
-    auto tree = std::make_shared<BenchTree>();
-    auto probes = std::make_shared<Probes>();
-    auto reader = std::make_shared<NativeAccessibilityContentReader>(
+std::shared_ptr<NativeAccessibilityContentReader> makeReader(std::shared_ptr<BenchTree> tree) {
+    return std::make_shared<NativeAccessibilityContentReader>(
         ScreenObserverDefaults::foregroundTimeout, ScreenObserverDefaults::foregroundLimits,
         [tree] { return std::shared_ptr<AccessibilityTreeAccessing>(tree); }, std::make_shared<SystemTimerService>());
-    return ScreenObserver::make(ScreenObserverProviders{probes, probes, probes, probes, reader, probes, probes});
 }
 
-void capture(benchmark::State& state, bool reportStored) {
-    const auto observer = makeObserver();
+std::shared_ptr<ScreenObserver> makeObserver(std::shared_ptr<BenchTree> tree) {
+    auto probes = std::make_shared<Probes>();
+    return ScreenObserver::make(
+        ScreenObserverProviders{probes, probes, probes, probes, makeReader(std::move(tree)), probes, probes});
+}
+
+void countElements(benchmark::State& state) {
+    const double elements = BenchTree().size();
+    state.counters["per_element"] = benchmark::Counter(static_cast<double>(state.iterations()) * elements,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void capture(benchmark::State& state, bool reportStored, bool watched = false) {
+    const auto tree = std::make_shared<BenchTree>(watched);
+    const auto observer = makeObserver(tree);
     const ObservationCapturePolicy policy;
     size_t characters = 0;
     for (auto _ : state) {
+        if (!reportStored) tree->edit();
         const std::vector<Observation> observations = observer->observations(policy, Date{1000}, {});
         if (!observations.empty()) characters = observations.front().text.size();
         if (reportStored) observer->didStore(observations, Date{1000});
         benchmark::DoNotOptimize(observations);
     }
-    const double elements = BenchTree().size();
-    state.counters["per_element"] = benchmark::Counter(static_cast<double>(state.iterations()) * elements,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    countElements(state);
     state.counters["characters"] = static_cast<double>(characters);
+}
+
+void read(benchmark::State& state, bool watched = false) {
+    const auto reader = makeReader(std::make_shared<BenchTree>(watched));
+    const BrowserDomainCapturePolicy policy;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reader->readContent(42, policy, {}));
+    }
+    countElements(state);
 }
 
 void BM_ForegroundCaptureUnchanged(benchmark::State& state) { capture(state, true); }
 void BM_ForegroundCaptureNew(benchmark::State& state) { capture(state, false); }
+void BM_ForegroundRead(benchmark::State& state) { read(state); }
+void BM_ForegroundCaptureUnchangedWatched(benchmark::State& state) { capture(state, true, true); }
+void BM_ForegroundReadWatched(benchmark::State& state) { read(state, true); }
 
 BENCHMARK(BM_ForegroundCaptureUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ForegroundCaptureNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundCaptureUnchangedWatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundReadWatched)->Unit(benchmark::kMillisecond);
 
 }  // namespace

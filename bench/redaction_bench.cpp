@@ -1,6 +1,6 @@
 // Masking one 50,000-character capture of ordinary mixed text and of text dense with secrets, and
 // each 60,000-character text built to make a backtracking engine work hard. Goals: ordinary text at
-// most 5 ms, every adversarial text at most 50 ms.
+// most 0.5 ms, every adversarial text at most 10 ms.
 
 #include <benchmark/benchmark.h>
 

@@ -71,6 +71,7 @@ public:
 
 private:
     using Failure = CaptureRetryGateFailure::Case;
+    using MaskedForegroundRead = ScreenObserver::MaskedForegroundRead;
 
     // Applies an exit's effects and, once the frontmost application is known, the exit step,
     // in one hold of the lock.
@@ -337,6 +338,9 @@ private:
     }
 
     std::vector<Observation> keep(const AccessibilityWindowContent& content) {
+        if (const std::shared_ptr<const MaskedForegroundRead> masked = maskedBefore(content)) {
+            return keepAgain(content, *masked);
+        }
         if (CapturePrivacy::isPrivateBrowsingTitle(content.windowName)) {
             exit([&] { hold(withoutWindow()); });
             return {};
@@ -348,16 +352,11 @@ private:
         }
 
         const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(content.text);
-        bool firstRead = false;
-        {
-            std::lock_guard lock(o_.mutex_);
-            firstRead = s_.unfolding.rememberFirstRead(context_);
-        }
+        const bool firstRead = rememberFirstRead();
         const bool carriesContent = FoldedWindowRead::carriesContent(trimmed, title.text, context_.appName);
         if (!carriesContent) return folded(content);
         if (firstRead) {
-            o_.providers_.contentReader->enableManualAccessibility(context_.processIdentifier);
-            if (auto refused = eligibilityAfterWait()) return *refused;
+            if (auto refused = switchOnFirstRead()) return *refused;
         }
 
         const ObservationRedaction::Outcome body = ObservationRedaction::redact(trimmed);
@@ -365,13 +364,63 @@ private:
             exit([&] { hold(withoutWindow()); });
             return {};
         }
-        const std::optional<ObservationSourceMetadata> metadata =
+        std::optional<ObservationSourceMetadata> metadata =
             CaptureProvenance::safeSourceMetadata(context_, content, body.text);
         if (!metadata) {
             exit([&] { refuse(Availability::privacyHold); });
             return {};
         }
-        return commit(content, title.text, body.text, *metadata);
+        const std::shared_ptr<const MaskedForegroundRead> masked =
+            remember(content, title.text, body.text, std::move(*metadata));
+        return commit(content, *masked);
+    }
+
+    // The masked result of an earlier read equal to `content`, of the same application.
+    std::shared_ptr<const MaskedForegroundRead> maskedBefore(const AccessibilityWindowContent& content) {
+        std::shared_ptr<const MaskedForegroundRead> last;
+        {
+            std::lock_guard lock(o_.mutex_);
+            last = s_.lastMaskedForegroundRead;
+        }
+        if (!last || last->application != context_ || last->content != content) return nullptr;
+        return last;
+    }
+
+    // What `keep` does with a read that masking, the source checks and the folded-tree check
+    // passed before: the steps that read the observer's state.
+    std::vector<Observation> keepAgain(const AccessibilityWindowContent& content, const MaskedForegroundRead& masked) {
+        if (rememberFirstRead()) {
+            if (auto refused = switchOnFirstRead()) return *refused;
+        }
+        return commit(content, masked);
+    }
+
+    bool rememberFirstRead() {
+        std::lock_guard lock(o_.mutex_);
+        return s_.unfolding.rememberFirstRead(context_);
+    }
+
+    std::optional<std::vector<Observation>> switchOnFirstRead() {
+        o_.providers_.contentReader->enableManualAccessibility(context_.processIdentifier);
+        return eligibilityAfterWait();
+    }
+
+    std::shared_ptr<const MaskedForegroundRead> remember(const AccessibilityWindowContent& content, std::string windowName,
+                                                         std::string text, ObservationSourceMetadata metadata) {
+        auto masked = std::make_shared<MaskedForegroundRead>();
+        if (content.captureContext) masked->captureContext = content.captureContext->preservingRanges(content.text, text);
+        const std::string normalized = ObservationText::normalize(text);
+        masked->isEmpty = normalized.empty();
+        masked->hash = ObservationText::hash(normalized + "\x1e" + metadata.fingerprint());
+        masked->contextKey = ObservationText::contextKey(context_.appName, windowName);
+        masked->application = context_;
+        masked->content = content;
+        masked->windowName = std::move(windowName);
+        masked->text = std::move(text);
+        masked->metadata = std::move(metadata);
+        std::lock_guard lock(o_.mutex_);
+        s_.lastMaskedForegroundRead = masked;
+        return masked;
     }
 
     std::vector<Observation> folded(const AccessibilityWindowContent& content) {
@@ -409,13 +458,13 @@ private:
     }
 
     // Sets the current screen and keeps the text when it is new, in one hold of the lock.
-    std::vector<Observation> commit(const AccessibilityWindowContent& content, const std::string& windowName,
-                                    const std::string& text, const ObservationSourceMetadata& metadata) {
-        std::optional<CaptureContext> captureContext;
-        if (content.captureContext) captureContext = content.captureContext->preservingRanges(content.text, text);
-        const std::string normalized = ObservationText::normalize(text);
-        const int64_t hash = ObservationText::hash(normalized + "\x1e" + metadata.fingerprint());
-        const std::string key = ObservationText::contextKey(context_.appName, windowName);
+    std::vector<Observation> commit(const AccessibilityWindowContent& content, const MaskedForegroundRead& masked) {
+        const std::string& windowName = masked.windowName;
+        const std::string& text = masked.text;
+        const ObservationSourceMetadata& metadata = masked.metadata;
+        const std::optional<CaptureContext>& captureContext = masked.captureContext;
+        const int64_t hash = masked.hash;
+        const std::string& key = masked.contextKey;
         const bool partial = isPartial(content);
         const Coverage coverage = partial ? Coverage::partial : Coverage::complete;
 
@@ -434,7 +483,7 @@ private:
             .sourceMetadata = metadata,
             .captureContext = captureContext,
         };
-        if (normalized.empty()) {
+        if (masked.isEmpty) {
             refuse(Availability::noReadableWindow, Coverage::unavailable);
             record(withoutWindow(), Stage::reader, Outcome::noWindow, std::nullopt, CaptureRetryResult::notAttempted);
             setOutcome(Outcome::noWindow);
@@ -466,7 +515,7 @@ private:
             .appName = context_.appName,
             .windowName = windowName,
             .text = text,
-            .captureContext = std::move(captureContext),
+            .captureContext = captureContext,
             .source = "accessibility",
             .sourceMetadata = metadata,
         };

@@ -408,6 +408,135 @@ TEST_F(ForegroundCapture, BrowsersGetTheBlockedWebsites) {
     EXPECT_TRUE(policies.front().blockedDomains.empty());  // Mail is no browser
 }
 
+// A window read with everything masking, the source checks and the text key look at: a title
+// with a secret, a document address, a link with a label, a text block and a capture context.
+AccessibilityWindowContent fullRead() {
+    AccessibilityWindowContent content =
+        CaptureRig::window("Inbox token: abcdefghijklmnopqrstuvwx", "Hello world, see https://docs.example.com/page");
+    content.documentURL = "https://mail.example.com/inbox";
+    content.links.push_back(ObservationLink{"https://example.com/a", "A link", ObservationLinkOrigin::accessibilityTarget});
+    content.textBlocks.push_back(ObservationTextBlock{.localID = "b1", .start = 0, .length = 11, .role = "AXStaticText",
+                                                      .subrole = std::nullopt, .label = "Greeting",
+                                                      .exposedAttribute = "AXValue", .author = std::nullopt,
+                                                      .authoredAt = std::nullopt});
+    content.captureContext = CaptureContext{.spans = {{0, 11, CaptureContext::Kind::content}}, .limitations = {}};
+    return content;
+}
+
+struct RereadCase {
+    const char* name;
+    std::function<void(FrontmostApplicationContext&, AccessibilityWindowContent&)> edit;
+};
+
+// What a capture left: its observations without their ids, the screen, the availability and the
+// diagnostic it recorded.
+struct CaptureResult {
+    std::vector<Observation> observations;
+    std::optional<CurrentScreenContext> screen;
+    std::optional<Availability> availability;
+    Coverage coverage;
+    std::optional<std::pair<Stage, Outcome>> newest;
+
+    bool operator==(const CaptureResult&) const = default;
+};
+
+CaptureResult captured(CaptureRig& rig, Date now) {
+    CaptureResult result{rig.capture(now), rig.observer->currentScreenContext(), rig.observer->currentCaptureAvailability(),
+                         rig.observer->currentCaptureCoverage(), std::nullopt};
+    for (Observation& observation : result.observations) observation.id.clear();
+    const auto records = rig.observer->captureDiagnostics(now);
+    if (!records.empty() && records.back().lastOccurredAt == now) {
+        result.newest = std::pair{records.back().stage, records.back().outcome};
+    }
+    return result;
+}
+
+// A read equal to the one before is not masked again; one that differs in anything masking, the
+// source checks, the text key or the outcome look at gives what an observer that never saw the
+// earlier read makes of it, with the same text stored.
+TEST(ForegroundCaptureOfAnEarlierRead, GivesWhatAFreshReadGives) {
+    const std::vector<RereadCase> cases = {
+        {"the same read", [](auto&, auto&) {}},
+        {"one more word", [](auto&, auto& c) { c.text += " again"; }},
+        {"another title", [](auto&, auto& c) { c.windowName = "Sent"; }},
+        {"another secret in the title", [](auto&, auto& c) { c.windowName = "Inbox token: zyxwvutsrqponmlkjihgfedcba"; }},
+        {"a private-browsing title", [](auto&, auto& c) { c.windowName = "Inbox (Private Browsing)"; }},
+        {"another document address", [](auto&, auto& c) { c.documentURL = "https://mail.example.com/sent"; }},
+        {"another link label", [](auto&, auto& c) { c.links[0].label = "Another link"; }},
+        {"a link label holding a recovery phrase", [](auto&, auto& c) { c.links[0].label = "recovery phrase"; }},
+        {"another text block label", [](auto&, auto& c) { c.textBlocks[0].label = "Salutation"; }},
+        {"a secret in the text", [](auto&, auto& c) { c.text += " password: hunter22"; }},
+        {"a recovery phrase in the text", [](auto&, auto& c) { c.text += " recovery phrase"; }},
+        {"a text that folds away", [](auto&, auto& c) { c.text = "Inbox"; }},
+        {"another capture context", [](auto&, auto& c) { c.captureContext->spans[0].length = 5; }},
+        {"another window", [](auto&, auto& c) { c.windowIdentifier = "w2"; }},
+        {"a read cut short by its limit", [](auto&, auto& c) { c.readStatistics->reachedNodeLimit = true; }},
+        {"another run of the process", [](auto& a, auto&) { a.processStartedAt = Date{600}; }},
+        {"another bundle identifier", [](auto& a, auto&) { a.bundleIdentifier = "org.example.mail2"; }},
+        {"another application name", [](auto& a, auto&) { a.appName = "Mail Beta"; }},
+    };
+    for (const RereadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontmostApplicationContext application = mail();
+        AccessibilityWindowContent content = fullRead();
+        c.edit(application, content);
+
+        // Has read the window before, stored it and found it unchanged since.
+        CaptureRig seen;
+        seen.frontmost->application.set(mail());
+        seen.reader->answer(fullRead());
+        const auto stored = seen.capture(t0);
+        ASSERT_EQ(stored.size(), 1u);
+        seen.observer->didStore(stored);
+        ASSERT_TRUE(seen.capture(t0.addingSeconds(5)).empty());
+
+        // Knows the stored text only, as after a restart; its first read is of another window.
+        CaptureRig fresh;
+        fresh.frontmost->application.set(mail());
+        fresh.reader->answer(CaptureRig::window("Drafts", "Another window's text"));
+        ASSERT_EQ(fresh.capture(t0.addingSeconds(5)).size(), 1u);
+        fresh.observer->restoreStoredObservations(stored);
+
+        for (CaptureRig* rig : {&seen, &fresh}) {
+            rig->frontmost->application.set(application);
+            rig->reader->answer(content);
+        }
+        const CaptureResult expected = captured(fresh, t1);
+        EXPECT_EQ(captured(seen, t1), expected);
+        // And again, now that both have read it.
+        EXPECT_EQ(captured(seen, t1.addingSeconds(5)), captured(fresh, t1.addingSeconds(5)));
+    }
+}
+
+// The unchanged-text check still decides after an equal read: a text forgotten, cleared or never
+// stored is offered again.
+TEST(ForegroundCaptureOfAnEarlierRead, StillMeetsTheStoredTexts) {
+    const std::vector<std::pair<const char*, std::function<void(CaptureRig&, const std::vector<Observation>&)>>> cases = {
+        {"forgotten", [](CaptureRig& rig, const auto&) { rig.observer->forgetTextHashes("Mail"); }},
+        {"cleared", [](CaptureRig& rig, const auto&) { rig.observer->clearStoredObservations(t0, t1); }},
+        {"failed to store", [](CaptureRig& rig, const auto& observations) { rig.observer->didFailToStore(observations, t0); }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        CaptureRig rig;
+        rig.frontmost->application.set(mail());
+        rig.reader->answer(fullRead());
+        const auto first = rig.capture(t0);
+        ASSERT_EQ(first.size(), 1u);
+        if (std::string_view(name) != "failed to store") {
+            rig.observer->didStore(first);
+            ASSERT_TRUE(rig.capture(t0.addingSeconds(5)).empty());
+        }
+        change(rig, first);
+        const auto again = rig.capture(t1);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again.front().text, first.front().text);
+        EXPECT_EQ(again.front().windowName, first.front().windowName);
+        EXPECT_EQ(again.front().sourceMetadata, first.front().sourceMetadata);
+        EXPECT_EQ(rig.observer->currentScreenContext()->capturedAt, t1);
+    }
+}
+
 TEST(ForegroundCaptureWithoutPolicySource, ThePassedPolicyHoldsThroughout) {
     CaptureRig rig(/*withPolicySource=*/false);
     rig.frontmost->application.set(mail());

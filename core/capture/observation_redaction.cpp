@@ -43,10 +43,33 @@ Prefilter none() { return {}; }
 struct RuleTable {
     std::vector<Rule> rules;
     std::vector<Prefilter> prefilters;
+    // Which rules may find something in a line as it was read, all in one pass: most lines hold
+    // nothing any rule finds and are left as they are.
+    std::optional<LinearRegexSet> screen;
 
     void add(Rule rule, Prefilter prefilter) {
         rules.push_back(std::move(rule));
         prefilters.push_back(std::move(prefilter));
+    }
+
+    void buildScreen() {
+        // A form label is looked for in the line without its blanks: in the line itself, it may
+        // stand between any white space.
+        std::vector<LinearRegex> labels;
+        labels.reserve(rules.size());
+        std::vector<const LinearRegex*> patterns;
+        for (const Rule& rule : rules) {
+            if (!std::holds_alternative<RuleAction::CountPaymentFormLabel>(rule.action)) {
+                patterns.push_back(&rule.regex);
+                continue;
+            }
+            const std::string_view pattern = rule.regex.pattern();
+            if (!pattern.starts_with('^') || !pattern.ends_with('$')) throw RegexError("A form label is not anchored");
+            labels.emplace_back("^\\s*(?:" + std::string(pattern.substr(1, pattern.size() - 2)) + ")\\s*$",
+                                rule.regex.options());
+            patterns.push_back(&labels.back());
+        }
+        screen.emplace(patterns);
     }
 };
 
@@ -208,19 +231,25 @@ RuleTable buildRules() {
 }
 
 const RuleTable& ruleTable() {
-    static const RuleTable table = buildRules();
+    static const RuleTable table = [] {
+        RuleTable built = buildRules();
+        built.buildScreen();
+        return built;
+    }();
     return table;
 }
 
 // What the prefilters and the patterns read of one version of a line.
 class LineView {
 public:
-    explicit LineView(std::string_view line) : line_(line) {
+    // `decoded`, when given, is the line decoded already.
+    explicit LineView(std::string_view line, const LinearText* decoded = nullptr) : line_(line), decoded_(decoded) {
         ascii_ = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
 
     // Decoded on the first search, shared by every rule until the line changes.
     const LinearText& text() {
+        if (decoded_) return *decoded_;
         if (!text_) text_.emplace(line_);
         return *text_;
     }
@@ -254,6 +283,7 @@ public:
 
 private:
     std::string_view line_;
+    const LinearText* decoded_;
     bool ascii_ = true;
     std::optional<std::string> lower_;
     std::optional<LinearText> text_;
@@ -326,7 +356,13 @@ public:
 
     // Every match of `regex` not already holding a marker becomes the marker of `id`.
     std::string replaceWholeText(const std::string& text, const LinearRegex& regex, const std::string& id) {
-        const std::vector<RegexMatch::Range> found = regex.matches(LinearText(text));
+        return replaceWholeText(text, LinearText(text), regex, id);
+    }
+
+    // The same, with `text` decoded already.
+    std::string replaceWholeText(const std::string& text, const LinearText& decoded, const LinearRegex& regex,
+                                 const std::string& id) {
+        const std::vector<RegexMatch::Range> found = regex.matches(decoded);
         if (found.empty()) return text;
         std::string out;
         out.reserve(text.size());
@@ -357,18 +393,27 @@ public:
         return replaceWholeText(text, patterns.pemOpenPrivateKey, "pem_private_key_open");
     }
 
-    std::string redactLabeledSSNs(std::string text) {
+    // `decoded` is `text` decoded; the text comes back masked when it holds a label.
+    std::optional<std::string> redactLabeledSSNs(const std::string& text, const LinearText& decoded) {
         const WholeTextPatterns& patterns = wholeTextPatterns();
-        const LinearText decoded(text);
-        if (!patterns.ssnLabel.isMatch(decoded)) return text;
-        return replaceWholeText(text, patterns.ssnDocumentNumber, "us_ssn_page_contextual");
+        if (!patterns.ssnLabel.isMatch(decoded)) return std::nullopt;
+        return replaceWholeText(text, decoded, patterns.ssnDocumentNumber, "us_ssn_page_contextual");
     }
 
-    std::string redactLine(std::string line) {
+    // `decoded` is the line decoded; `mayMatch` the rules that may find something in it, when known.
+    std::string redactLine(std::string line, const LinearText& decoded, const std::optional<std::vector<int>>& mayMatch) {
         const RuleTable& table = ruleTable();
+        std::vector<bool> screenedOut;
+        if (mayMatch) {
+            screenedOut.assign(table.rules.size(), true);
+            for (const int index : *mayMatch) screenedOut[static_cast<size_t>(index)] = false;
+        }
         std::optional<LineView> view;
+        view.emplace(line, &decoded);
         for (size_t index = 0; index < table.rules.size(); ++index) {
             const Rule& rule = table.rules[index];
+            // The screen looked at the line as it came; once masked, it is looked at afresh.
+            if (!screenedOut.empty() && screenedOut[index]) continue;
             if (!view) view.emplace(line);
             if (!view->mayMatch(table.prefilters[index])) continue;
             std::visit(
@@ -379,6 +424,7 @@ public:
                         if (masked != line) {
                             line = std::move(masked);
                             view.reset();
+                            screenedOut.clear();
                         }
                     } else if constexpr (std::is_same_v<A, RuleAction::CountPaymentFormLabel>) {
                         addHits(rule.id, countMatches(LinearText(trimmingBlanks(line)), rule));
@@ -504,14 +550,13 @@ private:
 std::string normalizingLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
+    size_t copied = 0;
+    for (size_t i = text.find('\r'); i != std::string_view::npos; i = text.find('\r', copied)) {
+        out.append(text.substr(copied, i - copied));
+        out += '\n';
+        copied = i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -574,18 +619,33 @@ Outcome redact(std::string_view text) {
     Redactor redactor;
     std::string normalized = normalizingLineEnds(text);
     normalized = redactor.redactPEMBlocks(std::move(normalized));
-    normalized = redactor.redactLabeledSSNs(std::move(normalized));
+    // Decoded once for the label search and every line.
+    std::optional<LinearText> decoded;
+    decoded.emplace(normalized);
+    if (std::optional<std::string> masked = redactor.redactLabeledSSNs(normalized, *decoded)) {
+        decoded.reset();
+        normalized = std::move(*masked);
+        decoded.emplace(normalized);
+    }
 
+    const LinearRegexSet& screen = *ruleTable().screen;
     std::string result;
     result.reserve(normalized.size());
     size_t lineStart = 0;
     for (;;) {
-        const size_t lineEnd = normalized.find('\n', lineStart);
-        const std::string_view line =
-            std::string_view(normalized).substr(lineStart, lineEnd == std::string::npos ? std::string::npos
-                                                                                         : lineEnd - lineStart);
-        if (!line.empty()) result += redactor.redactLine(std::string(line));
-        if (lineEnd == std::string::npos) break;
+        size_t lineEnd = normalized.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = normalized.size();
+        const std::string_view line = std::string_view(normalized).substr(lineStart, lineEnd - lineStart);
+        if (!line.empty()) {
+            const LinearText decodedLine(*decoded, lineStart, lineEnd);
+            std::optional<std::vector<int>> mayMatch = screen.mayMatch(decodedLine);
+            if (mayMatch && mayMatch->empty()) {
+                result += line;
+            } else {
+                result += redactor.redactLine(std::string(line), decodedLine, mayMatch);
+            }
+        }
+        if (lineEnd == normalized.size()) break;
         result += '\n';
         lineStart = lineEnd + 1;
     }

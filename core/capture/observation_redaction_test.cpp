@@ -206,6 +206,9 @@ std::vector<RuleCase> ruleCases() {
         counted("card with a leading seven", "7111111111111117", {{"payment_card_number_sequence", 1}}),
         counted("card with a leading zero", "0111111111111111", {{"payment_card_number_sequence", 1}}),
         counted("card after a digit and a space", "1 4111111111111111", {{"payment_card_number_sequence", 1}}),
+        alsoCounted(rewritten("payment_card_number_luhn", "card after starts that fail", "44444444 4-a 4111111111111111",
+                              "44444444 4-a " + mark("payment_card_number_luhn")),
+                    "payment_card_number_sequence"),
         // payment_form_security_code_label
         counted("security code label", " CVV2: ", {{"payment_form_security_code_label", 1}}),
         counted("security code label in a longer line", "Enter your CVV", {{"payment_keyword_context", 1}}),
@@ -480,6 +483,7 @@ TEST(ObservationRedaction, DropReasons) {
         {"card number and expiry without a security code", "Card Number\nExpiry Date", std::nullopt},
         {"labels inside longer lines", "Enter your CVV here\nCard Number: 12", std::nullopt},
         {"label padded with a no-break space", "\u00a0CSC\u00a0\nValid Thru", DropReason::paymentCardEntryForm},
+        {"labels padded with tabs and wide spaces", "\tCVC\u3000\n\u2003Expires:\t", DropReason::paymentCardEntryForm},
     };
     for (const DropCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -153,6 +153,22 @@ private:
         std::string appName;  // normalised
         CaptureTerminalOutcome outcome = CaptureTerminalOutcome::noWindow;
     };
+    // The foreground window's last read that could be kept, with what masking, the source checks
+    // and the text key made of it. Those steps read nothing but the read and its application, so
+    // an equal read of the same application gets the same result without running them again; the
+    // steps that read the observer's state or the settings run at every poll.
+    struct MaskedForegroundRead {
+        FrontmostApplicationContext application;
+        // As read.
+        AccessibilityWindowContent content;
+        std::string windowName;
+        std::string text;
+        ObservationSourceMetadata metadata;
+        std::optional<CaptureContext> captureContext;
+        bool isEmpty = false;
+        int64_t hash = 0;
+        std::string contextKey;
+    };
     // Everything the observer remembers; touched only with `mutex_` held.
     struct State {
         bool isScreenLocked = false;
@@ -176,6 +192,7 @@ private:
         // Where the next sweep starts its queue of reads, so that when reads run long the
         // applications left over are not always the same ones.
         size_t backgroundQueueStart = 0;
+        std::shared_ptr<const MaskedForegroundRead> lastMaskedForegroundRead;
     };
     class ForegroundCapture;
     class BackgroundSweep;

@@ -1,12 +1,14 @@
 #include "foundation/linear_regex.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
 #include <re2/re2.h>
+#include <re2/set.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -49,11 +51,25 @@ constexpr MultiLetterFold multiLetterFolds[] = {
     {foldFFIByte, "ffi"}, {foldFFLByte, "ffl"}, {foldSTByte, "st"},
 };
 
-unsigned char imageByte(UChar32 c) {
-    if (c >= 0 && c < 0x80) {
-        if ((c >= 0x09 && c <= 0x0D) || (c >= 0x20 && c < 0x7F)) return static_cast<unsigned char>(c);
-        return otherByte;
+// The image bytes and word characters of ASCII, looked up: most text is ASCII.
+constexpr auto asciiWordCharacters = [] {
+    std::array<bool, 0x80> table{};
+    for (int c = 0; c < 0x80; ++c) table[static_cast<size_t>(c)] = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                                                                  (c >= 'a' && c <= 'z') || c == '_';
+    return table;
+}();
+constexpr auto asciiImageBytes = [] {
+    std::array<unsigned char, 0x80> table{};
+    for (int c = 0; c < 0x80; ++c) {
+        table[static_cast<size_t>(c)] =
+            (c >= 0x09 && c <= 0x0D) || (c >= 0x20 && c < 0x7F) ? static_cast<unsigned char>(c)
+                                                                : static_cast<unsigned char>(otherByte);
     }
+    return table;
+}();
+
+unsigned char imageByte(UChar32 c) {
+    if (c >= 0 && c < 0x80) return asciiImageBytes[static_cast<size_t>(c)];
     switch (c) {
         case 0x212A: return kelvinByte;
         case 0x017F: return longSByte;
@@ -85,7 +101,7 @@ bool skippedByWordBoundary(UChar32 c) {
 // ICU's word characters: letters, marks, decimal digits, connector punctuation and the joiners.
 bool isWordCharacter(UChar32 c) {
     if (c < 0) return false;
-    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (c < 0x80) return asciiWordCharacters[static_cast<size_t>(c)];
     if (c == 0x200C || c == 0x200D) return true;
     return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
            (U_GET_GC_MASK(c) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
@@ -581,11 +597,15 @@ private:
     std::string_view pattern_;
 };
 
-std::unique_ptr<RE2> compileImagePattern(const std::string& text, std::string_view pattern) {
+RE2::Options imageOptions() {
     RE2::Options options;
     options.set_encoding(RE2::Options::EncodingLatin1);
     options.set_log_errors(false);
-    auto compiled = std::make_unique<RE2>(text, options);
+    return options;
+}
+
+std::unique_ptr<RE2> compileImagePattern(const std::string& text, std::string_view pattern) {
+    auto compiled = std::make_unique<RE2>(text, imageOptions());
     if (!compiled->ok()) {
         throw RegexError("Pattern \"" + std::string(pattern) + "\" does not translate: " + compiled->error());
     }
@@ -629,8 +649,41 @@ struct EdgeCheck {
     bool negative = false;
     int width = 0;
     std::unique_ptr<RE2> body;
+    // A lookbehind of single characters, one set each, is checked against the image directly.
+    std::vector<ByteSet> characters;
     std::vector<EdgeCheck> alternatives;
 };
+
+// The sets of a lookbehind body that is nothing but single characters, each standing for itself
+// alone (a case-insensitive literal may fold to several), or nothing.
+std::optional<std::vector<ByteSet>> characterSets(const Node& body) {
+    std::vector<ByteSet> sets;
+    const auto add = [&](const Node& node) {
+        if (node.kind != Node::Kind::characters || node.literal != 0) return false;
+        sets.push_back(node.set);
+        return true;
+    };
+    if (body.kind == Node::Kind::sequence) {
+        for (const Node& child : body.children) {
+            if (!add(child)) return std::nullopt;
+        }
+    } else if (!add(body)) {
+        return std::nullopt;
+    }
+    return sets;
+}
+
+// Whether checking costs a look at a few bytes of the image, no search.
+bool isDirect(const EdgeCheck& check) {
+    switch (check.kind) {
+        case Node::Kind::wordBoundary: return true;
+        case Node::Kind::lookBehind: return !check.body;
+        case Node::Kind::alternation:
+            return std::all_of(check.alternatives.begin(), check.alternatives.end(),
+                               [](const EdgeCheck& alternative) { return isDirect(alternative); });
+        default: return false;
+    }
+}
 
 bool isLeadingCheck(const Node& node) {
     if (node.kind == Node::Kind::lookBehind) return true;
@@ -663,6 +716,10 @@ EdgeCheck makeCheck(const Node& node, std::string_view pattern) {
         if (node.kind == Node::Kind::lookBehind) {
             check.width = fixedWidth(body);
             if (check.width < 0) throw RegexError("Pattern \"" + std::string(pattern) + "\": lookbehind of varying width");
+            if (std::optional<std::vector<ByteSet>> sets = characterSets(body)) {
+                check.characters = std::move(*sets);
+                return check;
+            }
         }
         Writer writer(pattern);
         check.body = compileImagePattern(writer.write(body, false, imageEnd()), pattern);
@@ -670,7 +727,7 @@ EdgeCheck makeCheck(const Node& node, std::string_view pattern) {
     return check;
 }
 
-bool passes(const EdgeCheck& check, const std::string& image, size_t character) {
+bool passes(const EdgeCheck& check, std::string_view image, size_t character) {
     switch (check.kind) {
         case Node::Kind::wordBoundary: return image[2 * character] == static_cast<char>(boundaryByte);
         case Node::Kind::alternation:
@@ -678,12 +735,21 @@ bool passes(const EdgeCheck& check, const std::string& image, size_t character) 
                                [&](const EdgeCheck& alternative) { return passes(alternative, image, character); });
         case Node::Kind::lookBehind: {
             const size_t width = static_cast<size_t>(check.width);
-            const bool found = character >= width && check.body->Match(image, 2 * (character - width), 2 * character + 1,
+            if (!check.body) {
+                bool found = character >= width;
+                for (size_t i = 0; found && i < width; ++i) {
+                    found = check.characters[i].test(static_cast<unsigned char>(image[2 * (character - width + i) + 1]));
+                }
+                return found != check.negative;
+            }
+            const bool found = character >= width && check.body->Match(re2::StringPiece(image.data(), image.size()),
+                                                                        2 * (character - width), 2 * character + 1,
                                                                         RE2::ANCHOR_BOTH, nullptr, 0);
             return found != check.negative;
         }
         case Node::Kind::lookAhead: {
-            const bool found = check.body->Match(image, 2 * character, image.size(), RE2::ANCHOR_START, nullptr, 0);
+            const bool found = check.body->Match(re2::StringPiece(image.data(), image.size()), 2 * character, image.size(),
+                                                 RE2::ANCHOR_START, nullptr, 0);
             return found != check.negative;
         }
         default: return false;
@@ -693,31 +759,56 @@ bool passes(const EdgeCheck& check, const std::string& image, size_t character) 
 }  // namespace
 
 LinearText::LinearText(std::string_view utf8) : text_(utf8) {
-    image_.reserve(utf8.size() * 2 + 1);
-    offsets_.reserve(utf8.size() + 1);
+    ownImage_.resize(utf8.size() * 2 + 1);
+    ownOffsets_.resize(utf8.size() + 1);
+    char* image = ownImage_.data();
+    size_t* offsets = ownOffsets_.data();
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int64_t>(utf8.size());
     int64_t index = 0;
     bool previousIsWord = false;
     while (index < length) {
-        offsets_.push_back(static_cast<size_t>(index));
+        *offsets++ = static_cast<size_t>(index);
         UChar32 c = bytes[index];
+        bool isBoundary = false;
+        unsigned char character = 0;
         if (c < 0x80) {
             ++index;
-        } else {
-            U8_NEXT(bytes, index, length, c);
-        }
-        bool isBoundary = false;
-        if (!skippedByWordBoundary(c)) {
-            const bool isWord = isWordCharacter(c);
+            const bool isWord = asciiWordCharacters[static_cast<size_t>(c)];
             isBoundary = isWord != previousIsWord;
             previousIsWord = isWord;
+            character = asciiImageBytes[static_cast<size_t>(c)];
+        } else {
+            U8_NEXT(bytes, index, length, c);
+            if (!skippedByWordBoundary(c)) {
+                const bool isWord = isWordCharacter(c);
+                isBoundary = isWord != previousIsWord;
+                previousIsWord = isWord;
+            }
+            character = imageByte(c);
         }
-        image_ += static_cast<char>(isBoundary ? boundaryByte : noBoundaryByte);
-        image_ += static_cast<char>(imageByte(c));
+        *image++ = static_cast<char>(isBoundary ? boundaryByte : noBoundaryByte);
+        *image++ = static_cast<char>(character);
     }
-    offsets_.push_back(utf8.size());
-    image_ += static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
+    *offsets++ = utf8.size();
+    *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
+    characters_ = static_cast<size_t>(offsets - ownOffsets_.data()) - 1;
+    ownImage_.resize(static_cast<size_t>(image - ownImage_.data()));
+    image_ = ownImage_;
+    offsets_ = ownOffsets_.data();
+}
+
+// A line's image is the whole's from the boundary byte before its first character to the one
+// before the line feed that ends it: a line feed is no word character and no skipped one, so the
+// boundaries at both ends come out as they would for the line alone.
+LinearText::LinearText(const LinearText& whole, size_t start, size_t end)
+    : text_(whole.text_.substr(start, end - start)), base_(start) {
+    const size_t* first = std::lower_bound(whole.offsets_, whole.offsets_ + whole.characters_ + 1, start);
+    const size_t* last = std::lower_bound(first, whole.offsets_ + whole.characters_ + 1, end);
+    const auto firstCharacter = static_cast<size_t>(first - whole.offsets_);
+    characters_ = static_cast<size_t>(last - first);
+    image_ = whole.image_.substr(2 * firstCharacter, 2 * characters_ + 1);
+    offsets_ = first;
 }
 
 struct LinearRegex::Compiled {
@@ -726,6 +817,8 @@ struct LinearRegex::Compiled {
     std::unique_ptr<RE2> program;
     int groups = 0;
     std::vector<EdgeCheck> atStart;
+    // Every check at the start is direct: starts that fail them are passed over before searching.
+    bool skipsFailingStarts = false;
     std::vector<EdgeCheck> atEnd;
 };
 
@@ -778,6 +871,9 @@ LinearRegex::LinearRegex(std::string_view pattern, LinearRegexOptions options) :
         text = writer.write(body, false, imageEnd());
     }
     compiled_->program = compileImagePattern(text, pattern);
+    compiled_->skipsFailingStarts =
+        !compiled_->atStart.empty() && std::all_of(compiled_->atStart.begin(), compiled_->atStart.end(),
+                                                   [](const EdgeCheck& check) { return isDirect(check); });
     compiled_->groups = compiled_->program->NumberOfCapturingGroups();
 }
 
@@ -795,12 +891,22 @@ bool LinearRegex::isMatch(const LinearText& text) const { return !search(text, t
 
 std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool firstOnly) const {
     const Compiled& compiled = *compiled_;
-    const re2::StringPiece image(text.image_);
+    const re2::StringPiece image(text.image_.data(), text.image_.size());
     std::vector<re2::StringPiece> groups(static_cast<size_t>(compiled.groups) + 1);
-    const size_t characters = text.offsets_.size() - 1;
+    const size_t characters = text.characters_;
     std::vector<RegexMatch::Range> found;
+    const auto passesAt = [&](const std::vector<EdgeCheck>& checks, size_t character) {
+        return std::all_of(checks.begin(), checks.end(),
+                           [&](const EdgeCheck& check) { return passes(check, text.image_, character); });
+    };
     size_t position = 0;
     while (position <= characters) {
+        // A search from each start that fails them would find the match at the next start, once
+        // for every character of a long run.
+        if (compiled.skipsFailingStarts) {
+            while (position <= characters && !passesAt(compiled.atStart, position)) ++position;
+            if (position > characters) break;
+        }
         if (!compiled.program->Match(image, 2 * position, image.size(), RE2::UNANCHORED, groups.data(),
                                      static_cast<int>(groups.size()))) {
             break;
@@ -815,18 +921,44 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
                 break;
             }
         }
-        const auto passesAt = [&](const std::vector<EdgeCheck>& checks, size_t character) {
-            return std::all_of(checks.begin(), checks.end(),
-                               [&](const EdgeCheck& check) { return passes(check, text.image_, character); });
-        };
         if (!passesAt(compiled.atStart, start) || !passesAt(compiled.atEnd, end)) {
             position = start + 1;
             continue;
         }
-        found.push_back(RegexMatch::Range{text.offsets_[start], text.offsets_[end] - text.offsets_[start]});
+        found.push_back(RegexMatch::Range{text.offsets_[start] - text.base_, text.offsets_[end] - text.offsets_[start]});
         if (firstOnly) break;
         position = end > start ? end : start + 1;
     }
+    return found;
+}
+
+struct LinearRegexSet::Compiled {
+    RE2::Set set{imageOptions(), RE2::UNANCHORED};
+};
+
+LinearRegexSet::LinearRegexSet(const std::vector<const LinearRegex*>& patterns) : compiled_(std::make_unique<Compiled>()) {
+    for (const LinearRegex* pattern : patterns) {
+        std::string error;
+        // Without the lookarounds checked in code, each program finds a superset of the pattern's matches.
+        if (compiled_->set.Add(pattern->compiled_->program->pattern(), &error) < 0) {
+            throw RegexError("Pattern \"" + std::string(pattern->pattern()) + "\" does not join a set: " + error);
+        }
+    }
+    if (!compiled_->set.Compile()) throw RegexError("A set of " + std::to_string(patterns.size()) + " patterns does not compile");
+}
+
+LinearRegexSet::~LinearRegexSet() = default;
+LinearRegexSet::LinearRegexSet(LinearRegexSet&&) noexcept = default;
+LinearRegexSet& LinearRegexSet::operator=(LinearRegexSet&&) noexcept = default;
+
+std::optional<std::vector<int>> LinearRegexSet::mayMatch(const LinearText& text) const {
+    std::vector<int> found;
+    RE2::Set::ErrorInfo error{RE2::Set::kNoError};
+    if (!compiled_->set.Match(re2::StringPiece(text.image_.data(), text.image_.size()), &found, &error)) {
+        if (error.kind != RE2::Set::kNoError) return std::nullopt;
+        return std::vector<int>{};
+    }
+    std::sort(found.begin(), found.end());
     return found;
 }
 

@@ -18,6 +18,7 @@
 // as part of the pattern and left out of the match. Anything else is refused when compiling.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +32,29 @@ namespace tarvik {
 class LinearText {
 public:
     explicit LinearText(std::string_view utf8);
+    // The line of `whole` from byte `start` to byte `end`, searched as if decoded on its own:
+    // `start` is 0 or follows a line feed, `end` is the text's size or the offset of a line feed.
+    // Keeps a view of `whole`, which must outlive it. Costs no decoding.
+    LinearText(const LinearText& whole, size_t start, size_t end);
+    LinearText(const LinearText&) = delete;
+    LinearText& operator=(const LinearText&) = delete;
 
     std::string_view text() const { return text_; }
 
 private:
     friend class LinearRegex;
+    friend class LinearRegexSet;
     std::string_view text_;
     // Boundary byte, character byte, boundary byte, ..., boundary byte.
-    std::string image_;
+    std::string ownImage_;
     // The byte offset of each character, then the text's size.
-    std::vector<size_t> offsets_;
+    std::vector<size_t> ownOffsets_;
+    // The text's own, or its part of the whole's.
+    std::string_view image_;
+    const size_t* offsets_ = nullptr;
+    size_t characters_ = 0;
+    // Subtracted from each offset: the text's start in the whole.
+    size_t base_ = 0;
 };
 
 struct LinearRegexOptions {
@@ -66,9 +80,29 @@ public:
     bool isMatch(const LinearText& text) const;
 
 private:
+    friend class LinearRegexSet;
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
     std::vector<RegexMatch::Range> search(const LinearText& text, bool firstOnly) const;
+};
+
+// Which of several patterns may find something in a text, in one pass over it. A pattern left out
+// of the answer finds nothing there; one in it may still find nothing, its lookarounds unchecked.
+// Safe to share between threads.
+class LinearRegexSet {
+public:
+    explicit LinearRegexSet(const std::vector<const LinearRegex*>& patterns);
+    ~LinearRegexSet();
+    LinearRegexSet(LinearRegexSet&&) noexcept;
+    LinearRegexSet& operator=(LinearRegexSet&&) noexcept;
+
+    // The indices of the patterns that may match, ascending; nothing when the pass ran out of
+    // memory, and then every pattern may match.
+    std::optional<std::vector<int>> mayMatch(const LinearText& text) const;
+
+private:
+    struct Compiled;
+    std::unique_ptr<Compiled> compiled_;
 };
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #include "foundation/linear_regex.hpp"
 
+#include <algorithm>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,12 @@ TEST(LinearRegex, AgreesWithIcuOnChosenTexts) {
          {"2345", "12345", "1 2345", "a 2345", " 2345 6", "2345a", "2-3-4-5", "x2345", "2 3 4 5 6 7"}},
         {{R"((?:\b|(?<=/bot))\d{2}:x)"}, {"12:x", "/bot12:x", "a12:x", "/robot12:x", "bot12:x"}},
         {{R"(A=[^\s,]{2,}(?=[\s,;]|$))"}, {"A=bcd", "A=bcd e", "A=bcd)", "A=bc,d", "A=bcd\u2028"}},
+        // Lookbehinds of single characters, looked up in the image: at the text's start, after
+        // characters outside ASCII, folded, and over runs where every start but the first fails.
+        {{R"((?<![0-9] )[2-6]\d)"}, {"23", " 23", "1 23", "x 23", "\u0661 23", "1\u00a023", "2323 23"}},
+        {{R"((?<![a-z])k\d)", true}, {"k1", "ak1", "Ak1", "\u212ak1", "\u017fk1", "1k1", "\u00e9k1"}},
+        {{R"((?<=/b)\d+)"}, {"/b12", "b12", "/B12", "//b1/b2"}},
+        {{R"((?<![0-9])[2-6](?:[ -]?[0-9]){2,3}(?![ -]?[0-9]))"}, {"44444444", "4 4 4 4 4 4", "1-2 3-4 5", "444 444"}},
     };
     for (const auto& [pattern, texts] : cases) expectSameAsIcu(pattern, texts);
 }
@@ -118,6 +125,60 @@ TEST(LinearRegex, AgreesWithIcuOnRandomTexts) {
     std::vector<std::string> texts;
     for (int i = 0; i < 400; ++i) texts.push_back(randomText(random, 1 + static_cast<size_t>(i % 24)));
     for (const Pattern& pattern : patterns) expectSameAsIcu(pattern, texts);
+}
+
+// A line searched through the whole text's decoding finds what it finds decoded on its own, and
+// a set of patterns leaves out none that finds something.
+TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
+    const std::vector<Pattern> patterns = {
+        {R"(\bk[a-z0-9_]*)"},
+        {R"(\b(?:key|pass)\b\s*[:=]\s*["']?[^\s"']{2,}["']?)", true},
+        {R"(\b\d+\b)"},
+        {R"(^(?:ab|key)(?:\*:?|:\*?)?$)", true},
+        {R"(^\s*(?:ab|key)\s*$)", true},
+        {R"((?<![0-9A-Za-z_/=%&?#.-])(?<![0-9] )[2-6](?:[ -]?[0-9]){2,4}(?![ -]?[0-9])(?![A-Za-z_/=%&]))"},
+        {R"(\b(?:[A-Z0-9]+_)*(?:KEY|PASS)S?(?:_[A-Z0-9]+)*=(?:"[^\s"]{2,}"|[^\s"'(),;]{2,})(?=[\s,;]|$))"},
+        {R"((?:\b|(?<=/b))\d{2}:x)"},
+        {R"([^\s/@:]+:[^\s/@]+@\S*)"},
+    };
+    std::vector<LinearRegex> compiled;
+    for (const Pattern& pattern : patterns) {
+        LinearRegexOptions options;
+        options.caseInsensitive = pattern.caseInsensitive;
+        compiled.emplace_back(pattern.text, options);
+    }
+    std::vector<const LinearRegex*> members;
+    for (const LinearRegex& regex : compiled) members.push_back(&regex);
+    const LinearRegexSet set(members);
+
+    std::mt19937 random(20261217);
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int line = 0; line < 1 + i % 4; ++line) {
+            if (line > 0) text += '\n';
+            text += randomText(random, static_cast<size_t>(i % 12));
+        }
+        const LinearText whole(text);
+        size_t start = 0;
+        for (;;) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            const LinearText part(whole, start, end);
+            const LinearText alone(line);
+            const std::optional<std::vector<int>> mayMatch = set.mayMatch(part);
+            ASSERT_TRUE(mayMatch.has_value());
+            for (size_t p = 0; p < compiled.size(); ++p) {
+                const auto found = spans(compiled[p].matches(alone));
+                ASSERT_EQ(spans(compiled[p].matches(part)), found) << patterns[p].text << " on \"" << line << "\"";
+                if (!found.empty()) {
+                    EXPECT_TRUE(std::find(mayMatch->begin(), mayMatch->end(), static_cast<int>(p)) != mayMatch->end())
+                        << patterns[p].text << " on \"" << line << "\"";
+                }
+            }
+            if (end == text.size()) break;
+            start = end + 1;
+        }
+    }
 }
 
 TEST(LinearRegex, RefusesWhatItCannotTranslate) {
