@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent_protocol/agent_app_launch.hpp"
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_socket_server.hpp"
 #include "foundation/timer_service.hpp"
@@ -196,6 +197,10 @@ TEST_F(McpProgramTest, OpensTheApplicationWhenItIsNotRunning) {
     std::string stat;
     std::getline(std::ifstream("/proc/" + std::to_string(standIn) + "/stat"), stat);
     EXPECT_NE(stat.substr(stat.rfind(')') + 4).find(std::to_string(client.process().pid()) + " "), 0u);
+    // It knows that an agent started it, not the person.
+    std::ifstream environ("/proc/" + std::to_string(standIn) + "/environ");
+    const std::string started((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    EXPECT_NE(started.find(std::string(AgentAppLaunch::agentStartVariable) + "=1" + '\0'), std::string::npos);
     EXPECT_TRUE(client.finish()->succeeded());
     EXPECT_EQ(::kill(standIn, 0), 0);
     ::kill(standIn, SIGTERM);
