@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "agent_protocol/agent_messages.hpp"
+#include "agent_protocol/agent_socket_folder.hpp"
 #include "mcp/client_transport.hpp"
 #include "mcp/tool_catalog.hpp"
 
@@ -55,6 +56,12 @@ const std::string notRunning = "Tarvik is not running. Open Tarvik and try again
 const std::string tooLong = "The request is too long.";
 const std::string stoppedAnswering = "Tarvik stopped answering. Open Tarvik and try again.";
 const std::string unreadable = "Tarvik sent an answer this helper cannot read.";
+
+std::string folderNotPrivate(const std::string& why) {
+    return "Tarvik cannot open its agent socket because the socket's folder is not private: " + why +
+           ". Make that folder writable only by you, or set TARVIK_DATA_DIRECTORY to a folder inside a private "
+           "one, then quit Tarvik and open it again.";
+}
 
 }  // namespace
 
@@ -131,6 +138,11 @@ Json McpServer::resultOfReply(std::string_view reply) {
 
 Json McpServer::exchange(const std::string& body) {
     AppConnection::Result result = connection_.exchange(body);
+    // The application refuses to make its socket there: opening it or waiting would not help.
+    if (result == AppConnection::Result(AppConnection::Failure::folderNotPrivate)) {
+        const std::optional<std::string> why = AgentSocket::folderNotPrivate(connection_.socketPath(), ::geteuid());
+        return answer(folderNotPrivate(why.value_or("it changed while this helper looked")), true);
+    }
     // An application that could not be started, or ended before it listened, is not running
     // either: the person's way out is the same.
     if (result == AppConnection::Result(AppConnection::Failure::notRunning) &&

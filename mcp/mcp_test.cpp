@@ -206,6 +206,39 @@ TEST_F(McpProgramTest, OpensTheApplicationWhenItIsNotRunning) {
     ::kill(standIn, SIGTERM);
 }
 
+// The data folder lies in a folder everyone may write to, as a bare tmpfs is: the application
+// makes no socket there and says why, and the agent hears the same at once instead of waiting for
+// a socket that never comes.
+TEST_F(McpProgramTest, ASocketFolderThatIsNotPrivateIsNamed) {
+    const std::filesystem::path shared = temp / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    data = shared / "data";
+    try {
+        serve();
+        FAIL() << "the socket was made in a folder others may write to";
+    } catch (const AgentSocketError& error) {
+        EXPECT_EQ(error.kind(), AgentSocketError::Kind::folderNotPrivate);
+        EXPECT_NE(std::string(error.what()).find("the socket's folder is not private: other users may write to " +
+                                                 shared.string()),
+                  std::string::npos)
+            << error.what();
+    }
+    Environment withDisplay = environment();
+    withDisplay["DISPLAY"] = ":99";
+    Client client(install(TARVIK_APP_STAND_IN), withDisplay);
+    const auto asked = std::chrono::steady_clock::now();
+    const Json result = client.call(1, "list_todo");
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(mcpResultText(result).find("Tarvik cannot open its agent socket because the socket's folder is not "
+                                         "private: other users may write to " + shared.string() + ". "),
+              0u)
+        << result;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    EXPECT_FALSE(std::filesystem::exists(data / "stand-in.pid")) << "nothing was opened";
+    EXPECT_TRUE(client.finish()->succeeded());
+}
+
 TEST_F(McpProgramTest, NothingToOpen) {
     Client client(TARVIK_MCP, environment());
     EXPECT_EQ(client.call(1, "list_todo"), McpServer::answer("Tarvik is not running. Open Tarvik and try again.", true));

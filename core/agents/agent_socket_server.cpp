@@ -23,14 +23,28 @@
 #include <vector>
 
 #include "agent_protocol/agent_socket.hpp"
+#include "agent_protocol/agent_socket_folder.hpp"
 #include "agents/agent_socket_framing.hpp"
 #include "foundation/log.hpp"
 
 namespace tarvik {
 
+namespace {
+
+std::string describe(AgentSocketError::Kind kind, const std::string& path, const std::string& step, int number) {
+    switch (kind) {
+        case AgentSocketError::Kind::pathTooLong: return "pathTooLong(" + path + ")";
+        case AgentSocketError::Kind::folderNotPrivate:
+            return "folderNotPrivate(" + path + "): the socket's folder is not private: " + step;
+        case AgentSocketError::Kind::system: break;
+    }
+    return "system(" + step + ", " + std::to_string(number) + ": " + std::strerror(number) + ")";
+}
+
+}  // namespace
+
 AgentSocketError::AgentSocketError(Kind kind, std::string path, std::string step, int number)
-    : Error(kind == Kind::pathTooLong ? "pathTooLong(" + path + ")"
-                                      : "system(" + step + ", " + std::to_string(number) + ": " + std::strerror(number) + ")"),
+    : Error(describe(kind, path, step, number)),
       kind_(kind),
       path_(std::move(path)),
       step_(std::move(step)),
@@ -549,8 +563,8 @@ void prepareFolder(const std::filesystem::path& folder, const std::string& path)
     }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) throw AgentSocketError(AgentSocketError::Kind::system, path, "folder", errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        throw AgentSocketError(AgentSocketError::Kind::system, path, "folder", EACCES);
+    if (std::optional<std::string> why = AgentSocket::folderNotPrivate(path, ::geteuid())) {
+        throw AgentSocketError(AgentSocketError::Kind::folderNotPrivate, path, std::move(*why), EACCES);
     }
 }
 

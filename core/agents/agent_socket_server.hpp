@@ -61,8 +61,9 @@ public:
 class AgentSocketError : public Error {
 public:
     enum class Kind {
-        pathTooLong,  // the path has more than 103 bytes
-        system,       // a system call failed at `step`: "socket", "bind" or "folder"
+        pathTooLong,       // the path has more than 103 bytes
+        system,            // a system call failed at `step`: "socket", "bind" or "folder"
+        folderNotPrivate,  // the socket's folder is not private; `step` says why
     };
     AgentSocketError(Kind kind, std::string path, std::string step, int number);
 
