@@ -510,6 +510,8 @@ TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
          "\"title\":\"caf\xe9 \xed\xa0\x80\"}}}",
          8, -32700},
         {"ill-formed UTF-8 outside any text", "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\"\xff}", nullptr, -32700},
+        // An id that cannot be read: a repaired one would match none of the client's.
+        {"ill-formed UTF-8 in the id", "{\"jsonrpc\":\"2.0\",\"id\":\"a\xff" "b\",\"method\":\"ping\"}", nullptr, -32700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
