@@ -20,6 +20,9 @@ inline constexpr std::string_view applicationName = "tarvik";
 inline constexpr std::string_view helperName = "tarvik-mcp";
 // The application's desktop entry, used when no executable lies beside the helper.
 inline constexpr std::string_view desktopEntryName = "tarvik.desktop";
+// Set to "1" in the environment the helper starts the application with: the start is an
+// agent's, not the person's, and brings no window forward.
+inline constexpr std::string_view agentStartVariable = "TARVIK_STARTED_BY_AGENT";
 
 // The application installed beside the helper (`helper` with links resolved): the executable
 // regular file "tarvik" in the same folder. Absent when there is none.

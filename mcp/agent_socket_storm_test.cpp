@@ -1,7 +1,7 @@
-// Agents stay answered while another program of the same person floods the agent socket: it holds
-// connections open without a byte, sends lines that are no request, trickles a request a byte a
-// second, or sends requests by the thousand and never reads a reply, and connects again the
-// moment a connection of its is closed.
+// Agents stay answered while other programs of the same person flood the agent socket: they hold
+// connections open without a byte, send lines that are no request, trickle a request a byte a
+// second, send requests by the thousand and never read a reply, or call as fast as they can
+// through tarvik-mcp, and connect again the moment a connection of theirs is closed.
 
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include "agent_protocol/agent_messages.hpp"
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_socket_server.hpp"
+#include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/timer_service.hpp"
 #include "support/mcp_client.hpp"
@@ -190,6 +191,50 @@ private:
     std::jthread thread_;
 };
 
+// The environment of a tarvik-mcp that serves the data folder `data` and opens no application.
+Environment helperEnvironment(const testing::TempDataFolder& temp, const std::filesystem::path& data) {
+    return {{"HOME", temp.path().string()},
+            {"TARVIK_DATA_DIRECTORY", data.string()},
+            {"XDG_DATA_DIRS", (temp / "nothing").string()},
+            {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
+            {"PATH", "/usr/bin:/bin"}};
+}
+
+nlohmann::json initialized(testing::McpClient& agent) {
+    return agent.request(1, "initialize",
+                         {{"protocolVersion", "2025-06-18"},
+                          {"capabilities", nlohmann::json::object()},
+                          {"clientInfo", {{"name", "storm"}, {"version", "1"}}}});
+}
+
+// Agents that call as fast as they can, each through a tarvik-mcp of its own: every agent keeps
+// more calls waiting than tarvik-mcp runs at once.
+class BusyAgents {
+public:
+    BusyAgents(int count, const testing::TempDataFolder& temp, const std::filesystem::path& data) {
+        for (int index = 0; index < count; ++index) {
+            threads_.emplace_back([&temp, data](std::stop_token stop) {
+                testing::McpClient agent(TARVIK_MCP, helperEnvironment(temp, data));
+                initialized(agent);
+                for (int id = 2; !stop.stop_requested(); id += 8) {
+                    for (int call = 0; call < 8; ++call) {
+                        agent.send({{"jsonrpc", "2.0"},
+                                    {"id", id + call},
+                                    {"method", "tools/call"},
+                                    {"params", {{"name", "list_todo"}}}});
+                    }
+                    for (int call = 0; call < 8; ++call) {
+                        if (agent.next().is_null()) return;
+                    }
+                }
+            });
+        }
+    }
+
+private:
+    std::vector<std::jthread> threads_;
+};
+
 size_t threadCount() {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
@@ -259,11 +304,84 @@ TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) 
         std::printf("%s: %d of %d calls answered, the slowest in %.3f s; %zu connections of the storm\n", c.name,
                     answered, calls, slowest, storm.connections());
         EXPECT_GE(answered * 100, calls * 95) << ::testing::PrintToString(failures);
-        // The storm went on throughout: far more connections than the server has places.
-        EXPECT_GT(storm.connections(), 1000u);
+        // The storm went on throughout: its connections closed were made again.
+        const Storm::Attackers& counts = c.attackers;
+        EXPECT_GT(storm.connections(), static_cast<size_t>(counts.holders + counts.garbage + counts.slow + counts.nonReaders));
         EXPECT_EQ(threadCount(), threads);
 #if !defined(__SANITIZE_ADDRESS__)
         // (A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.)
+        EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
+#else
+        (void)resident;
+#endif
+    }
+}
+
+// Other programs, each a process of its own as the person's programs are: 40 that hold a
+// connection open and connect again the moment it is closed, 40 that send requests and never read
+// a reply, or 8 agents calling as fast as they can. An agent calling once a second has its calls
+// answered, and none is closed without a reply.
+TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileManyProgramsCrowdTheSocket) {
+    struct Case {
+        const char* name;
+        int holders = 0;
+        int nonReaders = 0;
+        int busyAgents = 0;
+    };
+    const Case cases[] = {
+        {.name = "40 programs holding a connection", .holders = 40},
+        {.name = "40 programs that never read", .nonReaders = 40},
+        {.name = "8 agents calling as fast as they can", .busyAgents = 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDataFolder temp;
+        const std::filesystem::path data = temp / "data";
+        std::filesystem::create_directories(data);
+        testing::QueueExecutor mainThread;
+        SystemTimerService timers;
+        auto server = AgentSocketServer::start(AgentSocket::path(data), std::make_shared<Application>(), mainThread, timers);
+        testing::McpClient agent(TARVIK_MCP, helperEnvironment(temp, data));
+        initialized(agent);
+
+        std::vector<std::shared_ptr<ChildProcess>> programs;
+        const std::string socket = AgentSocket::path(data).string();
+        for (int index = 0; index < c.holders + c.nonReaders; ++index) {
+            programs.push_back(ChildProcess::start(
+                {.executable = AGENT_SOCKET_STORM_PEER, .arguments = {socket, index < c.holders ? "hold" : "unread", "1"}}));
+        }
+        const BusyAgents busy(c.busyAgents, temp, data);
+        SystemMonotonicClock clock;
+        const double start = clock.seconds();
+        // Once every program has had its first turn, what the storm costs is in place.
+        while (clock.seconds() - start < 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t threads = threadCount();
+        const size_t resident = residentKilobytes();
+
+        constexpr int calls = 20;
+        int answered = 0;
+        int closedWithoutReply = 0;
+        std::vector<std::string> failures;
+        for (int index = 0; index < calls; ++index) {
+            const double due = start + 3 + index;
+            while (clock.seconds() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const nlohmann::json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
+            const nlohmann::json& result = response.is_object() ? response.value("result", nlohmann::json()) : nlohmann::json();
+            if (result.is_object() && result.value("isError", true) == false) {
+                ++answered;
+                continue;
+            }
+            failures.push_back(response.dump());
+            if (response.dump().find("Tarvik stopped answering") != std::string::npos) ++closedWithoutReply;
+        }
+        std::printf("%s: %d of %d calls answered, %d closed without a reply\n", c.name, answered, calls,
+                    closedWithoutReply);
+        EXPECT_GE(answered * 100, calls * 95) << ::testing::PrintToString(failures);
+        EXPECT_EQ(closedWithoutReply, 0);
+        // Every program still runs: the storm went on throughout.
+        for (const std::shared_ptr<ChildProcess>& program : programs) EXPECT_FALSE(program->hasExited());
+        EXPECT_LE(threadCount(), threads);
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
 #else
         (void)resident;

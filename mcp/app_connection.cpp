@@ -13,6 +13,7 @@
 
 #include "agent_protocol/agent_messages.hpp"
 #include "agent_protocol/agent_socket.hpp"
+#include "agent_protocol/agent_socket_folder.hpp"
 #include "mcp/boot_clock.hpp"
 
 namespace tarvik {
@@ -40,6 +41,7 @@ bool waitFor(int fd, short events, double deadline) {
 std::variant<int, AppConnection::Failure> AppConnection::connect() const {
     const std::string path = socketPath_.string();
     if (path.size() > AgentSocket::maximumPathBytes) return Failure::notRunning;
+    if (AgentSocket::folderNotPrivate(socketPath_, ::geteuid())) return Failure::folderNotPrivate;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());

@@ -16,6 +16,9 @@ public:
     enum class Failure {
         notRunning,  // nothing to connect to: the path is too long, no socket, or nobody listening
         broken,      // the exchange failed: a write, an early end, or the deadline passed
+        // The socket's folder is not private: the application makes no socket there, and one
+        // found there may be anyone's, so nothing is connected.
+        folderNotPrivate,
     };
     using Result = std::variant<std::string, Failure>;
 

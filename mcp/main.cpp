@@ -33,9 +33,14 @@ int main() {
     std::optional<AgentAppLaunch::Command> open;
     if (!error) open = AgentAppLaunch::openCommand(helper, environment);
     // The application starts in the person's graphical session, whatever this environment
-    // holds, and with this helper's data folder.
+    // holds, with this helper's data folder, and knowing that an agent started it.
     TarvikOpener opener(
-        std::move(open), [environment] { return SessionEnvironment::forApplication(environment, ::getuid()); },
+        std::move(open),
+        [environment] {
+            Environment application = SessionEnvironment::forApplication(environment, ::getuid());
+            application.insert_or_assign(std::string(AgentAppLaunch::agentStartVariable), std::string("1"));
+            return application;
+        },
         connection, AgentAppLaunch::startTimeout, [dataDirectory] { return RunningCopy::holdsLock(dataDirectory); });
 
     McpServer server(connection, opener, TARVIK_VERSION);

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "agent_protocol/agent_messages.hpp"
+#include "agent_protocol/agent_socket_folder.hpp"
 #include "mcp/client_transport.hpp"
 #include "mcp/tool_catalog.hpp"
 
@@ -27,26 +28,35 @@ Json resultResponse(const Json& id, Json result) { return {{"jsonrpc", "2.0"}, {
 
 std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, through the JSON writer's own
-// replacement.
-std::string replacingInvalidUtf8(std::string_view text) {
-    return Json::parse(Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, or left out, through the JSON
+// writer's own handling.
+std::string repairedUtf8(std::string_view text, Json::error_handler_t handling) {
+    return Json::parse(Json(std::string(text)).dump(-1, ' ', false, handling)).get<std::string>();
+}
+
+// The id of a request whose only fault is ill-formed UTF-8, when the id itself is well formed:
+// the same whether the ill-formed bytes are replaced or left out.
+Json intactID(std::string_view message) {
+    Json ids[2];
+    const Json::error_handler_t handlings[2] = {Json::error_handler_t::replace, Json::error_handler_t::ignore};
+    for (size_t index = 0; index < 2; ++index) {
+        bool tooDeep = false;
+        const Json parsed = ClientTransport::parse(repairedUtf8(message, handlings[index]), tooDeep);
+        if (!parsed.is_object() || !parsed.contains("method")) return nullptr;
+        const auto found = parsed.find("id");
+        if (found == parsed.end() || !(found->is_string() || found->is_number_integer())) return nullptr;
+        ids[index] = *found;
+    }
+    return ids[0] == ids[1] ? ids[0] : Json(nullptr);
 }
 
 // The answer to a message that is no JSON. A request whose only fault is ill-formed UTF-8 keeps
-// its id, so the client learns which of its requests failed instead of waiting for it forever.
+// its id, so the client learns which of its requests failed instead of waiting for it forever. An
+// id that is itself ill-formed can neither be written back as it was sent (that would be no JSON)
+// nor repaired (that would match none of the client's ids): it is null, as JSON-RPC asks of an id
+// that cannot be read.
 Json parseErrorResponse(std::string_view message) {
-    const std::string repaired = replacingInvalidUtf8(message);
-    Json id = nullptr;
-    if (repaired != message) {
-        bool tooDeep = false;
-        const Json parsed = ClientTransport::parse(repaired, tooDeep);
-        if (parsed.is_object() && parsed.contains("method")) {
-            if (const auto found = parsed.find("id"); found != parsed.end() && (found->is_string() || found->is_number_integer())) {
-                id = *found;
-            }
-        }
-    }
+    const Json id = repairedUtf8(message, Json::error_handler_t::replace) != message ? intactID(message) : Json(nullptr);
     return errorResponse(id, parseError, "Parse error");
 }
 
@@ -55,6 +65,12 @@ const std::string notRunning = "Tarvik is not running. Open Tarvik and try again
 const std::string tooLong = "The request is too long.";
 const std::string stoppedAnswering = "Tarvik stopped answering. Open Tarvik and try again.";
 const std::string unreadable = "Tarvik sent an answer this helper cannot read.";
+
+std::string folderNotPrivate(const std::string& why) {
+    return "Tarvik cannot open its agent socket because the socket's folder is not private: " + why +
+           ". Make that folder writable only by you, or set TARVIK_DATA_DIRECTORY to a folder inside a private "
+           "one, then quit Tarvik and open it again.";
+}
 
 }  // namespace
 
@@ -131,6 +147,11 @@ Json McpServer::resultOfReply(std::string_view reply) {
 
 Json McpServer::exchange(const std::string& body) {
     AppConnection::Result result = connection_.exchange(body);
+    // The application refuses to make its socket there: opening it or waiting would not help.
+    if (result == AppConnection::Result(AppConnection::Failure::folderNotPrivate)) {
+        const std::optional<std::string> why = AgentSocket::folderNotPrivate(connection_.socketPath(), ::geteuid());
+        return answer(folderNotPrivate(why.value_or("it changed while this helper looked")), true);
+    }
     // An application that could not be started, or ended before it listened, is not running
     // either: the person's way out is the same.
     if (result == AppConnection::Result(AppConnection::Failure::notRunning) &&

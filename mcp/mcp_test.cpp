@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent_protocol/agent_app_launch.hpp"
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_socket_server.hpp"
 #include "foundation/timer_service.hpp"
@@ -196,9 +197,46 @@ TEST_F(McpProgramTest, OpensTheApplicationWhenItIsNotRunning) {
     std::string stat;
     std::getline(std::ifstream("/proc/" + std::to_string(standIn) + "/stat"), stat);
     EXPECT_NE(stat.substr(stat.rfind(')') + 4).find(std::to_string(client.process().pid()) + " "), 0u);
+    // It knows that an agent started it, not the person.
+    std::ifstream environ("/proc/" + std::to_string(standIn) + "/environ");
+    const std::string started((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    EXPECT_NE(started.find(std::string(AgentAppLaunch::agentStartVariable) + "=1" + '\0'), std::string::npos);
     EXPECT_TRUE(client.finish()->succeeded());
     EXPECT_EQ(::kill(standIn, 0), 0);
     ::kill(standIn, SIGTERM);
+}
+
+// The data folder lies in a folder everyone may write to, as a bare tmpfs is: the application
+// makes no socket there and says why, and the agent hears the same at once instead of waiting for
+// a socket that never comes.
+TEST_F(McpProgramTest, ASocketFolderThatIsNotPrivateIsNamed) {
+    const std::filesystem::path shared = temp / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    data = shared / "data";
+    try {
+        serve();
+        FAIL() << "the socket was made in a folder others may write to";
+    } catch (const AgentSocketError& error) {
+        EXPECT_EQ(error.kind(), AgentSocketError::Kind::folderNotPrivate);
+        EXPECT_NE(std::string(error.what()).find("the socket's folder is not private: other users may write to " +
+                                                 shared.string()),
+                  std::string::npos)
+            << error.what();
+    }
+    Environment withDisplay = environment();
+    withDisplay["DISPLAY"] = ":99";
+    Client client(install(TARVIK_APP_STAND_IN), withDisplay);
+    const auto asked = std::chrono::steady_clock::now();
+    const Json result = client.call(1, "list_todo");
+    EXPECT_EQ(result["isError"], true);
+    EXPECT_EQ(mcpResultText(result).find("Tarvik cannot open its agent socket because the socket's folder is not "
+                                         "private: other users may write to " + shared.string() + ". "),
+              0u)
+        << result;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    EXPECT_FALSE(std::filesystem::exists(data / "stand-in.pid")) << "nothing was opened";
+    EXPECT_TRUE(client.finish()->succeeded());
 }
 
 TEST_F(McpProgramTest, NothingToOpen) {
@@ -472,6 +510,8 @@ TEST_F(McpProgramTest, HostileInputIsAnsweredAndTheSessionGoesOn) {
          "\"title\":\"caf\xe9 \xed\xa0\x80\"}}}",
          8, -32700},
         {"ill-formed UTF-8 outside any text", "{\"jsonrpc\":\"2.0\",\"id\":9,\"method\":\"ping\"\xff}", nullptr, -32700},
+        // An id that cannot be read: a repaired one would match none of the client's.
+        {"ill-formed UTF-8 in the id", "{\"jsonrpc\":\"2.0\",\"id\":\"a\xff" "b\",\"method\":\"ping\"}", nullptr, -32700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,8 +124,11 @@ void removeObsoleteRecallFolders(const std::filesystem::path& dataFolder) {
 
 }  // namespace
 
-AppDelegate::AppDelegate(Environment environment, QObject* parent)
-    : QObject(parent), environment_(std::move(environment)), timers_(std::make_shared<SystemTimerService>()) {}
+AppDelegate::AppDelegate(Environment environment, bool startedByAgent, QObject* parent)
+    : QObject(parent),
+      environment_(std::move(environment)),
+      timers_(std::make_shared<SystemTimerService>()),
+      startedByAgent_(startedByAgent) {}
 
 AppDelegate::~AppDelegate() { releaseAll(); }
 
@@ -230,12 +233,18 @@ bool AppDelegate::takeDataFolderLock() {
     try {
         dataFolder = LocalStateStore::forEnvironment(environment_, storeCollaborators(environment_)).dataFolder();
         DataFolderLock::Outcome outcome = DataFolderLock::acquire(dataFolder, static_cast<int32_t>(::getpid()));
-        if (auto* held = std::get_if<DataFolderLock::HeldByOtherCopy>(&outcome)) {
+        if (std::holds_alternative<DataFolderLock::HeldByOtherCopy>(outcome)) {
+            exitCode_ = 0;
+            // An agent's start is not the person's: the copy that runs serves the agent as it is.
+            if (startedByAgent_) {
+                log(appSubsystem, lifecycleCategory, LogLevel::notice,
+                    "Tarvik is already running on this data folder; an agent started this copy, so it quits "
+                    "without bringing it forward.");
+                return false;
+            }
             log(appSubsystem, lifecycleCategory, LogLevel::notice,
                 "Tarvik is already running on this data folder; bringing it forward and quitting.");
             SecondCopyListener::post(QString::fromStdString(DataFolderLock::canonicalPath(dataFolder)));
-            (void)held;
-            exitCode_ = 0;
             return false;
         }
         dataFolderLock_ = std::move(std::get<std::unique_ptr<DataFolderLock>>(outcome));
@@ -274,6 +283,13 @@ void AppDelegate::showForAnotherLaunch() {
             return;
         }
         windowController_->showTasksKeepingPage();
+        return;
+    }
+    // Still starting: the first windows are the person's, whoever started this copy.
+    if (!firstWindowsShown_) {
+        openedAgainWhileStarting_ = true;
+        log(appSubsystem, lifecycleCategory, LogLevel::notice,
+            "Tarvik was opened again while starting; its window shows once it has started.");
         return;
     }
     // There is no window to bring forward: say what happens instead.
@@ -330,6 +346,7 @@ WindowMakers AppDelegate::windowMakers() {
 }
 
 void AppDelegate::showFirstWindows() {
+    firstWindowsShown_ = true;
     // The record is used at most once, whether or not setup takes its place.
     QtSettingsStore settings;
     const std::vector<RelaunchWindow> windows = RelaunchWindows::take(settings);
@@ -340,11 +357,13 @@ void AppDelegate::showFirstWindows() {
         return;
     }
     windowController_->reopen(windows);
-    // A person who opens the application sees it (a start at login stays quiet); without a tray
-    // the application would have no way in, so its window opens at every start.
+    // A person who opens the application sees it (a start at login, or an agent's, stays quiet);
+    // without a tray the application would have no way in, so its window opens at every start but
+    // an agent's, which the person did not ask for: launching Tarvik again brings it forward.
     const bool hasTray = trayHost_->isPresent();
-    const bool openedByPerson = !launchedAtLogin_ && windows.empty();
-    if ((openedByPerson || !hasTray) && windowController_->canShowTasks() && !windowController_->hasTasksWindow())
+    const bool openedByPerson = (!launchedAtLogin_ && !startedByAgent_ && windows.empty()) || openedAgainWhileStarting_;
+    if ((openedByPerson || (!hasTray && !startedByAgent_)) && windowController_->canShowTasks() &&
+        !windowController_->hasTasksWindow())
         windowController_->openTasksFromShortcut();
     if (!hasTray && windowController_->canShowTasks()) {
         // After what start-up said about the person's data (a repaired memory), not in its place.

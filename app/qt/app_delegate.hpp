@@ -47,7 +47,9 @@ namespace tarvik {
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    // `startedByAgent`: tarvik-mcp started this process for an agent, not the person; it brings
+    // no window forward.
+    explicit AppDelegate(Environment environment, bool startedByAgent = false, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch steps. False when this process must end at once with exitCode(): another copy
@@ -170,6 +172,12 @@ private:
     std::stop_source quitStop_;
     // Whether the person's autostart entry started this process.
     bool launchedAtLogin_ = false;
+    // Whether tarvik-mcp started it for an agent.
+    bool startedByAgent_ = false;
+    // The first windows are shown; until then a second launch is remembered, not answered.
+    bool firstWindowsShown_ = false;
+    // The person opened the application again while it started: its first windows are a person's.
+    bool openedAgainWhileStarting_ = false;
 
     bool relaunchRequested_ = false;
     bool eventLoopRunning_ = false;

@@ -263,6 +263,86 @@ TEST_F(AppTest, AnAgentWithABareEnvironmentOpensTheApplication) {
     EXPECT_TRUE(eventually([&] { return ended(application); }, 10));
 }
 
+// A copy that tarvik-mcp starts for an agent is the agent's start, not the person's: it brings no
+// window forward. Started while the person's copy holds the data folder but does not listen yet
+// (launched a moment before the agent called), it hands over to that copy without the notice
+// that brings its window forward; started alone, it opens no window, with no tray either. The
+// person's own launch still brings the window forward.
+TEST_F(AppTest, AnAgentsStartBringsNoWindowForward) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    writeSetUpState();
+    // The notices a second copy sends to the copy that holds the data folder.
+    TestDesktop::Program notices = desktop->launch(
+        {"dbus-monitor", "--address", desktop->sessionBusAddress(), "type='signal',interface='com.vostrand.tarvik.SecondCopy'"});
+    std::string seen;
+    const auto noticeSent = [&] {
+        seen += TestDesktop::readAvailable(notices);
+        return seen.find("member=Started") != std::string::npos;
+    };
+    // tarvik-mcp as an agent application starts it: the session comes from the user manager.
+    const std::string runtime = (desktop->folder() / "runtime").string();
+    std::vector<std::string> session = {"DISPLAY=" + desktop->display(),
+                                        "DBUS_SESSION_BUS_ADDRESS=" + desktop->sessionBusAddress(),
+                                        "XDG_RUNTIME_DIR=" + runtime};
+    for (const auto& [name, value] : environment()) {
+        if (name != "TARVIK_DATA_DIRECTORY") session.push_back(name + "=" + value);
+    }
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), session);
+    const Environment bare{{"HOME", (temp / "agent-home").string()},
+                           {"PATH", "/usr/bin:/bin"},
+                           {"XDG_RUNTIME_DIR", runtime},
+                           {"TARVIK_DATA_DIRECTORY", dataFolder.string()}};
+    const testing::McpClient::Json call = {
+        {"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "list_tasks"}}}};
+
+    {
+        SCOPED_TRACE("the person's copy holds the data folder and does not listen yet");
+        // The application beside this tarvik-mcp notes when the copy started for the agent ends.
+        const fs::path bin = temp / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName), bin / "tarvik-mcp");
+        const fs::path ends = temp / "copy-ended";
+        std::ofstream(bin / "tarvik") << "#!/bin/sh\n'" << TARVIK_APP_PROGRAM << "' \"$@\"\necho $? > '" << ends.string() << "'\n";
+        fs::permissions(bin / "tarvik", fs::perms::owner_all);
+        auto starting = std::get<std::unique_ptr<DataFolderLock>>(DataFolderLock::acquire(dataFolder, ::getpid()));
+        testing::McpClient agent(bin / "tarvik-mcp", bare);
+        agent.send(call);
+        // The call is handed to tarvik-mcp while the test waits on it.
+        for (int tries = 0; tries < 600 && !fs::exists(ends); ++tries) agent.pump(0.1);
+        ASSERT_TRUE(fs::exists(ends)) << "the copy started for the agent ended";
+        std::string status;
+        std::ifstream(ends) >> status;
+        EXPECT_EQ(status, "0") << "it handed over";
+        // The bus passes a notice on before its sender ends.
+        EXPECT_FALSE(eventually(noticeSent, 2)) << seen;
+        starting.reset();
+        EXPECT_EQ(agent.next()["result"]["isError"], true);
+        EXPECT_TRUE(agent.finish()->succeeded());
+    }
+    pid_t application = 0;
+    {
+        SCOPED_TRACE("no copy runs");
+        testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName), bare);
+        const testing::McpClient::Json listed = agent.call(1, "list_tasks");
+        EXPECT_EQ(listed["isError"], false) << listed;
+        EXPECT_TRUE(agent.finish()->succeeded());
+        std::ifstream(temp / "Tarvik.lock") >> application;
+        ASSERT_GT(application, 0);
+        // Start-up shows its first windows before it answers an agent; give a window time to map.
+        EXPECT_FALSE(eventually([&] { return desktop->run({"xdotool", "search", "--onlyvisible", "--name", "^Home$"}) == 0; }, 3))
+            << "the agent's start opened the task window";
+    }
+    {
+        SCOPED_TRACE("the person launches Tarvik");
+        TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        EXPECT_EQ(desktop->waitForExit(second, 20), 0);
+        EXPECT_TRUE(eventually(noticeSent, 10));
+        EXPECT_TRUE(desktop->waitForWindow("^Home$"));
+    }
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return ended(application); }, quitSeconds));
+}
+
 TEST_F(AppTest, WithoutItsAgentSocketTheApplicationRunsOnAndSaysSo) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     writeSetUpState();

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
+#include "agent_protocol/agent_app_launch.hpp"
 #include "analytics_build.hpp"
 #include "app_delegate.hpp"
 #include "command_line.hpp"
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
             given, TARVIK_VERSION, !tarvik::AnalyticsBuild::projectToken().empty(), std::cout, std::cerr)) {
         return *status;
     }
+
+    // tarvik-mcp marks the copy it starts for an agent. The mark is read before any thread
+    // starts and taken out of the environment, so a copy started again and the programs this one
+    // starts are not taken for an agent's.
+    const char* agentStart = std::getenv(std::string(tarvik::AgentAppLaunch::agentStartVariable).c_str());
+    const bool startedByAgent = agentStart && std::string_view(agentStart) == "1";
+    ::unsetenv(std::string(tarvik::AgentAppLaunch::agentStartVariable).c_str());
 
     // SIGTERM and SIGINT are an ordinary quit. They are blocked before any thread starts, so
     // every thread inherits the mask, and read from a descriptor by a watch of their own.
@@ -68,7 +77,7 @@ int main(int argc, char** argv) {
     bool relaunch = false;
     int result = 0;
     {
-        tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment());
+        tarvik::AppDelegate delegate(tarvik::DataFolder::processEnvironment(), startedByAgent);
         // The quit goes to the main thread; one that is still running when its bound has passed
         // (the main thread held by a long piece of work) ends the process from the watch's thread.
         // Everything the person changed is on disk already: the state file is written at each

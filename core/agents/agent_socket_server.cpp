@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,21 +15,36 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <list>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "agent_protocol/agent_socket.hpp"
+#include "agent_protocol/agent_socket_folder.hpp"
 #include "agents/agent_socket_framing.hpp"
 #include "foundation/log.hpp"
 
 namespace tarvik {
 
+namespace {
+
+std::string describe(AgentSocketError::Kind kind, const std::string& path, const std::string& step, int number) {
+    switch (kind) {
+        case AgentSocketError::Kind::pathTooLong: return "pathTooLong(" + path + ")";
+        case AgentSocketError::Kind::folderNotPrivate:
+            return "folderNotPrivate(" + path + "): the socket's folder is not private: " + step;
+        case AgentSocketError::Kind::system: break;
+    }
+    return "system(" + step + ", " + std::to_string(number) + ": " + std::strerror(number) + ")";
+}
+
+}  // namespace
+
 AgentSocketError::AgentSocketError(Kind kind, std::string path, std::string step, int number)
-    : Error(kind == Kind::pathTooLong ? "pathTooLong(" + path + ")"
-                                      : "system(" + step + ", " + std::to_string(number) + ": " + std::strerror(number) + ")"),
+    : Error(describe(kind, path, step, number)),
       kind_(kind),
       path_(std::move(path)),
       step_(std::move(step)),
@@ -39,6 +55,8 @@ namespace {
 // Connections the kernel holds before they are accepted: enough that a client waits its turn
 // behind a crowd of reconnecting ones rather than racing them for a free place in the queue.
 constexpr int listenBacklog = 128;
+// Connections accepted in one round, so the ones already taken are read between rounds.
+constexpr size_t acceptRound = 64;
 constexpr size_t readChunk = 65536;
 constexpr uint64_t wakeKey = 0;
 constexpr uint64_t listenKey = 1;
@@ -147,9 +165,6 @@ struct Connection {
     // When the current wait began (for the client, or for a turn), on the loop's own count of
     // phases: of a program's connections, the one that has waited longest makes room first.
     uint64_t waitingSince = 0;
-    // The reply being written answers a request the handler took; such a connection keeps its
-    // place until it is written.
-    bool answering = false;
     // The reply is written and its client has not read it all yet: no further line is taken.
     bool replyUnread = false;
 };
@@ -207,9 +222,9 @@ private:
             if (handOver.turnOver && request.posted) {
                 request.posted = false;
                 --posted_;
-                if (auto found = postedByPeer_.find(request.peer.pid); found != postedByPeer_.end() && --found->second == 0) {
-                    postedByPeer_.erase(found);
-                }
+                postedPeers_.erase(request.peer.pid);
+                // The program's next request waits behind those of every program already waiting.
+                if (waitingByPeer_.contains(request.peer.pid)) turnOrder_.push_back(request.peer.pid);
             }
             if (!handOver.reply) continue;
             auto found = connections_.find(request.connection);
@@ -218,7 +233,7 @@ private:
             connection.request.reset();
             if (connection.waitTimer) shared_->timers.cancel(*connection.waitTimer);
             connection.waitTimer.reset();
-            queueReply(request.connection, connection, std::move(*handOver.reply), true);
+            queueReply(request.connection, connection, std::move(*handOver.reply));
             advance(request.connection);
         }
         for (const auto& [id, phase] : expired) {
@@ -231,8 +246,7 @@ private:
     // Accepts a bounded number of waiting connections, so the ones already taken are read between
     // rounds; the listening socket stays ready for the rest.
     void acceptSome() {
-        const size_t round = std::max<size_t>(1, shared_->limits.maximumConnections / 2);
-        for (size_t accepted = 0; accepted < round; ++accepted) {
+        for (size_t accepted = 0; accepted < acceptRound; ++accepted) {
             const int fd = ::accept4(shared_->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -267,15 +281,16 @@ private:
         }
     }
 
-    // Closes a connection of the program that holds the most places, `arriving` counted with
-    // the connection it brings: of its connections not on the main thread nor writing an answer,
-    // the one that has waited longest. False when there is none.
+    // Closes an idle connection (one waiting for its line, or for its client to read a reply) of
+    // the program that holds the most places, `arriving` counted with the connection it brings:
+    // the one that has waited longest. A connection with a request waiting, running or being
+    // answered keeps its place. False when there is none.
     bool makeRoom(int32_t arriving) {
         auto chosen = connections_.end();
         size_t chosenPlaces = 0;
         for (auto entry = connections_.begin(); entry != connections_.end(); ++entry) {
             const Connection& connection = entry->second;
-            if ((connection.request && connection.request->posted) || connection.answering) continue;
+            if (connection.request || !connection.outgoing.empty()) continue;
             const size_t places = placesByPeer_[connection.peer.pid] + (connection.peer.pid == arriving ? 1 : 0);
             if (chosen == connections_.end() || places > chosenPlaces ||
                 (places == chosenPlaces && connection.waitingSince < chosen->second.waitingSince)) {
@@ -374,7 +389,6 @@ private:
                 if (!written) return close(id);
                 if (!*written) return;
                 connection.outgoing.clear();
-                connection.answering = false;
                 if (connection.closeAfterWrite) return close(id);
                 startPhase(id, connection, true);
                 if (!replyTaken(connection)) {
@@ -420,7 +434,9 @@ private:
         connection.request = request;
         startPhase(id, connection, false);
         watch(id, connection, 0);
-        turns_.push_back(request);
+        std::deque<std::shared_ptr<PendingRequest>>& waiting = waitingByPeer_[connection.peer.pid];
+        if (waiting.empty() && !postedPeers_.contains(connection.peer.pid)) turnOrder_.push_back(connection.peer.pid);
+        waiting.push_back(request);
         std::weak_ptr<AgentSocketServer::Shared> weak = shared_;
         connection.waitTimer = shared_->timers.schedule(shared_->limits.waitDeadline, [weak, request] {
             auto shared = weak.lock();
@@ -430,26 +446,32 @@ private:
         });
     }
 
-    // Hands waiting requests to the main thread in the order their lines were taken, skipping
-    // the requests of a program that has one waiting there already.
+    // Hands waiting requests to the main thread, going round the programs that have one waiting
+    // and none there: each program's in the order their lines were taken.
     void giveTurns() {
-        for (auto entry = turns_.begin(); entry != turns_.end();) {
-            const std::shared_ptr<PendingRequest>& request = *entry;
-            if (request->state.load() != PendingRequest::waiting) {
-                entry = turns_.erase(entry);
-            } else if (posted_ >= shared_->limits.maximumWaiting || postedByPeer_.contains(request->peer.pid)) {
-                ++entry;
-            } else {
-                post(request);
-                entry = turns_.erase(entry);
+        while (posted_ < shared_->limits.maximumWaiting && !turnOrder_.empty()) {
+            const int32_t peer = turnOrder_.front();
+            turnOrder_.pop_front();
+            auto found = waitingByPeer_.find(peer);
+            if (found == waitingByPeer_.end()) continue;
+            std::deque<std::shared_ptr<PendingRequest>>& waiting = found->second;
+            // Requests abandoned (their deadline passed, their client went) are dropped on the way.
+            while (!waiting.empty() && waiting.front()->state.load() != PendingRequest::waiting) waiting.pop_front();
+            if (waiting.empty()) {
+                waitingByPeer_.erase(found);
+                continue;
             }
+            const std::shared_ptr<PendingRequest> request = std::move(waiting.front());
+            waiting.pop_front();
+            if (waiting.empty()) waitingByPeer_.erase(found);
+            post(request);
         }
     }
 
     void post(const std::shared_ptr<PendingRequest>& request) {
         request->posted = true;
         ++posted_;
-        ++postedByPeer_[request->peer.pid];
+        postedPeers_.insert(request->peer.pid);
         std::shared_ptr<AgentSocketServer::Shared> shared = shared_;
         shared_->mainExecutor.post([shared, request] {
             const bool starts = AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::started);
@@ -468,11 +490,10 @@ private:
         });
     }
 
-    void queueReply(uint64_t id, Connection& connection, std::string reply, bool answering = false) {
+    void queueReply(uint64_t id, Connection& connection, std::string reply) {
         connection.outgoing = std::move(reply);
         connection.outgoing += '\n';
         connection.written = 0;
-        connection.answering = answering;
         startPhase(id, connection, true);
         watch(id, connection, EPOLLOUT);
     }
@@ -514,11 +535,14 @@ private:
     std::unordered_map<uint64_t, Connection> connections_;
     // Open connections by peer process.
     std::unordered_map<int32_t, size_t> placesByPeer_;
-    // Requests waiting for their turn, in the order their lines were taken.
-    std::list<std::shared_ptr<PendingRequest>> turns_;
-    // Requests handed to the main thread and not come to yet, in all and by peer process.
+    // Requests waiting for their turn, by peer process, in the order their lines were taken.
+    std::unordered_map<int32_t, std::deque<std::shared_ptr<PendingRequest>>> waitingByPeer_;
+    // Peer processes with a request waiting and none handed to the main thread, in the order of
+    // their turns.
+    std::deque<int32_t> turnOrder_;
+    // Requests handed to the main thread and not come to yet, and the peer processes they are of.
     size_t posted_ = 0;
-    std::unordered_map<int32_t, size_t> postedByPeer_;
+    std::unordered_set<int32_t> postedPeers_;
     uint64_t nextID_ = 2;
     uint64_t phases_ = 0;
     bool listening_ = true;
@@ -539,12 +563,21 @@ void prepareFolder(const std::filesystem::path& folder, const std::string& path)
     }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) throw AgentSocketError(AgentSocketError::Kind::system, path, "folder", errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        throw AgentSocketError(AgentSocketError::Kind::system, path, "folder", EACCES);
+    if (std::optional<std::string> why = AgentSocket::folderNotPrivate(path, ::geteuid())) {
+        throw AgentSocketError(AgentSocketError::Kind::folderNotPrivate, path, std::move(*why), EACCES);
     }
 }
 
 }  // namespace
+
+size_t AgentSocketServer::defaultMaximumConnections() {
+    constexpr size_t least = 16;
+    // The kernel allows no more than this many descriptors to a process by default.
+    constexpr rlim_t most = 1 << 20;
+    rlimit descriptors{};
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return least;
+    return std::max<size_t>(least, static_cast<size_t>(std::min(descriptors.rlim_cur, most) / 2));
+}
 
 AgentSocketServer::AgentSocketServer(std::filesystem::path path, std::shared_ptr<Shared> shared)
     : path_(std::move(path)), shared_(std::move(shared)) {

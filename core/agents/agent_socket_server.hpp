@@ -7,16 +7,18 @@
 // error lines.
 //
 // One thread serves every connection with non-blocking sockets; nothing runs a thread per
-// connection. Every limit is bounded: open connections, the bytes of an unfinished line, the time
-// a connection may take to send a line or read a reply, and the requests handed to the main
-// thread with how long each may wait. The main thread's queue is shared fairly: each program at
-// the other end (each peer process) has at most one request waiting there, a connection has at
-// most one request waiting or running, and a connection whose last reply is still unread gets no
-// new turn until its client reads it. A program that holds connections open, trickles bytes, sends lines
-// that are no request or floods requests it never reads cannot shut agents out: when every place
-// is taken, the program holding the most places gives up the connection of its that has waited
-// longest, and lines that are no request are answered on the server's thread without queueing
-// for the main thread.
+// connection. Every limit is bounded: open connections (sized from the descriptors the process
+// may open), the bytes of an unfinished line, the time a connection may take to send a line or
+// read a reply, and the requests handed to the main thread with how long each may wait. An idle,
+// slow or non-reading connection costs a descriptor and a small buffer, never a place another
+// needs: when every place is taken, an idle connection of the program holding the most makes
+// room. A connection that has sent a whole request keeps its place until it is answered or told
+// that Tarvik is busy. The main thread's turns go round the programs at the other end (the peer
+// processes): each has at most one request waiting there, and its next request waits until every
+// other program with one waiting has had its turn; a connection has at most one request waiting
+// or running, and a connection whose last reply is still unread gets no new turn until its client
+// reads it. Lines that are no request are answered on the server's thread without queueing for
+// the main thread.
 
 #include <sys/types.h>
 
@@ -59,8 +61,9 @@ public:
 class AgentSocketError : public Error {
 public:
     enum class Kind {
-        pathTooLong,  // the path has more than 103 bytes
-        system,       // a system call failed at `step`: "socket", "bind" or "folder"
+        pathTooLong,       // the path has more than 103 bytes
+        system,            // a system call failed at `step`: "socket", "bind" or "folder"
+        folderNotPrivate,  // the socket's folder is not private; `step` says why
     };
     AgentSocketError(Kind kind, std::string path, std::string step, int number);
 
@@ -78,11 +81,16 @@ private:
 
 class AgentSocketServer {
 public:
+    // Half the descriptors the process may open (its soft RLIMIT_NOFILE), so connections never
+    // take the descriptors the rest of the application needs; at least 16.
+    static size_t defaultMaximumConnections();
+
     struct Limits {
-        // Past it, a new connection takes the place of a connection of the program holding the
-        // most places (the one that has waited longest for its client or for a turn); it is
-        // refused only when every place waits for its turn on the main thread or writes a reply.
-        size_t maximumConnections = 32;
+        // Open connections. Past it, a new connection takes the place of an idle one (waiting for
+        // its line, or for its client to read a reply) of the program holding the most places,
+        // the one that has waited longest; it is refused with the busy line only when every
+        // connection has a request waiting, running or being answered.
+        size_t maximumConnections = defaultMaximumConnections();
         // Seconds a connection has to send a whole line, and to take (read) a whole reply.
         double lineDeadline = 10;
         // Requests handed to the main thread at once; later ones wait their turn at the server.
@@ -93,7 +101,8 @@ public:
     };
 
     // A connection refused for being over a limit, or a request that waited past its deadline,
-    // gets this line.
+    // gets this line; a connection is never closed by the server while a request of its waits or
+    // runs.
     static constexpr std::string_view busyLine = R"({"error":"Tarvik is busy. Try again in a moment."})";
 
     // Creates the socket at `path` (a stale socket there is replaced; the folder it lies in must

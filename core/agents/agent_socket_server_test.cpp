@@ -376,6 +376,50 @@ TEST_F(AgentSocketServerTest, EachProgramHasOneTurnAtATime) {
     EXPECT_EQ(handler->lines[1], "other");
 }
 
+// When a program's request has had its turn, the next turn goes to another program that has one
+// waiting, even where the first program's next request came earlier.
+TEST_F(AgentSocketServerTest, TurnsGoRoundThePrograms) {
+    AgentSocketServer::Limits limits;
+    limits.maximumWaiting = 1;
+    auto server = start(limits);
+    std::vector<Client> own;
+    for (const char* line : {"first\n", "second\n", "third\n"}) {
+        own.emplace_back(path);
+        ASSERT_TRUE(own.back().send(line));
+        timers.waitForScheduled(2 * own.size());
+    }
+    OtherProgram other(path, "other\n");
+    ASSERT_TRUE(other.waitConnected());
+    other.go();
+    timers.waitForScheduled(2 * own.size() + 2);
+    // One at a time: each turn is handed over once the one before is over.
+    for (int tries = 0; tries < 500 && handler->lines.size() < 4; ++tries) mainThread.drainWaiting(0.05);
+    EXPECT_TRUE((handler->lines == std::vector<std::string>{"first", "other", "second", "third"}))
+        << ::testing::PrintToString(handler->lines);
+    EXPECT_EQ(other.reply(), "reply:other");
+}
+
+// A connection whose request waits for its turn keeps its place: a connection arriving when every
+// place is taken is told that Tarvik is busy, and the waiting request is answered in its turn.
+TEST_F(AgentSocketServerTest, ARequestWaitingForItsTurnKeepsItsPlace) {
+    AgentSocketServer::Limits limits;
+    limits.maximumConnections = 2;
+    limits.maximumWaiting = 1;
+    auto server = start(limits);
+    Client running(path);
+    ASSERT_TRUE(running.send("first\n"));
+    timers.waitForScheduled(2);
+    Client waiting(path);
+    ASSERT_TRUE(waiting.send("second\n"));
+    timers.waitForScheduled(4);
+    Client arriving(path);
+    EXPECT_EQ(arriving.line(), std::string(AgentSocketServer::busyLine));
+    mainThread.drainWaiting(10);
+    EXPECT_EQ(running.line(), "reply:first");
+    mainThread.drainWaiting(10);
+    EXPECT_EQ(waiting.line(), "reply:second");
+}
+
 // When every place is taken, the program holding the most gives one up, even where another
 // program's connection has waited longer.
 TEST_F(AgentSocketServerTest, TheProgramHoldingTheMostPlacesMakesRoom) {
