@@ -392,8 +392,7 @@ std::unique_ptr<InputActivityEventSource> inputSource(TestDesktop& desktop,
 }
 
 // While the person types in one place, what the first key's attribution found answers the keys
-// after it: a round of six keys asks the applications no more than a round of one (each round
-// ends with a shortcut, which is attributed afresh, as is the key after it).
+// after it: once the first key was read, the next five ask the applications nothing.
 TEST(ActivitySourcesDesktopTest, KeysTypedWhereTheFocusIsKnownAskTheApplicationNothing) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const InputWindow& window : {InputWindow{"GTK 3", {TARVIK_GTK_TEST_WINDOW, "--title", "Typed window"}},
@@ -411,22 +410,24 @@ TEST(ActivitySourcesDesktopTest, KeysTypedWhereTheFocusIsKnownAskTheApplicationN
         source->start();
         ASSERT_TRUE(source->isAvailable());
 
-        size_t rounds = 0;
-        const auto callsFor = [&](const std::string& letters) {
-            const uint64_t before = atspi::AtspiCalls::sentInProcess();
-            EXPECT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
-            EXPECT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
-            events.waitForCount(keyboardShortcut, ++rounds);
-            return atspi::AtspiCalls::sentInProcess() - before;
-        };
-        // The first reading lists the applications and scans the desktop.
-        callsFor("q");
-        const uint64_t oneKey = callsFor("a");
-        const uint64_t sixKeys = callsFor("bcdefg");
-        EXPECT_GT(oneKey, 0U) << "the first key and the shortcut are read";
-        EXPECT_EQ(sixKeys, oneKey) << "each key after the first cost " << (sixKeys - oneKey) / 5.0 << " calls";
+        // Each key's attribution is over well within a second; the first reading lists the
+        // applications and scans the desktop.
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "b"}), 0);
+        settle();
+        const uint64_t before = atspi::AtspiCalls::sentInProcess();
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "cdefg"}), 0);
+        settle();
+        const uint64_t fiveKeys = atspi::AtspiCalls::sentInProcess() - before;
+        EXPECT_EQ(fiveKeys, 0U) << "each key cost " << fiveKeys / 5.0 << " calls";
+        // The shortcut is attributed after the keys, and ends their burst.
+        ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+        events.waitForCount(keyboardShortcut, 1);
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "hij"}), 0);
+        ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+        events.waitForCount(keyboardShortcut, 2);
 
-        const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 3);
+        const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 2);
         for (const RawActivityEvent& event : typed) {
             EXPECT_EQ(event.windowTitle, "Typed window");
             EXPECT_EQ(event.sourceIdentity.processIdentifier, program.processIdentifier);
