@@ -537,10 +537,13 @@ void RunningApplicationTypingInQtQuick(benchmark::State& state) {
 BENCHMARK(RunningApplicationTypingInQtQuick)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
-// Typed into the GTK window's text view, which has the focus.
+// Typed into the GTK window's text view, which has the focus; the window is named the active one,
+// as a window manager does (without one, each key asks the desktop which application is in front).
 void RunningApplicationTypingInGtk3(benchmark::State& state) {
-    typingInto(state, "GTK 3", "Tarvik GTK test window",
-               [](TestDesktop& desktop) { return gtkWindowInFront(desktop).has_value(); });
+    typingInto(state, "GTK 3", "Tarvik GTK test window", [](TestDesktop& desktop) {
+        const std::optional<TestDesktop::Program> window = gtkWindowInFront(desktop);
+        return window && desktop.activate(window->processIdentifier);
+    });
 }
 
 BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
