@@ -12,9 +12,10 @@
 // change, and reports the whole process's processor time over two minutes of idle and per poll.
 // Goal: at most 1 % of a core.
 //
-// A third puts a Qt Quick window in front and types into its text field all through the span, a
-// key every quarter second, as a person writing; reported: the captures of that window stored per
-// minute (each a read that found new text: one a poll at most) and the processor time.
+// A third and a fourth put a Qt Quick window, then a GTK 3 window, in front and type into its text
+// field all through the span, a key every quarter second, as a person writing; reported: the
+// captures of that window stored per minute (each a read that found new text: one a poll at most),
+// the processor time and the accessibility-bus calls per key.
 //
 // A fourth leaves the small GTK window in front and opens a large Qt window (5,000 elements, 50,000
 // characters) behind it that does not change, which the sweep of the applications behind finds at
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <gio/gio.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,8 +36,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -449,12 +453,106 @@ void RunningApplicationLargeWindowBehind(benchmark::State& state) {
 BENCHMARK(RunningApplicationLargeWindowBehind)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
-#ifdef TARVIK_QT_QUICK_TEST_WINDOW
-// The application at the poll while a person types into a Qt Quick window in front.
-void RunningApplicationTypingInQtQuick(benchmark::State& state) {
+// Watches the accessibility bus as a monitor and keeps the time and method of every call sent on
+// it. The calls an application's own connection carries (GTK's) never reach the bus and are not
+// seen.
+class BusCallWatch {
+public:
+    struct Call {
+        double at = 0;
+        std::string sender;
+        std::string method;
+    };
+
+    explicit BusCallWatch(const std::string& address) {
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        monitor_ = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+        lookup_ = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+        if (!monitor_ || !lookup_) return;
+        g_dbus_connection_add_filter(monitor_, filter, this, nullptr);
+        const gchar* rules[] = {"type='method_call'", nullptr};
+        GVariant* reply = g_dbus_connection_call_sync(monitor_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus.Monitoring", "BecomeMonitor",
+                                                      g_variant_new("(^asu)", rules, 0U), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                      5000, nullptr, nullptr);
+        watching_ = reply != nullptr;
+        if (reply) g_variant_unref(reply);
+    }
+    ~BusCallWatch() {
+        if (monitor_) {
+            g_dbus_connection_close_sync(monitor_, nullptr, nullptr);
+            g_object_unref(monitor_);
+        }
+        if (lookup_) g_object_unref(lookup_);
+    }
+    BusCallWatch(const BusCallWatch&) = delete;
+    BusCallWatch& operator=(const BusCallWatch&) = delete;
+
+    bool watching() const { return watching_; }
+    static double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+    // The calls `process` sent between `from` and `to` (times of now()).
+    std::vector<Call> callsOf(pid_t process, double from, double to) {
+        std::vector<Call> all;
+        {
+            std::lock_guard lock(mutex_);
+            all = calls_;
+        }
+        std::map<std::string, pid_t> senders;
+        std::vector<Call> found;
+        for (const Call& call : all) {
+            if (call.at < from || call.at >= to) continue;
+            auto known = senders.find(call.sender);
+            if (known == senders.end()) known = senders.emplace(call.sender, processOf(call.sender)).first;
+            if (known->second == process) found.push_back(call);
+        }
+        return found;
+    }
+
+private:
+    static GDBusMessage* filter(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) {
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return message;
+        auto* watch = static_cast<BusCallWatch*>(self);
+        const char* sender = g_dbus_message_get_sender(message);
+        const char* method = g_dbus_message_get_member(message);
+        {
+            std::lock_guard lock(watch->mutex_);
+            watch->calls_.push_back({now(), sender ? sender : "", method ? method : ""});
+        }
+        // A monitor answers nothing: the copy of another's call is dropped here.
+        g_object_unref(message);
+        return nullptr;
+    }
+
+    pid_t processOf(const std::string& sender) {
+        GVariant* reply = g_dbus_connection_call_sync(lookup_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                      g_variant_new("(s)", sender.c_str()), G_VARIANT_TYPE("(u)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (!reply) return 0;
+        guint32 process = 0;
+        g_variant_get(reply, "(u)", &process);
+        g_variant_unref(reply);
+        return static_cast<pid_t>(process);
+    }
+
+    GDBusConnection* monitor_ = nullptr;
+    GDBusConnection* lookup_ = nullptr;
+    bool watching_ = false;
+    std::mutex mutex_;
+    std::vector<Call> calls_;
+};
+
+// The application at the poll while a person types into a window in front, a key every quarter
+// second: its processor time, the captures of that window stored per minute (each a read that
+// found new text: one a poll at most), and the calls it sent on the accessibility bus. The calls
+// per key are the median over the quarter seconds, each holding one key, so that the polls' reads
+// of the changed window (one quarter second in sixty) do not count.
+void typingInto(benchmark::State& state, const char* toolkit, const char* title,
+                const std::function<bool(TestDesktop&)>& openWindowInFront) {
     const int typingSeconds = idleSecondsSetting();
     constexpr int keysPerSecond = 4;
-    constexpr const char* title = "Tarvik Qt Quick test window";
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
     std::string whyNot;
@@ -463,10 +561,8 @@ void RunningApplicationTypingInQtQuick(benchmark::State& state) {
         state.SkipWithError(("no desktop: " + whyNot).c_str());
         return;
     }
-    const TestDesktop::Program window = desktop->launch({TARVIK_QT_QUICK_TEST_WINDOW});
-    if (!TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
-        !desktop->activate(window.processIdentifier)) {
-        state.SkipWithError("the Qt Quick window did not open");
+    if (!openWindowInFront(*desktop)) {
+        state.SkipWithError((std::string("the ") + toolkit + " window did not open").c_str());
         return;
     }
     const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
@@ -475,10 +571,12 @@ void RunningApplicationTypingInQtQuick(benchmark::State& state) {
         state.SkipWithError("the application showed no tray item");
         return;
     }
+    BusCallWatch watch(desktop->accessibilityBusAddress());
     const std::filesystem::path database = temp / "Tarvik" / "memory.sqlite";
     const auto captures = [&] {
         return testing::count(database, "SELECT count(*) FROM observations WHERE window_name = ?", {title});
     };
+    const std::string label = std::string("a person typing into a ") + toolkit + " window";
     for (auto _ : state) {
         std::this_thread::sleep_for(std::chrono::seconds(40));
         const int64_t before = captures();
@@ -486,27 +584,67 @@ void RunningApplicationTypingInQtQuick(benchmark::State& state) {
         // `xdotool type --delay` spends only about half its delay on a key.
         std::vector<std::string> keys{"xdotool"};
         const std::string pause = std::to_string(1.0 / keysPerSecond);
-        for (int key = 0; key < typingSeconds * keysPerSecond; ++key) {
+        const int keyCount = typingSeconds * keysPerSecond;
+        for (int key = 0; key < keyCount; ++key) {
             const std::string name = key % 6 == 5 ? "space" : std::string(1, static_cast<char>('a' + key % 26));
             keys.insert(keys.end(), {"key", name, "sleep", pause});
         }
+        const double start = BusCallWatch::now();
         const TestDesktop::Program typist = desktop->launch(keys);
-        const Idle typing = idleSpan(app.processIdentifier, typingSeconds, "a person typing into a Qt Quick window");
+        const Idle typing = idleSpan(app.processIdentifier, typingSeconds, label.c_str());
+        const double end = BusCallWatch::now();
         desktop->waitForExit(typist, 30);
         const int64_t stored = captures() - before;
         const double perMinute = static_cast<double>(stored) / typingSeconds * 60;
         state.counters["typing_cpu_percent"] = typing.percent;
         state.counters["captures_per_minute"] = perMinute;
-        std::fprintf(stderr, "typing into a Qt Quick window: %.3f %% of a core, %lld captures in %d s (%.1f a minute)\n",
+        std::fprintf(stderr, "typing into a %s window: %.3f %% of a core, %lld captures in %d s (%.1f a minute)\n", toolkit,
                      typing.percent, static_cast<long long>(stored), typingSeconds, perMinute);
+        if (watch.watching()) {
+            const std::vector<BusCallWatch::Call> calls = watch.callsOf(app.processIdentifier, start, end);
+            std::vector<int> perQuarter(static_cast<size_t>(keyCount), 0);
+            std::map<std::string, int> byMethod;
+            for (const BusCallWatch::Call& call : calls) {
+                const auto quarter = static_cast<size_t>((call.at - start) * keysPerSecond);
+                if (quarter < perQuarter.size()) ++perQuarter[quarter];
+                ++byMethod[call.method];
+            }
+            std::sort(perQuarter.begin(), perQuarter.end());
+            const int median = perQuarter.empty() ? 0 : perQuarter[perQuarter.size() / 2];
+            state.counters["bus_calls"] = static_cast<double>(calls.size());
+            state.counters["bus_calls_per_key"] = median;
+            std::fprintf(stderr, "  bus calls: %zu in %d s (%.1f per key on average), %d per key (median of the quarter seconds)\n",
+                         calls.size(), typingSeconds, static_cast<double>(calls.size()) / keyCount, median);
+            for (const auto& [method, count] : byMethod) std::fprintf(stderr, "    %-28s %d\n", method.c_str(), count);
+        }
         state.SetIterationTime(1);
     }
     ::kill(app.processIdentifier, SIGTERM);
     desktop->waitForExit(app, 10);
 }
 
+#ifdef TARVIK_QT_QUICK_TEST_WINDOW
+void RunningApplicationTypingInQtQuick(benchmark::State& state) {
+    typingInto(state, "Qt Quick", "Tarvik Qt Quick test window", [](TestDesktop& desktop) {
+        const TestDesktop::Program window = desktop.launch({TARVIK_QT_QUICK_TEST_WINDOW});
+        return TestDesktop::waitForLine(window, "ready") && desktop.waitForAccessibleApplication(window.processIdentifier) &&
+               desktop.activate(window.processIdentifier);
+    });
+}
+
 BENCHMARK(RunningApplicationTypingInQtQuick)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
+
+// Typed into the GTK window's text view, which has the focus; the window is named the active one,
+// as a window manager does (without one, each key asks the desktop which application is in front).
+void RunningApplicationTypingInGtk3(benchmark::State& state) {
+    typingInto(state, "GTK 3", "Tarvik GTK test window", [](TestDesktop& desktop) {
+        const std::optional<TestDesktop::Program> window = gtkWindowInFront(desktop);
+        return window && desktop.activate(window->processIdentifier);
+    });
+}
+
+BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -1,6 +1,6 @@
 // The three activity-event sources on a private desktop (Xvfb, a session bus standing in for the
 // system bus with a logind stand-in, the accessibility bus), feeding the real recorder from real
-// GTK windows driven by xdotool.
+// GTK and Qt Quick windows driven by xdotool.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <tuple>
 
 #include "activity/activity_event_recorder.hpp"
 #include "activity/focused_window_activity_event_source.hpp"
@@ -16,8 +18,10 @@
 #include "activity/screen_observation_lifecycle.hpp"
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
+#include "support/accessible_person.hpp"
 #include "support/fake_activity_sources.hpp"
 #include "support/fake_capture_loop.hpp"
 #include "support/login_session_stand_in.hpp"
@@ -334,6 +338,188 @@ TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverIts
     }
 #endif
 }
+
+#if defined(TARVIK_GTK_TEST_WINDOW) && defined(TARVIK_QT_QUICK_TEST_WINDOW)
+// The raw events an input source emits, waited for by kind.
+class RawInputEvents {
+public:
+    void listenTo(InputActivityEventSource& source) {
+        source.events([this](RawActivityEvent event) {
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::move(event));
+            changed_.notify_all();
+        });
+    }
+    // Waits until `count` events of the kind are there; answers those.
+    std::vector<RawActivityEvent> waitForCount(ActivityEventKind kind, size_t count) {
+        std::unique_lock lock(mutex_);
+        std::vector<RawActivityEvent> found;
+        changed_.wait_for(lock, eventLimit, [&] {
+            found.clear();
+            std::copy_if(events_.begin(), events_.end(), std::back_inserter(found),
+                         [kind](const RawActivityEvent& event) { return event.kind == kind; });
+            return found.size() >= count;
+        });
+        EXPECT_GE(found.size(), count) << std::string(rawValue(kind));
+        return found;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<RawActivityEvent> events_;
+};
+
+struct InputWindow {
+    std::string kind;
+    std::vector<std::string> command;
+};
+
+// Starts a test window and gives it the keyboard focus.
+TestDesktop::Program openInFront(TestDesktop& desktop, const std::vector<std::string>& command) {
+    const TestDesktop::Program program = desktop.launch(command);
+    EXPECT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    EXPECT_TRUE(desktop.waitForAccessibleApplication(program.processIdentifier));
+    EXPECT_TRUE(desktop.activate(program.processIdentifier));
+    return program;
+}
+
+std::unique_ptr<InputActivityEventSource> inputSource(TestDesktop& desktop,
+                                                      const std::shared_ptr<WorkspaceNotificationCenter>& workspace) {
+    return std::make_unique<InputActivityEventSource>([&desktop, workspace] {
+        return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{desktop.display(), openPolicy, workspace, ownIdentifier});
+    });
+}
+
+// While the person types in one place, what the first key's attribution found answers the keys
+// after it: once the first key was read, the next five ask the applications nothing.
+TEST(ActivitySourcesDesktopTest, KeysTypedWhereTheFocusIsKnownAskTheApplicationNothing) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const InputWindow& window : {InputWindow{"GTK 3", {TARVIK_GTK_TEST_WINDOW, "--title", "Typed window"}},
+                                      InputWindow{"Qt Quick", {TARVIK_QT_QUICK_TEST_WINDOW, "--title", "Typed window"}}}) {
+        SCOPED_TRACE(window.kind);
+        const TestDesktop::Program program = openInFront(*desktop, window.command);
+        auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+            nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
+        ASSERT_TRUE(testing::eventually(
+            [&] { return workspace->frontmostApplication().value_or(FrontmostApplicationContext{}).processIdentifier == program.processIdentifier; },
+            10));
+        RawInputEvents events;
+        const std::unique_ptr<InputActivityEventSource> source = inputSource(*desktop, workspace);
+        events.listenTo(*source);
+        source->start();
+        ASSERT_TRUE(source->isAvailable());
+
+        // Each key's attribution is over well within a second; the first reading lists the
+        // applications and scans the desktop.
+        const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "b"}), 0);
+        settle();
+        const uint64_t before = atspi::AtspiCalls::sentInProcess();
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "cdefg"}), 0);
+        settle();
+        const uint64_t fiveKeys = atspi::AtspiCalls::sentInProcess() - before;
+        EXPECT_EQ(fiveKeys, 0U) << "each key cost " << fiveKeys / 5.0 << " calls";
+        // The shortcut is attributed after the keys, and ends their burst.
+        ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+        events.waitForCount(keyboardShortcut, 1);
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", "hij"}), 0);
+        ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+        events.waitForCount(keyboardShortcut, 2);
+
+        const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 2);
+        for (const RawActivityEvent& event : typed) {
+            EXPECT_EQ(event.windowTitle, "Typed window");
+            EXPECT_EQ(event.sourceIdentity.processIdentifier, program.processIdentifier);
+            EXPECT_EQ(event.sourceIdentity.windowIdentifier, typed.front().sourceIdentity.windowIdentifier);
+            EXPECT_EQ(event.detail, typed.front().detail);
+        }
+        source->stop();
+        desktop->kill(program);
+    }
+}
+
+// The person types in a Qt Quick window; a program brings a GTK window to the front and the person
+// types in its text view; a program moves the focus to the window's link and the person types;
+// the person clicks back into the text view and types; a program brings the Qt Quick window back.
+// Each burst is attributed to where it was typed, as a reading at each key finds it: the
+// applications' events of a program's moves are followed, as the person's clicks are.
+TEST(ActivitySourcesDesktopTest, TypingFollowsTheFocusToAnotherElementAndWindow) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program gtk = openInFront(*desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "GTK window"});
+    testing::AccessiblePerson gtkPerson(gtk.processIdentifier);
+    std::optional<std::pair<int, int>> textView;
+    ASSERT_TRUE(testing::eventually([&] { return (textView = gtkPerson.centre("Quarterly planning")).has_value(); }, 10));
+    const TestDesktop::Program quick = openInFront(*desktop, {TARVIK_QT_QUICK_TEST_WINDOW, "--title", "Quick window"});
+    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+        nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
+    // The focused element's role as the application tells it, once the focus has moved.
+    const auto focusedRole = [](pid_t process) {
+        AtspiTreeClient client;
+        const std::optional<AccessibilityElement> window = client.activeWindow(process);
+        const std::optional<AccessibilityElement> focused = window ? client.focusedElement(*window) : std::nullopt;
+        return focused ? client.metadata(*focused).role.value_or("") : "";
+    };
+    const auto bringToFront = [&](const TestDesktop::Program& program, const std::string& focusedRoleThen) {
+        ASSERT_TRUE(desktop->activate(program.processIdentifier));
+        ASSERT_TRUE(testing::eventually(
+            [&] {
+                return workspace->frontmostApplication().value_or(FrontmostApplicationContext{}).processIdentifier ==
+                           program.processIdentifier &&
+                       focusedRole(program.processIdentifier) == focusedRoleThen;
+            },
+            10));
+    };
+    const std::string quickTarget = focusedRole(quick.processIdentifier);
+    ASSERT_FALSE(quickTarget.empty());
+    bringToFront(quick, quickTarget);
+    RawInputEvents events;
+    const std::unique_ptr<InputActivityEventSource> source = inputSource(*desktop, workspace);
+    events.listenTo(*source);
+    source->start();
+    ASSERT_TRUE(source->isAvailable());
+    const auto type = [&](const std::string& letters) {
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
+    };
+
+    type("abc");
+    bringToFront(gtk, "AXTextArea");
+    type("def");
+    ASSERT_TRUE(gtkPerson.focus("See the"));
+    ASSERT_TRUE(testing::eventually([&] { return focusedRole(gtk.processIdentifier) == "AXStaticText"; }, 10));
+    type("ghi");
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(textView->first),
+                            std::to_string(textView->second), "click", "1"}),
+              0);
+    ASSERT_TRUE(testing::eventually([&] { return focusedRole(gtk.processIdentifier) == "AXTextArea"; }, 10));
+    type("jkl");
+    bringToFront(quick, quickTarget);
+    type("mno");
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s"}), 0);
+    events.waitForCount(keyboardShortcut, 1);
+    source->stop();
+
+    const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 5);
+    ASSERT_EQ(typed.size(), 5U);
+    const std::vector<std::tuple<pid_t, std::string, std::string>> expected{
+        {quick.processIdentifier, "Quick window", quickTarget},
+        {gtk.processIdentifier, "GTK window", "AXTextArea"},
+        {gtk.processIdentifier, "GTK window", "AXStaticText"},
+        {gtk.processIdentifier, "GTK window", "AXTextArea"},
+        {quick.processIdentifier, "Quick window", quickTarget}};
+    for (size_t index = 0; index < typed.size(); ++index) {
+        SCOPED_TRACE(index);
+        const auto& [process, title, target] = expected[index];
+        EXPECT_EQ(typed[index].sourceIdentity.processIdentifier, process);
+        EXPECT_EQ(typed[index].windowTitle, title);
+        EXPECT_EQ(typed[index].detail, target);
+        EXPECT_TRUE(typed[index].sourceIdentity.windowIdentifier);
+    }
+    EXPECT_EQ(typed[4].sourceIdentity.windowIdentifier, typed[0].sourceIdentity.windowIdentifier);
+    EXPECT_EQ(typed[2].sourceIdentity.windowIdentifier, typed[1].sourceIdentity.windowIdentifier);
+    EXPECT_NE(typed[1].sourceIdentity.windowIdentifier, typed[0].sourceIdentity.windowIdentifier);
+}
+#endif
 
 TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWayland) {
     auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();

@@ -44,8 +44,15 @@ std::optional<AccessibilityElement> focusedElementWith(AtspiTreeClient& reader, 
 
 std::optional<AccessibilityElement> applicationElement(int32_t processIdentifier) {
     try {
-        const std::shared_ptr<AtspiTreeClient> reader = client();
-        const std::optional<std::string> busName = reader->applicationBusName(processIdentifier);
+        return applicationElement(*client(), processIdentifier);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AccessibilityElement> applicationElement(AtspiTreeClient& reader, int32_t processIdentifier) {
+    try {
+        const std::optional<std::string> busName = reader.applicationBusName(processIdentifier);
         if (!busName) return std::nullopt;
         return AccessibilityElement{*busName + rootPath, processIdentifier};
     } catch (const std::exception&) {
@@ -54,29 +61,34 @@ std::optional<AccessibilityElement> applicationElement(int32_t processIdentifier
 }
 
 AccessibilityAttributes attributes(const std::vector<std::string>& names, const AccessibilityElement& element) {
-    AccessibilityAttributes result;
     std::shared_ptr<AtspiTreeClient> reader;
     try {
         reader = client();
     } catch (const std::exception&) {
-        return result;
+        return {};
     }
+    return attributes(*reader, names, element);
+}
+
+AccessibilityAttributes attributes(AtspiTreeClient& reader, const std::vector<std::string>& names,
+                                   const AccessibilityElement& element) {
+    AccessibilityAttributes result;
     for (const std::string& name : names) {
         try {
             if (name == "AXRole") {
-                if (std::optional<std::string> role = reader->metadata(element).role) result[name] = *role;
+                if (std::optional<std::string> role = reader.metadata(element).role) result[name] = *role;
             } else if (name == "AXTitle") {
-                if (std::optional<std::string> title = reader->title(element)) result[name] = *title;
+                if (std::optional<std::string> title = reader.title(element)) result[name] = *title;
             } else if (name == "AXDescription") {
-                if (std::optional<std::string> description = reader->description(element)) result[name] = *description;
+                if (std::optional<std::string> description = reader.description(element)) result[name] = *description;
             } else if (name == "AXURL") {
-                if (std::optional<std::string> url = reader->url(element)) result[name] = AccessibilityAddressValue{*url};
+                if (std::optional<std::string> url = reader.url(element)) result[name] = AccessibilityAddressValue{*url};
             } else if (name == "AXDocument") {
-                if (std::optional<std::string> document = reader->document(element)) result[name] = *document;
+                if (std::optional<std::string> document = reader.document(element)) result[name] = *document;
             } else if (name == "AXFocusedWindow") {
-                if (std::optional<AccessibilityElement> window = focusedWindowWith(*reader, element)) result[name] = *window;
+                if (std::optional<AccessibilityElement> window = focusedWindowWith(reader, element)) result[name] = *window;
             } else if (name == "AXFocusedUIElement") {
-                if (std::optional<AccessibilityElement> focused = focusedElementWith(*reader, element)) result[name] = *focused;
+                if (std::optional<AccessibilityElement> focused = focusedElementWith(reader, element)) result[name] = *focused;
             }
         } catch (const std::exception&) {
             // A failed attribute is simply missing.
@@ -94,11 +106,22 @@ std::optional<AccessibilityElement> focusedWindow(const AccessibilityElement& ap
 }
 
 Focus focus(const AccessibilityElement& application) {
+    try {
+        return focus(*client(), application);
+    } catch (const std::exception&) {
+        return Focus{};
+    }
+}
+
+Focus focus(AtspiTreeClient& reader, const AccessibilityElement& application) {
     Focus result;
     try {
-        const std::shared_ptr<AtspiTreeClient> reader = client();
-        result.window = focusedWindowWith(*reader, application);
-        if (result.window) result.element = reader->focusedElement(*result.window);
+        // The active window is the focused one; without one, the application's first window
+        // stands for it.
+        if (isApplication(application)) result.window = reader.activeWindow(application.processIdentifier);
+        result.windowIsActive = result.window.has_value();
+        if (!result.window) result.window = focusedWindowWith(reader, application);
+        if (result.window) result.element = reader.focusedElement(*result.window);
     } catch (const std::exception&) {
     }
     return result;
@@ -106,6 +129,10 @@ Focus focus(const AccessibilityElement& application) {
 
 std::optional<std::string> target(const AccessibilityElement& element) {
     return ActivityAccessibility::target(attributes({"AXRole", "AXDescription", "AXTitle"}, element));
+}
+
+std::optional<std::string> target(AtspiTreeClient& reader, const AccessibilityElement& element) {
+    return ActivityAccessibility::target(attributes(reader, {"AXRole", "AXDescription", "AXTitle"}, element));
 }
 
 AccessibilityAttributes privacyAddresses(const AccessibilityElement& window) {
@@ -124,8 +151,24 @@ std::optional<ActivityWindowDescription> describeWindow(const AccessibilityEleme
                                                         const ActivityEventApplication& application,
                                                         const std::optional<AccessibilityElement>& targetElement,
                                                         const std::function<ObservationCapturePolicy()>& capturePolicy) {
-    return ActivityAccessibility::describeWindow(window, application, targetElement, capturePolicy, attributes,
-                                                 privacyAddresses, target);
+    return ActivityAccessibility::describeWindow(
+        window, application, targetElement, capturePolicy,
+        [](const std::vector<std::string>& names, const AccessibilityElement& element) { return attributes(names, element); },
+        privacyAddresses, [](const AccessibilityElement& element) { return target(element); });
+}
+
+std::optional<ActivityWindowDescription> describeWindow(AtspiTreeClient& reader, const AccessibilityElement& window,
+                                                        const ActivityEventApplication& application,
+                                                        const std::optional<AccessibilityElement>& targetElement,
+                                                        const std::function<ObservationCapturePolicy()>& capturePolicy) {
+    // The addresses are read afresh each time: a browser's are read twice, to see that the page
+    // did not change during the description.
+    return ActivityAccessibility::describeWindow(
+        window, application, targetElement, capturePolicy,
+        [&reader](const std::vector<std::string>& names, const AccessibilityElement& element) {
+            return attributes(reader, names, element);
+        },
+        privacyAddresses, [&reader](const AccessibilityElement& element) { return target(reader, element); });
 }
 
 }  // namespace tarvik::AtspiActivityAccessibility

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,30 @@ std::shared_ptr<GDBusConnection> accessibilityBus() {
     connectionInstance = std::move(connection);
     connectionAddress = *address;
     return connectionInstance;
+}
+
+namespace {
+
+void callRegistry(GDBusConnection* bus, const char* method, GVariant* parameters) {
+    constexpr int registryTimeoutMilliseconds = 1000;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                  "org.a11y.atspi.Registry", method, parameters, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, registryTimeoutMilliseconds, nullptr, &error);
+    if (reply) g_variant_unref(reply);
+    if (error) g_error_free(error);
+}
+
+}  // namespace
+
+void registerEvents(GDBusConnection* bus, std::span<const char* const> events) {
+    for (const char* event : events) {
+        callRegistry(bus, "RegisterEvent", g_variant_new("(s@ass)", event, g_variant_new_strv(nullptr, 0), ""));
+    }
+}
+
+void deregisterEvents(GDBusConnection* bus, std::span<const char* const> events) {
+    for (const char* event : events) callRegistry(bus, "DeregisterEvent", g_variant_new("(s)", event));
 }
 
 int errorCode(const GError* error) {
@@ -1110,9 +1135,16 @@ ReplyHandle AtspiCalls::call(const ObjectReference& object, const char* interfac
     return reply;
 }
 
+namespace {
+std::atomic<uint64_t> callsSentInProcess{0};
+}  // namespace
+
+uint64_t AtspiCalls::sentInProcess() { return callsSentInProcess.load(std::memory_order_relaxed); }
+
 void AtspiCalls::send(std::unique_ptr<Pending> pending) {
     ++inFlight_;
     ++statistics_.calls;
+    callsSentInProcess.fetch_add(1, std::memory_order_relaxed);
     if (inFlight_ > statistics_.mostInFlight) statistics_.mostInFlight = inFlight_;
     GVariant* parameters = pending->parameters;
     pending->parameters = nullptr;

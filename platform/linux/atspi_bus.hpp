@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,12 @@ std::shared_ptr<GDBusConnection> privateBus(GBusType type);
 // or the bus does not finish the handshake within `connectLimitMilliseconds`.
 inline constexpr int connectLimitMilliseconds = 2000;
 std::shared_ptr<GDBusConnection> privateBus(const std::string& address);
+
+// Asks the accessibility registry to have the applications send these events to `bus`'s
+// listeners (a toolkit sends only what some listener asked for), or to stop; each question waits
+// at most a second, and a refusal is not told: the events then simply do not come.
+void registerEvents(GDBusConnection* bus, std::span<const char* const> events);
+void deregisterEvents(GDBusConnection* bus, std::span<const char* const> events);
 
 // How a D-Bus failure reads as an accessibility error code: no reply or time-out is cannot
 // complete (the application does not answer), an unknown object or a vanished bus name is invalid
@@ -149,6 +156,9 @@ public:
 
     const CallStatistics& statistics() const { return statistics_; }
     GDBusConnection* connection() const { return connection_.get(); }
+    // How many calls every set of calls of this process has sent, on the bus and on the
+    // applications' own connections: what a piece of work costs the applications it asks.
+    static uint64_t sentInProcess();
 
 private:
     struct Pending;

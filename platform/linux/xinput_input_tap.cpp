@@ -9,14 +9,14 @@
 #undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 
-#include "capture/blocked_domain.hpp"
 #include "foundation/clock.hpp"
 #include "platform/linux/accessibility_read_thread.hpp"
-#include "platform/linux/atspi_activity_accessibility.hpp"
+#include "platform/linux/atspi_input_attribution.hpp"
 #include "platform/linux/input_key_naming.hpp"
 
 namespace tarvik {
@@ -25,32 +25,6 @@ namespace {
 
 constexpr uint32_t leftButton = 1;
 constexpr uint32_t rightButton = 3;
-
-// The application, window and element of an action; none when the action may not be recorded.
-std::optional<RawInputAction> attributed(RawInputAction action,
-                                         const std::function<ObservationCapturePolicy()>& capturePolicy) {
-    AtspiActivityAccessibility::Focus focus;
-    if (action.application.processIdentifier) {
-        if (const std::optional<AccessibilityElement> application =
-                AtspiActivityAccessibility::applicationElement(*action.application.processIdentifier)) {
-            focus = AtspiActivityAccessibility::focus(*application);
-        }
-    }
-    if (focus.window) {
-        const std::optional<ActivityWindowDescription> description =
-            AtspiActivityAccessibility::describeWindow(*focus.window, action.application, focus.element, capturePolicy);
-        if (!description) return std::nullopt;
-        action.application = description->application;
-        action.target = description->target;
-        return action;
-    }
-    // A browser's page cannot be checked against the blocked websites without its window.
-    if (BlockedDomain::isBrowser(action.application.bundleIdentifier) && !capturePolicy().blockedDomains.empty())
-        return std::nullopt;
-    action.target = focus.element ? AtspiActivityAccessibility::target(*focus.element) : std::nullopt;
-    return action;
-}
-
 }  // namespace
 
 struct XInputInputTap::Tap {
@@ -67,6 +41,10 @@ struct XInputInputTap::Tap {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     GSource* source = nullptr;
+    // Input that may move the focus before any application tells it (see AtspiInputAttribution).
+    std::atomic<uint64_t> focusMoves{0};
+    // Made, used and dropped on the read thread.
+    std::optional<AtspiInputAttribution> attribution;
 
     // Declared last so they go first: their blocks refer to the fields above.
     std::unique_ptr<AccessibilityReadThread> reads;
@@ -172,8 +150,11 @@ struct XInputInputTap::Tap {
                     .super = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_LOGO, XKB_STATE_MODS_EFFECTIVE) > 0};
                 const std::optional<InputKeyNaming::KeyAction> action =
                     InputKeyNaming::keyAction(xkb_state_key_get_one_sym(state, keycode), modifiers);
-                xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+                const xkb_state_component changed = xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
                 if (action) reportAction(action->kind, action->shortcutName);
+                // A key that types nothing and is no modifier (Tab, an arrow, Escape) may move
+                // the focus.
+                else if (changed == 0) focusMoves.fetch_add(1);
                 break;
             }
             case XCB_INPUT_RAW_KEY_RELEASE:
@@ -191,6 +172,8 @@ struct XInputInputTap::Tap {
     // On the listener thread: the cheap checks, then the wait for attribution.
     void reportAction(RawInputAction::Kind kind, std::string shortcutName) {
         const Date now = clock.now();
+        // Only a key that types text leaves the focus where it was.
+        if (kind != RawInputAction::Kind::character) focusMoves.fetch_add(1);
         if (!dependencies.capturePolicy().isEnabled) return;
         const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
         if (!frontmost) return;
@@ -209,12 +192,21 @@ struct XInputInputTap::Tap {
         if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
     }
 
-    // On the read thread, in input order.
+    // On the read thread, in input order: one action at a time, so that what the applications
+    // told meanwhile is heard before the next.
     void attributeWaiting() {
-        while (std::optional<RawInputAction> action = queue.take()) {
-            std::optional<RawInputAction> done = attributed(std::move(*action), dependencies.capturePolicy);
-            if (done) report(std::move(*done));
-        }
+        if (attributeNext() && queue.size() > 0) reads->perform([this] { attributeWaiting(); });
+    }
+
+    // Whether an action was waiting.
+    bool attributeNext() {
+        std::optional<RawInputAction> action = queue.take();
+        if (!action) return false;
+        if (!attribution) attribution.emplace(dependencies.capturePolicy);
+        // Read after the action: input since then only makes the attribution read again.
+        std::optional<RawInputAction> done = attribution->attributed(std::move(*action), focusMoves.load());
+        if (done) report(std::move(*done));
+        return true;
     }
 };
 
@@ -238,6 +230,9 @@ bool XInputInputTap::start(Report report) {
     tap->report = std::move(report);
     if (!tap->dependencies.workspace || !tap->dependencies.capturePolicy || !tap->connect()) return false;
     tap->reads = std::make_unique<AccessibilityReadThread>("Tarvik input activity reads");
+    // It asks the registry for the applications' events at once, so that they come before the
+    // first action does.
+    tap->reads->perform([raw = tap.get()] { raw->attribution.emplace(raw->dependencies.capturePolicy); });
     tap->listener = std::make_unique<AccessibilityReadThread>("Tarvik input tap");
     std::promise<void> listening;
     tap->listener->perform([raw = tap.get(), &listening] {
@@ -271,6 +266,11 @@ void XInputInputTap::stop() {
     stopped.get_future().wait();
     tap_->listener.reset();
     // Actions already waiting are still attributed and reported before the read thread ends.
+    tap_->reads->perform([raw = tap_.get()] {
+        while (raw->attributeNext()) {
+        }
+        raw->attribution.reset();
+    });
     tap_->reads.reset();
     tap_.reset();
 }
