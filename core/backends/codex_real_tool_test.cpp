@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <thread>
 
 #include "backends/codex_exec_runner.hpp"
 #include "backends/codex_installation.hpp"
@@ -197,6 +198,30 @@ TEST_F(RealCodexTest, ACallToAServiceOutOfReachFailsAsSuchLongBeforeItsTimeLimit
         std::cout << address << ": the call failed after " << seconds << " s\n";
         EXPECT_TRUE(contents(exec.temporaryRoot).empty());
     }
+}
+
+// A service reached through an address without WebSockets (a proxy, a gateway, a base address of
+// the person's own): the tool's WebSocket attempts are refused, it falls back to HTTPS, and the
+// answer comes 25 s after the request, long after its last report of reconnecting.
+TEST_F(RealCodexTest, ASlowServiceWithoutWebSocketsIsWaitedFor) {
+    writePrivateFile(person / "auth.json", R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-loopback"})");
+    writePrivateFile(person / "config.toml", "openai_base_url = \"" + service.origin() + "/v1\"\n");
+    service.respond("POST", "/v1/responses", [](const testing::HttpStandIn::Request&) {
+        std::this_thread::sleep_for(std::chrono::seconds(25));
+        return testing::HttpStandIn::Answer{.body = streamedAnswer(R"({"ok":true})"), .contentType = "text/event-stream"};
+    });
+    const auto controller = std::make_shared<CodexProcessController>(0.1);
+    CodexExecCall exec = call(controller);
+    exec.installation = {*tool};
+    exec.requestTimeout = 300;
+    controller->begin(exec.requestID);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(CodexExecRunner::runForDocument(exec), Json({{"ok", true}}));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "answered after " << seconds << " s\n";
+    // The WebSocket upgrades were asked for and turned away before the request went over HTTPS.
+    EXPECT_FALSE(service.requests("/v1/responses").empty());
+    EXPECT_EQ(service.requests("/v1/responses").back().method, "POST");
 }
 
 TEST_F(RealCodexTest, DiscoveryRunsWhereTheCallsRunAndLeavesThePersonsHomeAlone) {
