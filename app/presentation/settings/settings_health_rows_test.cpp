@@ -72,7 +72,9 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenCallsCouldNotReachTheAssista
         EXPECT_EQ(row.state, c.state);
         EXPECT_EQ(row.sentence, c.sentence);
         EXPECT_EQ(row.helpLink.has_value(), c.state == State::needsAttention);
-        if (c.sentence.starts_with(said)) EXPECT_TRUE(row.buttons.empty());
+        if (c.sentence.starts_with(said)) {
+            EXPECT_TRUE(row.buttons.empty());
+        }
     }
 }
 
