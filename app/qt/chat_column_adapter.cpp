@@ -42,6 +42,8 @@ bool ChatColumnAdapter::isThinking() const { return model_->isThinking(); }
 bool ChatColumnAdapter::isChatAvailable() const { return model_->isChatAvailable(); }
 bool ChatColumnAdapter::needsKey() const { return SampleTasks::isShown(model_->screenReadingHold(), model_->state().preferences); }
 
+QString ChatColumnAdapter::assistantSource() const { return qt(std::string(rawValue(model_->savedSource()))); }
+
 QString ChatColumnAdapter::statusMessage() const {
     const std::optional<ChatStatus> status = ChatColumn::status(*model_);
     return status ? qt(status->message) : QString();

@@ -27,6 +27,8 @@ class ChatColumnAdapter final : public QObject {
     Q_PROPERTY(bool isThinking READ isThinking NOTIFY changed)
     Q_PROPERTY(bool isChatAvailable READ isChatAvailable NOTIFY changed)
     Q_PROPERTY(bool needsKey READ needsKey NOTIFY changed)
+    // The chosen assistant source's stored name ("chatgpt", "key", "anthropic").
+    Q_PROPERTY(QString assistantSource READ assistantSource NOTIFY changed)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(QString statusActionTitle READ statusActionTitle NOTIFY changed)
     Q_PROPERTY(bool canLoadEarlier READ canLoadEarlier NOTIFY changed)
@@ -46,6 +48,7 @@ public:
     bool isThinking() const;
     bool isChatAvailable() const;
     bool needsKey() const;
+    QString assistantSource() const;
     QString statusMessage() const;
     QString statusActionTitle() const;
     bool canLoadEarlier() const;

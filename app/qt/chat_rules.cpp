@@ -15,8 +15,9 @@ QString ChatRules::submission(bool isChatAvailable, bool isThinking, const QStri
     return QString::fromStdString(ChatColumn::submission(isChatAvailable, isThinking, draft.toStdString()).value_or(""));
 }
 
-QString ChatRules::placeholder(bool isChatAvailable, bool needsKey) const {
-    return QString::fromStdString(ChatColumn::placeholder(isChatAvailable, needsKey));
+QString ChatRules::placeholder(bool isChatAvailable, bool needsKey, const QString& source) const {
+    const AssistantSource chosen = enumFromRaw<AssistantSource>(source.toStdString()).value_or(AssistantSource::chatGPT);
+    return QString::fromStdString(ChatColumn::placeholder(isChatAvailable, needsKey, chosen));
 }
 
 QVariantMap ChatRules::lastMessageChanged(bool isUser, bool awaitsReply, bool isNearBottom) const {

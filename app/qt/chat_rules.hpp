@@ -20,7 +20,8 @@ public:
     Q_INVOKABLE bool canSubmit(bool isChatAvailable, bool isThinking, const QString& draft) const;
     // The trimmed text to send, or an empty text when nothing may be sent.
     Q_INVOKABLE QString submission(bool isChatAvailable, bool isThinking, const QString& draft) const;
-    Q_INVOKABLE QString placeholder(bool isChatAvailable, bool needsKey) const;
+    // `source` is the chosen assistant source's stored name ("chatgpt", "key", "anthropic").
+    Q_INVOKABLE QString placeholder(bool isChatAvailable, bool needsKey, const QString& source) const;
     // {scroll, awaitsReply} after the conversation's last message changed.
     Q_INVOKABLE QVariantMap lastMessageChanged(bool isUser, bool awaitsReply, bool isNearBottom) const;
     Q_INVOKABLE bool isNearBottom(double contentY, double visibleHeight, double contentHeight) const;

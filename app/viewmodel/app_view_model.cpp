@@ -561,6 +561,13 @@ void AppViewModel::setCodexHealth(CodexHealthState health) {
     noteAssistantWorkedIfReady();
 }
 
+void AppViewModel::setCodexOutOfReach(std::optional<CodexOutOfReach> outOfReach) {
+    assertOnMain();
+    if (codexOutOfReach_ == outOfReach) return;
+    codexOutOfReach_ = std::move(outOfReach);
+    publish(ViewModelField::codexHealth);
+}
+
 void AppViewModel::setSelectedSettingsTab(TarvikSettingsTab tab) {
     assertOnMain();
     selectedSettingsTab_ = tab;

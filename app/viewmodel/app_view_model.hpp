@@ -395,6 +395,9 @@ public:
     void setHotKeyErrorMessage(std::optional<std::string> message);
     const CodexHealthState& codexHealth() const { return codexHealth_; }
     void setCodexHealth(CodexHealthState health);
+    // The last Codex call's failure to reach the model service, published as `codexHealth`; none
+    // once a call reached it, and after the source changes.
+    const std::optional<CodexOutOfReach>& codexOutOfReach() const { return codexOutOfReach_; }
     bool isChatAvailable() const { return isChatAvailable_; }
     bool isThinking() const { return isThinking_; }
     bool canLoadEarlierMessages() const { return canLoadEarlierMessages_; }
@@ -414,7 +417,13 @@ public:
     static std::string usageLimitedMessage(std::optional<Date> resetsAt, const std::string& timeZone = {},
                                            const std::string& locale = {});
     static bool shouldRetryForegroundCodexFailure(const std::exception_ptr& error, double elapsedSeconds);
+    // A call that could not reach the model service gets the general sentence and, after it,
+    // `CodexOutOfReach::line` with the tool's words.
     static std::string chatFailureMessage(const std::exception_ptr& error);
+    // Why a model call failed, as the person reads it: the Codex tool's own last error where it
+    // gave one ("Codex said: …"), the service's sentence for the key routes; none when nothing
+    // says why. At most 240 characters.
+    static std::optional<std::string> callFailureReason(const std::exception_ptr& error);
     static bool isKeyProblemShownInStatus(const std::exception_ptr& error);
     static std::string joinedTitles(const std::vector<std::string>& titles);
     static std::string historyClearConfirmationMessage(const HistoryClearPreview& preview);
@@ -708,6 +717,11 @@ private:
     void assertOnMain() const;
     void publish(ViewModelField field) { changed_.emit(field); }
     void putStateBack(TarvikState remembered, bool clearsTodoChange);
+    // After a model call: keeps why it could not reach the model service when `error` is a Codex
+    // failure of that kind; forgets it when the call was answered (no `error`) or the service
+    // refused it; other failures change nothing.
+    void noteCodexReach(const std::exception_ptr& error);
+    void setCodexOutOfReach(std::optional<CodexOutOfReach> outOfReach);
     // The save-failure text while the last save failed, a write is held or the evidence
     // generation could not be activated; none otherwise.
     void refreshPersistenceError();
@@ -804,6 +818,7 @@ private:
     CompanionInputActivityStatus inputActivityStatus_ = CompanionInputActivityStatus::permissionRequired;
     bool isChatAvailable_ = false;
     CodexHealthState codexHealth_;
+    std::optional<CodexOutOfReach> codexOutOfReach_;
     bool assistantSourceIsChosen_ = false;
     bool isThinking_ = false;
     ObservationStatus observationStatus_;

@@ -275,6 +275,7 @@ void AppViewModel::clearDiscoveryRetry() {
 // A source or model change: no brain, no chat, and the assistant found again from scratch.
 void AppViewModel::dropBrainForChange() {
     setBrain(nullptr);
+    setCodexOutOfReach(std::nullopt);
     setCodexHealth(CodexHealthState::Recovering{});
 }
 

@@ -191,6 +191,37 @@ TEST(ChatSendTest, EmptyRepliesAndKeyProblems) {
     }
 }
 
+TEST(ChatSendTest, AQuestionThatCouldNotReachTheAssistantSaysWhyUntilOneGetsThrough) {
+    ChatRig rig;
+    AppViewModel& model = rig.make();
+    // The tool reconnected, then waited for the network, and was stopped: no quick retry.
+    rig.brain->failWith(codexFailure(CodexBrainError::commandFailed(
+        15,
+        "2026-12-17T12:52:58.945769Z ERROR codex_api::endpoint::responses_websocket: failed to connect to Responses "
+        "WebSocket stage=Unknown\n"
+        R"({"type":"turn.started"})" "\n"
+        R"json({"type":"error","message":"Reconnecting... waiting for network (Connection failed: error sending request)"})json",
+        CodexServiceRefusal::unreachable)));
+    rig.brain->answerWith(replying("Answer."));
+    rig.brain->whileAnswering([&rig](const BrainRequest&) { rig.clock->advance(12); });
+
+    model.send("Plan my afternoon");
+    rig.settle();
+    EXPECT_EQ(rig.brain->asked().size(), 1u);
+    EXPECT_EQ(rig.last().text, std::string(genericFailure) +
+                                   " Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting "
+                                   "for network (Connection failed: error sending request).");
+    EXPECT_TRUE(model.canRetry(rig.last()));
+    EXPECT_TRUE(model.isChatAvailable());
+    EXPECT_EQ(model.codexOutOfReach(),
+              CodexOutOfReach{"Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"});
+
+    model.retryFailedChatRequest();
+    rig.settle();
+    EXPECT_EQ(rig.last().text, "Answer.");
+    EXPECT_EQ(model.codexOutOfReach(), std::nullopt);
+}
+
 TEST(ChatSendTest, CancelWhileThinkingDropsTheAnswer) {
     ChatRig rig;
     AppViewModel& model = rig.make();

@@ -154,11 +154,13 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     const CodexBrainError* codex = thrownAs<CodexBrainError>(error);
     if (!codex) co_return false;
     if (codex->kind() == CodexBrainError::Case::canceled) co_return true;
+    noteCodexReach(error);
     noteBackgroundReasoningFailed(now, std::nullopt);
     logCodexFailure(*codex, backgroundCodexFailureCount_ > 2);
     // The service named the cause: said as such, not rediscovered, since an API-key sign-in
     // passes every check of discovery and would read as ready again. A service out of reach is
-    // only counted: the tool is sound, and the count turns the health to recovering in time.
+    // counted, and its words shown beside the health: the tool is sound, and the count turns the
+    // health to recovering in time.
     if (const std::optional<CodexServiceRefusal> refusal = codex->refusal()) {
         switch (*refusal) {
             case CodexServiceRefusal::signInRejected:
@@ -190,8 +192,23 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     co_return true;
 }
 
+void AppViewModel::noteCodexReach(const std::exception_ptr& error) {
+    if (!error) {
+        setCodexOutOfReach(std::nullopt);
+        return;
+    }
+    const CodexBrainError* codex = thrownAs<CodexBrainError>(error);
+    if (!codex || !codex->refusal()) return;
+    if (*codex->refusal() == CodexServiceRefusal::unreachable) {
+        setCodexOutOfReach(CodexOutOfReach{callFailureReason(error)});
+    } else {
+        setCodexOutOfReach(std::nullopt);
+    }
+}
+
 void AppViewModel::noteBackgroundReasoningSucceeded() {
     assertOnMain();
+    noteCodexReach(nullptr);
     nextFailureRediscoveryAt_.reset();
     backgroundReasoningRetryAt_.reset();
     failureRediscoveryCount_ = 0;

@@ -2,15 +2,12 @@
 // satisfied, finishing setup, starting activity recording once reading is allowed, and the
 // first look that proposes one row from the open windows.
 
-#include <algorithm>
 #include <cstdio>
 
 #include "backends/codex_brain_error.hpp"
-#include "backends/codex_exec_runner.hpp"
 #include "capture/capture_privacy.hpp"
 #include "capture/screen_observer_error.hpp"
 #include "foundation/log.hpp"
-#include "foundation/text.hpp"
 #include "viewmodel/app_view_model.hpp"
 #include "viewmodel/thrown_error.hpp"
 
@@ -26,42 +23,6 @@ std::string seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f sec", value);
     return text;
-}
-
-// The longest reason the setup page quotes: the tool's last error can be a long line.
-constexpr size_t reasonLimit = 240;
-
-// Why the first look's call failed, as the person reads it: the Codex tool's own last error
-// where it gave one, the service's sentence for the key routes; none when nothing says why.
-std::optional<std::string> unreachableReason(const std::exception_ptr& error) {
-    std::string reason;
-    if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
-        switch (codex->kind()) {
-            case CodexBrainError::Case::timedOut: return "It did not answer within 30 seconds.";
-            case CodexBrainError::Case::commandFailed: {
-                // The details hold standard error, then the event stream: the tool's own lines
-                // are the fallback, never an event line.
-                std::string lines;
-                for (size_t start = 0; start < codex->text().size();) {
-                    const size_t end = std::min(codex->text().find('\n', start), codex->text().size());
-                    const std::string line = codex->text().substr(start, end - start);
-                    if (!text::trimmingWhiteSpaceAndNewlines(line).starts_with('{')) lines += line + "\n";
-                    start = end + 1;
-                }
-                const std::string said = CodexExecRunner::lastError(codex->text(), lines);
-                if (!said.empty() && said != CodexExecRunner::noDiagnosticOutput) reason = "Codex said: " + said;
-                break;
-            }
-            case CodexBrainError::Case::launchFailed: reason = "Codex could not start: " + codex->text(); break;
-            default: reason = codex->what(); break;
-        }
-    } else if (const Error* other = thrownAs<Error>(error)) {
-        reason = other->what();
-    }
-    reason = text::trimmingWhiteSpaceAndNewlines(reason);
-    if (reason.empty()) return std::nullopt;
-    if (text::graphemeCount(reason) > reasonLimit) reason = text::prefixGraphemes(reason, reasonLimit) + "\u2026";
-    return reason;
 }
 
 }  // namespace
@@ -219,9 +180,11 @@ MainTask<AppViewModel::FirstResultAttempt> AppViewModel::attemptFirstResult() {
         attempt.outcome = codex && codex->kind() == CodexBrainError::Case::timedOut
                               ? FirstResultQuietReason::callTimedOut
                               : FirstResultQuietReason::callFailed;
-        attempt.callProblem = unreachableReason(callError);
+        attempt.callProblem = callFailureReason(callError);
+        noteCodexReach(callError);
         co_return attempt;
     }
+    noteCodexReach(nullptr);
     std::visit([&](auto outcome) { attempt.outcome = outcome; }, FirstLook::checked(response, request));
     co_return attempt;
 }

@@ -3,11 +3,13 @@
 
 #include "backends/anthropic_transport.hpp"
 #include "backends/codex_brain_error.hpp"
+#include "backends/codex_exec_runner.hpp"
 #include "backends/codex_installation.hpp"
 #include "backends/openrouter_transport.hpp"
 #include "backup/backup_manifest.hpp"
 #include "backup/backup_restore.hpp"
 #include "foundation/calendar.hpp"
+#include "foundation/text.hpp"
 #include "viewmodel/app_view_model.hpp"
 #include "viewmodel/thrown_error.hpp"
 
@@ -16,6 +18,9 @@ namespace {
 
 constexpr std::string_view tooMuchOpenWork =
     "I couldn't send that. There's too much open work for me to read at once. Nothing was changed.";
+
+// The longest reason quoted: the tool's last error can be a long line.
+constexpr size_t reasonLimit = 240;
 
 }  // namespace
 
@@ -64,6 +69,10 @@ bool AppViewModel::shouldRetryForegroundCodexFailure(const std::exception_ptr& e
 
 std::string AppViewModel::chatFailureMessage(const std::exception_ptr& error) {
     if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
+        if (codex->refusal() == CodexServiceRefusal::unreachable) {
+            return "I couldn't finish that request. Nothing was changed. Try again when you're ready. " +
+                   CodexOutOfReach{callFailureReason(error)}.line();
+        }
         switch (codex->kind()) {
             case CodexBrainError::Case::promptTooLarge: return std::string(tooMuchOpenWork);
             case CodexBrainError::Case::executableNotFound:
@@ -77,6 +86,37 @@ std::string AppViewModel::chatFailureMessage(const std::exception_ptr& error) {
         if (anthropic->kind() == AnthropicError::Case::requestTooLarge) return std::string(tooMuchOpenWork);
     }
     return "I couldn't finish that request. Nothing was changed. Try again when you're ready.";
+}
+
+std::optional<std::string> AppViewModel::callFailureReason(const std::exception_ptr& error) {
+    std::string reason;
+    if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
+        switch (codex->kind()) {
+            case CodexBrainError::Case::timedOut: return "It did not answer within 30 seconds.";
+            case CodexBrainError::Case::commandFailed: {
+                // The details hold standard error, then the event stream: the tool's own lines
+                // are the fallback, never an event line.
+                std::string lines;
+                for (size_t start = 0; start < codex->text().size();) {
+                    const size_t end = std::min(codex->text().find('\n', start), codex->text().size());
+                    const std::string line = codex->text().substr(start, end - start);
+                    if (!text::trimmingWhiteSpaceAndNewlines(line).starts_with('{')) lines += line + "\n";
+                    start = end + 1;
+                }
+                const std::string said = CodexExecRunner::lastError(codex->text(), lines);
+                if (!said.empty() && said != CodexExecRunner::noDiagnosticOutput) reason = "Codex said: " + said;
+                break;
+            }
+            case CodexBrainError::Case::launchFailed: reason = "Codex could not start: " + codex->text(); break;
+            default: reason = codex->what(); break;
+        }
+    } else if (const Error* other = thrownAs<Error>(error)) {
+        reason = other->what();
+    }
+    reason = text::trimmingWhiteSpaceAndNewlines(reason);
+    if (reason.empty()) return std::nullopt;
+    if (text::graphemeCount(reason) > reasonLimit) reason = text::prefixGraphemes(reason, reasonLimit) + "\u2026";
+    return reason;
 }
 
 bool AppViewModel::isKeyProblemShownInStatus(const std::exception_ptr& error) {

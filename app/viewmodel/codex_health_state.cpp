@@ -54,4 +54,12 @@ std::optional<std::string> CodexHealthState::Recovering::line() const {
     return "Codex cannot start: " + said + (ends ? "" : ".") + " Fix this, then check again.";
 }
 
+std::string CodexOutOfReach::line() const {
+    std::string line(couldNotReachAssistant);
+    if (reason) line += " \u2014 " + *reason;
+    // A reason cut short ends in an ellipsis, which ends it well enough.
+    if (!line.ends_with('.') && !line.ends_with('!') && !line.ends_with('?') && !line.ends_with("\u2026")) line += ".";
+    return line;
+}
+
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "backends/assistant_model.hpp"
@@ -75,6 +76,21 @@ struct CodexHealthState {
     }
 
     bool operator==(const CodexHealthState&) const = default;
+};
+
+// How a failed model call that never reached the assistant is headed, on setup's first look and
+// wherever the person is told of one.
+inline constexpr std::string_view couldNotReachAssistant = "Tarvik could not reach the assistant";
+
+// A Codex call could not reach the model service (its tool kept reconnecting, or waited for the
+// network), so the assistant is not ready whatever discovery found; kept until a call reaches it.
+struct CodexOutOfReach {
+    // Why, in the tool's own words ("Codex said: …"); none when it said nothing.
+    std::optional<std::string> reason{};
+    bool operator==(const CodexOutOfReach&) const = default;
+
+    // "Tarvik could not reach the assistant — Codex said: …", ending as a sentence.
+    std::string line() const;
 };
 
 }  // namespace tarvik

@@ -112,6 +112,23 @@ TEST(ViewModelTextsTest, ChatFailures) {
          "I couldn't send that. There's too much open work for me to read at once. Nothing was changed."},
         {thrown(CodexBrainError::executableNotFound()), 1, false,
          "I can't reach Codex yet. Nothing was changed. Try again when Codex is ready."},
+        // Out of reach: the tool's own words after the sentence, so a network or proxy problem
+        // reads as one.
+        {thrown(CodexBrainError::commandFailed(
+             15,
+             "failed to connect to Responses WebSocket\n"
+             R"json({"type":"error","message":"Reconnecting... 5/5 (stream disconnected before completion: Connection refused (os error 111))"})json",
+             CodexServiceRefusal::unreachable)),
+         12, false,
+         generic + " Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... 5/5 (stream "
+                   "disconnected before completion: Connection refused (os error 111))."},
+        {thrown(CodexBrainError::commandFailed(15, "", CodexServiceRefusal::unreachable)), 12, false,
+         generic + " Tarvik could not reach the assistant."},
+        // The service answered, or the tool failed on its own: the sentence alone.
+        {thrown(CodexBrainError::commandFailed(1, "unexpected status 401 Unauthorized",
+                                               CodexServiceRefusal::signInRejected)),
+         12, false, generic},
+        {thrown(CodexBrainError::commandFailed(1, "crashed")), 12, false, generic},
         {thrown(std::runtime_error("other")), 1, false, generic},
         {thrown(AnthropicError::requestTooLarge(300'000, 200'000)), 1, false,
          "I couldn't send that. There's too much open work for me to read at once. Nothing was changed."},

@@ -68,6 +68,8 @@ FoldersInUse& foldersInUse() {
 constexpr double reachCheckInterval = 0.5;
 // An event line longer than this is an answer or a step of the turn, never a reconnect report.
 constexpr size_t longestReportLine = 16384;
+// How the tool's note that it gave up on WebSockets begins.
+constexpr std::string_view fallbackNote = "Falling back from WebSockets to HTTPS";
 
 // The bytes a file gained since `offset`, which moves past them.
 std::string readAppended(int descriptor, off_t& offset) {
@@ -123,10 +125,18 @@ void ReachWatch::readLine(std::string_view line, double now) {
         if (report_.starts_with("Reconnecting... waiting for network")) waitsForNetwork_ = true;
         return;
     }
-    // The tool's notes of how it reconnects (falling back from WebSockets to HTTPS) are not
-    // answers either.
+    // The tool's notes of how it reconnects are not answers either. Falling back from WebSockets
+    // to HTTPS, it has given up on the transport it could not reach the service with and sends
+    // the request the other way, which may take as long as the answer does: only a report that
+    // it reconnects again starts the clock anew.
     if (type == "item.completed" && event.contains("item") && event["item"].is_object() &&
         event["item"].value("type", "") == "error") {
+        const Json& message = event["item"].contains("message") ? event["item"]["message"] : Json();
+        if (message.is_string() && message.get<std::string>().starts_with(fallbackNote)) {
+            reconnectingSince_.reset();
+            waitsForNetwork_ = false;
+            report_.clear();
+        }
         return;
     }
     reconnectingSince_.reset();

@@ -137,7 +137,9 @@ inline constexpr double reconnectingLimit = 20;
 
 // Follows the tool's JSON event stream while it runs, for its reports that it cannot reach its
 // model service: "Reconnecting... n/m (stream disconnected before completion: …)" while it
-// retries, and "Reconnecting... waiting for network (…)" once its own retries are spent.
+// retries, and "Reconnecting... waiting for network (…)" once its own retries are spent. Its note
+// "Falling back from WebSockets to HTTPS transport." ends the reconnecting it reported before:
+// the request is then under way over HTTPS, and only the call's time-out ends a slow answer.
 class ReachWatch {
 public:
     // Reads the next bytes of the stream, seen at `now` (seconds on any steady clock); a line may

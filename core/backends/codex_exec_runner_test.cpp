@@ -242,9 +242,18 @@ TEST(CodexExecRunner, TheToolIsOutOfReachOnceItWaitsForTheNetworkOrOnlyReconnect
                                        "address information: Name does not resolve)";
     const std::string retrying = error(retryingReport);
     const std::string waiting = error("Reconnecting... waiting for network (Connection failed: error sending request)");
-    const std::string fallback = R"({"type":"item.completed","item":{"id":"item_0","type":"error",)"
-                                 R"("message":"Falling back from WebSockets to HTTPS transport."}})"
-                                 "\n";
+    const auto fallbackFrom = [](const std::string& cause) {
+        return Json{{"type", "item.completed"},
+                    {"item", {{"id", "item_0"}, {"type", "error"},
+                              {"message", "Falling back from WebSockets to HTTPS transport. " + cause}}}}
+                   .dump() +
+               "\n";
+    };
+    const std::string fallback = fallbackFrom("Connection refused (os error 111)");
+    const std::string webSocket404 = "unexpected status 404 Not Found: Unknown error, url: ws://127.0.0.1:9/v1/responses";
+    const auto noWebSocket = [&](int attempt) {
+        return error("Reconnecting... " + std::to_string(attempt) + "/5 (" + webSocket404 + ")");
+    };
     const std::string answering = R"({"type":"item.completed","item":{"id":"item_1","type":"agent_message",)"
                                   R"("text":"{}"}})"
                                   "\n";
@@ -264,8 +273,25 @@ TEST(CodexExecRunner, TheToolIsOutOfReachOnceItWaitsForTheNetworkOrOnlyReconnect
          std::nullopt},
         {"waits for the network", {{retrying + fallback + waiting, 1}}, 1,
          "Reconnecting... waiting for network (Connection failed: error sending request)"},
-        {"reconnecting, within the limit", {{retrying, 1}, {fallback, 5}}, 1 + limit - 0.5, std::nullopt},
-        {"reconnecting, past the limit", {{retrying, 1}, {fallback + retrying, 5}}, 1 + limit, retryingReport},
+        {"reconnecting, within the limit", {{retrying, 1}, {retrying, 5}}, 1 + limit - 0.5, std::nullopt},
+        {"reconnecting, past the limit", {{retrying, 1}, {retrying, 5}}, 1 + limit, retryingReport},
+        // A service without WebSockets, as the tool reaches it: four refused upgrades, the note
+        // at 7.2 s, then nothing until the answer, due 25 s after the request.
+        {"fell back to HTTPS, the answer takes its time",
+         {{noWebSocket(2), 0.9}, {noWebSocket(3), 1.4}, {noWebSocket(4), 2.1}, {noWebSocket(5), 3.7},
+          {fallbackFrom(webSocket404), 7.2}},
+         32, std::nullopt},
+        {"fell back to HTTPS, then reconnects past the limit", {{retrying, 1}, {fallback, 7}, {retrying, 8}}, 8 + limit,
+         retryingReport},
+        {"fell back to HTTPS, then reconnects within the limit", {{retrying, 1}, {fallback, 7}, {retrying, 8}},
+         8 + limit - 0.5, std::nullopt},
+        // A refused port, a name that does not resolve, a refused proxy: the tool waits for the
+        // network 10 s after it started.
+        {"refused, then waits for the network",
+         {{retrying, 0.8}, {fallback, 6.9}, {error("Reconnecting... waiting for network (Connection failed: error "
+                                                   "sending request)"),
+                                             10}},
+         10, "Reconnecting... waiting for network (Connection failed: error sending request)"},
         {"the turn went on after reconnecting", {{retrying + waiting, 1}, {answering, 2}}, 100, std::nullopt},
         {"a report in pieces", {{waiting.substr(0, 30), 1}, {waiting.substr(30), 2}}, 2,
          "Reconnecting... waiting for network (Connection failed: error sending request)"},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <thread>
 
 #include "backends/codex_exec_runner.hpp"
 #include "backends/codex_installation.hpp"
@@ -57,6 +58,20 @@ protected:
             .environment = environment,
             .codexHome = folder / "data" / "Codex",
         };
+    }
+
+    // A call of the tool itself, sent where the person's config.toml says, with the chat's time
+    // limit; begun.
+    CodexExecCall callAsConfigured(const std::shared_ptr<CodexProcessController>& controller) {
+        CodexExecCall exec = call(controller);
+        exec.installation = {*tool};
+        exec.requestTimeout = 300;
+        controller->begin(exec.requestID);
+        return exec;
+    }
+
+    static double secondsSince(std::chrono::steady_clock::time_point started) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
 
     // Every file and folder under `root`, relative to it.
@@ -179,11 +194,7 @@ TEST_F(RealCodexTest, ACallToAServiceOutOfReachFailsAsSuchLongBeforeItsTimeLimit
     for (const std::string address : {"http://127.0.0.1:9/v1", "http://tarvik-unreachable.invalid/v1"}) {
         SCOPED_TRACE(address);
         writePrivateFile(person / "config.toml", "openai_base_url = \"" + address + "\"\n");
-        const auto controller = std::make_shared<CodexProcessController>(0.1);
-        CodexExecCall exec = call(controller);
-        exec.installation = {*tool};
-        exec.requestTimeout = 300;
-        controller->begin(exec.requestID);
+        const CodexExecCall exec = callAsConfigured(std::make_shared<CodexProcessController>(0.1));
         const auto started = std::chrono::steady_clock::now();
         try {
             CodexExecRunner::runForDocument(exec);
@@ -192,11 +203,31 @@ TEST_F(RealCodexTest, ACallToAServiceOutOfReachFailsAsSuchLongBeforeItsTimeLimit
             EXPECT_EQ(error.kind(), CodexBrainError::Case::commandFailed) << error.what();
             EXPECT_EQ(error.refusal(), CodexServiceRefusal::unreachable) << error.what();
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds = secondsSince(started);
         RecordProperty(address + " seconds", std::to_string(seconds));
         std::cout << address << ": the call failed after " << seconds << " s\n";
         EXPECT_TRUE(contents(exec.temporaryRoot).empty());
     }
+}
+
+// A service reached through an address without WebSockets (a proxy, a gateway, a base address of
+// the person's own): the tool's WebSocket attempts are refused, it falls back to HTTPS, and the
+// answer comes 25 s after the request, long after its last report of reconnecting.
+TEST_F(RealCodexTest, ASlowServiceWithoutWebSocketsIsWaitedFor) {
+    writePrivateFile(person / "config.toml", "openai_base_url = \"" + service.origin() + "/v1\"\n");
+    service.respond("POST", "/v1/responses", [](const testing::HttpStandIn::Request&) {
+        std::this_thread::sleep_for(std::chrono::seconds(25));
+        return testing::HttpStandIn::Answer{.body = streamedAnswer(R"({"ok":true})"), .contentType = "text/event-stream"};
+    });
+    const CodexExecCall exec = callAsConfigured(std::make_shared<CodexProcessController>(0.1));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(CodexExecRunner::runForDocument(exec), Json({{"ok", true}}));
+    std::cout << "answered after " << secondsSince(started) << " s\n";
+    // The WebSocket upgrades were asked for and turned away before the request went over HTTPS.
+    const std::vector<testing::HttpStandIn::Request> requests = service.requests("/v1/responses");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests.front().method, "GET");
+    EXPECT_EQ(requests.back().method, "POST");
 }
 
 TEST_F(RealCodexTest, DiscoveryRunsWhereTheCallsRunAndLeavesThePersonsHomeAlone) {

@@ -46,8 +46,14 @@ std::optional<std::string> submission(bool isChatAvailable, bool isThinking, std
     return text::trimmingWhiteSpaceAndNewlines(draft);
 }
 
-std::string placeholder(bool isChatAvailable, bool needsKey) {
-    return isChatAvailable || needsKey ? "Talk to Tarvik\u2026" : "Connecting to Codex\u2026";
+std::string placeholder(bool isChatAvailable, bool needsKey, AssistantSource source) {
+    if (isChatAvailable || needsKey) return "Talk to Tarvik\u2026";
+    switch (source) {
+        case AssistantSource::chatGPT: break;
+        case AssistantSource::key: return "Connecting to OpenRouter\u2026";
+        case AssistantSource::anthropic: return "Connecting to Claude\u2026";
+    }
+    return "Connecting to Codex\u2026";
 }
 
 bool AutoScrollPolicy::lastMessageChanged(MessageRole role, bool nearBottom) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/date.hpp"
+#include "model/assistant_source.hpp"
 #include "model/chat_message.hpp"
 
 namespace tarvik {
@@ -36,7 +37,9 @@ std::string actionTitle(ChatStatusAction action);
 bool canSubmit(bool isChatAvailable, bool isThinking, std::string_view draft);
 // The text to send for `draft` (trimmed), or none when nothing may be sent.
 std::optional<std::string> submission(bool isChatAvailable, bool isThinking, std::string_view draft);
-std::string placeholder(bool isChatAvailable, bool needsKey);
+// "Talk to Tarvik…" once the chat is available or a key is needed; until then "Connecting to"
+// and the chosen assistant.
+std::string placeholder(bool isChatAvailable, bool needsKey, AssistantSource source);
 
 // Whether the conversation scrolls to its new last message. A message of the person's own
 // starts waiting for a reply; the next message from anyone else ends the wait and is followed

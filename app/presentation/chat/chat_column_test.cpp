@@ -64,9 +64,25 @@ TEST(ChatColumnTest, TheComposerSendsTrimmedTextOnlyWhenAllowed) {
         EXPECT_EQ(ChatColumn::submission(c.available, c.thinking, c.draft), c.sent) << c.name;
         EXPECT_EQ(ChatColumn::canSubmit(c.available, c.thinking, c.draft), c.sent.has_value()) << c.name;
     }
-    EXPECT_EQ(ChatColumn::placeholder(true, false), "Talk to Tarvik\u2026");
-    EXPECT_EQ(ChatColumn::placeholder(false, true), "Talk to Tarvik\u2026");
-    EXPECT_EQ(ChatColumn::placeholder(false, false), "Connecting to Codex\u2026");
+}
+
+TEST(ChatColumnTest, TheFieldNamesTheAssistantItWaitsFor) {
+    struct Case {
+        bool available;
+        bool needsKey;
+        AssistantSource source;
+        std::string placeholder;
+    };
+    const Case cases[] = {
+        {true, false, AssistantSource::chatGPT, "Talk to Tarvik\u2026"},
+        {false, true, AssistantSource::key, "Talk to Tarvik\u2026"},
+        {false, false, AssistantSource::chatGPT, "Connecting to Codex\u2026"},
+        {false, false, AssistantSource::key, "Connecting to OpenRouter\u2026"},
+        {false, false, AssistantSource::anthropic, "Connecting to Claude\u2026"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChatColumn::placeholder(c.available, c.needsKey, c.source), c.placeholder) << rawValue(c.source);
+    }
 }
 
 TEST(ChatColumnTest, TheConversationFollowsAwaitedRepliesAndTheNearEnd) {

@@ -5,6 +5,7 @@
 
 #include "presentation/tasks/sample_tasks.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
+#include "viewmodel/codex_health_state.hpp"
 
 namespace tarvik::OnboardingPages {
 
@@ -190,7 +191,7 @@ OnboardingFirstResultHeading firstResultHeading(const OnboardingFirstResultPhase
         case Kind::quiet: return {"Tarvik is reading now", "Your rows come as you work.", ""};
         case Kind::sample: return {"Rows look like this", "", ""};
         case Kind::unreachable:
-            return {"Tarvik could not reach the assistant", phase.reason.value_or("Nothing came back from it."),
+            return {std::string(couldNotReachAssistant), phase.reason.value_or("Nothing came back from it."),
                     "Try Again"};
     }
     return {};

@@ -27,6 +27,13 @@ AssistantStatusLine chatGPTLine(const AssistantSettingsInput& input) {
     const std::optional<CodexHealthState>& health =
         chosen ? std::optional(input.codexHealth) : input.status.unchosenChatGPTHealth;
     if (!health) return checking;
+    const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health->value);
+    if (chosen && input.codexOutOfReach &&
+        (health->is<CodexHealthState::Ready>() || (recovering && !recovering->line()))) {
+        std::string line = input.codexOutOfReach->line();
+        if (input.unusedCodexServiceSettings) line += " " + *input.unusedCodexServiceSettings;
+        return {std::move(line), problem};
+    }
     if (health->is<CodexHealthState::Ready>()) {
         std::string line = "Signed in. Uses your ChatGPT plan.";
         if (chosen && input.unusedCodexServiceSettings) line += " " + *input.unusedCodexServiceSettings;
@@ -39,7 +46,7 @@ AssistantStatusLine chatGPTLine(const AssistantSettingsInput& input) {
         health->is<CodexHealthState::CodexOutdated>()) {
         return {*AppViewModel::actionableCodexMessage(*health), problem};
     }
-    if (const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health->value)) {
+    if (recovering) {
         if (std::optional<std::string> line = recovering->line()) return {std::move(*line), problem};
     }
     return checking;
@@ -133,6 +140,7 @@ AssistantSettingsPresentation AssistantSettingsPresentation::of(const AssistantS
 AssistantSettingsInput AssistantSettingsCopy::input(const AppViewModel& model) {
     return {.source = model.savedSource(),
             .codexHealth = model.codexHealth(),
+            .codexOutOfReach = model.codexOutOfReach(),
             .lastReadKeyStatus = model.lastReadKeyStatus(),
             .status = model.assistantSettingsStatus(),
             .unusedCodexServiceSettings = unusedCodexServiceSettings(model),

@@ -54,6 +54,8 @@ struct AssistantKeyUsage {
 struct AssistantSettingsInput {
     AssistantSource source = AssistantSource::chatGPT;
     CodexHealthState codexHealth{};
+    // The last Codex call could not reach the model service.
+    std::optional<CodexOutOfReach> codexOutOfReach{};
     std::optional<OpenRouterKeyStatus> lastReadKeyStatus{};
     AssistantSettingsStatus status{};
     // What the person set for reaching the model service that Tarvik does not use, and why.

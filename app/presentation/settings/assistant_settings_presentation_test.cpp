@@ -81,6 +81,42 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhetherCodexWasFoundAnd
     }
 }
 
+TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhenCallsCouldNotReachTheAssistant) {
+    const CodexOutOfReach outOfReach{
+        "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"};
+    const Line said{"Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for network "
+                    "(Connection failed: error sending request).",
+                    Tone::attention};
+    struct Case {
+        std::string name;
+        AssistantSource source;
+        CodexHealthState health;
+        Line line;
+    };
+    const std::vector<Case> cases = {
+        {"ready by discovery", AssistantSource::chatGPT, CodexHealthState::Ready{}, said},
+        {"recovering after repeated failures", AssistantSource::chatGPT, CodexHealthState::Recovering{}, said},
+        // What the person has to fix first keeps its sentence.
+        {"signed out", AssistantSource::chatGPT, CodexHealthState::SignedOut{},
+         {"Codex is signed out. Run codex login and sign in.", Tone::attention}},
+        {"ChatGPT not chosen", AssistantSource::key, CodexHealthState::Ready{},
+         {"Signed in. Uses your ChatGPT plan.", Tone::good}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssistantSettingsStatus status = bothSaved();
+        if (c.source != AssistantSource::chatGPT) status.unchosenChatGPTHealth = c.health;
+        AssistantSettingsInput shown = input(c.source, c.health, status);
+        shown.codexOutOfReach = outOfReach;
+        EXPECT_EQ(AssistantSettingsPresentation::of(shown).chatGPT, c.line);
+    }
+    // The tool said nothing.
+    AssistantSettingsInput silent = input(AssistantSource::chatGPT, CodexHealthState::Ready{}, bothSaved());
+    silent.codexOutOfReach = CodexOutOfReach{};
+    EXPECT_EQ(AssistantSettingsPresentation::of(silent).chatGPT,
+              (Line{"Tarvik could not reach the assistant.", Tone::attention}));
+}
+
 TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhatOfThePersonsCodexSettingsIsNotUsed) {
     const std::string unused = "Tarvik does not use the model provider \"corp\" of your Codex config.toml: Tarvik "
                                "does not pass on its auth setting.";

@@ -60,7 +60,14 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
     };
     const CodexHealthState& health = input.codexHealth;
     if (input.assistantSource == AssistantSource::chatGPT) {
-        if (health.is<CodexHealthState::Ready>()) {
+        const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health.value);
+        if (input.codexOutOfReach && (health.is<CodexHealthState::Ready>() || (recovering && !recovering->line()))) {
+            // Discovery finds the tool sound; the calls say otherwise. No check of discovery
+            // would tell, so there is nothing to press: the next call that gets through clears it.
+            std::string sentence = input.codexOutOfReach->line();
+            if (input.unusedCodexServiceSettings) sentence += " " + *input.unusedCodexServiceSettings;
+            attention(std::move(sentence), {});
+        } else if (health.is<CodexHealthState::Ready>()) {
             row.sentence = "Codex is ready.";
             if (input.unusedCodexServiceSettings) row.sentence += " " + *input.unusedCodexServiceSettings;
         } else if (const auto* limited = std::get_if<CodexHealthState::UsageLimited>(&health.value)) {
@@ -75,8 +82,7 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
             attention(*AppViewModel::actionableCodexMessage(health), {first, checkAgain()});
         } else if (health.is<CodexHealthState::CodexOutdated>()) {
             attention(*AppViewModel::actionableCodexMessage(health), {codexPage("Update Codex"), checkAgain()});
-        } else if (const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health.value);
-                   recovering && recovering->line()) {
+        } else if (recovering && recovering->line()) {
             attention(*recovering->line(), {checkAgain()});
         } else {
             row.state = SettingsHealthState::waiting;
@@ -208,6 +214,7 @@ std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& mode
     // No ChatGPT desktop application is made for Linux, so none is ever found installed.
     return rows({.codexHealth = model.codexHealth(),
                  .assistantSource = model.savedSource(),
+                 .codexOutOfReach = model.codexOutOfReach(),
                  .unusedCodexServiceSettings = unusedCodexServiceSettings(model),
                  .chatGPTApplicationURL = std::nullopt,
                  .hasScreenAwarenessConsent = model.hasScreenAwarenessConsent(),

@@ -21,6 +21,8 @@ class AppViewModel;
 struct SettingsHealthInput {
     CodexHealthState codexHealth{};
     AssistantSource assistantSource = AssistantSource::chatGPT;
+    // The last Codex call could not reach the model service.
+    std::optional<CodexOutOfReach> codexOutOfReach{};
     // What the person set for reaching the model service that Tarvik does not use, and why.
     std::optional<std::string> unusedCodexServiceSettings{};
     // Where the ChatGPT application is installed; none when it is not.

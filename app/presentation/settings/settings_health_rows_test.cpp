@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/codex_brain_error.hpp"
+#include "presentation/settings/assistant_settings_presentation.hpp"
 #include "support/assistant_rig.hpp"
 
 namespace tarvik {
@@ -33,6 +35,47 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhatOfThePersonsCodexSettingsIsN
     EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "Codex is ready. " + unused);
     input.assistantSource = AssistantSource::anthropic;
     EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "The key works.");
+}
+
+TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenCallsCouldNotReachTheAssistant) {
+    const std::string said = "Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for "
+                             "network (Connection failed: error sending request).";
+    const std::string unused = "Tarvik does not use openai_base_url of your Codex config.toml: it is not a web address.";
+    struct Case {
+        std::string name;
+        AssistantSource source;
+        CodexHealthState health;
+        std::optional<std::string> unused;
+        State state;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {"ready by discovery", AssistantSource::chatGPT, CodexHealthState::Ready{}, {}, State::needsAttention, said},
+        {"recovering after repeated failures", AssistantSource::chatGPT, CodexHealthState::Recovering{}, {},
+         State::needsAttention, said},
+        // A setting Tarvik leaves out may be why.
+        {"with settings not used", AssistantSource::chatGPT, CodexHealthState::Ready{}, unused, State::needsAttention,
+         said + " " + unused},
+        {"signed out", AssistantSource::chatGPT, CodexHealthState::SignedOut{}, {}, State::needsAttention,
+         "Codex is signed out. Run codex login and sign in."},
+        {"a key chosen", AssistantSource::key, CodexHealthState::Ready{}, {}, State::healthy, "The key works."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsHealthInput input = healthy();
+        input.assistantSource = c.source;
+        input.codexHealth = c.health;
+        input.unusedCodexServiceSettings = c.unused;
+        input.codexOutOfReach = CodexOutOfReach{
+            "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"};
+        const SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[0];
+        EXPECT_EQ(row.state, c.state);
+        EXPECT_EQ(row.sentence, c.sentence);
+        EXPECT_EQ(row.helpLink.has_value(), c.state == State::needsAttention);
+        if (c.sentence.starts_with(said)) {
+            EXPECT_TRUE(row.buttons.empty());
+        }
+    }
 }
 
 TEST(SettingsHealthRowsTest, TheAssistantRowFollowsTheChosenBackEnd) {
@@ -205,6 +248,45 @@ TEST(SettingsHealthRowsTest, TheViewModelFillsTheInputFromWhatItPublishes) {
     const std::vector<SettingsHealthRow> rows = SettingsHealthRows::rows(model);
     EXPECT_EQ(rows[0].sentence, "Checking Codex\u2026");  // an unknown source is ChatGPT
     EXPECT_EQ(rows[1].sentence, "Tarvik reads nothing until you sign in to ChatGPT.");  // consent from setup
+}
+
+// The tool runs and is signed in, so discovery finds it ready; the calls cannot get through.
+TEST(SettingsHealthRowsTest, AnAssistantOutOfReachIsNamedUntilACallGetsThrough) {
+    testing::AssistantRig rig;
+    AppViewModel::Collaborators collaborators = rig.collaborators();
+    collaborators.brain = rig.codexBrain;
+    collaborators.initialCodexHealth = CodexHealthState::Ready{};
+    AppViewModel& model = rig.make(std::move(collaborators));
+    rig.codexResult = BrainDiscoveryResult::Ready{rig.codexBrain};
+    const auto shown = [&] {
+        return std::pair(SettingsHealthRows::rows(model)[0].sentence,
+                         AssistantSettingsPresentation::of(AssistantSettingsCopy::input(model)).chatGPT.text);
+    };
+    ASSERT_EQ(shown(), std::pair(std::string("Codex is ready."), std::string("Signed in. Uses your ChatGPT plan.")));
+
+    const std::string said = "Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for "
+                             "network (Connection failed: error sending request).";
+    const auto unreachable = std::make_exception_ptr(CodexBrainError::commandFailed(
+        15,
+        "2026-12-17T12:52:58.945769Z ERROR codex_api::endpoint::responses_websocket: failed to connect to Responses "
+        "WebSocket stage=Unknown\n"
+        R"json({"type":"error","message":"Reconnecting... waiting for network (Connection failed: error sending request)"})json",
+        CodexServiceRefusal::unreachable));
+    testing::finish(rig.executor, model.recoverCodexAfterBackgroundFailure(unreachable, rig.clock->now()));
+    EXPECT_EQ(shown(), std::pair(said, said));
+    // Still said once the failures have turned the health to recovering.
+    for (int failure = 2; failure <= 6; ++failure) {
+        testing::finish(rig.executor, model.recoverCodexAfterBackgroundFailure(unreachable, rig.clock->now()));
+    }
+    ASSERT_TRUE(model.codexHealth().is<CodexHealthState::Recovering>());
+    EXPECT_EQ(shown(), std::pair(said, said));
+
+    model.noteBackgroundReasoningSucceeded();
+    EXPECT_EQ(shown(), std::pair(std::string("Codex is ready."), std::string("Signed in. Uses your ChatGPT plan.")));
+    // A failure of another kind says nothing of reaching the service.
+    testing::finish(rig.executor, model.recoverCodexAfterBackgroundFailure(
+                                      std::make_exception_ptr(CodexBrainError::invalidResponse("x")), rig.clock->now()));
+    EXPECT_EQ(shown().first, "Codex is ready.");
 }
 
 }  // namespace

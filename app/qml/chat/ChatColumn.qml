@@ -13,6 +13,7 @@ Rectangle {
     property bool isThinking: false
     property bool isChatAvailable: true
     property bool needsKey: false
+    property string assistantSource: "chatgpt"
     property string statusMessage
     property string statusActionTitle
     property bool canLoadEarlier: false
@@ -241,6 +242,7 @@ Rectangle {
             draft: column.draft
             isChatAvailable: column.isChatAvailable
             needsKey: column.needsKey
+            assistantSource: column.assistantSource
             isThinking: column.isThinking
             onSend: function (text) { column.send(text) }
             onCancel: column.cancel()

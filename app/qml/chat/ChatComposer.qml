@@ -11,6 +11,7 @@ ColumnLayout {
     property string draft
     property bool isChatAvailable: true
     property bool needsKey: false
+    property string assistantSource: "chatgpt"
     property bool isThinking: false
     readonly property bool canSubmit: ChatRules.canSubmit(isChatAvailable, isThinking, field.text)
     readonly property alias field: field
@@ -62,7 +63,7 @@ ColumnLayout {
                     objectName: "composerField"
                     text: composer.draft
                     enabled: composer.isChatAvailable
-                    placeholderText: ChatRules.placeholder(composer.isChatAvailable, composer.needsKey)
+                    placeholderText: ChatRules.placeholder(composer.isChatAvailable, composer.needsKey, composer.assistantSource)
                     placeholderTextColor: Style.placeholderText
                     color: Style.primaryText
                     font: Style.bodyFont

@@ -75,6 +75,17 @@ TestCase {
         compare(field.text, "")
     }
 
+    function test_the_field_names_the_assistant_it_waits_for() {
+        const column = makeColumn({ isChatAvailable: false, assistantSource: "key" })
+        compare(column.composer.field.placeholderText, "Connecting to OpenRouter\u2026")
+        column.assistantSource = "anthropic"
+        compare(column.composer.field.placeholderText, "Connecting to Claude\u2026")
+        column.assistantSource = "chatgpt"
+        compare(column.composer.field.placeholderText, "Connecting to Codex\u2026")
+        column.isChatAvailable = true
+        compare(column.composer.field.placeholderText, "Talk to Tarvik\u2026")
+    }
+
     function test_enter_sends_and_shift_enter_breaks_the_line() {
         const column = makeColumn({})
         const field = column.composer.field

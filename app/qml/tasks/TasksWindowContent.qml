@@ -138,6 +138,7 @@ Item {
                     isThinking: chat.isThinking
                     isChatAvailable: chat.isChatAvailable
                     needsKey: chat.needsKey
+                    assistantSource: chat.assistantSource
                     statusMessage: chat.statusMessage
                     statusActionTitle: chat.statusActionTitle
                     canLoadEarlier: chat.canLoadEarlier
