@@ -7,13 +7,24 @@ namespace tarvik::atspi {
 
 std::optional<std::string> lookupText(GVariant* dictionary, const char* key) {
     const gchar* value = nullptr;
-    if (dictionary && g_variant_lookup(dictionary, key, "&s", &value) && value) return std::string(value);
+    if (dictionary && g_variant_is_of_type(dictionary, G_VARIANT_TYPE("a{s*}")) &&
+        g_variant_lookup(dictionary, key, "&s", &value) && value)
+        return std::string(value);
     return std::nullopt;
 }
 
 GVariant* child(const Reply& reply) {
     if (!reply.value || g_variant_n_children(reply.value) < 1) return nullptr;
     return g_variant_get_child_value(reply.value, 0);
+}
+
+GVariant* listOf(const Reply& reply) {
+    GVariant* value = child(reply);
+    if (value && !g_variant_is_container(value)) {
+        g_variant_unref(value);
+        return nullptr;
+    }
+    return value;
 }
 
 GVariant* unwrapped(const Reply& reply) {
@@ -58,15 +69,19 @@ std::optional<std::string> textOf(const Reply& reply) {
 
 GVariant* propertyOf(const Reply* alone, const Reply* all, const char* name) {
     if (alone) {
-        if (alone->error || !alone->value) return nullptr;
-        GVariant* boxed = g_variant_get_child_value(alone->value, 0);
-        GVariant* value = g_variant_get_variant(boxed);
+        if (alone->error) return nullptr;
+        GVariant* boxed = child(*alone);
+        if (!boxed) return nullptr;
+        GVariant* value = g_variant_is_of_type(boxed, G_VARIANT_TYPE_VARIANT) ? g_variant_get_variant(boxed) : nullptr;
         g_variant_unref(boxed);
         return value;
     }
-    if (!all || !all->value) return nullptr;
-    GVariant* dictionary = g_variant_get_child_value(all->value, 0);
-    GVariant* value = g_variant_lookup_value(dictionary, name, nullptr);
+    if (!all) return nullptr;
+    GVariant* dictionary = child(*all);
+    if (!dictionary) return nullptr;
+    GVariant* value = g_variant_is_of_type(dictionary, G_VARIANT_TYPE("a{s*}"))
+                          ? g_variant_lookup_value(dictionary, name, nullptr)
+                          : nullptr;
     g_variant_unref(dictionary);
     return value;
 }
