@@ -133,7 +133,8 @@ std::vector<Entry> scan(const std::vector<std::filesystem::path>& directories) {
             continue;
         }
         for (const std::filesystem::directory_entry& file : files) {
-            if (file.path().extension() != ".desktop") continue;
+            // A folder named like an entry is no entry (and the scan does not descend into it).
+            if (file.path().extension() != ".desktop" || !file.is_regular_file(error)) continue;
             if (!isShownApplication(file.path())) continue;
             entries.push_back(application(file.path()));
         }

@@ -99,6 +99,7 @@ TEST(InstalledApplications, ScanListsShownApplicationsFolderByFolder) {
     write(user / "upper.DESKTOP", entryText("Name=Upper\n"));
     write(user / "notes.txt", "not an entry");
     write(user / "nested/inner.desktop", entryText("Name=Inner\n"));
+    write(user / "folder.desktop/inner.desktop", entryText("Name=Inner\n"));
     write(system / "keepassxc.desktop", entryText("Name=KeePassXC\n"));
     // A file where a folder is expected cannot be listed: it is logged and skipped.
     write(folder / "not-a-folder", "x");
