@@ -335,6 +335,10 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     const fs::path privateProgram = temp / "bin" / "private-diary";
     fs::create_directories(privateProgram.parent_path());
     fs::create_symlink(TARVIK_GTK_TEST_WINDOW, privateProgram);
+    // Installed as applications are, with a desktop entry: the add menu offers only those.
+    const fs::path entries = temp / "home" / ".local" / "share" / "applications";
+    fs::create_directories(entries);
+    std::ofstream(entries / "private-diary.desktop") << "[Desktop Entry]\nType=Application\nName=private-diary\nExec=private-diary\n";
     {
         std::ofstream claude(temp / "bin" / "claude");
         claude << claudeCommandLine;

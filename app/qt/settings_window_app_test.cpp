@@ -422,8 +422,17 @@ TEST_F(SettingsWindowAppTest, AnApplicationBlockedInThePrivacyTabIsNoLongerRead)
         EXPECT_EQ(desktop->run({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync"}), 0);
         return shown;
     };
+    // The test window is installed as applications are, with a desktop entry: the add menu offers
+    // only those.
+    const std::string application = fs::path(TARVIK_GTK_TEST_WINDOW).filename().string();
+    const fs::path entries = temp / "home" / ".local" / "share" / "applications";
+    fs::create_directories(entries);
+    std::ofstream(entries / (application + ".desktop"))
+        << "[Desktop Entry]\nType=Application\nName=" << application << "\nExec=" << TARVIK_GTK_TEST_WINDOW << "\n";
     openWindow("Tarvik read before blocking");
-    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM, {{"TARVIK_POLL_INTERVAL_SECONDS", "2"}});
+    const std::optional<std::string> item =
+        start(*desktop, TARVIK_APP_PROGRAM,
+              {{"TARVIK_POLL_INTERVAL_SECONDS", "2"}, {"XDG_DATA_HOME", (temp / "home" / ".local" / "share").string()}});
     ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(testing::eventually(
         [&] { return testing::observationsOf(database, "Tarvik read before blocking", "Orion milestone") > 0; }, 60));
@@ -432,7 +441,6 @@ TEST_F(SettingsWindowAppTest, AnApplicationBlockedInThePrivacyTabIsNoLongerRead)
     ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(testing::eventually([&] { return window->click("Privacy"); }, 20));
     ASSERT_TRUE(testing::eventually([&] { return window->click("Add app\u2026"); }, 20)) << ::testing::PrintToString(window->names());
-    const std::string application = fs::path(TARVIK_GTK_TEST_WINDOW).filename().string();
     ASSERT_TRUE(testing::eventually([&] { return window->click(application, true); }, 20)) << ::testing::PrintToString(window->names());
     ASSERT_TRUE(testing::eventually([&] {
         const TarvikState saved = LocalStateStore(dataFolder / "state.json").load();
