@@ -128,6 +128,10 @@ std::map<std::string, Usage> threadsOf(pid_t process) {
 struct Idle {
     double percent = 0;
     double wakeupsPerSecond = 0;
+    // The threads that draw and take the windows' events: what a window costs while it stays,
+    // apart from the capture's threads, whose reads come in bursts at the polls.
+    double windowThreadsPercent = 0;
+    double windowThreadsWakeupsPerSecond = 0;
 };
 
 // The machine's load average over the last minute.
@@ -153,6 +157,8 @@ Idle idleSpan(pid_t process, int seconds, const char* label, const std::function
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::map<std::string, Usage> after = threadsOf(process);
     int64_t switches = 0;
+    double windowThreadsSeconds = 0;
+    int64_t windowThreadsSwitches = 0;
     std::vector<std::pair<double, std::string>> spent;
     for (const auto& [id, usage] : after) {
         const auto earlier = before.find(id);
@@ -161,7 +167,13 @@ Idle idleSpan(pid_t process, int seconds, const char* label, const std::function
         switches += woken;
         if (cpu > 0 || woken > 0) {
             char line[160];
-            std::snprintf(line, sizeof line, "  %-16s %6.2f s  %6.1f wake-ups/s", usage.name.c_str(), cpu,
+            // The main thread carries the program's name; it is told apart by its id.
+            const std::string name = id == std::to_string(process) ? "main thread" : usage.name;
+            if (name == "main thread" || name == "QXcbEventQueue" || name == "QSGRenderThread") {
+                windowThreadsSeconds += cpu;
+                windowThreadsSwitches += woken;
+            }
+            std::snprintf(line, sizeof line, "  %-16s %6.2f s  %6.1f wake-ups/s", name.c_str(), cpu,
                           static_cast<double>(woken) / elapsed);
             spent.emplace_back(cpu, line);
         }
@@ -170,7 +182,10 @@ Idle idleSpan(pid_t process, int seconds, const char* label, const std::function
     std::fprintf(stderr, "%s (load average %.1f to %.1f): threads that ran\n", label, loadBefore, loadAverage());
     for (const auto& entry : spent) std::fprintf(stderr, "%s\n", entry.second.c_str());
     const double cpu = usageOf("/proc/" + std::to_string(process)).seconds - total.seconds;
-    return {.percent = cpu / elapsed * 100, .wakeupsPerSecond = static_cast<double>(switches) / elapsed};
+    return {.percent = cpu / elapsed * 100,
+            .wakeupsPerSecond = static_cast<double>(switches) / elapsed,
+            .windowThreadsPercent = windowThreadsSeconds / elapsed * 100,
+            .windowThreadsWakeupsPerSecond = static_cast<double>(windowThreadsSwitches) / elapsed};
 }
 
 // The large state's rows moved to the last two days, so the retention keeps its closed rows; the
@@ -493,7 +508,8 @@ int typeFor(TestDesktop& desktop, int seconds, std::optional<TestDesktop::Progra
 // the accessibility bus (those of the idle span taken off; GTK answers most calls on direct
 // connections, which the bus does not see);
 // (c) the task window opened by a second launch and left untouched in front, the pointer away from
-// it. Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
+// it, with what the main and X event threads spent apart (the sweeps of the large windows behind
+// vary from span to span by more than the window costs). Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
 // focus is known; (c) at most 0.05 % above (a).
 void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const int seconds = idleSecondsSetting();
@@ -599,8 +615,11 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         // before the measure.
         sleep(40);
         const auto [idle, idleCalls] = span("(a) idle, a small GTK window in front");
-        std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s, %lld accessibility calls\n", idle.percent,
-                     idle.wakeupsPerSecond, static_cast<long long>(askedBy(idleCalls, 0).all));
+        std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s (main and X threads %.3f %%, %.1f/s), %lld accessibility calls\n",
+                     idle.percent, idle.wakeupsPerSecond, idle.windowThreadsPercent, idle.windowThreadsWakeupsPerSecond,
+                     static_cast<long long>(askedBy(idleCalls, 0).all));
+        state.counters["a_idle_window_threads_cpu_percent"] = idle.windowThreadsPercent;
+        state.counters["a_idle_window_threads_wakeups_per_s"] = idle.windowThreadsWakeupsPerSecond;
         state.counters["a_idle_cpu_percent"] = idle.percent;
         state.counters["a_idle_wakeups_per_s"] = idle.wakeupsPerSecond;
 
@@ -639,9 +658,13 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         desktop->run({"xdotool", "mousemove", "0", "0"});
         sleep(10);
         const auto [open, openCalls] = span("(c) the task window open and untouched");
-        std::fprintf(stderr, "(c) task window open: %.3f %% of a core (%.3f above idle), %.1f wake-ups/s, %lld accessibility calls\n",
-                     open.percent, open.percent - idle.percent, open.wakeupsPerSecond,
-                     static_cast<long long>(askedBy(openCalls, 0).all));
+        std::fprintf(stderr,
+                     "(c) task window open: %.3f %% of a core (%.3f above idle), %.1f wake-ups/s (main and X threads %.3f %%, "
+                     "%.1f/s), %lld accessibility calls\n",
+                     open.percent, open.percent - idle.percent, open.wakeupsPerSecond, open.windowThreadsPercent,
+                     open.windowThreadsWakeupsPerSecond, static_cast<long long>(askedBy(openCalls, 0).all));
+        state.counters["c_open_window_threads_cpu_percent"] = open.windowThreadsPercent;
+        state.counters["c_open_window_threads_wakeups_per_s"] = open.windowThreadsWakeupsPerSecond;
         state.counters["c_open_cpu_percent"] = open.percent;
         state.counters["c_open_above_idle"] = open.percent - idle.percent;
         state.counters["c_open_wakeups_per_s"] = open.wakeupsPerSecond;
