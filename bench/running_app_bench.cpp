@@ -475,9 +475,10 @@ void countMethodCalls(std::string& text, BusCalls& calls) {
 
 // The process behind a unique bus name on the bus at `address`; 0 when it cannot be told.
 pid_t busPeerProcess(TestDesktop& desktop, const std::string& address, const std::string& name) {
+    // gdbus, unlike dbus-send, joins a bus given by its address as a member, which the question needs.
     const TestDesktop::Program asking =
-        desktop.launch({"dbus-send", "--address=" + address, "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name});
+        desktop.launch({"gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                        "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name});
     desktop.waitForExit(asking, 5);
     const std::string reply = TestDesktop::readAvailable(asking);
     const size_t at = reply.find("uint32 ");
