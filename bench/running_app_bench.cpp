@@ -598,7 +598,12 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const auto askedBy = [&](const BusCalls& made, pid_t window) {
         Asked asked;
         for (const auto& [names, count] : made) {
-            if (peer(names.first) != process) continue;
+            // A caller gone by the end of the span is taken for the application's: its attribution
+            // of a key may open a connection for that key alone, while every window and service
+            // on this desktop keeps its own.
+            const pid_t caller = peer(names.first);
+            if (caller != process && caller != 0) continue;
+            if (caller == 0 && names.second.starts_with("org.freedesktop.DBus")) continue;
             asked.all += count;
             if (names.second == "org.a11y.atspi.Registry" || (window && peer(names.second) == window)) asked.registryAndWindow += count;
         }
