@@ -22,7 +22,17 @@
 // every poll; reported: the processor time of the application and of the Qt window, and the calls
 // on the accessibility bus per poll.
 //
-// TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost.
+// A fourth is the desktop a person has: a window manager, a small window in front, large Qt and GTK
+// windows and a terminal behind, measured idle, while a person types into Qt Quick and GTK 3 (with
+// the accessibility calls per key), and with the task window open and untouched; every figure
+// with the load average at the time, as the machine's load moves them. Goals: idle at most 0.3 %,
+// typing at most 0.5 % above idle, the open task window at most 0.05 % above idle.
+//
+// Run from the checkout (the desktop case takes about 10 minutes, the whole file about 25):
+//   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
+//   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
+// TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost;
+// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the desktop a person has.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -44,6 +54,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gtk_window_in_front.hpp"
@@ -126,18 +137,37 @@ std::map<std::string, Usage> threadsOf(pid_t process) {
 struct Idle {
     double percent = 0;
     double wakeupsPerSecond = 0;
+    // The threads that draw and take the windows' events: what a window costs while it stays,
+    // apart from the capture's threads, whose reads come in bursts at the polls.
+    double windowThreadsPercent = 0;
+    double windowThreadsWakeupsPerSecond = 0;
 };
 
-// Sleeps through `seconds` of idle and answers the process's share of one processor and its
-// threads' wake-ups; the threads that spent anything are listed on standard error.
-Idle idleSpan(pid_t process, int seconds, const char* label) {
+// The machine's load average over the last minute.
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+// Sleeps through `seconds` of idle (calling `eachSecond`, when given, once a second) and answers
+// the process's share of one processor and its threads' wake-ups; the threads that spent anything
+// are listed on standard error, with the machine's load average, which the figures depend on.
+Idle idleSpan(pid_t process, int seconds, const char* label, const std::function<void()>& eachSecond = {}) {
     const std::map<std::string, Usage> before = threadsOf(process);
     const Usage total = usageOf("/proc/" + std::to_string(process));
+    const double loadBefore = loadAverage();
     const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    for (int second = 0; second < seconds; ++second) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(second + 1));
+        if (eachSecond) eachSecond();
+    }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::map<std::string, Usage> after = threadsOf(process);
     int64_t switches = 0;
+    double windowThreadsSeconds = 0;
+    int64_t windowThreadsSwitches = 0;
     std::vector<std::pair<double, std::string>> spent;
     for (const auto& [id, usage] : after) {
         const auto earlier = before.find(id);
@@ -146,16 +176,25 @@ Idle idleSpan(pid_t process, int seconds, const char* label) {
         switches += woken;
         if (cpu > 0 || woken > 0) {
             char line[160];
-            std::snprintf(line, sizeof line, "  %-16s %6.2f s  %6.1f wake-ups/s", usage.name.c_str(), cpu,
+            // The main thread carries the program's name; it is told apart by its id.
+            const std::string name = id == std::to_string(process) ? "main thread" : usage.name;
+            if (name == "main thread" || name == "QXcbEventQueue" || name == "QSGRenderThread") {
+                windowThreadsSeconds += cpu;
+                windowThreadsSwitches += woken;
+            }
+            std::snprintf(line, sizeof line, "  %-16s %6.2f s  %6.1f wake-ups/s", name.c_str(), cpu,
                           static_cast<double>(woken) / elapsed);
             spent.emplace_back(cpu, line);
         }
     }
     std::sort(spent.rbegin(), spent.rend());
-    std::fprintf(stderr, "%s: threads that ran\n", label);
+    std::fprintf(stderr, "%s (load average %.1f to %.1f): threads that ran\n", label, loadBefore, loadAverage());
     for (const auto& entry : spent) std::fprintf(stderr, "%s\n", entry.second.c_str());
     const double cpu = usageOf("/proc/" + std::to_string(process)).seconds - total.seconds;
-    return {.percent = cpu / elapsed * 100, .wakeupsPerSecond = static_cast<double>(switches) / elapsed};
+    return {.percent = cpu / elapsed * 100,
+            .wakeupsPerSecond = static_cast<double>(switches) / elapsed,
+            .windowThreadsPercent = windowThreadsSeconds / elapsed * 100,
+            .windowThreadsWakeupsPerSecond = static_cast<double>(windowThreadsSwitches) / elapsed};
 }
 
 // The large state's rows moved to the last two days, so the retention keeps its closed rows; the
@@ -645,6 +684,239 @@ void RunningApplicationTypingInGtk3(benchmark::State& state) {
 }
 
 BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+#if defined(TARVIK_QT_QUICK_TEST_WINDOW) && defined(TARVIK_QT_TEST_WINDOW) && defined(TARVIK_TERMINAL_TEST_WINDOW)
+// The method calls in the whole lines of dbus-monitor's output read so far, counted by sender and
+// destination (unique bus names, or the registry's well-known one); a line not yet ended stays in
+// `text` for the next read.
+using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
+
+void countMethodCalls(std::string& text, BusCalls& calls) {
+    const size_t end = text.rfind('\n');
+    if (end == std::string::npos) return;
+    std::istringstream lines(text.substr(0, end));
+    std::string line;
+    const auto field = [&line](const std::string& name) {
+        const size_t at = line.find(" " + name + "=");
+        if (at == std::string::npos) return std::string();
+        const size_t start = at + name.size() + 2;
+        return line.substr(start, line.find(' ', start) - start);
+    };
+    while (std::getline(lines, line)) {
+        if (line.rfind("method call ", 0) == 0) ++calls[{field("sender"), field("destination")}];
+    }
+    text.erase(0, end + 1);
+}
+
+// The process behind a unique bus name on the bus at `address`; 0 when it cannot be told.
+pid_t busPeerProcess(TestDesktop& desktop, const std::string& address, const std::string& name) {
+    // gdbus, unlike dbus-send, joins a bus given by its address as a member, which the question needs.
+    const TestDesktop::Program asking =
+        desktop.launch({"gdbus", "call", "--address", address, "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                        "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name});
+    desktop.waitForExit(asking, 5);
+    const std::string reply = TestDesktop::readAvailable(asking);
+    const size_t at = reply.find("uint32 ");
+    return at == std::string::npos ? 0 : static_cast<pid_t>(std::atol(reply.c_str() + at + 7));
+}
+
+// Types a key every quarter second for `seconds`, letters and now and then a space, as a person
+// writing; each key is followed by its own pause (`xdotool type --delay` spends only about half its
+// delay on a key). Answers the number of keys.
+int typeFor(TestDesktop& desktop, int seconds, std::optional<TestDesktop::Program>& typist) {
+    constexpr int keysPerSecond = 4;
+    std::vector<std::string> keys{"xdotool"};
+    const std::string pause = std::to_string(1.0 / keysPerSecond);
+    for (int key = 0; key < seconds * keysPerSecond; ++key) {
+        const std::string name = key % 6 == 5 ? "space" : std::string(1, static_cast<char>('a' + key % 26));
+        keys.insert(keys.end(), {"key", name, "sleep", pause});
+    }
+    typist = desktop.launch(keys);
+    return seconds * keysPerSecond;
+}
+
+// The desktop a person has: a window manager (xfwm4, with its frames, focus and compositor), a
+// 5,000-element Qt Widgets window and a 5,000-element GTK window behind, a terminal, a Qt Quick
+// window, and a small GTK window in front, the application started as at login. Measured, each over
+// two minutes (or TARVIK_BENCH_IDLE_SECONDS) with the load average at the time: (a) idle; (b) a
+// person typing a key every quarter second into the Qt Quick window, then into the small GTK
+// window, with the application's method calls per key to the registry and to the typed window on
+// the accessibility bus (those of the idle span taken off; GTK answers most calls on direct
+// connections, which the bus does not see);
+// (c) the task window opened by a second launch and left untouched in front, the pointer away from
+// it, with what the main and X event threads spent apart (the sweeps of the large windows behind
+// vary from span to span by more than the window costs). Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
+// focus is known; (c) at most 0.05 % above (a).
+void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
+    const int seconds = idleSecondsSetting();
+    // Another build's program (a copy of today's, say) measured on the same desktop.
+    const char* setting = std::getenv("TARVIK_BENCH_APP_PROGRAM");
+    const std::string program = setting ? setting : TARVIK_APP_PROGRAM;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::string whyNot;
+    std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
+    if (!desktop) {
+        state.SkipWithError(("no desktop: " + whyNot).c_str());
+        return;
+    }
+    const TestDesktop::Program windowManager = desktop->launch({"xfwm4"});
+    if (desktop->waitForExit(windowManager, 3).has_value()) {
+        state.SkipWithError("the window manager (xfwm4) did not start");
+        return;
+    }
+    // Each window opened with its title, by which it is activated, and joined to the accessibility
+    // bus: its process, or 0.
+    const auto open = [&](std::vector<std::string> command, const std::string& title) {
+        command.insert(command.end(), {"--title", title});
+        const TestDesktop::Program window = desktop->launch(command);
+        const bool ready = TestDesktop::waitForLine(window, "ready") && desktop->waitForAccessibleApplication(window.processIdentifier);
+        return ready ? window.processIdentifier : 0;
+    };
+    // Through the window manager, as a click on the window or the task bar would.
+    const auto activate = [&](const std::string& title) {
+        return desktop->run({"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowactivate", "--sync"}) == 0;
+    };
+    const std::string qtQuickTitle = "Notes in Qt Quick";
+    const std::string gtkTitle = "Tarvik GTK test window";
+    const bool behind = open({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"}, "A large Qt window") &&
+                        open({TARVIK_GTK_TEST_WINDOW, "--elements", "5000", "--characters", "50000"}, "A large GTK window") &&
+                        open({TARVIK_TERMINAL_TEST_WINDOW}, "A terminal");
+    const pid_t qtQuickWindow = open({TARVIK_QT_QUICK_TEST_WINDOW}, qtQuickTitle);
+    const pid_t gtkWindow = open({TARVIK_GTK_TEST_WINDOW}, gtkTitle);
+    if (!behind || !qtQuickWindow || !gtkWindow || !activate(gtkTitle)) {
+        state.SkipWithError("a window did not open or could not be activated");
+        return;
+    }
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({program, "--autostart"}, environment);
+    if (!tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    const pid_t process = app.processIdentifier;
+    std::optional<TestDesktop::Program> monitor;
+    try {
+        monitor = desktop->launch({"dbus-monitor", "--address", desktop->accessibilityBusAddress(), "type='method_call'"});
+    } catch (const std::runtime_error&) {
+        // Without dbus-monitor the calls are not counted.
+    }
+    // The monitor's output is read every second, so that it never waits on a full pipe.
+    std::string output;
+    BusCalls calls;
+    const auto readMonitor = [&] {
+        if (!monitor) return;
+        output += TestDesktop::readAvailable(*monitor);
+        countMethodCalls(output, calls);
+    };
+    // A span with the calls made on the bus in it.
+    const auto span = [&](const std::string& label) {
+        readMonitor();
+        calls.clear();
+        const Idle idle = idleSpan(process, seconds, label.c_str(), readMonitor);
+        return std::pair{idle, calls};
+    };
+    // The bus names' processes, asked once each.
+    std::map<std::string, pid_t> peers;
+    const auto peer = [&](const std::string& name) {
+        const auto known = peers.find(name);
+        if (known != peers.end()) return known->second;
+        return peers[name] = name.starts_with(':') ? busPeerProcess(*desktop, desktop->accessibilityBusAddress(), name) : 0;
+    };
+    // The application's calls in a span, all of them and those to the registry and to `window`'s
+    // process, which finding the element a key went to asks (the sweep of the large windows behind
+    // asks the others).
+    struct Asked {
+        int64_t all = 0;
+        int64_t registryAndWindow = 0;
+    };
+    const auto askedBy = [&](const BusCalls& made, pid_t window) {
+        Asked asked;
+        for (const auto& [names, count] : made) {
+            // A caller gone by the end of the span is taken for the application's: its attribution
+            // of a key may open a connection for that key alone, while every window and service
+            // on this desktop keeps its own.
+            const pid_t caller = peer(names.first);
+            if (caller != process && caller != 0) continue;
+            if (caller == 0 && names.second.starts_with("org.freedesktop.DBus")) continue;
+            asked.all += count;
+            if (names.second == "org.a11y.atspi.Registry" || (window && peer(names.second) == window)) asked.registryAndWindow += count;
+        }
+        return asked;
+    };
+    const auto sleep = [&](int wait) {
+        for (int second = 0; second < wait; ++second) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            readMonitor();
+        }
+    };
+
+    for (auto _ : state) {
+        // Start-up, the first polls (which read every window in full) and the first backup are over
+        // before the measure.
+        sleep(40);
+        const auto [idle, idleCalls] = span("(a) idle, a small GTK window in front");
+        std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s (main and X threads %.3f %%, %.1f/s), %lld accessibility calls\n",
+                     idle.percent, idle.wakeupsPerSecond, idle.windowThreadsPercent, idle.windowThreadsWakeupsPerSecond,
+                     static_cast<long long>(askedBy(idleCalls, 0).all));
+        state.counters["a_idle_window_threads_cpu_percent"] = idle.windowThreadsPercent;
+        state.counters["a_idle_window_threads_wakeups_per_s"] = idle.windowThreadsWakeupsPerSecond;
+        state.counters["a_idle_cpu_percent"] = idle.percent;
+        state.counters["a_idle_wakeups_per_s"] = idle.wakeupsPerSecond;
+
+        for (const auto& [toolkit, title, window] :
+             {std::tuple{"qt_quick", qtQuickTitle, qtQuickWindow}, std::tuple{"gtk3", gtkTitle, gtkWindow}}) {
+            if (!activate(title)) {
+                state.SkipWithError(("the " + title + " window could not be activated").c_str());
+                break;
+            }
+            sleep(5);
+            std::optional<TestDesktop::Program> typist;
+            const int keys = typeFor(*desktop, seconds, typist);
+            const auto [typing, typingCalls] = span("(b) typing into " + title);
+            desktop->waitForExit(*typist, 30);
+            // The calls to the registry and the window beyond those of the idle span, whose polls
+            // read the same window (behind) as often.
+            const Asked typed = askedBy(typingCalls, window);
+            const double perKey =
+                static_cast<double>(typed.registryAndWindow - askedBy(idleCalls, window).registryAndWindow) / keys;
+            std::fprintf(stderr,
+                         "(b) typing into %s: %.3f %% of a core (%.3f above idle), %lld accessibility calls, "
+                         "%lld to the registry and the window, %.1f a key\n",
+                         title.c_str(), typing.percent, typing.percent - idle.percent, static_cast<long long>(typed.all),
+                         static_cast<long long>(typed.registryAndWindow), perKey);
+            state.counters[std::string("b_typing_") + toolkit + "_cpu_percent"] = typing.percent;
+            state.counters[std::string("b_typing_") + toolkit + "_above_idle"] = typing.percent - idle.percent;
+            if (monitor) state.counters[std::string("b_typing_") + toolkit + "_calls_per_key"] = perKey;
+        }
+
+        const TestDesktop::Program second = desktop->launchWithErrors({program}, environment);
+        if (desktop->waitForExit(second, 20) != 0 || !desktop->waitForWindow("^Home$")) {
+            state.SkipWithError("the task window did not open on a second launch");
+            break;
+        }
+        // Away from the window, as when the person reads something else on the screen.
+        desktop->run({"xdotool", "mousemove", "0", "0"});
+        sleep(10);
+        const auto [open, openCalls] = span("(c) the task window open and untouched");
+        std::fprintf(stderr,
+                     "(c) task window open: %.3f %% of a core (%.3f above idle), %.1f wake-ups/s (main and X threads %.3f %%, "
+                     "%.1f/s), %lld accessibility calls\n",
+                     open.percent, open.percent - idle.percent, open.wakeupsPerSecond, open.windowThreadsPercent,
+                     open.windowThreadsWakeupsPerSecond, static_cast<long long>(askedBy(openCalls, 0).all));
+        state.counters["c_open_window_threads_cpu_percent"] = open.windowThreadsPercent;
+        state.counters["c_open_window_threads_wakeups_per_s"] = open.windowThreadsWakeupsPerSecond;
+        state.counters["c_open_cpu_percent"] = open.percent;
+        state.counters["c_open_above_idle"] = open.percent - idle.percent;
+        state.counters["c_open_wakeups_per_s"] = open.wakeupsPerSecond;
+        state.SetIterationTime(1);
+    }
+    ::kill(process, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "caret_blink_limit.hpp"
 #include "pet_images.hpp"
 #include "source_icons.hpp"
 #include "symbol_image_provider.hpp"
@@ -59,6 +60,8 @@ QQmlEngine& applicationViewsEngine() {
     if (!engine) {
         engine = new QQmlApplicationEngine(QCoreApplication::instance());
         prepareViewsEngine(*engine);
+        // Only while the application shows windows, and goes with the engine.
+        new CaretBlinkLimit(std::chrono::seconds(10), engine);
     }
     return *engine;
 }
