@@ -83,6 +83,25 @@ protected:
     // A state as after setup: screen reading consented and an assistant that has worked. This
     // test program, as the agent application that starts tarvik-mcp, may read tasks, and one
     // task the person typed is open.
+    // The person's graphical session as the user manager holds it.
+    std::vector<std::string> personsSession(TestDesktop& desktop) const {
+        std::vector<std::string> session = {"DISPLAY=" + desktop.display(),
+                                            "DBUS_SESSION_BUS_ADDRESS=" + desktop.sessionBusAddress(),
+                                            "XDG_RUNTIME_DIR=" + (desktop.folder() / "runtime").string()};
+        for (const auto& [name, value] : environment()) {
+            if (name != "TARVIK_DATA_DIRECTORY") session.push_back(name + "=" + value);
+        }
+        return session;
+    }
+
+    // The bare environment agent applications start their MCP servers with.
+    Environment agentsEnvironment(TestDesktop& desktop) const {
+        return {{"HOME", (temp / "agent-home").string()},
+                {"PATH", "/usr/bin:/bin"},
+                {"XDG_RUNTIME_DIR", (desktop.folder() / "runtime").string()},
+                {"TARVIK_DATA_DIRECTORY", dataFolder.string()}};
+    }
+
     void writeSetUpState(int64_t version = TarvikState::currentVersion) {
         TarvikState state;
         state.version = version;
@@ -237,18 +256,8 @@ TEST_F(AppTest, WithConsentRecordedTheFirstPollReadsOnADesktopWithAccessibilityO
 TEST_F(AppTest, AnAgentWithABareEnvironmentOpensTheApplication) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     writeSetUpState();
-    const std::string runtime = (desktop->folder() / "runtime").string();
-    std::vector<std::string> session = {"DISPLAY=" + desktop->display(),
-                                        "DBUS_SESSION_BUS_ADDRESS=" + desktop->sessionBusAddress(),
-                                        "XDG_RUNTIME_DIR=" + runtime};
-    for (const auto& [name, value] : environment()) {
-        if (name != "TARVIK_DATA_DIRECTORY") session.push_back(name + "=" + value);
-    }
-    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), session);
-    const Environment bare{{"HOME", (temp / "agent-home").string()},
-                           {"PATH", "/usr/bin:/bin"},
-                           {"XDG_RUNTIME_DIR", runtime},
-                           {"TARVIK_DATA_DIRECTORY", dataFolder.string()}};
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), personsSession(*desktop));
+    const Environment bare = agentsEnvironment(*desktop);
     testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName), bare);
     const testing::McpClient::Json listed = agent.call(1, "list_tasks");
     EXPECT_EQ(listed["isError"], false) << listed;
@@ -280,18 +289,8 @@ TEST_F(AppTest, AnAgentsStartBringsNoWindowForward) {
         return seen.find("member=Started") != std::string::npos;
     };
     // tarvik-mcp as an agent application starts it: the session comes from the user manager.
-    const std::string runtime = (desktop->folder() / "runtime").string();
-    std::vector<std::string> session = {"DISPLAY=" + desktop->display(),
-                                        "DBUS_SESSION_BUS_ADDRESS=" + desktop->sessionBusAddress(),
-                                        "XDG_RUNTIME_DIR=" + runtime};
-    for (const auto& [name, value] : environment()) {
-        if (name != "TARVIK_DATA_DIRECTORY") session.push_back(name + "=" + value);
-    }
-    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), session);
-    const Environment bare{{"HOME", (temp / "agent-home").string()},
-                           {"PATH", "/usr/bin:/bin"},
-                           {"XDG_RUNTIME_DIR", runtime},
-                           {"TARVIK_DATA_DIRECTORY", dataFolder.string()}};
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), personsSession(*desktop));
+    const Environment bare = agentsEnvironment(*desktop);
     const testing::McpClient::Json call = {
         {"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", "list_tasks"}}}};
 
