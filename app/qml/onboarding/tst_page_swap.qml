@@ -26,20 +26,29 @@ TestCase {
         const loader = findChild(content, "page")
         tryCompare(loader, "opacity", 1)
         const welcome = loader.item
+        // Which page each opacity step showed, so a slow frame cannot make the check look at the
+        // wrong moment.
+        const steps = []
+        const record = () => steps.push({ welcome: loader.item === welcome, opacity: loader.opacity })
+        loader.opacityChanged.connect(record)
         controller.step = "choose"
         controller.page = { chatGPTSignedIn: false }
         // The welcome page stays, with its own rows, while it fades.
         compare(content.step, "welcome")
         compare(loader.item, welcome)
         compare(content.page.welcomeRows, rows)
-        tryVerify(() => loader.opacity < 1 && loader.opacity > 0, 100)
-        compare(loader.item, welcome)
         // Then the next page comes in and fades up.
-        tryCompare(content, "step", "choose", 400)
+        tryCompare(content, "step", "choose", 1000)
         verify(loader.item !== welcome)
-        verify(loader.opacity < 1)
-        tryCompare(loader, "opacity", 1, 600)
+        tryCompare(loader, "opacity", 1, 1000)
+        loader.opacityChanged.disconnect(record)
         compare(content.page.chatGPTSignedIn, false)
+
+        const firstOfNext = steps.findIndex(step => !step.welcome)
+        verify(firstOfNext > 0, JSON.stringify(steps))
+        verify(steps.slice(0, firstOfNext).some(step => step.opacity > 0 && step.opacity < 1), "the welcome page faded: " + JSON.stringify(steps))
+        verify(steps.slice(firstOfNext).every(step => !step.welcome), "the welcome page came back: " + JSON.stringify(steps))
+        verify(steps[firstOfNext].opacity < 1, "the next page faded up: " + JSON.stringify(steps))
     }
 
     function test_reducedMotionSwapsAtOnce() {
