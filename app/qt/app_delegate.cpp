@@ -372,6 +372,9 @@ void AppDelegate::showFirstWindows() {
 }
 
 void AppDelegate::startApplication() {
+    // A quit that came during the launch, before start-up's turn, leaves nothing to start: run
+    // now, start-up would build on what the quit has released and stay suspended past its end.
+    if (quitting_) return;
     [](AppDelegate* self) -> MainTask<void> {
         try {
             co_await self->startUp();

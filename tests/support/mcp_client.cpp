@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/clock.hpp"
+#include "support/sanitizer_options.hpp"
 
 namespace tarvik::testing {
 
@@ -14,7 +15,7 @@ constexpr double replyLimit = 30;
 
 McpClient::McpClient(const std::filesystem::path& program, Environment environment) {
     process_ = ChildProcess::start({.executable = program,
-                                    .environment = std::move(environment),
+                                    .environment = withSanitizerOptions(std::move(environment)),
                                     .input = ChildStream::pipe(),
                                     .output = ChildStream::pipe(),
                                     .errorOutput = ChildStream::pipe()});

@@ -20,7 +20,8 @@ class McpClient {
 public:
     using Json = nlohmann::json;
 
-    // Starts `program` with exactly `environment`; this process is its parent.
+    // Starts `program` with exactly `environment`, plus the sanitizer settings this test runs with;
+    // this process is its parent.
     McpClient(const std::filesystem::path& program, Environment environment);
     // Stops the program when it still runs.
     ~McpClient();
