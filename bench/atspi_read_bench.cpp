@@ -17,6 +17,7 @@
 
 #include "capture/accessibility_tree_traversal.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
+#include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -45,12 +46,8 @@ double processSeconds(pid_t processIdentifier) {
 }
 
 void readLargeWindow(benchmark::State& state, const char* program) {
-    std::string whyNot;
-    const std::unique_ptr<testing::TestDesktop> desktop = testing::TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
     const testing::TestDesktop::Program window = desktop->launch({program, "--elements", "5000", "--characters", "50000"});
     if (!testing::TestDesktop::waitForLine(window, "ready")) {
         state.SkipWithError("the window did not open");

@@ -14,6 +14,7 @@
 #include "platform/linux/atspi_tree_client.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/test_browser.hpp"
+#include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -32,12 +33,8 @@ AccessibilityWindowContent readOnce(pid_t process, atspi::CallStatistics* statis
 }
 
 void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
-    std::string whyNot;
-    const std::unique_ptr<testing::TestDesktop> desktop = testing::TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
     testing::HttpStandIn server;
     // The page tells the server once it has loaded.
     std::string page = TestBrowser::largePage();
@@ -46,6 +43,7 @@ void readLargePage(benchmark::State& state, TestBrowser::Engine engine) {
     server.answer("GET", "/loaded", {.status = 204});
     const std::string origin = server.origin();
     const std::string address = std::string("http://") + TestBrowser::pagesHost + origin.substr(origin.rfind(':')) + "/large.html";
+    std::string whyNot;
     const std::unique_ptr<TestBrowser> browser = TestBrowser::start(*desktop, engine, address, whyNot);
     if (!browser) {
         state.SkipWithError(("no browser: " + whyNot).c_str());

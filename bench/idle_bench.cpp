@@ -19,6 +19,7 @@
 #include "gtk_window_in_front.hpp"
 #include "model/local_state_store.hpp"
 #include "support/temp_data_folder.hpp"
+#include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -62,12 +63,8 @@ int64_t methodCalls(std::string& text) {
 }
 
 void idleApplication(benchmark::State& state) {
-    std::string whyNot;
-    const std::unique_ptr<testing::TestDesktop> desktop = testing::TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
     testing::TempDataFolder temp;
     const std::filesystem::path dataFolder = temp / "Tarvik";
     std::filesystem::create_directories(dataFolder);

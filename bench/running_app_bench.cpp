@@ -62,6 +62,7 @@
 #include "model/local_state_store.hpp"
 #include "support/memory_reads.hpp"
 #include "support/temp_data_folder.hpp"
+#include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -268,12 +269,8 @@ struct BenchDesktop {
 std::optional<BenchDesktop> startBehindWindow(benchmark::State& state, const std::map<std::string, std::string>& environment,
                                               const std::vector<std::string>& windowArguments = {}) {
     BenchDesktop started;
-    std::string whyNot;
-    started.desktop = TestDesktop::start({}, whyNot);
-    if (!started.desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return std::nullopt;
-    }
+    started.desktop = startBenchDesktop(state);
+    if (!started.desktop) return std::nullopt;
     const std::optional<TestDesktop::Program> window = gtkWindowInFront(*started.desktop, windowArguments);
     if (!window) {
         state.SkipWithError("the GTK window did not open");
@@ -594,12 +591,8 @@ void typingInto(benchmark::State& state, const char* toolkit, const char* title,
     constexpr int keysPerSecond = 4;
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
-    std::string whyNot;
-    std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
     if (!openWindowInFront(*desktop)) {
         state.SkipWithError((std::string("the ") + toolkit + " window did not open").c_str());
         return;
@@ -754,12 +747,8 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const std::string program = setting ? setting : TARVIK_APP_PROGRAM;
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
-    std::string whyNot;
-    std::unique_ptr<TestDesktop> desktop = TestDesktop::start({}, whyNot);
-    if (!desktop) {
-        state.SkipWithError(("no desktop: " + whyNot).c_str());
-        return;
-    }
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
     const TestDesktop::Program windowManager = desktop->launch({"xfwm4"});
     if (desktop->waitForExit(windowManager, 3).has_value()) {
         state.SkipWithError("the window manager (xfwm4) did not start");

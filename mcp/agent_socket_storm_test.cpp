@@ -249,6 +249,14 @@ size_t residentKilobytes() {
     return 0;
 }
 
+// The storm grew this process's resident memory, measured in kilobytes before it, by less than
+// 16 MB. A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.
+void expectMemoryHeld([[maybe_unused]] size_t resident) {
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
+#endif
+}
+
 TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) {
     struct Case {
         const char* name;
@@ -266,15 +274,8 @@ TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) 
         testing::QueueExecutor mainThread;
         SystemTimerService timers;
         auto server = AgentSocketServer::start(AgentSocket::path(data), std::make_shared<Application>(), mainThread, timers);
-        testing::McpClient agent(TARVIK_MCP, {{"HOME", temp.path().string()},
-                                              {"TARVIK_DATA_DIRECTORY", data.string()},
-                                              {"XDG_DATA_DIRS", (temp / "nothing").string()},
-                                              {"XDG_RUNTIME_DIR", (temp / "nothing").string()},
-                                              {"PATH", "/usr/bin:/bin"}});
-        agent.request(1, "initialize",
-                      {{"protocolVersion", "2025-06-18"},
-                       {"capabilities", Json::object()},
-                       {"clientInfo", {{"name", "storm"}, {"version", "1"}}}});
+        testing::McpClient agent(TARVIK_MCP, helperEnvironment(temp, data));
+        initialized(agent);
 
         Storm storm(AgentSocket::path(data), c.attackers);
         SystemMonotonicClock clock;
@@ -308,12 +309,7 @@ TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileAnotherProgramFloodsTheSocket) 
         const Storm::Attackers& counts = c.attackers;
         EXPECT_GT(storm.connections(), static_cast<size_t>(counts.holders + counts.garbage + counts.slow + counts.nonReaders));
         EXPECT_EQ(threadCount(), threads);
-#if !defined(__SANITIZE_ADDRESS__)
-        // (A sanitizer build keeps freed memory aside on purpose, so only a plain build measures.)
-        EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
-#else
-        (void)resident;
-#endif
+        expectMemoryHeld(resident);
     }
 }
 
@@ -365,8 +361,8 @@ TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileManyProgramsCrowdTheSocket) {
         for (int index = 0; index < calls; ++index) {
             const double due = start + 3 + index;
             while (clock.seconds() < due) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            const nlohmann::json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
-            const nlohmann::json& result = response.is_object() ? response.value("result", nlohmann::json()) : nlohmann::json();
+            const Json response = agent.request(10 + index, "tools/call", {{"name", "list_todo"}});
+            const Json& result = response.is_object() ? response.value("result", Json()) : Json();
             if (result.is_object() && result.value("isError", true) == false) {
                 ++answered;
                 continue;
@@ -381,11 +377,7 @@ TEST(AgentSocketStorm, AgentCallsAreAnsweredWhileManyProgramsCrowdTheSocket) {
         // Every program still runs: the storm went on throughout.
         for (const std::shared_ptr<ChildProcess>& program : programs) EXPECT_FALSE(program->hasExited());
         EXPECT_LE(threadCount(), threads);
-#if !defined(__SANITIZE_ADDRESS__)
-        EXPECT_LT(residentKilobytes(), resident + 16 * 1024);
-#else
-        (void)resident;
-#endif
+        expectMemoryHeld(resident);
     }
 }
 
