@@ -25,6 +25,7 @@
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/x11_global_shortcut.hpp"
 #include "support/accessible_person.hpp"
+#include "support/accessible_reader.hpp"
 #include "support/application_quit.hpp"
 #include "support/bus_service.hpp"
 #include "support/http_stand_in.hpp"
@@ -39,6 +40,7 @@
 namespace tarvik {
 namespace {
 
+using testing::AccessibleReader;
 using testing::count;
 using testing::ended;
 using testing::observationsOf;
@@ -476,6 +478,14 @@ TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
     std::vector<std::string> buttons = dialog.buttons;
     std::sort(buttons.begin(), buttons.end());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026", "Start Fresh"}));
+    // Read left to right: Start Fresh, then Restore from a backup…, then Quit.
+    AccessibleReader reader(app.processIdentifier);
+    const std::optional<int32_t> fresh = reader.left("Start Fresh", true);
+    const std::optional<int32_t> restore = reader.left("Restore from a backup\u2026", true);
+    const std::optional<int32_t> quit = reader.left("Quit", true);
+    ASSERT_TRUE(fresh && restore && quit);
+    EXPECT_LT(*fresh, *restore);
+    EXPECT_LT(*restore, *quit);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
 }

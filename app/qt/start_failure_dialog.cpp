@@ -101,12 +101,17 @@ bool confirmFreshStateAfterCorruption(const std::filesystem::path& backupPath, c
                                  QString::fromStdString(reason) +
                                  QStringLiteral("\n\nStart with fresh settings, restore a backup, or quit without "
                                                 "changing the original file."));
-        QPushButton* fresh = alert.addButton(QStringLiteral("Start Fresh"), QMessageBox::AcceptRole);
+        // One role for all three keeps them in this order, left to right, under every desktop's
+        // button layout (which would otherwise group and reverse them by role); Return and
+        // Escape are named instead.
+        QPushButton* fresh = alert.addButton(QStringLiteral("Start Fresh"), QMessageBox::ActionRole);
         QPushButton* restore =
             alert.addButton(QString::fromStdString(StartFailureRecovery::buttonTitle(StartFailureRecovery::Action::restore)),
-                            QMessageBox::AcceptRole);
-        quitsOnCtrlQ(alert, alert.addButton(QStringLiteral("Quit"), QMessageBox::RejectRole));
+                            QMessageBox::ActionRole);
+        QPushButton* quit = alert.addButton(QStringLiteral("Quit"), QMessageBox::ActionRole);
+        quitsOnCtrlQ(alert, quit);
         alert.setDefaultButton(fresh);
+        alert.setEscapeButton(quit);
         alert.exec();
         if (alert.clickedButton() == fresh) return true;
         if (alert.clickedButton() != restore) return false;

@@ -75,6 +75,16 @@ public:
     bool scrollDown(const std::string& prefix, int steps, bool whole = false) {
         return pointAt(prefix, whole, 0, "click --repeat " + std::to_string(steps) + " --delay 50 5");
     }
+    // The left edge of that element on the screen, for an order a person reads; absent when it
+    // is not there.
+    std::optional<int32_t> left(const std::string& prefix, bool whole = false) {
+        GVariant* reply = call(prefix, whole, "org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0));
+        if (!reply) return std::nullopt;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        g_variant_get(reply, "((iiii))", &x, &y, &width, &height);
+        g_variant_unref(reply);
+        return x;
+    }
     // Presses as soon as the element shows, within `seconds`.
     bool pressWhenShown(const std::string& prefix, double seconds, bool whole = false) {
         return eventually([&] { return press(prefix, whole); }, seconds);

@@ -18,7 +18,9 @@ RelaunchWindow decodeWindow(const JsonReader& reader) {
     reader.expectObject();
     const bool tasks = reader.contains("tasks");
     const bool settings = reader.contains("settings");
-    if (tasks == settings) reader.fail("Invalid number of keys found, expected one.");
+    // The record is read strictly, unlike the page inside it: a window is an object with one
+    // member, and anything beside it makes the record foreign, so nothing is reopened from it.
+    if (tasks == settings || reader.json().size() != 1) reader.fail("Invalid number of keys found, expected one.");
     const JsonReader inner = reader.at(tasks ? "tasks" : "settings");
     inner.expectObject();
     if (tasks) return RelaunchWindow::tasks(TasksSelection::decode(inner.at("_0")));

@@ -39,6 +39,8 @@ TEST(RelaunchWindowsTest, DataThatIsNotARecordIsRemovedAndReopensNothing) {
         R"([{}])",
         R"([{"tasks":{"_0":{"home":{}}},"settings":{"_0":{"general":{}}}}])",
         R"([{"window":{"_0":{"home":{}}}}])",
+        R"([{"tasks":{"_0":{"home":{}}},"note":1}])",
+        R"([{"settings":{"_0":{"general":{}}},"window":{}}])",
         R"([{"settings":{"_0":{"advanced":{}}}}])",
         R"([{"tasks":{"_0":{"track":{}}}}])",
         // One bad element spoils the list.

@@ -112,7 +112,11 @@ std::vector<SidebarEntry> entries(const TaskShelf& shelf, const TarvikState& sho
         for (const TaskTrack& track : area.tracks) list.push_back(trackEntry(track, map, samplesShown));
         if (area.other) list.push_back(trackEntry(*area.other, map, samplesShown));
     }
-    if (shelf.areas.empty()) list.push_back({.kind = SidebarEntry::Kind::sectionHeader, .key = "section:tracks", .title = "Tracks"});
+    // The tracks in no area are a section of their own: headed "Tracks" alone, and set apart from
+    // the last area by an untitled header when there are areas, so they do not read as its tracks.
+    list.push_back({.kind = SidebarEntry::Kind::sectionHeader,
+                    .key = "section:tracks",
+                    .title = shelf.areas.empty() ? "Tracks" : ""});
     for (const TaskTrack& track : shelf.tracks) list.push_back(trackEntry(track, map, samplesShown));
     if (shelf.loose) list.push_back(trackEntry(*shelf.loose, map, samplesShown));
     list.push_back({.kind = SidebarEntry::Kind::sectionHeader, .key = "section:elsewhere", .title = "Elsewhere"});

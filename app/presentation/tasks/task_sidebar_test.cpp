@@ -49,13 +49,14 @@ TEST(TaskSidebarTest, ListsHomeAreasTracksAndShelvesWithCounts) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(described(TaskSidebar::entries(shelf, state, state.workstreamMap, false, {})),
               (Lines{"Home 1", "v Work [Area name]", "Hiring 1 [Track name]", "Shipping 1 [Track name, own]", "Other 1",
-                     "Solo 2", "Loose items 1", "# Elsewhere", "Waiting 1", "Kept for later 0", "Logbook 0"}));
-    // Collapsed: the area counts its tracks, its other track included, and lists none.
+                     "# ", "Solo 2", "Loose items 1", "# Elsewhere", "Waiting 1", "Kept for later 0", "Logbook 0"}));
+    // The tracks in no area come after an untitled header that sets them apart from the last
+    // area. Collapsed: the area counts its tracks, its other track included, and lists none.
     EXPECT_EQ(described(TaskSidebar::entries(shelf, state, state.workstreamMap, false, {"a1"})),
-              (Lines{"Home 1", "> Work 3 [Area name]", "Solo 2", "Loose items 1", "# Elsewhere", "Waiting 1",
+              (Lines{"Home 1", "> Work 3 [Area name]", "# ", "Solo 2", "Loose items 1", "# Elsewhere", "Waiting 1",
                      "Kept for later 0", "Logbook 0"}));
     // The examples: dimmed tracks whose names cannot be edited.
-    EXPECT_EQ(described(TaskSidebar::entries(shelf, state, state.workstreamMap, true, {"a1"}))[2], "Solo 2 dim");
+    EXPECT_EQ(described(TaskSidebar::entries(shelf, state, state.workstreamMap, true, {"a1"}))[3], "Solo 2 dim");
 
     // Without areas the ungrouped tracks are headed "Tracks"; every count shows, 0 included.
     TarvikState plain;

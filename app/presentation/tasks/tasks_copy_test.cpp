@@ -87,7 +87,7 @@ TEST(TasksSelectionTest, StoredForm) {
         EXPECT_EQ(selection.encode(), Json::parse(text)) << text;
         EXPECT_EQ(TasksSelection::decode(JsonReader(selection.encode())), selection) << text;
     }
-    for (const char* text : {R"({})", R"({"home":{},"logbook":{}})", R"({"Home":{}})", R"({"home":{},"note":1})"}) {
+    for (const char* text : {R"({})", R"({"home":{},"logbook":{}})", R"({"Home":{}})"}) {
         try {
             TasksSelection::decode(JsonReader(Json::parse(text)));
             ADD_FAILURE() << text;
@@ -95,11 +95,17 @@ TEST(TasksSelectionTest, StoredForm) {
             EXPECT_STREQ(error.what(), "Invalid number of keys found, expected one.") << text;
         }
     }
-    // A value of any other shape fails: a payload where the case has none, a key beside the id.
-    for (const char* text : {R"({"track":{}})", R"({"track":{"_0":7}})", R"({"home":true})", R"("home")", R"({"waiting":{"_0":"x"}})",
-                             R"({"track":{"_0":"t","other":2}})"}) {
+    // A track without a string id, or a case that does not hold an object, fails.
+    for (const char* text : {R"({"track":{}})", R"({"track":{"_0":7}})", R"({"home":true})", R"("home")"}) {
         EXPECT_THROW(TasksSelection::decode(JsonReader(Json::parse(text))), DecodingError) << text;
     }
+    // Members that name no case, and members beside the id, are passed over.
+    const std::pair<const char*, TasksSelection> read[] = {
+        {R"({"home":{},"note":1})", TasksSelection::home()},
+        {R"({"waiting":{"_0":"x"}})", TasksSelection::waiting()},
+        {R"({"track":{"_0":"t","other":2}})", TasksSelection::track("t")},
+    };
+    for (const auto& [text, selection] : read) EXPECT_EQ(TasksSelection::decode(JsonReader(Json::parse(text))), selection) << text;
 }
 
 TEST(TypedTaskUITest, AgeDateTooltipAndPreview) {

@@ -30,11 +30,12 @@ TasksSelection TasksSelection::decode(const JsonReader& reader) {
         found = i;
         ++names;
     }
-    // Exactly one key, the case's, and in it nothing but the track's id: any other shape fails.
-    if (names != 1 || reader.json().size() != 1) reader.fail("Invalid number of keys found, expected one.");
+    // Exactly one key names a case. Members that name none, and members beside the track's id,
+    // are passed over rather than failed: a page saved by a build that adds to the form still
+    // reads, and only a value that names no page, or two, or holds no object fails.
+    if (names != 1) reader.fail("Invalid number of keys found, expected one.");
     const JsonReader inner = reader.at(caseNames[found]);
     inner.expectObject();
-    if (inner.json().size() != (found == 1 ? 1 : 0)) inner.fail("Unexpected keys found.");
     switch (found) {
         case 0: return home();
         case 1: return track(inner.decode<std::string>("_0"));

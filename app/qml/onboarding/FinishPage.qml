@@ -162,11 +162,18 @@ Column {
                 width: parent.width - 28 - loginSwitch.width - 20
                 spacing: 2
                 Accessible.ignored: true
-                Text { text: qsTr("Open at login"); font: Style.font(13, Font.Medium); color: Style.primaryText }
-                Text {
+                // The switch speaks both lines; here they are only for the eye and to be copied.
+                SelectableText {
+                    objectName: "loginTitle"
+                    text: qsTr("Open at login"); font: Style.font(13, Font.Medium)
+                    Accessible.ignored: true
+                }
+                SelectableText {
+                    objectName: "loginDetail"
                     width: parent.width
                     text: qsTr("Tarvik can't notice tasks while it is closed. Keep it always on for a complete list.")
-                    font: Style.font(11.5); color: Style.secondaryText; wrapMode: Text.WordWrap
+                    font: Style.font(11.5); color: Style.secondaryText; wrapMode: TextEdit.WordWrap
+                    Accessible.ignored: true
                 }
             }
             SettingsSwitch {

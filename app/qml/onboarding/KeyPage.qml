@@ -61,13 +61,13 @@ Column {
                         Column {
                             width: parent.width - 22 - 26 - 20
                             spacing: 4
-                            Text { text: qsTr("Enter your key"); font: Style.font(13, Font.Medium); color: Style.primaryText }
+                            SelectableText { objectName: "keyHeading"; text: qsTr("Enter your key"); font: Style.font(13, Font.Medium) }
                             GridLayout {
                                 width: parent.width
                                 columns: 2
                                 columnSpacing: 8
                                 rowSpacing: 6
-                                Text { visible: !page.isClaude; text: qsTr("Key"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
+                                SelectableText { objectName: "keyLabel"; visible: !page.isClaude; text: qsTr("Key"); font: Style.font(12); color: Style.secondaryText; Layout.alignment: Qt.AlignRight }
                                 TextField {
                                     id: field
                                     objectName: "keyField"

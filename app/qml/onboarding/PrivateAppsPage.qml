@@ -72,12 +72,14 @@ Column {
             x: 16; anchors.verticalCenter: parent.verticalCenter
             Accessible.role: Accessible.Heading
             Accessible.name: header.title + (header.count !== "" ? " \u00B7 " + header.count : "")
-            Text { text: header.title; font: Style.font(13, Font.DemiBold); color: Style.primaryText }
-            Text {
+            // The row speaks as one heading; its two parts are only for the eye and to be copied.
+            SelectableText { objectName: "headerTitle"; text: header.title; font: Style.font(13, Font.DemiBold); Accessible.ignored: true }
+            SelectableText {
                 visible: header.count !== ""
                 text: " \u00B7 " + header.count
                 font: Style.font(13, Font.DemiBold)
                 color: Style.secondaryText
+                Accessible.ignored: true
             }
         }
         Item { id: controlSlot; x: parent.width - 16 - 80; width: 80; height: parent.height }

@@ -60,24 +60,20 @@ Column {
                 }
             }
         }
-        Text {
+        SelectableText {
             objectName: "analyticsLine"
             visible: page.analyticsLine !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.analyticsLine
             font: Style.font(11)
             color: Style.secondaryText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
-        Text {
+        SelectableText {
             objectName: "restartLine"
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Apps opened before you allow this may need a restart before Tarvik can read them.")
             font: Style.font(11)
             color: Style.secondaryText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
     AccessibilitySketch { visible: page.isStillOff; paneName: page.paneName; anchors.horizontalCenter: parent.horizontalCenter }

@@ -29,14 +29,12 @@ Item {
         Column {
             Layout.fillWidth: true
             spacing: 1
-            Text {
+            SelectableText {
+                objectName: "stepTitle"
                 width: parent.width
                 text: row.title
                 font: Style.font(13, Font.Medium)
-                color: Style.primaryText
-                elide: Text.ElideRight
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                wrapMode: TextEdit.WordWrap
             }
             SelectableText {
                 objectName: "detail"

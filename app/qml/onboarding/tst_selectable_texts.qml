@@ -3,7 +3,8 @@ import QtTest
 import Tarvik
 
 // Text anywhere in the setup window can be selected: the model's label, the first result's
-// title, the screen-reading facts and the applications' names among them.
+// title, the screen-reading facts, the applications' names and headers, the key page's heading
+// and labels, the steps' titles and the open-at-login lines among them.
 TestCase {
     id: test
     name: "OnboardingSelectableTexts"
@@ -24,6 +25,15 @@ TestCase {
             { tag: "fact cell", step: "screenAwareness", name: "factCell", page: { facts: ["On this computer", "Deleted after a day", "Sent only to your assistant"] } },
             { tag: "application row", step: "blockedApplications", name: "appName",
               page: { suggestions: [], blocked: [{ bundleIdentifier: "org.signal.Signal", displayName: "Signal" }], running: [], heights: { suggested: 0, blocked: 1, spare: 0 } } },
+            { tag: "application header", step: "blockedApplications", name: "headerTitle",
+              page: { suggestions: [], blocked: [], running: [], heights: { suggested: 0, blocked: 0, spare: 0 } } },
+            { tag: "key heading", step: "key", name: "keyHeading", page: { key: { way: "openRouter", input: "", maskedKey: "", phase: "idle", model: "luna" } } },
+            { tag: "key label", step: "key", name: "keyLabel", page: { key: { way: "openRouter", input: "", maskedKey: "", phase: "idle", model: "luna" } } },
+            { tag: "step title", step: "key", name: "stepTitle", page: { key: { way: "openRouter", input: "", maskedKey: "", phase: "idle", model: "luna" } } },
+            { tag: "analytics line", step: "screenAwareness", name: "analyticsLine", page: { facts: [], analyticsLine: "Tarvik sends anonymous usage counts." } },
+            { tag: "restart line", step: "screenAwareness", name: "restartLine", page: { facts: [] } },
+            { tag: "login title", step: "finish", name: "loginTitle", page: {} },
+            { tag: "login detail", step: "finish", name: "loginDetail", page: {} },
         ]
     }
     function test_textsAreSelectable(data) {

@@ -61,18 +61,22 @@ RowLayout {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
+                // The texts take the press, to be selected by a drag; a click without one still
+                // chooses the source, as anywhere else in the row.
                 Row {
                     Layout.fillWidth: true
                     SelectableText {
                         objectName: "sourceTitle"
                         text: row.title
                         font: Style.font(13, Font.Medium)
+                        TapHandler { onTapped: row.clicked() }
                     }
                     SelectableText {
                         objectName: "sourceModel"
                         text: "  " + row.model
                         font: Style.font(13)
                         color: Style.secondaryText
+                        TapHandler { onTapped: row.clicked() }
                     }
                 }
                 RowLayout {
@@ -86,8 +90,7 @@ RowLayout {
                         radius: 3.5
                         color: row.toneColor(row.line ? row.line.tone : "quiet")
                     }
-                    // Selectable, for a command in it to be copied; a click without a drag
-                    // still chooses the source.
+                    // Selectable, for a command in it to be copied.
                     SelectableText {
                         objectName: "statusLine"
                         Layout.fillWidth: true

@@ -252,6 +252,8 @@ Item {
                     required property int index
                     objectName: "sidebar-" + index
                     width: sidebar.width
+                    topPadding: 2
+                    bottomPadding: 2
                     // The chosen connection: the one picked, or the first until one is.
                     highlighted: modelData.identity === tab.chosen.identity
                     onClicked: tab.choose(modelData.identity)

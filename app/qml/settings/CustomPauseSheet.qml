@@ -28,10 +28,10 @@ SettingsSheet {
     contentItem: ColumnLayout {
         spacing: 12
         implicitWidth: 320
-        Text {
+        SelectableText {
+            objectName: "sheetTitle"
             text: "Pause Screen Reading until"
             font: Style.font(13, Font.DemiBold)
-            color: Style.primaryText
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }

@@ -50,12 +50,11 @@ SettingsForm {
         RowLayout {
             spacing: 4
             Layout.leftMargin: 4
-            Text {
+            SelectableText {
                 id: blockedHeading
                 objectName: "blockedHeading"
                 text: "Blocked apps and websites"
                 font: Style.font(13, Font.DemiBold)
-                color: Style.primaryText
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }

@@ -10,11 +10,11 @@ ColumnLayout {
     default property alias rows: group.data
     spacing: 6
 
-    Text {
+    SelectableText {
+        objectName: "sectionHeader"
         visible: section.header !== ""
         text: section.header
         font: Style.font(13, Font.DemiBold)
-        color: Style.primaryText
         leftPadding: 2
         Accessible.role: Accessible.Heading
         Accessible.name: section.header

@@ -11,11 +11,11 @@ ColumnLayout {
     spacing: 6
     Layout.fillWidth: true
 
-    Text {
+    SelectableText {
+        objectName: "sectionTitle"
         visible: section.title !== ""
         text: section.title
         font: Style.font(13, Font.DemiBold)
-        color: Style.primaryText
         Layout.leftMargin: 4
         Accessible.role: Accessible.Heading
         Accessible.name: text

@@ -14,13 +14,15 @@ RowLayout {
     signal toggled(bool value)
     Layout.fillWidth: true
 
-    Text {
+    // The switch speaks the title; the text is only for the eye and to be copied.
+    SelectableText {
+        objectName: "switchTitle"
         visible: row.text !== ""
         text: row.text
         font: Style.bodyFont
-        color: Style.primaryText
         Layout.fillWidth: true
-        wrapMode: Text.Wrap
+        wrapMode: TextEdit.Wrap
+        Accessible.ignored: true
     }
     StyledSwitch {
         id: control

@@ -76,6 +76,35 @@ TestCase {
         compare(findChild(row, "statusLine").text, "Signed in. Uses your ChatGPT plan.")
     }
 
+    // The whole row is the button: a click on its title, its model, its status line or the
+    // space after them chooses the source; a drag over the title selects it instead.
+    function test_a_click_anywhere_in_a_source_row_chooses_it_data() {
+        return [
+            { tag: "mark", name: "" },
+            { tag: "title", name: "sourceTitle" },
+            { tag: "model", name: "sourceModel" },
+            { tag: "status line", name: "statusLine" },
+            { tag: "space after the title", name: "", x: 0.8 },
+        ]
+    }
+    function test_a_click_anywhere_in_a_source_row_chooses_it(data) {
+        const tab = makeTab({})
+        const row = findChild(tab, "chatGPTRow")
+        const part = data.name === "" ? row : findChild(row, data.name)
+        verify(part, data.name)
+        const x = data.x !== undefined ? part.width * data.x : data.name === "" ? 8 : part.width / 2
+        const y = data.name === "" ? 12 : part.height / 2
+        mouseClick(part, x, y)
+        compare(tab.chosen, ["chatGPT"])
+    }
+    function test_a_drag_over_a_source_title_selects_it_without_choosing() {
+        const tab = makeTab({})
+        const title = findChild(findChild(tab, "openRouterRow"), "sourceTitle")
+        mouseDrag(title, 1, title.height / 2, title.width, 0)
+        compare(title.selectedText, "OpenRouter")
+        compare(tab.chosen, [])
+    }
+
     function test_an_unchoosable_claude_row_opens_its_entry_only_without_a_saved_key() {
         let tab = makeTab({})
         click(tab, "anthropicRow")

@@ -94,6 +94,14 @@ TestCase {
         compare(tab.calls, ["choose code (/usr/share/code)"])
     }
 
+    // A sidebar row is its icon and two lines with 2 of padding above and below, no more.
+    function test_a_sidebar_row_has_two_of_vertical_padding() {
+        const tab = makeTab({ connections: three, chosen: pane({}), selection: three[0].identity })
+        const row = findChild(tab, "sidebar-0")
+        compare(row.contentItem.y, 2)
+        compare(row.height, row.contentItem.implicitHeight + 4)
+    }
+
     function test_each_switch_calls_the_view_model_and_shows_the_published_value() {
         const tab = makeTab({ connections: three, chosen: pane({}) })
         const accessPane = findChild(tab, "accessPane")

@@ -3,7 +3,8 @@ import QtTest
 import Tarvik
 
 // Every text of the settings window can be selected and copied: the sources' titles and
-// models, the model's label, the key check's line and the history's label among them.
+// models, the model's label, the key check's line, the history's label, the sections' titles,
+// the switches' titles and the pause sheet's title among them.
 TestCase {
     id: test
     name: "SettingsSelectableTexts"
@@ -15,6 +16,8 @@ TestCase {
     Component { id: fakeSettings; SampleSettings {} }
     Component { id: assistantTab; AssistantTab { width: 560 } }
     Component { id: generalTab; GeneralTab { width: 600; height: 780 } }
+    Component { id: privacyTab; PrivacyTab { width: 600; height: 780 } }
+    Component { id: pauseSheet; CustomPauseSheet {} }
 
     function test_textsAreSelectable_data() {
         const presentation = {
@@ -29,14 +32,20 @@ TestCase {
             { tag: "model label", component: assistantTab, properties: { presentation: presentation }, name: "modelLabel" },
             { tag: "checking", component: assistantTab, properties: { presentation: presentation }, name: "checkingLine" },
             { tag: "history label", component: generalTab, properties: {}, name: "retentionLabel", settings: true },
+            { tag: "section title", component: generalTab, properties: {}, name: "sectionTitle", settings: true },
+            { tag: "switch title", component: generalTab, properties: {}, name: "switchTitle", settings: true },
+            { tag: "form section header", component: assistantTab, properties: { presentation: presentation }, name: "sectionHeader" },
+            { tag: "blocked heading", component: privacyTab, properties: {}, name: "blockedHeading", settings: true },
+            { tag: "pause sheet title", component: pauseSheet, properties: {}, name: "sheetTitle", settings: true, sheet: true },
         ]
     }
     function test_textsAreSelectable(data) {
         const properties = Object.assign({}, data.properties)
-        if (data.settings) properties.settings = fakeSettings.createObject(test)
+        if (data.settings) properties.settings = fakeSettings.createObject(test, { presentsCustomPauseSheet: !!data.sheet })
         const view = createTemporaryObject(data.component, stage, properties)
-        waitForRendering(view)
-        const text = findChild(view, data.name)
+        if (data.sheet) tryCompare(view, "opened", true)
+        else waitForRendering(view)
+        const text = findChild(data.sheet ? view.contentItem : view, data.name)
         verify(text !== null, "no " + data.name)
         verify(text.readOnly && text.selectByMouse, data.name + " is not selectable")
     }

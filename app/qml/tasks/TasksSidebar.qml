@@ -65,8 +65,11 @@ Rectangle {
 
             objectName: "sidebar:" + lineKey
             width: ListView.view.width
-            height: kind === "sectionHeader" ? 28 : kind === "areaHeader" ? Math.max(28, nameLoader.implicitHeight + 10)
-                                                                         : Math.max(28, nameLoader.implicitHeight + 8)
+            // An untitled section header is only the gap that starts a section.
+            height: kind === "sectionHeader" ? (title === "" ? 12 : 28)
+                  : kind === "areaHeader" ? Math.max(28, nameLoader.implicitHeight + 10)
+                  : Math.max(28, nameLoader.implicitHeight + 8)
+            Accessible.ignored: kind === "sectionHeader" && title === ""
             Accessible.role: selectable ? Accessible.ListItem : Accessible.Heading
             Accessible.name: title
             Accessible.selectable: selectable
@@ -111,6 +114,7 @@ Rectangle {
                     color: line.kind === "home" ? Style.blue : Style.secondaryText
                 }
                 TaskDot {
+                    objectName: "dot"
                     visible: line.kind === "track"
                     anchors.verticalCenter: parent.verticalCenter
                     diameter: 8
@@ -120,8 +124,10 @@ Rectangle {
             }
             Loader {
                 id: nameLoader
+                objectName: "name"
                 anchors.left: lead.right
-                anchors.leftMargin: line.kind === "sectionHeader" ? -lead.width : (line.kind === "areaHeader" ? 2 : 8)
+                anchors.leftMargin: line.kind === "sectionHeader" ? -lead.width : line.kind === "areaHeader" ? 2
+                                  : line.kind === "track" ? 9 : 8
                 anchors.right: parent.right
                 anchors.rightMargin: 18
                 anchors.verticalCenter: parent.verticalCenter

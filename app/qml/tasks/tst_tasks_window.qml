@@ -61,6 +61,31 @@ TestCase {
         verify(findChild(w.content, "sidebar:area:a1") !== null)
     }
 
+    // The tracks in no area are set apart from the last area's, as a section of their own, and a
+    // track's name stands 9 from its dot.
+    function test_theTracksInNoAreaAreSetApartFromTheLastArea() {
+        const w = makeWindow("welcome", "home", 900, 700)
+        const list = item(w.content, "sidebarList")
+        const lines = []
+        for (let i = 0; i < list.count; ++i) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const line = list.itemAtIndex(i)
+            lines.push({ kind: line.kind, key: line.lineKey, title: line.title, top: line.y, bottom: line.y + line.height })
+            if (line.kind === "track") {
+                const dot = item(line, "dot")
+                const name = item(line, "name")
+                compare(name.x - (dot.mapToItem(line, 0, 0).x + dot.width), 9, line.title)
+            }
+        }
+        const gap = lines.findIndex(line => line.key === "section:tracks")
+        verify(gap > 0, "an untitled section header: " + JSON.stringify(lines))
+        compare(lines[gap].title, "")
+        compare(lines[gap - 1].kind, "track", "after the area's last track")
+        compare(lines[gap + 1].kind, "track", "before the first track in no area")
+        verify(lines[gap + 1].top - lines[gap - 1].bottom >= 12)
+        verify(lines.slice(1, gap).some(line => line.kind === "areaHeader"))
+    }
+
     // A track page opens at its top, its title, situation and progress in view, from whichever
     // page it is opened; the page it is opened from was scrolled to its end.
     function test_aTrackPageOpensAtItsTop_data() {
