@@ -4,8 +4,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "foundation/log.hpp"
 #include "platform/linux/x11_activation.hpp"
+#include "platform/linux/x11_windows.hpp"
 #include "presentation/settings/settings_health_rows.hpp"
 #include "screen_placement.hpp"
 #include "settings_window_model.hpp"
@@ -182,12 +185,21 @@ void CompanionWindowController::showAddKey() {
 
 std::vector<RelaunchWindow> CompanionWindowController::windowsForRelaunch() const {
     std::vector<RelaunchWindows::OpenWindow> open;
-    const QWindow* front = QGuiApplication::focusWindow();
-    const auto describe = [front](const QWindow* window, RelaunchWindow entry) {
+    // The window manager's stacking order where it keeps one (X11); elsewhere (Wayland gives a
+    // client no such order) the focused window counts as the front one and the rest behind it.
+    const std::vector<uint32_t> backToFront =
+        QGuiApplication::platformName() == QStringLiteral("xcb") ? X11Windows::stackingOrder() : std::vector<uint32_t>{};
+    const QWindow* focused = QGuiApplication::focusWindow();
+    const auto place = [&](const QWindow* window) -> int {
+        const auto found = std::find(backToFront.begin(), backToFront.end(), static_cast<uint32_t>(window->winId()));
+        if (found != backToFront.end()) return static_cast<int>(backToFront.end() - found) - 1;
+        return window == focused ? 0 : static_cast<int>(backToFront.size()) + 1;
+    };
+    const auto describe = [&](const QWindow* window, RelaunchWindow entry) {
         return RelaunchWindows::OpenWindow{.window = std::move(entry),
                                            .minimized = window->visibility() == QWindow::Minimized,
                                            .visible = window->isVisible(),
-                                           .frontToBack = window == front ? 0 : 1};
+                                           .frontToBack = place(window)};
     };
     if (tasksWindow_ && tasksWindow_->window())
         open.push_back(describe(tasksWindow_->window(), RelaunchWindow::tasks(tasksWindow_->shownPage())));

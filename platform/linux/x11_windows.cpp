@@ -283,4 +283,14 @@ std::vector<WindowProcess> windowProcesses() {
         .value_or(std::vector<WindowProcess>{});
 }
 
+std::vector<uint32_t> stackingOrder() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return {};
+    return withDisplay<std::vector<uint32_t>>(name, [](const Display& display) {
+               return display.cardinals(display.root, display.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
+                                        maximumWindows);
+           })
+        .value_or(std::vector<uint32_t>{});
+}
+
 }  // namespace tarvik::X11Windows

@@ -56,4 +56,8 @@ struct WindowProcess {
 // the root's shown children. Windows without _NET_WM_PID are left out.
 std::vector<WindowProcess> windowProcesses();
 
+// The window manager's client windows from the back of the screen to the front
+// (_NET_CLIENT_LIST_STACKING); empty without a window manager that keeps it or an X server.
+std::vector<uint32_t> stackingOrder();
+
 }  // namespace tarvik::X11Windows
