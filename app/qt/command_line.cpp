@@ -26,7 +26,8 @@ std::string usage(bool namesAnalyticsHost) {
 }
 
 std::optional<int> answer(const std::vector<std::string_view>& arguments, std::string_view version,
-                          bool namesAnalyticsHost, std::ostream& out, std::ostream& error) {
+                          const std::optional<std::string>& build, bool namesAnalyticsHost, std::ostream& out,
+                          std::ostream& error) {
     for (const std::string_view argument : arguments) {
         if (argument == autostartOption) continue;
         if (argument == "--help" || argument == "-h") {
@@ -34,7 +35,9 @@ std::optional<int> answer(const std::vector<std::string_view>& arguments, std::s
             return 0;
         }
         if (argument == "--version") {
-            out << "Tarvik " << version << "\n";
+            out << "Tarvik " << version;
+            if (build && !build->empty()) out << " (" << *build << ")";
+            out << "\n";
             return 0;
         }
         error << "tarvik: " << (argument.starts_with('-') ? "unknown option " : "unexpected argument ") << "'"

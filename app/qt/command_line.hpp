@@ -20,10 +20,12 @@ inline constexpr std::string_view autostartOption = "--autostart";
 std::string usage(bool namesAnalyticsHost);
 
 // Answers the arguments after the program name, left to right: "--help" or "-h" prints the usage
-// to `out`, "--version" prints "Tarvik <version>" to `out`, both ending with status 0; any other
+// to `out`, "--version" prints "Tarvik <version> (<build>)" to `out` (the build number the
+// General tab shows; without one, "Tarvik <version>"), both ending with status 0; any other
 // argument than "--autostart" prints what was wrong and the usage to `error` and ends with 2.
 // None: the application starts.
 std::optional<int> answer(const std::vector<std::string_view>& arguments, std::string_view version,
-                          bool namesAnalyticsHost, std::ostream& out, std::ostream& error);
+                          const std::optional<std::string>& build, bool namesAnalyticsHost, std::ostream& out,
+                          std::ostream& error);
 
 }  // namespace tarvik::CommandLine

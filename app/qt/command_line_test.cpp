@@ -45,7 +45,9 @@ bool startsAs(const std::string& text, const std::string& start) { return start.
 
 TEST(CommandLineTest, HelpVersionAndUnknownArgumentsAreAnsweredWithoutStartingTheApplication) {
     const std::string usage = "Usage: tarvik [--autostart]\n";
-    const std::string version = std::string("Tarvik ") + TARVIK_VERSION + "\n";
+    // The build number the General tab shows goes with the version; a development build has none.
+    const std::string build = TARVIK_APP_BUILD;
+    const std::string version = std::string("Tarvik ") + TARVIK_VERSION + (build.empty() ? "" : " (" + build + ")") + "\n";
     struct Case {
         std::vector<std::string> arguments;
         const char* program;

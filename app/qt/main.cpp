@@ -18,6 +18,7 @@
 #include "agent_protocol/agent_app_launch.hpp"
 #include "analytics_build.hpp"
 #include "app_delegate.hpp"
+#include "backup/before_update_backup.hpp"
 #include "command_line.hpp"
 #include "quit_signal_watch.hpp"
 #include "window_identity.hpp"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     // Asked on a terminal: answered there, before any window system, lock or data folder.
     const std::vector<std::string_view> given(argv + std::min(argc, 1), argv + argc);
     if (const std::optional<int> status = tarvik::CommandLine::answer(
-            given, TARVIK_VERSION, !tarvik::AnalyticsBuild::projectToken().empty(), std::cout, std::cerr)) {
+            given, TARVIK_VERSION, tarvik::BuildRecord::current(), !tarvik::AnalyticsBuild::projectToken().empty(), std::cout,
+            std::cerr)) {
         return *status;
     }
 
