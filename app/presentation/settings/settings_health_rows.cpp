@@ -177,6 +177,10 @@ SettingsHealthRow inputMonitoringRow(const SettingsHealthInput& input) {
                 .sentence = "Input Monitoring is off: Wayland does not let one app see typing and clicks in others. "
                             "Tarvik only records which app and window you moved to."};
     }
+    // No "Allow…" under X11 either: the server tells any client of typing and clicks without a
+    // grant, so input is off only when this server lacks XInput 2's raw events or could not be
+    // reached. No setting changes that and a retry finds the same server, so there is nothing to
+    // offer the person.
     return {.title = "Input monitoring",
             .state = SettingsHealthState::waiting,
             .sentence = "Input Monitoring is off. Without it Tarvik only records which app and window you moved to."};

@@ -192,6 +192,12 @@ TEST(SettingsHealthRowsTest, ShortcutAndInputRowsAndWhatNeedsAttention) {
 
     input.inputActivityStatus = CompanionInputActivityStatus::permissionRequired;
     EXPECT_FALSE(SettingsHealthRows::needsAttention(SettingsHealthRows::rows(input, now, "UTC")));
+    // Off under X11 or Wayland, it offers nothing to press: no grant switches it on.
+    for (const bool wayland : {false, true}) {
+        input.isWaylandSession = wayland;
+        EXPECT_TRUE(SettingsHealthRows::rows(input, now, "UTC")[3].buttons.empty()) << wayland;
+    }
+    input.isWaylandSession = false;
     input.hotKeyErrorMessage = "The shortcut is taken.";
     rows = SettingsHealthRows::rows(input, now, "UTC");
     EXPECT_EQ(rows[2].sentence, "The shortcut is taken. Tarvik retries when you switch back to it.");
