@@ -144,7 +144,7 @@ Item {
             onObjectAdded: (index, item) => connectPopup.insertItem(index, item)
             onObjectRemoved: (index, item) => connectPopup.removeItem(item)
         }
-        MenuSeparator {}
+        MenuDivider {}
         ConnectMenuItem {
             objectName: "otherApp"
             text: "Other MCP App\u2026"

@@ -109,6 +109,22 @@ TestCase {
             compare(Style.buttonColors(role, false, false, true).border, Style.accentLabel, role + " focused")
     }
 
+    // A menu's divider shows on the menu in either appearance: the toolkit's own was dark on dark.
+    Component { id: menuDivider; MenuDivider {} }
+    function test_menu_dividers_show_in_either_appearance_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_menu_dividers_show_in_either_appearance(data) {
+        const wasDark = Appearance.dark
+        Appearance.dark = data.dark
+        const divider = createTemporaryObject(menuDivider, null)
+        for (const ground of [Style.textBackground, Style.windowBackground]) {
+            const contrast = Style.contrast(Style.over(divider.contentItem.color, ground), ground)
+            verify(contrast >= 1.25, "the divider reads " + contrast.toFixed(2) + " on " + ground)
+        }
+        Appearance.dark = wasDark
+    }
+
     function test_appearance_recolours() {
         const wasDark = Appearance.dark
         Appearance.dark = false

@@ -44,7 +44,7 @@ Menu {
         for (const item of next) menu.addItem(item)
     }
 
-    Component { id: separator; MenuSeparator {} }
+    Component { id: separator; MenuDivider {} }
     Component {
         id: choiceItem
         MenuItem {
