@@ -405,6 +405,13 @@ Item {
             click(privacyCase, t.view, "addApp")
             compare(t.settings.called("addMenuOpened").length, 1)
             const menu = findChild(t.view, "addMenu")
+            // It hangs from the button's right end, clear of the window's edges.
+            tryCompare(menu, "opened", true)
+            const button = findChild(t.view, "addApp")
+            const menuLeft = menu.background.mapToItem(null, 0, 0).x
+            const buttonRight = button.mapToItem(null, button.width, 0).x
+            verify(Math.abs(menuLeft + menu.background.width - buttonRight) <= 1, menuLeft + " + " + menu.background.width + " vs " + buttonRight)
+            verify(menuLeft >= 8 && menuLeft + menu.background.width <= t.view.Window.width - 8, "inside the window: " + menuLeft)
             mouseClick(menuItem(privacyCase, menu, "Block All Suggested (2)"))
             compare(t.settings.called("chooseAddMenuItem"), ["chooseAddMenuItem:0"])
             compare(t.choosers.asked, [])
