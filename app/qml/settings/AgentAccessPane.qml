@@ -305,38 +305,17 @@ Item {
         }
     }
 
-    Dialog {
+    // The same confirmation as the other settings: over the whole window, which it dims, so no
+    // control of the pane shows through or over it.
+    ConfirmationDialog {
         id: removal
         objectName: "removeAlert"
-        visible: pane.confirmsRemove
-        anchors.centerIn: parent
-        modal: true
-        width: 360
         title: "Remove " + (pane.c.displayName || "") + "?"
-        onClosed: pane.confirmsRemove = false
-        contentItem: Text {
-            text: "Tarvik forgets it. To stop calls, also remove Tarvik in " + (pane.c.displayName || "")
-                  + ", or turn on No access."
-            wrapMode: Text.Wrap
-            font: Style.font(13)
-            color: Style.primaryText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        footer: RowLayout {
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            PillButton {
-                objectName: "cancelRemove"
-                text: "Cancel"
-                onClicked: pane.confirmsRemove = false
-            }
-            PillButton {
-                objectName: "confirmRemove"
-                text: "Remove"
-                role: "destructive"
-                onClicked: { pane.confirmsRemove = false; pane.remove() }
-            }
-        }
+        message: "Tarvik forgets it. To stop calls, also remove Tarvik in " + (pane.c.displayName || "")
+                 + ", or turn on No access."
+        confirmText: "Remove"
+        shown: pane.confirmsRemove
+        onConfirmed: { pane.confirmsRemove = false; pane.remove() }
+        onCancelled: pane.confirmsRemove = false
     }
 }

@@ -180,15 +180,31 @@ TestCase {
         compare(tab.calls, ["undo A", "undo A"])
     }
 
+    // The removal asks first, in the settings' own confirmation: a card over the dimmed window.
     function test_removal_asks_first() {
         const tab = makeTab({ connections: three, chosen: pane({}) })
         const accessPane = findChild(tab, "accessPane")
+        const alert = findChild(accessPane, "removeAlert")
         clickItem(findChild(accessPane, "removeButton"))
         verify(accessPane.confirmsRemove)
-        accessPane.confirmsRemove = false
+        tryCompare(alert, "opened", true)
+        verify(alert.modal && alert.dim)
+        // The dimming layer lies over the whole window, under the card.
+        const overlay = alert.background.parent.parent
+        let dimmed = false
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const layer = overlay.children[i]
+            if (layer.visible && layer.color !== undefined && layer.color.a >= 0.2 && layer.width >= overlay.width) dimmed = true
+        }
+        verify(dimmed, "the window behind is dimmed")
+        mouseClick(findChild(alert.contentItem, "cancelButton"))
+        tryCompare(alert, "visible", false)
+        compare(accessPane.confirmsRemove, false)
         compare(tab.calls, [], "cancel removes nothing")
-        accessPane.confirmsRemove = true
-        accessPane.remove()
+        clickItem(findChild(accessPane, "removeButton"))
+        tryCompare(alert, "opened", true)
+        mouseClick(findChild(alert.contentItem, "confirmButton"))
+        tryCompare(alert, "visible", false)
         compare(tab.calls, ["remove node @anthropic-ai/claude-code"])
     }
 
