@@ -46,16 +46,20 @@ ColumnLayout {
         spacing: 8
 
         Rectangle {
+            objectName: "fieldBox"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignBottom
-            readonly property real lineHeight: fieldMetrics.height
-            Layout.preferredHeight: Math.min(field.implicitHeight, lineHeight * 4 + field.topPadding + field.bottomPadding)
+            // A line as the field lays it out (the font's height leaves out the leading between
+            // lines, and four of those would cut the top line off).
+            readonly property real lineHeight: field.lineCount > 0 ? field.contentHeight / field.lineCount : fieldMetrics.lineSpacing
+            Layout.preferredHeight: Math.min(field.implicitHeight, Math.ceil(lineHeight * 4) + field.topPadding + field.bottomPadding)
             radius: 10
             color: Style.alpha(Style.primaryText, 0.07)
             FontMetrics { id: fieldMetrics; font: Style.bodyFont }
 
             ScrollView {
                 id: scroller
+                objectName: "fieldScroller"
                 anchors.fill: parent
                 ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 TextArea {

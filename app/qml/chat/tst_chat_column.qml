@@ -106,6 +106,28 @@ TestCase {
         compare(column.sent.length, 1)
     }
 
+    // The field grows line by line to four, each line whole; past four it stays four lines high
+    // and scrolls.
+    function test_the_field_grows_to_four_whole_lines_then_scrolls() {
+        const column = makeColumn({})
+        const field = column.composer.field
+        const box = findChild(column.composer, "fieldBox")
+        const scroller = findChild(column.composer, "fieldScroller")
+        const lines = ["one", "two", "three", "four", "five", "six"]
+        for (let count = 1; count <= lines.length; ++count) {
+            field.text = lines.slice(0, count).join("\n")
+            field.cursorPosition = field.length
+            waitForRendering(column.composer)
+            compare(field.lineCount, count)
+            const line = field.contentHeight / count
+            const shown = Math.min(count, 4)
+            verify(box.height >= line * shown + field.topPadding + field.bottomPadding - 0.5,
+                   count + " lines: " + box.height + " for lines of " + line)
+            if (count <= 4) compare(scroller.contentItem.contentY, 0, count + " lines: the top line is cut")
+            else verify(box.height < field.implicitHeight, count + " lines: four lines high")
+        }
+    }
+
     function test_send_turns_into_stop_while_thinking() {
         const column = makeColumn({ isThinking: true })
         const send = button(column.composer, "sendButton")
