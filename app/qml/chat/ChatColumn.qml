@@ -82,15 +82,24 @@ Rectangle {
         if (!animated || Style.reducedMotion) { Qt.callLater(settle); return }
         glideFrom(from)
     }
+    // The last message at the bottom, and what hangs under it (the typing indicator) with it:
+    // stopped at the message, the indicator would keep the view off its end and "Jump to latest"
+    // over the message.
+    function scrollToLatest(animated) {
+        const index = lastMessageIndex()
+        if (index < 0) return
+        if (index === list.count - 1) scrollToEnd(animated)
+        else scrollTo(index, ListView.End, animated)
+    }
     function jumpToLatest() {
-        if (transcript && transcript.messageCount > 0) scrollTo(lastMessageIndex(), ListView.End, true)
+        if (transcript && transcript.messageCount > 0) scrollToLatest(true)
     }
 
     Component.onCompleted: shownLastMessageId = transcript ? transcript.lastMessageId : ""
     onSearchQueryChanged: column.search(searchQuery)
     onIsChatVisibleChanged: {
         if (isChatVisible && transcript && transcript.messageCount > 0)
-            Qt.callLater(function () { column.scrollTo(column.lastMessageIndex(), ListView.End, false) })
+            Qt.callLater(function () { column.scrollToLatest(false) })
     }
     onEarlierAnchorIdChanged: {
         if (earlierAnchorId === "" || !transcript) return
@@ -107,7 +116,7 @@ Rectangle {
             if (column.transcript.messageCount === 0) return
             const next = ChatRules.lastMessageChanged(column.transcript.lastMessageIsUser, column.awaitsReply, column.isNearBottom)
             column.awaitsReply = next.awaitsReply
-            if (next.scroll) Qt.callLater(function () { column.scrollTo(column.lastMessageIndex(), ListView.End, true) })
+            if (next.scroll) Qt.callLater(function () { column.scrollToLatest(true) })
         }
     }
 

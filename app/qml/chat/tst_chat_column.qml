@@ -375,6 +375,23 @@ TestCase {
         verify(!column.awaitsReply)
     }
 
+    // "Jump to latest" brings the last message to the bottom with the typing indicator under it,
+    // and goes away: it is never left over the message it jumped to.
+    function test_jump_to_latest_while_a_reply_is_awaited_leaves_the_last_message_clear() {
+        const column = makeColumn({ isThinking: true }, messages(40))
+        const list = column.conversation
+        const jump = findChild(column, "jumpToLatest")
+        list.positionViewAtBeginning()
+        column.refreshNearBottom()
+        tryVerify(() => jump.visible)
+        mouseClick(jump)
+        tryCompare(column, "isNearBottom", true)
+        tryCompare(jump, "visible", false)
+        const last = rowOf(column, "m39")
+        verify(last.y + last.height <= list.contentY + list.height, "the last message is in view")
+        verify(findChild(list, "typingIndicator").visible)
+    }
+
     function test_a_long_reply_is_followed_to_its_end_in_the_frame_that_shows_it() {
         // Rows must know their height when made: a reply laid out first at the wrong width grows
         // afterwards, and a scroll to its end lands short of it.
