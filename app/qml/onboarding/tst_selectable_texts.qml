@@ -32,8 +32,8 @@ TestCase {
             { tag: "step title", step: "key", name: "stepTitle", page: { key: { way: "openRouter", input: "", maskedKey: "", phase: "idle", model: "luna" } } },
             { tag: "analytics line", step: "screenAwareness", name: "analyticsLine", page: { facts: [], analyticsLine: "Tarvik sends anonymous usage counts." } },
             { tag: "restart line", step: "screenAwareness", name: "restartLine", page: { facts: [] } },
-            { tag: "login title", step: "finish", name: "loginTitle", page: {} },
-            { tag: "login detail", step: "finish", name: "loginDetail", page: {} },
+            { tag: "login title", step: "finish", name: "loginTitle", page: { canFinish: true, unresolved: [], opensAtLogin: true, tiles: [], note: "" } },
+            { tag: "login detail", step: "finish", name: "loginDetail", page: { canFinish: true, unresolved: [], opensAtLogin: true, tiles: [], note: "" } },
         ]
     }
     function test_textsAreSelectable(data) {
