@@ -111,13 +111,12 @@ Item {
                 Layout.leftMargin: 25
                 Layout.bottomMargin: 4
                 spacing: 6
-                Text {
+                SelectableText {
+                    objectName: "commandLead"
                     text: tab.p.chatGPTCommand === "codex login" ? "Sign in by running this in a terminal:"
                                                                  : "Install it by running this in a terminal:"
                     font: Style.font(12)
                     color: Style.secondaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 RowLayout {
                     Layout.fillWidth: true

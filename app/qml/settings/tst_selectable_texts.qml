@@ -35,6 +35,7 @@ TestCase {
             { tag: "section title", component: generalTab, properties: {}, name: "sectionTitle", settings: true },
             { tag: "switch title", component: generalTab, properties: {}, name: "switchTitle", settings: true },
             { tag: "form section header", component: assistantTab, properties: { presentation: presentation }, name: "sectionHeader" },
+            { tag: "command lead", component: assistantTab, properties: { presentation: Object.assign({}, presentation, { chatGPTCommand: "codex login" }) }, name: "commandLead" },
             { tag: "blocked heading", component: privacyTab, properties: {}, name: "blockedHeading", settings: true },
             { tag: "pause sheet title", component: pauseSheet, properties: {}, name: "sheetTitle", settings: true, sheet: true },
         ]
