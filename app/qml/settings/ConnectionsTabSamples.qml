@@ -69,6 +69,18 @@ QtObject {
             }
         },
         Sample {
+            id: removeAlert
+            name: "remove-alert"
+            width: 620
+            view: Component {
+                ConnectionsTab {
+                    id: removeTab
+                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    Timer { interval: 0; running: true; onTriggered: removeAlert.named(removeTab, "accessPane").confirmsRemove = true }
+                }
+            }
+        },
+        Sample {
             name: "needs-repair"
             width: 620
             view: Component {
