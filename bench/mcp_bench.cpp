@@ -180,10 +180,7 @@ void BM_ReadStormOnTheRunningApplication(benchmark::State& state) {
     const std::filesystem::path data = temp / "Tarvik";
     std::filesystem::create_directories(data);
     // Set up, with this process, which starts the agents' tarvik-mcp, allowed to read tasks.
-    TarvikState saved;
-    saved.preferences.screenAwarenessConsented = true;
-    saved.preferences.assistantHasWorked = true;
-    saved.preferences.onboardingCompletedVersion = 4;
+    TarvikState saved = setUpState();
     const std::optional<AgentCaller::App> agent = AgentCaller::app(::getpid(), ProcfsProcessTable());
     if (!agent) return state.SkipWithError("this process cannot be identified as an agent application");
     saved.preferences.agentConnections = std::vector<AgentConnection>{
