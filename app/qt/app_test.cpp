@@ -495,8 +495,8 @@ TEST_F(AppTest, AnAgentIsToldTheApplicationWaitsForThePersonsChoice) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_EQ(waiting["isError"], true) << waiting;
     EXPECT_EQ(testing::mcpResultText(waiting), StartFailureRecovery::agentsWaitForChoice) << waiting;
-    // The start and its dialog take a few seconds; the wait for a socket that never comes, 15.
-    EXPECT_LT(seconds, 12);
+    // Told as the dialog opens, not after the helper's whole wait for a socket.
+    EXPECT_LT(seconds, AgentAppLaunch::startTimeout);
 
     pid_t application = 0;
     std::ifstream(temp / "Tarvik.lock") >> application;
