@@ -68,11 +68,7 @@ void idleApplication(benchmark::State& state) {
     testing::TempDataFolder temp;
     const std::filesystem::path dataFolder = temp / "Tarvik";
     std::filesystem::create_directories(dataFolder);
-    TarvikState setUp;
-    setUp.preferences.screenAwarenessConsented = true;
-    setUp.preferences.assistantHasWorked = true;
-    setUp.preferences.onboardingCompletedVersion = 4;
-    LocalStateStore(dataFolder / "state.json").save(setUp);
+    LocalStateStore(dataFolder / "state.json").save(setUpState());
 
     const std::optional<testing::TestDesktop::Program> window = gtkWindowInFront(*desktop);
     if (!window) {

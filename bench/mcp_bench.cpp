@@ -1,13 +1,35 @@
 // tarvik-mcp from start to the answered tool list, and one tool call through a running agent
 // socket server.
+//
+// A read storm on the running application: the built `tarvik` on a private desktop with a tray
+// host, and eight agents, each through the tarvik-mcp installed beside it, calling list_todo and
+// list_tasks as fast as they are answered for ten minutes (TARVIK_BENCH_STORM_SECONDS sets
+// another span). Reported: the calls answered a second, the application's resident and anonymous
+// memory at the first minute, at the end and 20 s after the storm, with the load average. Goal:
+// resident memory grows less than 5 MB after the first minute. Run from the checkout:
+//   cmake --build build --target mcp_bench tarvik tarvik-mcp
+//   build/bench/mcp_bench --benchmark_filter=ReadStorm
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "agent_protocol/agent_app_launch.hpp"
 #include "agent_protocol/agent_messages.hpp"
 #include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_caller.hpp"
 #include "agents/agent_socket_server.hpp"
+#include "bench_desktop.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
+#include "model/local_state_store.hpp"
+#include "support/mcp_client.hpp"
 #include "support/queue_executor.hpp"
 #include "support/temp_data_folder.hpp"
 
@@ -105,6 +127,130 @@ void BM_ToolCall(benchmark::State& state) {
     process->wait(SystemMonotonicClock().seconds() + 10);
 }
 BENCHMARK(BM_ToolCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+#if defined(TARVIK_APP_PROGRAM)
+
+// Megabytes of one "Name:   N kB" line of the process's status; 0 when it has none.
+double statusMegabytes(pid_t process, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name + ":", 0) == 0) return std::stod(line.substr(name.size() + 1)) / 1024;
+    }
+    return 0;
+}
+
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
+}
+
+// Ten minutes, or TARVIK_BENCH_STORM_SECONDS.
+int stormSecondsSetting() {
+    if (const char* setting = std::getenv("TARVIK_BENCH_STORM_SECONDS")) return std::max(70, std::atoi(setting));
+    return 600;
+}
+
+// An agent calling as fast as it is answered: eight calls in flight, list_todo and list_tasks by
+// turns, through a tarvik-mcp of its own that this process starts, as an agent application does.
+void callAsFastAsAnswered(const std::filesystem::path& helper, const Environment& environment, std::stop_token stop,
+                          std::atomic<int64_t>& answered, std::atomic<int64_t>& failed) {
+    testing::McpClient agent(helper, environment);
+    agent.request(1, "initialize", {{"protocolVersion", "2025-06-18"}});
+    for (int id = 2; !stop.stop_requested(); id += 8) {
+        for (int call = 0; call < 8; ++call) {
+            agent.send({{"jsonrpc", "2.0"},
+                        {"id", id + call},
+                        {"method", "tools/call"},
+                        {"params", {{"name", call % 2 == 0 ? "list_todo" : "list_tasks"}}}});
+        }
+        for (int call = 0; call < 8; ++call) {
+            const nlohmann::json response = agent.next();
+            if (response.is_null()) return;
+            const nlohmann::json& result = response.value("result", nlohmann::json());
+            (result.is_object() && result.value("isError", true) == false ? answered : failed) += 1;
+        }
+    }
+}
+
+void BM_ReadStormOnTheRunningApplication(benchmark::State& state) {
+    const int seconds = stormSecondsSetting();
+    testing::TempDataFolder temp;
+    const std::filesystem::path data = temp / "Tarvik";
+    std::filesystem::create_directories(data);
+    // Set up, with this process, which starts the agents' tarvik-mcp, allowed to read tasks.
+    TarvikState saved = setUpState();
+    const std::optional<AgentCaller::App> agent = AgentCaller::app(::getpid(), ProcfsProcessTable());
+    if (!agent) return state.SkipWithError("this process cannot be identified as an agent application");
+    saved.preferences.agentConnections = std::vector<AgentConnection>{
+        {.identity = agent->identity, .displayName = "Bench agent", .noAccess = false, .addedAt = Date{1'700'000'000}}};
+    LocalStateStore(data / "state.json").save(saved);
+
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const std::unique_ptr<testing::TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const testing::TestDesktop::Program app =
+        desktop->launchWithErrors({TARVIK_APP_PROGRAM, "--autostart"},
+                                  {{"TARVIK_DATA_DIRECTORY", data.string()},
+                                   {"QT_QPA_PLATFORM", "xcb"},
+                                   {"TARVIK_CODEX_PATH", "/nonexistent"},
+                                   {"HOME", (temp / "home").string()},
+                                   {"XDG_CONFIG_HOME", (temp / "config").string()}});
+    if (!tray->waitForItem()) return state.SkipWithError("the application showed no tray item");
+    const std::filesystem::path helper =
+        std::filesystem::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName);
+    const Environment environment{{"HOME", (temp / "agent-home").string()},
+                                  {"TARVIK_DATA_DIRECTORY", data.string()},
+                                  {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                                  {"PATH", "/usr/bin:/bin"}};
+
+    std::atomic<int64_t> answered{0};
+    std::atomic<int64_t> failed{0};
+    double firstMinute = 0;
+    double atEnd = 0;
+    double perSecond = 0;
+    for (auto _ : state) {
+        SystemMonotonicClock clock;
+        const double start = clock.seconds();
+        {
+            std::vector<std::jthread> agents;
+            for (int index = 0; index < 8; ++index) {
+                agents.emplace_back([&](std::stop_token stop) {
+                    callAsFastAsAnswered(helper, environment, stop, answered, failed);
+                });
+            }
+            for (int second = 10; second <= seconds; second += 10) {
+                std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                              std::chrono::duration<double>(start + second - clock.seconds()));
+                const double resident = statusMegabytes(app.processIdentifier, "VmRSS");
+                if (second == 60) firstMinute = resident;
+                std::fprintf(stderr, "%4d s  %8lld calls  resident %6.1f  anonymous %6.1f MB  load average %.1f\n", second,
+                             static_cast<long long>(answered.load()), resident,
+                             statusMegabytes(app.processIdentifier, "RssAnon"), loadAverage());
+            }
+            atEnd = statusMegabytes(app.processIdentifier, "VmRSS");
+            perSecond = static_cast<double>(answered.load()) / (clock.seconds() - start);
+        }
+        state.SetIterationTime(clock.seconds() - start);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(20));
+    const double after = statusMegabytes(app.processIdentifier, "VmRSS");
+    std::fprintf(stderr, "%lld calls answered (%.0f a second), %lld not; resident %.1f MB at 60 s, %.1f at the end, %.1f 20 s after\n",
+                 static_cast<long long>(answered.load()), perSecond, static_cast<long long>(failed.load()), firstMinute, atEnd,
+                 after);
+    state.counters["calls_per_s"] = perSecond;
+    state.counters["failed_calls"] = static_cast<double>(failed.load());
+    state.counters["resident_60s_MB"] = firstMinute;
+    state.counters["resident_end_MB"] = atEnd;
+    state.counters["growth_after_first_minute_MB"] = atEnd - firstMinute;
+    state.counters["resident_20s_after_MB"] = after;
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 30);
+}
+BENCHMARK(BM_ReadStormOnTheRunningApplication)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+#endif
 
 }  // namespace
 }  // namespace tarvik

@@ -427,8 +427,13 @@ MainTask<void> AppDelegate::startUp() {
         // The parser's own words are for the log; the dialog says what they mean to the person.
         log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not read its saved settings: {}",
             {Private{error.reason()}});
-        if (!StartFailureDialog::confirmFreshStateAfterCorruption(
-                error.backupPath(), std::string(StartFailureRecovery::unreadableStateReason), dataFolder)) {
+        // Agents that call meanwhile are told the person has a choice to make, not that Tarvik is
+        // not running; the quit stops this server like the real one, which takes its place later.
+        tellAgentsToWait(dataFolder, StartFailureRecovery::agentsWaitForChoice);
+        const bool startsFresh = StartFailureDialog::confirmFreshStateAfterCorruption(
+            error.backupPath(), std::string(StartFailureRecovery::unreadableStateReason), dataFolder);
+        agentServer_.reset();
+        if (!startsFresh) {
             terminate(0);
             co_return;
         }
@@ -912,6 +917,15 @@ void AppDelegate::startAgentSocket(const std::filesystem::path& dataFolder, cons
     });
     try {
         agentServer_ = AgentSocketServer::start(AgentSocket::path(dataFolder), std::move(bridge), main_, *timers_);
+    } catch (const std::exception& failure) {
+        log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not open the agent socket: {}", {failure.what()});
+    }
+}
+
+void AppDelegate::tellAgentsToWait(const std::filesystem::path& dataFolder, std::string_view sentence) {
+    try {
+        agentServer_ = AgentSocketServer::start(AgentSocket::path(dataFolder), std::make_shared<AgentStandingReply>(sentence),
+                                                main_, *timers_);
     } catch (const std::exception& failure) {
         log(appSubsystem, lifecycleCategory, LogLevel::error, "Tarvik could not open the agent socket: {}", {failure.what()});
     }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "activity/activity_event_recorder.hpp"
 #include "analytics/analytics_client.hpp"
@@ -100,6 +101,8 @@ private:
     // Ends the event loop (or the launch, before it runs) with `code`.
     void terminate(int code);
     void startAgentSocket(const std::filesystem::path& dataFolder, const BlockingWorkRunner& runner);
+    // Serves the agent socket with one standing answer, `sentence`, until agentServer_ is reset.
+    void tellAgentsToWait(const std::filesystem::path& dataFolder, std::string_view sentence);
     void noteInteraction(const ActivityEvent& event);
     // The one engine of the application's windows, made on first use.
     QQmlEngine& viewsEngine();

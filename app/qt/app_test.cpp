@@ -19,6 +19,7 @@
 #include "agents/agent_caller.hpp"
 #include "analytics/analytics_wire_policy.hpp"
 #include "lifecycle/data_folder_lock.hpp"
+#include "lifecycle/start_failure_recovery.hpp"
 #include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
@@ -488,6 +489,40 @@ TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
     EXPECT_LT(*restore, *quit);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
+}
+
+// An agent that starts the application while its unreadable-settings dialog waits for the person
+// is told so at once, not, after the wait for a socket, that Tarvik is not running; once the person
+// has chosen, the running application answers the agent.
+TEST_F(AppTest, AnAgentIsToldTheApplicationWaitsForThePersonsChoice) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::ofstream(dataFolder / "state.json") << R"({"version": 41, "preferences": {)";
+    testing::UserManagerStandIn manager(desktop->sessionBusAddress(), personsSession(*desktop));
+    testing::McpClient agent(fs::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName),
+                             agentsEnvironment(*desktop));
+    const auto asked = std::chrono::steady_clock::now();
+    const testing::McpClient::Json waiting = agent.call(1, "list_tasks");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_EQ(waiting["isError"], true) << waiting;
+    EXPECT_EQ(testing::mcpResultText(waiting), StartFailureRecovery::agentsWaitForChoice) << waiting;
+    // Told as the dialog opens, not after the helper's whole wait for a socket.
+    EXPECT_LT(seconds, AgentAppLaunch::startTimeout);
+
+    pid_t application = 0;
+    std::ifstream(temp / "Tarvik.lock") >> application;
+    ASSERT_GT(application, 0);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(application));
+    EXPECT_TRUE(readDialog(application, 3).contains("Tarvik couldn't read its saved settings"));
+    ASSERT_TRUE(testing::AccessiblePerson(application).pressByAction("Start Fresh"));
+    // Fresh settings give this agent no rights yet: the application itself refuses it.
+    const testing::McpClient::Json answered = agent.call(2, "list_tasks");
+    EXPECT_EQ(answered["isError"], true) << answered;
+    const std::string text = testing::mcpResultText(answered);
+    EXPECT_EQ(text.find("waiting for a choice"), std::string::npos) << text;
+    EXPECT_EQ(text.find("not running"), std::string::npos) << text;
+    EXPECT_TRUE(agent.finish()->succeeded());
+    ASSERT_EQ(::kill(application, SIGTERM), 0);
+    EXPECT_TRUE(eventually([&] { return ended(application); }, quitSeconds));
 }
 
 TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {

@@ -65,6 +65,7 @@ public:
         AppViewModel::Collaborators c = models.collaborators();
         c.initialCodexHealth = health;
         if (holdStateWrites) c.stateFileRunner = [this](std::function<void()> job) { heldWrites.push_back(std::move(job)); };
+        if (holdDatabaseWork) c.runner = [this](std::function<void()> job) { heldDatabaseWork.push_back(std::move(job)); };
         AppViewModel& model = models.make(std::move(c));
         bridge = std::make_shared<AgentBridge>(AgentBridge::Collaborators{
             .model = &model,
@@ -86,6 +87,9 @@ public:
     // As in the application, an edit's state-file write runs later, away from the call.
     bool holdStateWrites = false;
     std::vector<std::function<void()>> heldWrites;
+    // A database slower than the calls: its work runs when the test lets it.
+    bool holdDatabaseWork = false;
+    std::vector<std::function<void()>> heldDatabaseWork;
 
     std::string line(std::string_view request) { return bridge->answer(request, AgentPeer{.pid = 42}); }
 
@@ -295,6 +299,29 @@ TEST(AgentBridgeReads, EachReadReturnsItsProjectionAndIsLogged) {
                                                    "Claude read recently closed tasks", "Claude read open tasks",
                                                    "Claude read open tasks", "Claude read open tasks",
                                                    "Claude read open tasks", "Claude read the to-do list"}));
+}
+
+// A read storm faster than the database: every read saves its activity entry, and the database
+// work those saves leave behind does not grow with the reads.
+TEST(AgentBridgeReads, AReadStormLeavesTheDatabaseWorkOfOneSave) {
+    BridgeRig rig({sampleTypedTask("Typed")});
+    rig.holdDatabaseWork = true;
+    rig.make();
+    rig.models.executor.drain();
+    for (int call = 0; call < 2000; ++call) {
+        rig.models.clock->advance(0.01);
+        ASSERT_TRUE(rig.call(call % 2 == 0 ? AgentTool::listTodo : AgentTool::listTasks).result);
+    }
+    EXPECT_EQ(rig.model().state().agentActivity.size(), AgentActivityLog::storedLimit);
+    size_t jobs = 0;
+    while (!rig.heldDatabaseWork.empty()) {
+        std::function<void()> job = std::move(rig.heldDatabaseWork.front());
+        rig.heldDatabaseWork.erase(rig.heldDatabaseWork.begin());
+        job();
+        ++jobs;
+        rig.models.executor.drain();
+    }
+    EXPECT_LE(jobs, 4u);
 }
 
 TEST(AgentBridgeReads, RefusedAndMalformedReadsLogNothing) {

@@ -680,6 +680,43 @@ TEST(MemoryWriteQueueTest, ANewerWholeWriteReplacesAHeldOlderOne) {
     EXPECT_EQ(stored, std::vector<std::string>{"new"});
 }
 
+// Saves that come faster than the database: a whole write waiting for its turn takes the newer
+// content in its place, so the queue holds one of each name however many saves come, writes that
+// add keep theirs, and a wait for the older write ends once the newer content is written.
+TEST(MemoryWriteQueueTest, AWaitingWholeWriteTakesTheNewerContentInItsPlace) {
+    ViewModelRig rig;
+    AppViewModel::Collaborators c = rig.collaborators();
+    std::vector<std::function<void()>> held;
+    // The database: each write runs when the test lets it.
+    c.runner = [&held](std::function<void()> job) { held.push_back(std::move(job)); };
+    AppViewModel& model = rig.make(std::move(c));
+    std::vector<std::string> stored;
+    const auto whole = [&stored](std::string content) {
+        return MemoryWrite{"memories", [&stored, content](TarvikMemoryStoring&) { stored.push_back(content); }};
+    };
+    model.enqueueMemoryWrite(whole("running"));
+    model.enqueueMemoryWrite(whole("waiting 0"));
+    bool waited = false;
+    [](AppViewModel& m, bool& done) -> MainTask<void> {
+        co_await m.waitForPendingPersistence();
+        done = true;
+    }(model, waited).detach();
+    model.enqueueMemoryWrite({{}, [&stored](TarvikMemoryStoring&) { stored.push_back("added"); }});
+    for (int save = 1; save <= 1000; ++save) model.enqueueMemoryWrite(whole("waiting " + std::to_string(save)));
+
+    size_t writes = 0;
+    while (!held.empty()) {
+        std::function<void()> job = std::move(held.front());
+        held.erase(held.begin());
+        job();
+        ++writes;
+        rig.executor.drain();
+        if (stored.size() == 2) EXPECT_TRUE(waited) << "the wait ended with the newer content written";
+    }
+    EXPECT_EQ(writes, 3u);
+    EXPECT_EQ(stored, (std::vector<std::string>{"running", "waiting 1000", "added"}));
+}
+
 TEST(MemoryWriteQueueTest, AFailingDatabaseShowsTheTextAndTheWriteLandsOnceItWorks) {
     ViewModelRig rig;
     AppViewModel& model = rig.make();

@@ -123,6 +123,17 @@ MemoryWriteQueue::~MemoryWriteQueue() = default;
 void MemoryWriteQueue::enqueue(MemoryWrite write) {
     if (!shared_->accepting) return;
     shared_->dropHeldReplacedBy(write.replaces);
+    // A whole write still waiting for its turn takes the newer content in its place, so saves
+    // that come faster than the database writes queue one write of each name, not one a save.
+    // Its place stands: whoever waits for it gets the newer content at the same point.
+    if (!write.replaces.empty()) {
+        const auto waiting = std::find_if(shared_->queue.begin(), shared_->queue.end(),
+                                          [&](const Entry& entry) { return entry.write.replaces == write.replaces; });
+        if (waiting != shared_->queue.end()) {
+            waiting->write = std::move(write);
+            return;
+        }
+    }
     shared_->append(std::move(write));
     pump(shared_);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/tarvik_preferences.hpp"
@@ -22,6 +23,11 @@ inline constexpr std::string_view chooseBackupPrompt = "Choose a backup";
 inline constexpr std::string_view backupExtension = "tarvikbackup";
 // Why the saved settings could not be read, as the unreadable-state dialog tells the person.
 inline constexpr std::string_view unreadableStateReason = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
+
+// What an agent is told while the unreadable-state dialog waits for the person.
+inline constexpr std::string_view agentsWaitForChoice =
+    "Tarvik is waiting for a choice in its window: it couldn't read its saved settings. Ask the person to choose "
+    "there, then try again.";
 
 // "Quit", "Check for Updates…", "Restore from a backup…", "Try Again".
 std::string buttonTitle(Action action);
