@@ -1,7 +1,8 @@
 // Every way a quit starts (the quit signals, Ctrl+Q in a window, Quit Tarvik in the tray) ends the
 // application promptly and keeps what it had saved: during first-run setup while its check of the
-// assistant still runs (whose work folder goes with it), while screen reading records, and while
-// a call of the assistant runs (whose tool and work folder go with it).
+// assistant still runs (whose work folder goes with it), while screen reading records (the last
+// typing before the quit included), and while a call of the assistant runs (whose tool and work
+// folder go with it).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -194,10 +195,17 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsTheApplicationWhileItRecords) {
         ASSERT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
         ASSERT_TRUE(eventually([&] { return testing::observationsOf(database, title, "Orion milestone") > 0; }, 60))
             << TestDesktop::readAvailable(app);
+        // The person types in the window and quits a little later: the burst is still open, as
+        // no input came after it.
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "50", "lease terms"}), 0);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const char* typing = "SELECT count(*) FROM activity_events WHERE kind = 'keyboard.text_input' AND window_title = ?";
+        ASSERT_EQ(testing::count(database, typing, {title}), 0);
         quit(*desktop, *tray, *item, app, way);
         const TarvikState kept = saved();
         ASSERT_EQ(kept.pendingThreads.size(), 1u);
         EXPECT_EQ(kept.pendingThreads[0].title, keptTitle);
+        EXPECT_EQ(testing::count(database, typing, {title}), 1) << "the last typing before the quit was lost";
         desktop->kill(window);
     }
 }

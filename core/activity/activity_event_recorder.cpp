@@ -14,6 +14,15 @@
 
 namespace tarvik {
 
+namespace {
+
+// The five kinds of the input source: typing, a shortcut, a submit, a click, a context click.
+bool isInputAction(ActivityEventKind kind) {
+    return kind >= ActivityEventKind::keyboardTextInput && kind <= ActivityEventKind::mouseContextMenu;
+}
+
+}  // namespace
+
 CaptureEligibilityEventGate::CaptureEligibilityEventGate(std::function<ObservationCapturePolicy()> capturePolicy,
                                                          std::function<bool()> isScreenLocked,
                                                          std::function<bool()> isSecureInputActive)
@@ -27,7 +36,10 @@ bool CaptureEligibilityEventGate::allowsRecording(const RawActivityEvent& event)
     const ObservationCapturePolicy policy = capturePolicy_();
     if (!policy.isEnabled) return false;
     if (isScreenLocked_()) return false;
-    if (isSecureInputActive_()) return false;
+    // An input action was judged as it happened: the input source never gets the keys typed in
+    // secure entry. Asked now, secure entry would refuse the burst typed just before the person
+    // clicked into a password field, whose event comes only with that click.
+    if (!isInputAction(event.kind) && isSecureInputActive_()) return false;
     // The settings may have changed while the providers were asked.
     if (capturePolicy_().revision != policy.revision) return false;
     const FrontmostApplicationContext application{.processIdentifier = 0,
@@ -237,10 +249,13 @@ void ActivityEventRecorder::stop() {
     {
         std::lock_guard lock(state_->mutex);
         state_->started = false;
-        ++state_->run;
     }
+    // A source hands over what it still holds as it stops (the input source its open typing
+    // burst, the last thing typed before a quit): that is recorded before the recorder lets go.
     for (const std::shared_ptr<ActivityEventSource>& source : state_->sources) source->stop();
+    waitUntilDrained();
     std::lock_guard lock(state_->mutex);
+    ++state_->run;
     state_->subscribers.clear();
 }
 

@@ -29,8 +29,10 @@ public:
 };
 
 // The capture privacy rules applied to events: nothing while screen reading is off or paused,
-// the screen is locked or secure entry is on; nothing of blocked applications, of blocked
-// websites in browsers, or of private-browsing windows; session boundaries always.
+// the screen is locked or secure entry is on (for the input source's actions, when they
+// happened: the source never gets what is typed in secure entry); nothing of blocked
+// applications, of blocked websites in browsers, or of private-browsing windows; session
+// boundaries always.
 class CaptureEligibilityEventGate final : public ActivityEventRecordingGate {
 public:
     // Each provider blocks until it has its answer and may be called from any thread.
@@ -83,8 +85,10 @@ public:
     // Starts every source in list order and drains each on the recorder's own queue, one event
     // at a time in the source's order. Does nothing when started; calls must not overlap.
     void start();
-    // Drops the events not yet recorded, stops every source in list order and removes every
-    // subscriber. A later start() runs again.
+    // Stops every source in list order, records what they handed over until then (a source's
+    // last events come as it stops), then removes every subscriber; nothing a source hands over
+    // after this returns is recorded. A later start() runs again. Waits on the gate and the store,
+    // so their providers must not wait for the calling thread.
     void stop();
 
     // Calls `subscriber`, on the recorder's queue, with every event stored from now on, in the

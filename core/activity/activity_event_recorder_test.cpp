@@ -74,7 +74,14 @@ TEST(CaptureEligibilityEventGate, AppliesTheCaptureRulesInOrder) {
         {"a space change is a boundary too",
          [](GateWorld& w, RawActivityEvent& e) { w.policy.isEnabled = false, e.kind = spaceChanged; }, true},
         {"screen locked", [](GateWorld& w, RawActivityEvent&) { w.locked = true; }, false},
-        {"secure entry on", [](GateWorld& w, RawActivityEvent&) { w.secureInput = true; }, false},
+        {"secure entry on", [](GateWorld& w, RawActivityEvent& e) { w.secureInput = true, e.kind = windowChanged; }, false},
+        {"a selection while secure entry is on",
+         [](GateWorld& w, RawActivityEvent& e) { w.secureInput = true, e.kind = selectionChanged; }, false},
+        // What was typed before the person moved into a password field is handed over once they
+        // are there: an input action was judged when it happened, by the input source.
+        {"typing handed over once secure entry is on",
+         [](GateWorld& w, RawActivityEvent& e) { w.secureInput = true, e.kind = keyboardTextInput; }, true},
+        {"the click into the password field", [](GateWorld& w, RawActivityEvent&) { w.secureInput = true; }, true},
         {"settings changed between the two readings",
          [](GateWorld& w, RawActivityEvent&) { w.onPolicyRead = [](GateWorld& g) { ++g.policy.revision; }; }, false},
         {"a blocked application",
@@ -310,6 +317,21 @@ TEST(ActivityEventRecorder, DrainsStartedSourcesAndPublishesToSubscribers) {
     EXPECT_TRUE(rig.input->emit(event(mouseClick)));
     rig.recorder->waitUntilDrained();
     EXPECT_EQ(rig.stored().size(), 4u);
+}
+
+// The input source hands over its open typing burst as it stops: the last thing typed before a
+// quit is stored, and nothing a source hands over after the stop is.
+TEST(ActivityEventRecorder, StopRecordsWhatTheSourcesHandOverAsTheyStop) {
+    Rig rig;
+    rig.recorder->start();
+    rig.input->emit(event(mouseClick));
+    rig.input->emitWhenStopped(event(keyboardTextInput));
+    rig.recorder->stop();
+    const std::vector<ActivityEvent> stored = rig.stored();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].kind, keyboardTextInput);
+    EXPECT_FALSE(rig.input->emit(event(mouseClick)));
+    EXPECT_EQ(rig.stored().size(), 2u);
 }
 
 TEST(ActivityEventRecorder, StopRemovesSubscribers) {

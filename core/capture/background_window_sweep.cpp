@@ -52,12 +52,13 @@ public:
     explicit SweepRound(size_t reads) : delivered_(reads, false), outstanding_(reads) {}
 
     // The first result of read number `read` counts; a late one (a read ending after its
-    // limit) is dropped. Results are kept by process id, the first to arrive for an id winning.
-    void deliver(size_t read, int32_t processIdentifier, ReadResult result) {
+    // limit) is dropped. Results are kept by process id, the first to arrive for an id winning;
+    // `readAt` is when the windows' text was read.
+    void deliver(size_t read, int32_t processIdentifier, ReadResult result, std::optional<Date> readAt = std::nullopt) {
         std::lock_guard lock(mutex_);
         if (finished_ || delivered_[read]) return;
         delivered_[read] = true;
-        results_.emplace(processIdentifier, std::move(result));
+        if (results_.emplace(processIdentifier, std::move(result)).second && readAt) readTimes_.emplace(processIdentifier, *readAt);
         --outstanding_;
         changed_.notify_all();
     }
@@ -83,10 +84,17 @@ public:
 
     std::stop_token token() const { return stop_.get_token(); }
 
+    // When each application's windows were read, by process id; complete once wait() returned.
+    std::map<int32_t, Date> readTimes() {
+        std::lock_guard lock(mutex_);
+        return readTimes_;
+    }
+
 private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::map<int32_t, ReadResult> results_;
+    std::map<int32_t, Date> readTimes_;
     std::vector<bool> delivered_;
     size_t outstanding_;
     bool expired_ = false;
@@ -97,7 +105,7 @@ private:
 // One application's read on a pool thread: its limit starts now; reaching it answers `timedOut`
 // and stops the read, as does the end of the round.
 void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, TimerService& timers, double limit,
-                     BackgroundAccessibilityContentReading& reader, int32_t processIdentifier,
+                     const WallClock& clock, BackgroundAccessibilityContentReading& reader, int32_t processIdentifier,
                      const BrowserDomainCapturePolicy& domainPolicy,
                      const std::optional<std::string>& foregroundWindowIdentifier) {
     if (round->token().stop_requested()) return;
@@ -113,8 +121,9 @@ void readApplication(const std::shared_ptr<SweepRound>& round, size_t read, Time
     } catch (...) {
         result = outcomeOf(std::current_exception());
     }
+    const Date readAt = clock.now();
     timers.cancel(timer);
-    round->deliver(read, processIdentifier, std::move(result));
+    round->deliver(read, processIdentifier, std::move(result), readAt);
 }
 
 // What one window comes to before the observer's memory is consulted: the privacy checks,
@@ -258,16 +267,18 @@ private:
         for (size_t k = 0; k < count; ++k) {
             const size_t read = (queueStart_ + k) % count;
             const FrontmostApplicationContext& application = eligible_[read];
-            o_.backgroundReads_.submit([round, read, timers, limit, reader = o_.providers_.backgroundContentReader,
+            o_.backgroundReads_.submit([round, read, timers, limit, clock = o_.options_.clock,
+                                        reader = o_.providers_.backgroundContentReader,
                                         domainPolicy = o_.browserDomainPolicy(application, policy_),
                                         processIdentifier = application.processIdentifier,
                                         foreground = application.processIdentifier == foregroundProcess
                                                          ? foregroundWindow
                                                          : std::nullopt] {
-                readApplication(round, read, *timers, limit, *reader, processIdentifier, domainPolicy, foreground);
+                readApplication(round, read, *timers, limit, *clock, *reader, processIdentifier, domainPolicy, foreground);
             });
         }
         std::map<int32_t, ReadResult> results = round->wait(stop_);
+        readTimes_ = round->readTimes();
         timers->cancel(bound);
         if (stop_.stop_requested()) throw CaptureCancelled();
         for (const FrontmostApplicationContext& application : eligible_) {
@@ -405,6 +416,10 @@ private:
 
         const int64_t hash = prepared.hash;
         const std::string pendingContext = "background|" + prepared.id;
+        // A capture is dated when its text was read, which may be well after the poll began (a
+        // front window that stopped answering held the poll up to its limit).
+        const auto readTime = readTimes_.find(application.processIdentifier);
+        const Date readAt = readTime != readTimes_.end() ? readTime->second : now_;
         const auto remembers = [&](const std::string& context) {
             const auto stored = s_.lastTextHashByContext.find(context);
             return stored != s_.lastTextHashByContext.end() && stored->second.hash == hash;
@@ -424,7 +439,7 @@ private:
             }
             observation = Observation{
                 .id = o_.options_.makeID(),
-                .timestamp = now_,
+                .timestamp = readAt,
                 .appName = application.appName,
                 .windowName = prepared.maskedTitle,
                 .text = prepared.maskedText,
@@ -432,7 +447,7 @@ private:
                 .source = "accessibility-background",
                 .sourceMetadata = *prepared.metadata,
             };
-            s_.pendingTextHashesByObservationID[observation->id] = PendingTextHash{pendingContext, hash, now_};
+            s_.pendingTextHashesByObservationID[observation->id] = PendingTextHash{pendingContext, hash, readAt};
             s_.pendingDiagnosticIdentityByObservationID[observation->id] = windowIdentity;
         }
         if (isLimited(window)) {
@@ -444,7 +459,7 @@ private:
                                               now_, window.readStatistics, CaptureRetryResult::notAttempted);
         }
         batch.windows.push_back(BackgroundWindowSnapshot::make(
-            std::move(prepared.id), now_, application.processIdentifier, application.appName, application.bundleIdentifier,
+            std::move(prepared.id), readAt, application.processIdentifier, application.appName, application.bundleIdentifier,
             std::move(prepared.maskedTitle), std::move(prepared.maskedText), std::move(*prepared.metadata),
             std::move(observation), std::move(prepared.captureContext)));
     }
@@ -472,6 +487,7 @@ private:
     Coverage startCoverage_ = Coverage::unavailable;
     uint64_t generation_ = 0;
     std::vector<FrontmostApplicationContext> eligible_;
+    std::map<int32_t, Date> readTimes_;
     // The eligible application whose read is queued first.
     size_t queueStart_ = 0;
     bool incomplete_ = false;

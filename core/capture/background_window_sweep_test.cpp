@@ -290,6 +290,21 @@ TEST_F(BackgroundSweep, ASlowApplicationTimesOut) {
     EXPECT_EQ(rig.observer->currentCaptureCoverage(), Coverage::unavailable);
 }
 
+// The poll that starts a sweep may have waited on a front window that stopped answering: what the
+// sweep reads is dated when it was read, never when the poll began.
+TEST_F(BackgroundSweep, ACaptureIsDatedWhenItsTextWasRead) {
+    rig.running->applications.set({notes});
+    rig.background->answer(200, [&](const BrowserDomainCapturePolicy&, std::stop_token) {
+        rig.clock->advance(11);
+        return std::vector<AccessibilityWindowContent>{window("n1", "Notes", "Written while the poll waited")};
+    });
+    const BackgroundObservationBatch batch = sweep(t0);
+    ASSERT_EQ(batch.windows.size(), 1u);
+    EXPECT_EQ(batch.windows[0].capturedAt, t0.addingSeconds(11));
+    ASSERT_TRUE(batch.windows[0].observation);
+    EXPECT_EQ(batch.windows[0].observation->timestamp, t0.addingSeconds(11));
+}
+
 TEST_F(BackgroundSweep, AnEventDuringTheReadsDiscardsThem) {
     rig.background->answer(200, [&](const BrowserDomainCapturePolicy&, std::stop_token) {
         rig.observer->handle(ScreenObserverEvent::activeSpaceChanged);

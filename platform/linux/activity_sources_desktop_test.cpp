@@ -3,6 +3,7 @@
 // GTK and Qt Quick windows driven by xdotool.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,9 @@
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
+#include "platform/linux/x11_windows.hpp"
 #include "platform/linux/xinput_input_tap.hpp"
 #include "support/accessible_person.hpp"
 #include "support/fake_activity_sources.hpp"
@@ -285,6 +288,154 @@ TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
         }
     }
     EXPECT_EQ(inputSource->droppedActionCount(), 0U);
+#endif
+}
+
+// The three sources feeding a recorder over an open policy, as the application wires them.
+struct RecordedDesktop {
+    explicit RecordedDesktop(TestDesktop& desktop, std::shared_ptr<ActivityEventRecordingGate> gate = openGate())
+        : workspace(std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+              nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
+          accessibility(atspi::privateBus(desktop.accessibilityBusAddress())),
+          input(std::make_shared<InputActivityEventSource>([this, display = desktop.display()] {
+              return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+          })),
+          rawInput(std::make_shared<RawEventsOf>(input)),
+          recorder({std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>()),
+                    std::make_shared<FocusedWindowActivityEventSource>([this] {
+                        return std::make_unique<AtspiFocusedWindowObserver>(
+                            AtspiFocusedWindowObserver::Dependencies{openPolicy, workspace, accessibility, ownIdentifier});
+                    }),
+                    rawInput},
+                   std::move(gate), store, {}, noGeneration()),
+          published(recorder) {}
+
+    std::shared_ptr<LinuxWorkspaceNotifications> workspace;
+    std::shared_ptr<GDBusConnection> accessibility;
+    std::shared_ptr<InputActivityEventSource> input;
+    std::shared_ptr<RawEventsOf> rawInput;
+    std::shared_ptr<testing::RecordingActivityEventStore> store = std::make_shared<testing::RecordingActivityEventStore>();
+    ActivityEventRecorder recorder;
+    PublishedEvents published;
+};
+
+// Moves the pointer to (x, y) and presses `button` there, as a person clicks.
+void clickAt(TestDesktop& desktop, int x, int y, const char* button = "1") {
+    ASSERT_EQ(desktop.run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", button}), 0);
+}
+
+// A real panel, the menu it opens, and the desktop background are the desktop's, not work: a
+// click on them is no click in the application in front, and the desktop background in front is
+// no application activated.
+TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplications) {
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    if (::access("/usr/bin/xfce4-panel", X_OK) != 0) GTEST_SKIP() << "no xfce4-panel to start";
+    const TestDesktop::Program background = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--type", "desktop", "--title", "Desktop"});
+    const TestDesktop::Program work = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Work window"});
+    for (const TestDesktop::Program& program : {background, work}) {
+        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    }
+    ASSERT_TRUE(desktop->activate(work.processIdentifier));
+    // Xfce's panel as it starts for a new person: an applications menu at the top left corner.
+    const TestDesktop::Program panel = desktop->launch({"/usr/bin/xfce4-panel", "--disable-wm-check"});
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(panel.processIdentifier));
+    ASSERT_TRUE(testing::eventually([&] { return !X11Windows::desktopParts(panel.processIdentifier).empty(); }, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::vector<X11Windows::Rectangle> panels = X11Windows::desktopParts(panel.processIdentifier);
+
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Work window";
+    }, "the work window");
+
+    // The Applications button opens the panel's menu, which is clicked too, then closed.
+    clickAt(*desktop, 12, 12);
+    std::optional<X11Windows::Rectangle> menu;
+    ASSERT_TRUE(testing::eventually([&] {
+        for (const X11Windows::Rectangle& part : X11Windows::desktopParts(panel.processIdentifier)) {
+            if (std::find(panels.begin(), panels.end(), part) == panels.end()) menu = part;
+        }
+        return menu.has_value();
+    }, 10)) << "the Applications menu did not open as the panel's";
+    clickAt(*desktop, menu->x + 1, menu->y + 1, "3");
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    // A context click on the middle of each panel, each menu it opens closed.
+    for (const X11Windows::Rectangle& part : panels) {
+        clickAt(*desktop, part.x + static_cast<int>(part.width / 2), part.y + static_cast<int>(part.height / 2), "3");
+        ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    }
+    // The desktop background, brought to the front and clicked.
+    ASSERT_TRUE(desktop->activate(background.processIdentifier));
+    clickAt(*desktop, 400, 300);
+    // Back in the work window, whose click is its own.
+    ASSERT_TRUE(desktop->activate(work.processIdentifier));
+    clickAt(*desktop, 400, 300);
+    recorded.published.waitFor(mouseClick);
+    recorded.recorder.stop();
+
+    std::vector<ActivityEvent> clicks;
+    for (const ActivityEvent& event : recorded.store->stored()) {
+        SCOPED_TRACE(std::string(rawValue(event.kind)) + " " + event.windowTitle.value_or("") + " " + event.detail.value_or(""));
+        EXPECT_NE(event.sourceIdentity.processIdentifier, background.processIdentifier);
+        EXPECT_NE(event.sourceIdentity.processIdentifier, panel.processIdentifier);
+        EXPECT_NE(event.windowTitle.value_or(""), "Desktop");
+        if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+    }
+    ASSERT_EQ(clicks.size(), 1U) << "a click on the desktop's own windows was stored as the work window's";
+    EXPECT_EQ(clicks.front().kind, mouseClick);
+    EXPECT_EQ(clicks.front().sourceIdentity.processIdentifier, work.processIdentifier);
+#endif
+}
+
+// The person types into a page's field, clicks into its password field and types there, and
+// clicks back. The burst belongs to the field it was typed into and is kept, though its event
+// comes only with the click, when the password field has the focus; what is typed into the
+// password field is held back, and so is nothing else.
+TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    // Its page's text area has the keyboard focus once it is ready.
+    const TestDesktop::Program page = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in page"});
+    ASSERT_TRUE(TestDesktop::waitForLine(page, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(page.processIdentifier));
+    ASSERT_TRUE(desktop->activate(page.processIdentifier));
+    testing::AccessiblePerson person(page.processIdentifier);
+    ASSERT_TRUE(testing::eventually([&] { return person.centre("Password").has_value(); }, 20)) << person.describe();
+
+    // The gate asks, as in the application, whether the focus is in a password field now.
+    RecordedDesktop recorded(*desktop, std::make_shared<CaptureEligibilityEventGate>(
+                                           openPolicy, [] { return false; },
+                                           [] { return LinuxSecureInputDetector().isSecureInputActive(); }));
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    const auto type = [&](const char* letters) {
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
+    };
+    type("notes");
+    ASSERT_TRUE(person.click("Password"));
+    type("secret");
+    ASSERT_TRUE(person.click("Notes"));
+    recorded.published.waitForCount(mouseClick, 2);
+    recorded.recorder.stop();
+
+    std::vector<RawActivityEvent> typed;
+    for (const RawActivityEvent& event : recorded.rawInput->seen()) {
+        if (event.kind == keyboardTextInput) typed.push_back(event);
+    }
+    ASSERT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    EXPECT_NE(typed.front().detail.value_or("").find("Notes"), std::string::npos) << typed.front().detail.value_or("");
+    const std::vector<ActivityEvent> stored = recorded.store->stored();
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const ActivityEvent& event) { return event.kind == keyboardTextInput; }), 1)
+        << "the burst typed before the click was lost";
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const ActivityEvent& event) { return event.kind == mouseClick; }), 2);
 #endif
 }
 

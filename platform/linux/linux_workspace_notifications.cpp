@@ -15,6 +15,7 @@
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_atom.hpp"
 #include "platform/linux/x11_property_values.hpp"
+#include "platform/linux/x11_windows.hpp"
 
 namespace tarvik {
 
@@ -61,7 +62,6 @@ struct LinuxWorkspaceNotifications::Listener {
     xcb_window_t root = 0;
     xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
     xcb_atom_t currentDesktopAtom = XCB_ATOM_NONE;
-    xcb_atom_t processAtom = XCB_ATOM_NONE;
     std::optional<uint8_t> screenChangeEvent;
     GSource* xSource = nullptr;
     std::optional<int32_t> activeProcess;
@@ -142,7 +142,6 @@ struct LinuxWorkspaceNotifications::Listener {
         root = screens.data->root;
         activeWindowAtom = internX11Atom(x, "_NET_ACTIVE_WINDOW");
         currentDesktopAtom = internX11Atom(x, "_NET_CURRENT_DESKTOP");
-        processAtom = internX11Atom(x, "_NET_WM_PID");
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
         if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(x, &xcb_randr_id); randr && randr->present) {
@@ -168,12 +167,12 @@ struct LinuxWorkspaceNotifications::Listener {
         readX();
     }
 
+    // None while a part of the desktop (a panel, the desktop background) is the active window: it
+    // is no application's work.
     std::optional<int32_t> activeWindowProcess() {
-        const std::optional<uint32_t> window = cardinal(x, root, activeWindowAtom, XCB_ATOM_WINDOW);
-        if (!window || *window == 0) return std::nullopt;
-        const std::optional<uint32_t> process = cardinal(x, *window, processAtom, XCB_ATOM_CARDINAL);
-        if (!process || *process == 0 || *process > 0x7fffffffU) return std::nullopt;
-        return static_cast<int32_t>(*process);
+        const std::optional<X11Windows::ActiveWindow> active = X11Windows::activeWindow(peers.display);
+        if (!active || active->isDesktopPart) return std::nullopt;
+        return active->processIdentifier;
     }
 
     gboolean readX() {

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +112,30 @@ bool isDesktopPart(const Display& display, xcb_window_t window) {
     std::vector<uint32_t> parts;
     for (const char* name : desktopPartTypes) parts.push_back(display.atom(name));
     return X11PropertyValues::namesAnyType(types, parts);
+}
+
+// Enough for a submenu of a submenu of a panel's menu; a longer chain of openers is not followed.
+constexpr int maximumOpeners = 8;
+
+// Whether the window is the desktop's own: a part of the desktop, or a menu or pop-up opened from
+// one, which is transient for the window it opened from (a panel's menu for the panel, a submenu
+// for its menu).
+bool isDesktopsOwn(const Display& display, xcb_window_t window) {
+    for (int opened = 0; opened <= maximumOpeners && window != XCB_WINDOW_NONE; ++opened) {
+        if (isDesktopPart(display, window)) return true;
+        const std::vector<uint32_t> opener = display.cardinals(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
+        if (opener.empty() || opener.front() == window) return false;
+        window = opener.front();
+    }
+    return false;
+}
+
+// Whether the window is an application's own rather than a window manager's frame around one:
+// the window manager marks the windows it manages (WM_STATE), and a toolkit names the type of
+// the pop-ups it shows unmanaged.
+bool isClientWindow(const Display& display, xcb_window_t window) {
+    return !display.cardinals(window, display.atom("WM_STATE"), XCB_ATOM_ANY, 1).empty() ||
+           !display.cardinals(window, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 1).empty();
 }
 
 // Where the window is, from the screen's top left corner; absent when it went.
@@ -224,34 +247,38 @@ std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
                        owned.push_back(windows[index]);
                    std::free(reply);
                }
-               // The menus and pop-ups the desktop's own windows open are windows of their own,
-               // transient for the window they opened from (a panel's menu for the panel, a
-               // submenu for its menu): they are the desktop's too.
-               std::set<xcb_window_t> desktops;
-               std::map<xcb_window_t, xcb_window_t> transientFor;
-               for (const xcb_window_t window : owned) {
-                   if (isDesktopPart(display, window)) {
-                       desktops.insert(window);
-                   } else if (const std::vector<uint32_t> opener =
-                                  display.cardinals(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
-                              !opener.empty() && opener.front() != 0) {
-                       transientFor.emplace(window, opener.front());
-                   }
-               }
-               for (bool grew = !desktops.empty(); grew;) {
-                   grew = false;
-                   for (const auto& [window, opener] : transientFor) {
-                       if (desktops.contains(opener) && desktops.insert(window).second) grew = true;
-                   }
-               }
                std::vector<Rectangle> parts;
                for (const xcb_window_t window : owned) {
-                   if (!desktops.contains(window)) continue;
+                   if (!isDesktopsOwn(display, window)) continue;
                    if (const std::optional<Rectangle> place = placeOf(display, window)) parts.push_back(*place);
                }
                return parts;
            })
         .value_or(std::vector<Rectangle>{});
+}
+
+bool pointerIsOnDesktopsOwn(const std::string& displayName) {
+    if (displayName.empty()) return false;
+    // A frame, maybe a decoration inside it, then the application's window.
+    constexpr int maximumDepth = 4;
+    return withDisplay<bool>(displayName, [](const Display& display) {
+               // The root's child under the pointer is a window manager's frame or the window
+               // itself; inside a frame, the application's window is looked for the same way.
+               xcb_window_t window = display.root;
+               for (int depth = 0; depth < maximumDepth; ++depth) {
+                   xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+                       display.connection, xcb_query_pointer(display.connection, window), nullptr);
+                   if (!pointer) return false;
+                   const xcb_window_t child = pointer->child;
+                   std::free(pointer);
+                   // The bare root is the desktop's background where no program draws one.
+                   if (child == XCB_WINDOW_NONE) return window == display.root || isDesktopsOwn(display, window);
+                   window = child;
+                   if (isClientWindow(display, window)) return isDesktopsOwn(display, window);
+               }
+               return false;
+           })
+        .value_or(false);
 }
 
 std::optional<WindowClass> windowClass(int32_t processIdentifier) {

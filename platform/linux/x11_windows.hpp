@@ -37,6 +37,10 @@ struct Rectangle {
 // _NOTIFICATION), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
 // where they are; empty when it has none or there is no X server.
 std::vector<Rectangle> desktopParts(int32_t processIdentifier);
+// Whether the pointer on the X server `display` (":1") is over one of the desktop's own windows
+// by the same rule (a panel, a dock, the desktop background, a notification bubble, or a menu one
+// of them opened), or over the bare root window; false without an X server.
+bool pointerIsOnDesktopsOwn(const std::string& display);
 
 struct WindowClass {
     std::string instance;

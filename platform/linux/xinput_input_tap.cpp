@@ -18,6 +18,7 @@
 #include "platform/linux/accessibility_read_thread.hpp"
 #include "platform/linux/atspi_input_attribution.hpp"
 #include "platform/linux/input_key_naming.hpp"
+#include "platform/linux/x11_windows.hpp"
 
 namespace tarvik {
 
@@ -175,6 +176,12 @@ struct XInputInputTap::Tap {
         // Only a key that types text leaves the focus where it was.
         if (kind != RawInputAction::Kind::character) focusMoves.fetch_add(1);
         if (!dependencies.capturePolicy().isEnabled) return;
+        // A panel, a dock or the desktop takes a click without becoming the active window: the
+        // click is the desktop's, not the front application's.
+        if ((kind == RawInputAction::Kind::click || kind == RawInputAction::Kind::contextMenuClick) &&
+            X11Windows::pointerIsOnDesktopsOwn(dependencies.display)) {
+            return;
+        }
         const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
         if (!frontmost) return;
         if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier ||

@@ -33,10 +33,22 @@ public:
         started_ = true;
     }
     void stop() override {
+        std::function<void(RawActivityEvent)> consumer;
+        std::optional<RawActivityEvent> last;
+        {
+            std::lock_guard lock(mutex_);
+            ++stopCalls_;
+            started_ = false;
+            consumer = std::exchange(consumer_, nullptr);
+            last = std::exchange(lastEvent_, std::nullopt);
+        }
+        // As the input source hands over its open burst.
+        if (consumer && last) consumer(std::move(*last));
+    }
+    // The event the source hands over as it stops next.
+    void emitWhenStopped(RawActivityEvent event) {
         std::lock_guard lock(mutex_);
-        ++stopCalls_;
-        started_ = false;
-        consumer_ = nullptr;
+        lastEvent_ = std::move(event);
     }
 
     // Hands the event to the consumer, as the platform would; false when nobody listens.
@@ -62,6 +74,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::function<void(RawActivityEvent)> consumer_;
+    std::optional<RawActivityEvent> lastEvent_;
     bool started_ = false;
     int startCalls_ = 0;
     int stopCalls_ = 0;
