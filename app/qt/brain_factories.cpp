@@ -45,7 +45,9 @@ CodexHealthState BrainFactories::initialHealth(const CodexDiscoveryOutcome& outc
 BrainDiscoveryResult BrainFactories::discoveryResult(const CodexDiscoveryOutcome& outcome) const {
     switch (outcome.kind) {
         case CodexDiscoveryOutcome::Case::ready:
-            if (outcome.installation()) return BrainDiscoveryResult::Ready{codexBrain(*outcome.installation())};
+            if (outcome.installation()) {
+                return BrainDiscoveryResult::Ready{codexBrain(*outcome.installation(), outcome.signIn)};
+            }
             return BrainDiscoveryResult::TransientFailure{};
         case CodexDiscoveryOutcome::Case::usageLimited: return BrainDiscoveryResult::UsageLimited{outcome.resetsAt};
         case CodexDiscoveryOutcome::Case::notInstalled: return BrainDiscoveryResult::NotInstalled{};
@@ -73,8 +75,11 @@ CodexBrain::Settings BrainFactories::brainSettings(bool withRecall) const {
     return settings;
 }
 
-std::shared_ptr<CodexBrain> BrainFactories::codexBrain(const CodexInstallation& installation) const {
-    return std::make_shared<CodexBrain>(CodexBrain::Codex{installation}, brainSettings(true));
+std::shared_ptr<CodexBrain> BrainFactories::codexBrain(const CodexInstallation& installation,
+                                                       std::optional<CodexSignIn> signIn) const {
+    CodexBrain::Settings settings = brainSettings(true);
+    settings.signIn = signIn;
+    return std::make_shared<CodexBrain>(CodexBrain::Codex{installation}, std::move(settings));
 }
 
 std::shared_ptr<CodexBrain> BrainFactories::openRouterBrain(std::string key, AssistantModel model, bool withRecall) const {

@@ -59,7 +59,8 @@ public:
     // What the view model's discovery learns from an outcome: a ready tool comes with a new brain.
     BrainDiscoveryResult discoveryResult(const CodexDiscoveryOutcome& outcome) const;
 
-    std::shared_ptr<CodexBrain> codexBrain(const CodexInstallation& installation) const;
+    std::shared_ptr<CodexBrain> codexBrain(const CodexInstallation& installation,
+                                           std::optional<CodexSignIn> signIn = std::nullopt) const;
     std::shared_ptr<CodexBrain> keyBrain(std::string key, AssistantModel model) const;
     std::shared_ptr<CodexBrain> anthropicBrain(std::string key) const;
     // Blocking: asks OpenRouter once whether the key and model answer; the failure, or none.

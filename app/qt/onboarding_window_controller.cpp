@@ -181,7 +181,7 @@ QVariantMap OnboardingWindowController::page() const {
     case OnboardingStep::firstResult: {
         const OnboardingFirstResultPhase shown = OnboardingPages::shownFirstResultPhase(
             flow_, firstResultPhase_, firstResultBlockedApplications_, blockedApplications());
-        const char* names[] = {"reading", "result", "quiet", "sample", "unreachable"};
+        const char* names[] = {"reading", "result", "quiet", "sample", "unreachable", "unanswered"};
         page["firstResultPhase"] = names[static_cast<int>(shown.kind)];
         const OnboardingFirstResultHeading heading = OnboardingPages::firstResultHeading(shown);
         page["firstResultTitle"] = text(heading.title);
@@ -476,7 +476,7 @@ void OnboardingWindowController::setOpensAtLogin(bool on) {
 
 void OnboardingWindowController::retryFirstLook() {
     if (flow_.currentStep() != OnboardingStep::firstResult || !firstResultPhase_ ||
-        firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::unreachable) {
+        !firstResultPhase_->failed()) {
         return;
     }
     taskStarted_ = false;
@@ -607,7 +607,7 @@ MainTask<void> OnboardingWindowController::findFirstResult(std::stop_token stop)
         const std::vector<BlockedApplication> asked = blockedApplications();
         // A kept outcome shows again on coming back; a failed call is tried again instead.
         if (firstResultPhase_ && firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::reading &&
-            firstResultPhase_->kind != OnboardingFirstResultPhase::Kind::unreachable &&
+            !firstResultPhase_->failed() &&
             firstResultBlockedApplications_ && OnboardingPages::sameApplications(*firstResultBlockedApplications_, asked)) {
             co_return;
         }
@@ -618,6 +618,7 @@ MainTask<void> OnboardingWindowController::findFirstResult(std::stop_token stop)
         if (alive.expired() || stop.stop_requested()) co_return;
         if (OnboardingPages::sameApplications(blockedApplications(), asked)) {
             firstResultPhase_ = found.result        ? OnboardingFirstResultPhase::found(*found.result)
+                                : found.timedOut    ? OnboardingFirstResultPhase::unanswered(found.reason)
                                 : found.unreachable ? OnboardingFirstResultPhase::unreachable(found.reason)
                                                     : OnboardingFirstResultPhase::quiet();
             Q_EMIT changed();

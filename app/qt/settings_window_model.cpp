@@ -584,6 +584,8 @@ void SettingsWindowModel::resume() { model_->resumeObservation(); }
 
 void SettingsWindowModel::privacyTabShown() { loadApplications(); }
 
+void SettingsWindowModel::healthTabShown() { model_->checkAssistantReach().detach(); }
+
 void SettingsWindowModel::addMenuOpened() { loadApplications(); }
 
 void SettingsWindowModel::loadApplications() {

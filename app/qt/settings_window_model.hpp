@@ -148,6 +148,8 @@ public:
     Q_INVOKABLE void resume();
     // The Privacy tab.
     Q_INVOKABLE void privacyTabShown();
+    // Asks the assistant again when its calls got no answer.
+    Q_INVOKABLE void healthTabShown();
     Q_INVOKABLE void addMenuOpened();
     // True when the item asks for the application chooser.
     Q_INVOKABLE bool chooseAddMenuItem(int index);

@@ -144,6 +144,7 @@ AppViewModel::~AppViewModel() {
     *alive_ = false;
     // A pending undo's wait ends with the model instead of staying suspended on the timer.
     if (undoExpiryStop_) undoExpiryStop_->request_stop();
+    if (reachCheckTimer_ && collaborators_.timer) collaborators_.timer->cancel(*reachCheckTimer_);
 }
 
 void AppViewModel::assertOnMain() const {
@@ -561,10 +562,16 @@ void AppViewModel::setCodexHealth(CodexHealthState health) {
     noteAssistantWorkedIfReady();
 }
 
-void AppViewModel::setCodexOutOfReach(std::optional<CodexOutOfReach> outOfReach) {
+void AppViewModel::setCodexCallTrouble(std::optional<CodexCallTrouble> trouble) {
     assertOnMain();
-    if (codexOutOfReach_ == outOfReach) return;
-    codexOutOfReach_ = std::move(outOfReach);
+    if (trouble) {
+        scheduleReachCheck();
+    } else if (reachCheckTimer_) {
+        collaborators_.timer->cancel(*reachCheckTimer_);
+        reachCheckTimer_.reset();
+    }
+    if (codexCallTrouble_ == trouble) return;
+    codexCallTrouble_ = std::move(trouble);
     publish(ViewModelField::codexHealth);
 }
 

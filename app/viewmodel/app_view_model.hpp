@@ -31,6 +31,7 @@
 #include "analytics/analytics_event.hpp"
 #include "analytics/settings_storing.hpp"
 #include "backends/api_key_store.hpp"
+#include "backends/codex_brain_error.hpp"
 #include "backends/codex_usage_ledger.hpp"
 #include "backup/backup_catalog.hpp"
 #include "background/background_task_watch.hpp"
@@ -145,7 +146,9 @@ struct FailedChatRequest {
 // assistant could not be reached, with the sentence saying why when there is one; or neither.
 struct FirstLookOutcome {
     std::optional<FirstResult> result{};
+    // The call failed, or was taken and got no answer in time.
     bool unreachable = false;
+    bool timedOut = false;
     std::optional<std::string> reason{};
     bool operator==(const FirstLookOutcome&) const = default;
 };
@@ -164,7 +167,7 @@ public:
 
     struct Collaborators {
         MainExecutor* main = nullptr;
-        // Celebrations and the quit flush wait on it.
+        // Celebrations, the quit flush and the assistant's reach check wait on it.
         TimerService* timer = nullptr;
         // Runs memory-database work away from the main thread.
         BlockingWorkRunner runner{};
@@ -176,6 +179,8 @@ public:
         std::shared_ptr<TarvikMemoryStoring> memoryStore{};
         std::shared_ptr<BrainServing> brain{};
         CodexHealthState initialCodexHealth{};
+        // Seconds between checks of an assistant whose calls got no answer.
+        double reachCheckInterval = 180;
         // As loaded from state.json, and the chat and remembered facts from the memory store.
         TarvikState initialState{};
         std::vector<ChatMessage> initialMessages{};
@@ -395,9 +400,15 @@ public:
     void setHotKeyErrorMessage(std::optional<std::string> message);
     const CodexHealthState& codexHealth() const { return codexHealth_; }
     void setCodexHealth(CodexHealthState health);
-    // The last Codex call's failure to reach the model service, published as `codexHealth`; none
-    // once a call reached it, and after the source changes.
-    const std::optional<CodexOutOfReach>& codexOutOfReach() const { return codexOutOfReach_; }
+    // The last Codex call's failure to get an answer (it could not reach the model service, or
+    // the service did not answer in time), published as `codexHealth`; none once a call got an
+    // answer, and after the source changes.
+    const std::optional<CodexCallTrouble>& codexCallTrouble() const { return codexCallTrouble_; }
+    // While a call's trouble stands: asks the model the smallest question there is, and keeps
+    // what its outcome says. Any answer from the service (one of the wrong shape, a refusal)
+    // proves it is reached. The Health and Assistant tabs ask as they open, and the view model
+    // every `reachCheckInterval` seconds while the trouble lasts. One check at a time.
+    MainTask<void> checkAssistantReach();
     bool isChatAvailable() const { return isChatAvailable_; }
     bool isThinking() const { return isThinking_; }
     bool canLoadEarlierMessages() const { return canLoadEarlierMessages_; }
@@ -418,11 +429,13 @@ public:
                                            const std::string& locale = {});
     static bool shouldRetryForegroundCodexFailure(const std::exception_ptr& error, double elapsedSeconds);
     // A call that could not reach the model service gets the general sentence and, after it,
-    // `CodexOutOfReach::line` with the tool's words.
+    // `CodexCallTrouble::line` with the tool's words.
     static std::string chatFailureMessage(const std::exception_ptr& error);
     // Why a model call failed, as the person reads it: the Codex tool's own last error where it
-    // gave one ("Codex said: …"), the service's sentence for the key routes; none when nothing
-    // says why. At most 240 characters.
+    // gave one ("Codex said: …"), led by the cause in plain words where the tool named one it
+    // knows ("The connection to the service was refused."), the service's sentence for the key
+    // routes, how long a call that timed out was given; none when nothing says why. At most 240
+    // characters.
     static std::optional<std::string> callFailureReason(const std::exception_ptr& error);
     static bool isKeyProblemShownInStatus(const std::exception_ptr& error);
     static std::string joinedTitles(const std::vector<std::string>& titles);
@@ -717,11 +730,15 @@ private:
     void assertOnMain() const;
     void publish(ViewModelField field) { changed_.emit(field); }
     void putStateBack(TarvikState remembered, bool clearsTodoChange);
-    // After a model call: keeps why it could not reach the model service when `error` is a Codex
-    // failure of that kind; forgets it when the call was answered (no `error`) or the service
-    // refused it; other failures change nothing.
-    void noteCodexReach(const std::exception_ptr& error);
-    void setCodexOutOfReach(std::optional<CodexOutOfReach> outOfReach);
+    // After a model call: keeps why it got no answer when `error` is a Codex failure that could
+    // not reach the model service or timed out; forgets it when the service answered (no
+    // `error`, an answer of the wrong shape or none, a refusal); other failures change nothing.
+    void noteCodexCallOutcome(const std::exception_ptr& error);
+    void setCodexCallTrouble(std::optional<CodexCallTrouble> trouble);
+    // The next reach check while the trouble lasts; at most one waits.
+    void scheduleReachCheck();
+    // What a refusal of the model service says of the sign-in or the plan.
+    void applyServiceRefusal(CodexServiceRefusal refusal, Date now);
     // The save-failure text while the last save failed, a write is held or the evidence
     // generation could not be activated; none otherwise.
     void refreshPersistenceError();
@@ -818,7 +835,9 @@ private:
     CompanionInputActivityStatus inputActivityStatus_ = CompanionInputActivityStatus::permissionRequired;
     bool isChatAvailable_ = false;
     CodexHealthState codexHealth_;
-    std::optional<CodexOutOfReach> codexOutOfReach_;
+    std::optional<CodexCallTrouble> codexCallTrouble_;
+    std::optional<TimerService::TimerID> reachCheckTimer_;
+    bool checksReach_ = false;
     bool assistantSourceIsChosen_ = false;
     bool isThinking_ = false;
     ObservationStatus observationStatus_;

@@ -275,7 +275,7 @@ void AppViewModel::clearDiscoveryRetry() {
 // A source or model change: no brain, no chat, and the assistant found again from scratch.
 void AppViewModel::dropBrainForChange() {
     setBrain(nullptr);
-    setCodexOutOfReach(std::nullopt);
+    setCodexCallTrouble(std::nullopt);
     setCodexHealth(CodexHealthState::Recovering{});
 }
 
@@ -340,6 +340,8 @@ MainTask<void> AppViewModel::recheckCodex() {
     } else if (!codexHealth_.is<CodexHealthState::Ready>()) {
         scheduleDiscoveryRetry(collaborators_.currentTime());
     }
+    // Discovery finds a sound tool whatever the service does: only a call tells.
+    if (codexHealth_.is<CodexHealthState::Ready>()) co_await checkAssistantReach();
 }
 
 void AppViewModel::applyCodexDiscovery(const BrainDiscoveryResult& result, bool preserve) {

@@ -170,6 +170,9 @@ MainTask<void> AppViewModel::refreshAssistantSettings() {
     }
     if (alive.expired()) co_return;
     co_await readUnchosenAssistantSource();
+    if (alive.expired()) co_return;
+    // A tool discovery finds sound whose calls got no answer: asked again as the tab opens.
+    if (codexHealth_.is<CodexHealthState::Ready>()) co_await checkAssistantReach();
 }
 
 MainTask<void> AppViewModel::chooseAssistantSource(AssistantSource source) {
@@ -192,6 +195,9 @@ MainTask<void> AppViewModel::chooseAssistantSource(AssistantSource source) {
     co_await setAssistantSource(source);
     if (alive.expired()) co_return;
     co_await readUnchosenAssistantSource();
+    if (alive.expired()) co_return;
+    // A tool discovery finds sound whose calls got no answer: asked again as the tab opens.
+    if (codexHealth_.is<CodexHealthState::Ready>()) co_await checkAssistantReach();
 }
 
 MainTask<bool> AppViewModel::removeSavedOpenRouterKey() {

@@ -259,6 +259,7 @@ MainTask<void> AppViewModel::handleChatFailure(Uuid requestID, std::exception_pt
         if (alive.expired()) co_return;
     } else if (codex) {
         logCodexFailure(*codex, false);
+        noteCodexCallOutcome(error);
     }
     // A request that stopped being current meanwhile says nothing.
     if (!isCurrentRequest(requestID)) co_return;

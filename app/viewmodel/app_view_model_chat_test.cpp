@@ -213,13 +213,14 @@ TEST(ChatSendTest, AQuestionThatCouldNotReachTheAssistantSaysWhyUntilOneGetsThro
                                    "for network (Connection failed: error sending request).");
     EXPECT_TRUE(model.canRetry(rig.last()));
     EXPECT_TRUE(model.isChatAvailable());
-    EXPECT_EQ(model.codexOutOfReach(),
-              CodexOutOfReach{"Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"});
+    EXPECT_EQ(model.codexCallTrouble(),
+              CodexCallTrouble::unreachable(
+                  "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"));
 
     model.retryFailedChatRequest();
     rig.settle();
     EXPECT_EQ(rig.last().text, "Answer.");
-    EXPECT_EQ(model.codexOutOfReach(), std::nullopt);
+    EXPECT_EQ(model.codexCallTrouble(), std::nullopt);
 }
 
 TEST(ChatSendTest, CancelWhileThinkingDropsTheAnswer) {

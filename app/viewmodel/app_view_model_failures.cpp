@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "backends/anthropic_transport.hpp"
+#include "backends/codex_brain.hpp"
 #include "backends/codex_brain_error.hpp"
 #include "backends/openrouter_transport.hpp"
 #include "foundation/log.hpp"
@@ -154,7 +155,7 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     const CodexBrainError* codex = thrownAs<CodexBrainError>(error);
     if (!codex) co_return false;
     if (codex->kind() == CodexBrainError::Case::canceled) co_return true;
-    noteCodexReach(error);
+    noteCodexCallOutcome(error);
     noteBackgroundReasoningFailed(now, std::nullopt);
     logCodexFailure(*codex, backgroundCodexFailureCount_ > 2);
     // The service named the cause: said as such, not rediscovered, since an API-key sign-in
@@ -162,16 +163,7 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     // counted, and its words shown beside the health: the tool is sound, and the count turns the
     // health to recovering in time.
     if (const std::optional<CodexServiceRefusal> refusal = codex->refusal()) {
-        switch (*refusal) {
-            case CodexServiceRefusal::signInRejected:
-                applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false);
-                break;
-            case CodexServiceRefusal::limitReached:
-                applyCodexDiscovery(BrainDiscoveryResult::UsageLimited{std::nullopt}, false);
-                scheduleDiscoveryRetry(now);
-                break;
-            case CodexServiceRefusal::unreachable: break;
-        }
+        applyServiceRefusal(*refusal, now);
         co_return true;
     }
     const bool rediscovers = codex->kind() == CodexBrainError::Case::commandFailed ||
@@ -192,23 +184,90 @@ MainTask<bool> AppViewModel::recoverCodexAfterBackgroundFailure(std::exception_p
     co_return true;
 }
 
-void AppViewModel::noteCodexReach(const std::exception_ptr& error) {
+void AppViewModel::applyServiceRefusal(CodexServiceRefusal refusal, Date now) {
+    switch (refusal) {
+        case CodexServiceRefusal::signInRejected: applyCodexDiscovery(BrainDiscoveryResult::SignedOut{}, false); break;
+        case CodexServiceRefusal::limitReached:
+            applyCodexDiscovery(BrainDiscoveryResult::UsageLimited{std::nullopt}, false);
+            scheduleDiscoveryRetry(now);
+            break;
+        case CodexServiceRefusal::unreachable: break;
+    }
+}
+
+void AppViewModel::noteCodexCallOutcome(const std::exception_ptr& error) {
     if (!error) {
-        setCodexOutOfReach(std::nullopt);
+        setCodexCallTrouble(std::nullopt);
         return;
     }
     const CodexBrainError* codex = thrownAs<CodexBrainError>(error);
-    if (!codex || !codex->refusal()) return;
-    if (*codex->refusal() == CodexServiceRefusal::unreachable) {
-        setCodexOutOfReach(CodexOutOfReach{callFailureReason(error)});
-    } else {
-        setCodexOutOfReach(std::nullopt);
+    // The key routes raise some of the same cases; their standing is the key's.
+    if (!codex || savedSource() != AssistantSource::chatGPT) return;
+    switch (codex->kind()) {
+        case CodexBrainError::Case::timedOut:
+            setCodexCallTrouble(CodexCallTrouble::timedOut(codex->timeLimit()));
+            break;
+        // The service answered, if not as asked.
+        case CodexBrainError::Case::invalidResponse:
+        case CodexBrainError::Case::missingResponse: setCodexCallTrouble(std::nullopt); break;
+        case CodexBrainError::Case::commandFailed:
+            // A failure of the tool's own that names no cause tells nothing of the service.
+            if (!codex->refusal()) break;
+            setCodexCallTrouble(*codex->refusal() == CodexServiceRefusal::unreachable
+                                    ? std::optional(CodexCallTrouble::unreachable(callFailureReason(error)))
+                                    : std::nullopt);
+            break;
+        default: break;
     }
+}
+
+void AppViewModel::scheduleReachCheck() {
+    assertOnMain();
+    if (reachCheckTimer_ || !collaborators_.timer) return;
+    const std::weak_ptr<bool> alive = alive_;
+    MainExecutor* main = &main_;
+    reachCheckTimer_ = collaborators_.timer->schedule(collaborators_.reachCheckInterval, [this, alive, main] {
+        main->post([this, alive] {
+            if (alive.expired()) return;
+            reachCheckTimer_.reset();
+            checkAssistantReach().detach();
+        });
+    });
+}
+
+MainTask<void> AppViewModel::checkAssistantReach() {
+    assertOnMain();
+    if (!codexCallTrouble_ || checksReach_ || savedSource() != AssistantSource::chatGPT) co_return;
+    // Only the Codex tool's calls are kept as trouble; its brain is the service itself.
+    std::shared_ptr<CodexBrain> brain = std::dynamic_pointer_cast<CodexBrain>(brain_);
+    if (!brain) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    const uint64_t generation = brainDiscoveryGeneration_;
+    checksReach_ = true;
+    CodexBrain* asked = brain.get();
+    std::exception_ptr failure;
+    try {
+        co_await runBlocking(collaborators_.runner, main_, [asked] { asked->checkModel(); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive.expired()) co_return;
+    checksReach_ = false;
+    // A source, key or brain changed meanwhile: the answer was about another assistant.
+    if (generation != brainDiscoveryGeneration_ || brain_ != brain) co_return;
+    const CodexBrainError* codex = thrownAs<CodexBrainError>(failure);
+    log(appSubsystem, logCategory, LogLevel::notice, "Assistant reach check ended in {}",
+        {failure ? thrownTypeName(failure) : std::string("an answer")});
+    noteCodexCallOutcome(failure);
+    if (codex && codex->refusal() && *codex->refusal() != CodexServiceRefusal::unreachable) {
+        applyServiceRefusal(*codex->refusal(), collaborators_.currentTime());
+    }
+    if (codexCallTrouble_) scheduleReachCheck();
 }
 
 void AppViewModel::noteBackgroundReasoningSucceeded() {
     assertOnMain();
-    noteCodexReach(nullptr);
+    noteCodexCallOutcome(nullptr);
     nextFailureRediscoveryAt_.reset();
     backgroundReasoningRetryAt_.reset();
     failureRediscoveryCount_ = 0;

@@ -181,10 +181,10 @@ MainTask<AppViewModel::FirstResultAttempt> AppViewModel::attemptFirstResult() {
                               ? FirstResultQuietReason::callTimedOut
                               : FirstResultQuietReason::callFailed;
         attempt.callProblem = callFailureReason(callError);
-        noteCodexReach(callError);
+        noteCodexCallOutcome(callError);
         co_return attempt;
     }
-    noteCodexReach(nullptr);
+    noteCodexCallOutcome(nullptr);
     std::visit([&](auto outcome) { attempt.outcome = outcome; }, FirstLook::checked(response, request));
     co_return attempt;
 }
@@ -201,7 +201,11 @@ MainTask<FirstLookOutcome> AppViewModel::findFirstResult() {
     // A call that failed, or an assistant that could not be asked at all, is not a look that
     // found nothing: the person is told, and may try again.
     const FirstResultQuietReason reason = std::get<FirstResultQuietReason>(attempt.outcome);
-    if (reason == FirstResultQuietReason::callFailed || reason == FirstResultQuietReason::callTimedOut) {
+    // A call that was taken and not answered in time did reach the assistant.
+    if (reason == FirstResultQuietReason::callTimedOut) {
+        co_return FirstLookOutcome{.timedOut = true, .reason = attempt.callProblem};
+    }
+    if (reason == FirstResultQuietReason::callFailed) {
         co_return FirstLookOutcome{.unreachable = true, .reason = attempt.callProblem};
     }
     if (reason == FirstResultQuietReason::codexNotReady) {

@@ -22,6 +22,19 @@ constexpr std::string_view tooMuchOpenWork =
 // The longest reason quoted: the tool's last error can be a long line.
 constexpr size_t reasonLimit = 240;
 
+using CodexExecRunner::CodexConnectionProblem;
+
+// A cause the tool named, in plain words, said before its own.
+std::string_view plainWords(CodexConnectionProblem problem) {
+    switch (problem) {
+        case CodexConnectionProblem::refused: return "The connection to the service was refused.";
+        case CodexConnectionProblem::nameNotResolved: return "The service's address could not be found.";
+        case CodexConnectionProblem::proxyRefused: return "The proxy refused the connection.";
+        case CodexConnectionProblem::secureConnectionFailed: return "A secure connection to the service failed.";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> AppViewModel::actionableCodexMessage(const CodexHealthState& health) {
@@ -71,7 +84,7 @@ std::string AppViewModel::chatFailureMessage(const std::exception_ptr& error) {
     if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
         if (codex->refusal() == CodexServiceRefusal::unreachable) {
             return "I couldn't finish that request. Nothing was changed. Try again when you're ready. " +
-                   CodexOutOfReach{callFailureReason(error)}.line();
+                   CodexCallTrouble::unreachable(callFailureReason(error)).line();
         }
         switch (codex->kind()) {
             case CodexBrainError::Case::promptTooLarge: return std::string(tooMuchOpenWork);
@@ -92,7 +105,9 @@ std::optional<std::string> AppViewModel::callFailureReason(const std::exception_
     std::string reason;
     if (const CodexBrainError* codex = thrownAs<CodexBrainError>(error)) {
         switch (codex->kind()) {
-            case CodexBrainError::Case::timedOut: return "It did not answer within 30 seconds.";
+            case CodexBrainError::Case::timedOut:
+                return "It did not answer within " +
+                       spokenDuration(codex->timeLimit() > 0 ? codex->timeLimit() : 30) + ".";
             case CodexBrainError::Case::commandFailed: {
                 // The details hold standard error, then the event stream: the tool's own lines
                 // are the fallback, never an event line.
@@ -105,6 +120,10 @@ std::optional<std::string> AppViewModel::callFailureReason(const std::exception_
                 }
                 const std::string said = CodexExecRunner::lastError(codex->text(), lines);
                 if (!said.empty() && said != CodexExecRunner::noDiagnosticOutput) reason = "Codex said: " + said;
+                // The plain words lead, so a reason cut short loses only the tool's.
+                if (const std::optional<CodexConnectionProblem> problem = CodexExecRunner::connectionProblem(codex->text())) {
+                    reason = std::string(plainWords(*problem)) + (reason.empty() ? "" : " " + reason);
+                }
                 break;
             }
             case CodexBrainError::Case::launchFailed: reason = "Codex could not start: " + codex->text(); break;

@@ -1,6 +1,8 @@
 #include "viewmodel/codex_health_state.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "foundation/text.hpp"
 
@@ -54,7 +56,22 @@ std::optional<std::string> CodexHealthState::Recovering::line() const {
     return "Codex cannot start: " + said + (ends ? "" : ".") + " Fix this, then check again.";
 }
 
-std::string CodexOutOfReach::line() const {
+std::string spokenDuration(double seconds) {
+    const int64_t whole = std::max<int64_t>(1, std::llround(seconds));
+    const auto counted = [](int64_t count, std::string_view unit) {
+        return std::to_string(count) + " " + std::string(unit) + (count == 1 ? "" : "s");
+    };
+    if (whole < 60) return counted(whole, "second");
+    std::string spoken = counted(whole / 60, "minute");
+    if (whole % 60 != 0) spoken += " " + counted(whole % 60, "second");
+    return spoken;
+}
+
+std::string CodexCallTrouble::line() const {
+    if (kind == Kind::timedOut) {
+        if (timeLimit <= 0) return "Codex did not answer in time.";
+        return "Codex did not answer within " + spokenDuration(timeLimit) + ".";
+    }
     std::string line(couldNotReachAssistant);
     if (reason) line += " \u2014 " + *reason;
     // A reason cut short ends in an ellipsis, which ends it well enough.

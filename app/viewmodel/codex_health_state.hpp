@@ -82,15 +82,31 @@ struct CodexHealthState {
 // wherever the person is told of one.
 inline constexpr std::string_view couldNotReachAssistant = "Tarvik could not reach the assistant";
 
-// A Codex call could not reach the model service (its tool kept reconnecting, or waited for the
-// network), so the assistant is not ready whatever discovery found; kept until a call reaches it.
-struct CodexOutOfReach {
-    // Why, in the tool's own words ("Codex said: …"); none when it said nothing.
+// What the last Codex call showed that discovery cannot see, so the assistant is not ready
+// whatever discovery found; kept until a call gets an answer: the call could not reach the model
+// service (its tool kept reconnecting, or waited for the network), or the service took the call
+// and did not answer within its time limit.
+struct CodexCallTrouble {
+    enum class Kind { unreachable, timedOut };
+    Kind kind = Kind::unreachable;
+    // `unreachable`: why, the cause in plain words where the tool named a known one, then the
+    // tool's own words ("Codex said: …"); none when it said nothing.
     std::optional<std::string> reason{};
-    bool operator==(const CodexOutOfReach&) const = default;
+    // `timedOut`: the seconds the call was given; 0 when unknown.
+    double timeLimit = 0;
 
-    // "Tarvik could not reach the assistant — Codex said: …", ending as a sentence.
+    static CodexCallTrouble unreachable(std::optional<std::string> reason) {
+        return {Kind::unreachable, std::move(reason)};
+    }
+    static CodexCallTrouble timedOut(double seconds) { return {Kind::timedOut, std::nullopt, seconds}; }
+    bool operator==(const CodexCallTrouble&) const = default;
+
+    // "Tarvik could not reach the assistant — Codex said: …", ending as a sentence; "Codex did
+    // not answer within 5 minutes."
     std::string line() const;
 };
+
+// "30 seconds", "5 minutes", "1 minute 30 seconds": a time limit as the person reads it.
+std::string spokenDuration(double seconds);
 
 }  // namespace tarvik

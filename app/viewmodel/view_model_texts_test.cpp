@@ -120,8 +120,9 @@ TEST(ViewModelTextsTest, ChatFailures) {
              R"json({"type":"error","message":"Reconnecting... 5/5 (stream disconnected before completion: Connection refused (os error 111))"})json",
              CodexServiceRefusal::unreachable)),
          12, false,
-         generic + " Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... 5/5 (stream "
-                   "disconnected before completion: Connection refused (os error 111))."},
+         generic + " Tarvik could not reach the assistant \u2014 The connection to the service was refused. Codex "
+                   "said: Reconnecting... 5/5 (stream disconnected before completion: Connection refused (os error "
+                   "111))."},
         {thrown(CodexBrainError::commandFailed(15, "", CodexServiceRefusal::unreachable)), 12, false,
          generic + " Tarvik could not reach the assistant."},
         // The service answered, or the tool failed on its own: the sentence alone.
@@ -149,6 +150,35 @@ TEST(ViewModelTextsTest, ChatFailures) {
         EXPECT_EQ(AppViewModel::chatFailureMessage(test.error), test.reply);
         EXPECT_EQ(AppViewModel::isKeyProblemShownInStatus(test.error), test.keyProblemShown);
     }
+}
+
+// The tool's last report of an unreachable service names no cause; its earlier reports, as the
+// real tool words them, do.
+TEST(ViewModelTextsTest, WhyACallFailedLeadsWithTheCauseTheToolNamed) {
+    const auto unreachable = [](const std::string& cause) {
+        const std::string earlier = R"json({"type":"error","message":"Reconnecting... 5/5 (stream disconnected before completion: )json" +
+                                    cause + R"json()"})json";
+        return thrown(CodexBrainError::commandFailed(
+            15,
+            "ERROR codex_api::endpoint::responses_websocket: failed to connect to Responses WebSocket stage=Unknown\n" +
+                earlier + "\n" +
+                R"json({"type":"error","message":"Reconnecting... waiting for network (Connection failed: error sending request)"})json",
+            CodexServiceRefusal::unreachable));
+    };
+    const std::string said = "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)";
+    const std::pair<std::exception_ptr, std::optional<std::string>> cases[] = {
+        {unreachable("Connection refused (os error 111)"), "The connection to the service was refused. " + said},
+        {unreachable("failed to lookup address information: Name does not resolve"),
+         "The service's address could not be found. " + said},
+        {unreachable("received corrupt message of type InvalidContentType"),
+         "A secure connection to the service failed. " + said},
+        {unreachable("error sending request for url (https://api.example.com/v1/responses): unsuccessful tunnel"),
+         "The proxy refused the connection. " + said},
+        {unreachable("unexpected end of file"), said},
+        {thrown(CodexBrainError::timedOut(300)), "It did not answer within 5 minutes."},
+        {thrown(CodexBrainError::timedOut(30)), "It did not answer within 30 seconds."},
+    };
+    for (const auto& [error, reason] : cases) EXPECT_EQ(AppViewModel::callFailureReason(error), reason);
 }
 
 TEST(ViewModelTextsTest, RestoreFailures) {

@@ -156,11 +156,12 @@ CodexAccountStanding standing(const std::filesystem::path& executable, double ti
                               const std::optional<std::filesystem::path>& workingDirectory, std::stop_token stop) {
     const std::map<int64_t, std::string> found = replies(executable, timeout, environment, workingDirectory, stop);
     if (found.empty()) return CodexAccountStanding::unknown();
-    if (const auto account = found.find(2); account != found.end() && loginExpired(account->second)) {
-        return CodexAccountStanding::loginExpired();
-    }
-    if (const auto limits = found.find(1); limits != found.end()) return allowance(limits->second);
-    return CodexAccountStanding::unknown();
+    const auto account = found.find(2);
+    if (account != found.end() && loginExpired(account->second)) return CodexAccountStanding::loginExpired();
+    const auto limits = found.find(1);
+    CodexAccountStanding standing = limits != found.end() ? allowance(limits->second) : CodexAccountStanding::unknown();
+    if (account != found.end()) standing.signIn = signIn(account->second);
+    return standing;
 }
 
 CodexAccountStanding allowance(std::string_view reply) {
@@ -192,6 +193,17 @@ bool loginExpired(std::string_view reply) {
     } catch (const DecodingError&) {
         return false;
     }
+}
+
+std::optional<CodexSignIn> signIn(std::string_view reply) {
+    try {
+        const std::optional<AccountResult> result = decodeResult<AccountResult>(reply);
+        if (!result || !result->account) return std::nullopt;
+        if (result->account->type == "apiKey") return CodexSignIn::apiKey;
+        if (result->account->type == "chatgpt") return CodexSignIn::chatGPT;
+    } catch (const DecodingError&) {
+    }
+    return std::nullopt;
 }
 
 bool ReplyCollector::take(std::string_view chunk) {

@@ -20,6 +20,9 @@
 
 namespace tarvik {
 
+// How the tool is signed in, as its app server says: with a ChatGPT account, or with an API key.
+enum class CodexSignIn { chatGPT, apiKey };
+
 struct CodexAccountStanding {
     enum class Case {
         usedUp,       // ordinary use is not allowed now; `resetsAt` when the limit resets, if known
@@ -30,13 +33,18 @@ struct CodexAccountStanding {
 
     Case kind = Case::unknown;
     std::optional<Date> resetsAt{};
+    // What the account reply said of the sign-in; none when it said nothing this check knows.
+    std::optional<CodexSignIn> signIn{};
 
     static CodexAccountStanding usedUp(std::optional<Date> resetsAt) { return {Case::usedUp, resetsAt}; }
     static CodexAccountStanding allowed() { return {Case::allowed}; }
     static CodexAccountStanding loginExpired() { return {Case::loginExpired}; }
     static CodexAccountStanding unknown() { return {Case::unknown}; }
 
-    bool operator==(const CodexAccountStanding&) const = default;
+    // The verdict: the sign-in the reply named is a note beside it.
+    bool operator==(const CodexAccountStanding& other) const {
+        return kind == other.kind && resetsAt == other.resetsAt;
+    }
 };
 
 namespace CodexAccountCheck {
@@ -60,6 +68,8 @@ CodexAccountStanding allowance(std::string_view reply);
 // Whether one account reply line says the sign-in has expired: a result that requires an OpenAI
 // sign-in and holds no account. Every other reply, an undecodable one included, says no.
 bool loginExpired(std::string_view reply);
+// The sign-in one account reply line names ("chatgpt" or "apiKey" as its account's type).
+std::optional<CodexSignIn> signIn(std::string_view reply);
 
 // Reads the app server's output as it arrives and keeps the reply lines of ids 1 and 2.
 class ReplyCollector {

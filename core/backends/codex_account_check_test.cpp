@@ -63,6 +63,19 @@ TEST(CodexAccountCheck, LoginExpiredOnlyWhenAuthIsRequiredAndNoAccount) {
     for (const Case& c : cases) EXPECT_EQ(CodexAccountCheck::loginExpired(c.reply), c.expired) << c.reply;
 }
 
+// As the real tool's app server words it for an API key: {"account":{"type":"apiKey"},...}.
+TEST(CodexAccountCheck, TheSignInTheAccountReplyNames) {
+    const std::pair<std::string, std::optional<CodexSignIn>> cases[] = {
+        {R"({"id":2,"result":{"account":{"type":"apiKey"},"userId":null,"requiresOpenaiAuth":true}})", CodexSignIn::apiKey},
+        {R"({"id":2,"result":{"requiresOpenaiAuth":true,"account":{"type":"chatgpt","email":"a@b.c"}}})",
+         CodexSignIn::chatGPT},
+        {R"({"id":2,"result":{"requiresOpenaiAuth":true,"account":{"type":"somethingNew"}}})", std::nullopt},
+        {R"({"id":2,"result":{"requiresOpenaiAuth":true,"account":null}})", std::nullopt},
+        {"{", std::nullopt},
+    };
+    for (const auto& [reply, signIn] : cases) EXPECT_EQ(CodexAccountCheck::signIn(reply), signIn) << reply;
+}
+
 TEST(CodexAccountCheck, RequestLines) {
     ASSERT_EQ(CodexAccountCheck::rateLimitsRequestLines().size(), 3u);
     EXPECT_EQ(CodexAccountCheck::rateLimitsRequestLines()[0],

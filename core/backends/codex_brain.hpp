@@ -92,6 +92,8 @@ public:
         std::string timeZone{};
         // This copy sends usage counts and crash reports: the chat's help text says so.
         bool sendsAnalytics = false;
+        // Codex calls only: how the tool said it is signed in when it was found, when it said.
+        std::optional<CodexSignIn> signIn{};
     };
 
     // Codex: the prompts are worded for GPT-6 Luna. OpenRouter: for the chosen model. Anthropic:
@@ -123,6 +125,7 @@ public:
     // said when the brain was made; nothing otherwise.
     const std::optional<std::string>& unusedServiceSettings() const { return unusedServiceSettings_; }
     const BrainPromptBuilder& promptBuilder() const { return promptBuilder_; }
+    const std::optional<CodexSignIn>& signIn() const { return settings_.signIn; }
     const std::shared_ptr<CodexProcessController>& processController() const { return processController_; }
 
     // The per-purpose tables.

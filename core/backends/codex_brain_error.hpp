@@ -58,7 +58,12 @@ public:
     }
     static CodexBrainError executableNotFound() { return {Case::executableNotFound}; }
     static CodexBrainError canceled() { return {Case::canceled}; }
-    static CodexBrainError timedOut() { return {Case::timedOut}; }
+    // `seconds`: the call's time limit, when the caller knows it (0 when not).
+    static CodexBrainError timedOut(double seconds = 0) {
+        CodexBrainError error{Case::timedOut};
+        error.timeLimit_ = seconds;
+        return error;
+    }
     static CodexBrainError missingResponse() { return {Case::missingResponse}; }
 
     Case kind() const { return kind_; }
@@ -69,6 +74,9 @@ public:
     int64_t limit() const { return limit_; }
     // For `commandFailed`: the service's refusal behind it, when recognised.
     const std::optional<CodexServiceRefusal>& refusal() const { return refusal_; }
+    // For `timedOut`: the seconds the call was given; 0 when unknown. Not part of equality: the
+    // case has no payload.
+    double timeLimit() const { return timeLimit_; }
 
     // The person-facing sentence; the same text as what().
     std::string errorDescription() const { return what(); }
@@ -89,6 +97,7 @@ private:
     int64_t bytes_;
     int64_t limit_;
     std::optional<CodexServiceRefusal> refusal_{};
+    double timeLimit_ = 0;
 };
 
 }  // namespace tarvik

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -356,6 +358,29 @@ std::optional<CodexServiceRefusal> serviceRefusal(std::string_view lastError) {
     return std::nullopt;
 }
 
+std::optional<CodexConnectionProblem> connectionProblem(std::string_view output) {
+    const auto says = [&](std::string_view words) {
+        const auto found = std::search(output.begin(), output.end(), words.begin(), words.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+        return found != output.end();
+    };
+    // A proxy that turned the tunnel away; one that refused the connection reads as any refusal.
+    if (says("unsuccessful tunnel") || says("proxy refused") || says("proxy authentication required")) {
+        return CodexConnectionProblem::proxyRefused;
+    }
+    if (says("invalid peer certificate") || says("certificate verify failed") || says("tls handshake") ||
+        says("received corrupt message") || says("stage=Tls")) {
+        return CodexConnectionProblem::secureConnectionFailed;
+    }
+    if (says("failed to lookup address") || says("dns error") || says("name does not resolve") ||
+        says("name or service not known") || says("temporary failure in name resolution")) {
+        return CodexConnectionProblem::nameNotResolved;
+    }
+    if (says("connection refused")) return CodexConnectionProblem::refused;
+    return std::nullopt;
+}
+
 Json runForDocument(const CodexExecCall& call) {
     if (call.prompt.size() > static_cast<uint64_t>(call.promptByteLimit)) {
         throw CodexBrainError::promptTooLarge(static_cast<int64_t>(call.prompt.size()), call.promptByteLimit);
@@ -409,7 +434,7 @@ Json runForDocument(const CodexExecCall& call) {
     if (!child->hasExited()) {
         child->terminate(call.terminationGrace);
         if (call.processController->isCancellationRequested(call.requestID)) throw CodexBrainError::canceled();
-        if (!outOfReach) throw CodexBrainError::timedOut();
+        if (!outOfReach) throw CodexBrainError::timedOut(call.requestTimeout);
     }
     if (call.processController->isCancellationRequested(call.requestID)) throw CodexBrainError::canceled();
 

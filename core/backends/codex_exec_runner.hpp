@@ -131,6 +131,14 @@ std::string lastError(std::string_view output, std::string_view errorOutput);
 // sign-in (status 401) or a spent usage limit, quota or rate (status 429).
 std::optional<CodexServiceRefusal> serviceRefusal(std::string_view lastError);
 
+// Why the tool could not reach its model service, where its output names a cause it knows.
+enum class CodexConnectionProblem { refused, nameNotResolved, proxyRefused, secureConnectionFailed };
+
+// The cause `output` (a failed run's details: its diagnostics and event stream) names; none when
+// it names none. The tool's last report ("Reconnecting... waiting for network (Connection
+// failed: error sending request)") names none, its earlier ones do.
+std::optional<CodexConnectionProblem> connectionProblem(std::string_view output);
+
 // How long the tool may report nothing but reconnecting before its call ends as one that cannot
 // reach the service. It keeps reconnecting for many minutes on its own.
 inline constexpr double reconnectingLimit = 20;

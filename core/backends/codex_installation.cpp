@@ -220,7 +220,7 @@ SignIn loginStatus(const CodexInstallation& installation, const CheckPlace& plac
 
 SignIn checkSignIn(const CodexInstallation& installation, const CheckPlace& place, double authenticationTimeout,
                    double accountTimeout, std::optional<Date>& resetsAt, std::optional<std::string>& problem,
-                   std::stop_token stop) {
+                   std::optional<CodexSignIn>& signIn, std::stop_token stop) {
     if (const SignIn status = loginStatus(installation, place, authenticationTimeout, problem, stop);
         status != SignIn::ready) {
         return status;
@@ -230,6 +230,7 @@ SignIn checkSignIn(const CodexInstallation& installation, const CheckPlace& plac
     const CodexAccountStanding standing = CodexAccountCheck::standing(
         installation.executableURL, accountTimeout, place.environment, place.workingDirectory, stop);
     if (stop.stop_requested()) return SignIn::transient;
+    signIn = standing.signIn;
     switch (standing.kind) {
         case CodexAccountStanding::Case::usedUp:
             resetsAt = standing.resetsAt;
@@ -288,6 +289,7 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     double authenticationTimeout, double accountTimeout, const std::optional<CheckSite>& site, std::stop_token stop) {
     std::optional<Date> resetsAt;
     std::optional<std::string> problem;
+    std::optional<CodexSignIn> signIn;
     CheckPlace place{environment, std::nullopt};
     std::optional<CodexExecRunner::WorkFolder> folder;
     if (site) {
@@ -305,8 +307,8 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
     if (const std::string configured = environmentValue(environment, pathVariable); !configured.empty()) {
         if (!isExecutableFile(configured)) return CodexDiscoveryOutcome::notInstalled();
         const CodexInstallation installation{configured};
-        switch (checkSignIn(installation, place, authenticationTimeout, accountTimeout, resetsAt, problem, stop)) {
-            case SignIn::ready: return CodexDiscoveryOutcome::ready(installation);
+        switch (checkSignIn(installation, place, authenticationTimeout, accountTimeout, resetsAt, problem, signIn, stop)) {
+            case SignIn::ready: return CodexDiscoveryOutcome::ready(installation, signIn);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: return CodexDiscoveryOutcome::signedOut();
             case SignIn::transient: return CodexDiscoveryOutcome::transientFailure(problem);
@@ -324,8 +326,8 @@ CodexDiscoveryOutcome CodexInstallation::discoverReady(
         anyRecentEnough = true;
         std::optional<std::string> candidateProblem;
         switch (checkSignIn(candidate.installation, place, authenticationTimeout, accountTimeout, resetsAt,
-                            candidateProblem, stop)) {
-            case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation);
+                            candidateProblem, signIn, stop)) {
+            case SignIn::ready: return CodexDiscoveryOutcome::ready(candidate.installation, signIn);
             case SignIn::usageLimited: return CodexDiscoveryOutcome::usageLimited(resetsAt);
             case SignIn::signedOut: anySignedOut = true; break;
             case SignIn::transient:

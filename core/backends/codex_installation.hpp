@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "backends/codex_account_check.hpp"
 #include "foundation/date.hpp"
 #include "foundation/environment.hpp"
 
@@ -123,8 +124,12 @@ struct CodexDiscoveryOutcome {
     // For a transient failure: the tool's own first line when `login status` failed for another
     // reason than being signed out (a configuration that does not parse, say).
     std::optional<std::string> problem{};
+    // For `ready`: how the tool said it is signed in, when it said.
+    std::optional<CodexSignIn> signIn{};
 
-    static CodexDiscoveryOutcome ready(CodexInstallation installation) { return {Case::ready, std::move(installation)}; }
+    static CodexDiscoveryOutcome ready(CodexInstallation installation, std::optional<CodexSignIn> signIn = std::nullopt) {
+        return {Case::ready, std::move(installation), std::nullopt, std::nullopt, signIn};
+    }
     static CodexDiscoveryOutcome usageLimited(std::optional<Date> resetsAt) {
         return {Case::usageLimited, std::nullopt, resetsAt};
     }
@@ -138,7 +143,11 @@ struct CodexDiscoveryOutcome {
     // The installation of a `ready` outcome.
     const std::optional<CodexInstallation>& installation() const { return readyInstallation; }
 
-    bool operator==(const CodexDiscoveryOutcome&) const = default;
+    // The sign-in is a note beside the outcome, not part of it.
+    bool operator==(const CodexDiscoveryOutcome& other) const {
+        return kind == other.kind && readyInstallation == other.readyInstallation && resetsAt == other.resetsAt &&
+               problem == other.problem;
+    }
 };
 
 }  // namespace tarvik

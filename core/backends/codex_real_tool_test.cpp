@@ -245,8 +245,10 @@ TEST_F(RealCodexTest, DiscoveryRunsWhereTheCallsRunAndLeavesThePersonsHomeAlone)
         SCOPED_TRACE(name);
         writePrivateFile(person / "config.toml", configuration);
         const std::set<std::string> before = contents(person);
-        EXPECT_EQ(CodexInstallation::discoverReady(environment, std::nullopt, 30, 10, site),
-                  CodexDiscoveryOutcome::ready(CodexInstallation{*tool}));
+        const CodexDiscoveryOutcome outcome = CodexInstallation::discoverReady(environment, std::nullopt, 30, 10, site);
+        EXPECT_EQ(outcome, CodexDiscoveryOutcome::ready(CodexInstallation{*tool}));
+        // The tool says it is signed in with a key, not a ChatGPT plan.
+        EXPECT_EQ(outcome.signIn, CodexSignIn::apiKey);
         EXPECT_EQ(contents(person), before);
         EXPECT_TRUE(service.requests().empty()) << service.requests().front().path;
         EXPECT_TRUE(contents(site.temporaryRoot).empty());

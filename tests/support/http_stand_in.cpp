@@ -20,7 +20,7 @@ std::string lowercased(std::string text) {
 
 }  // namespace
 
-HttpStandIn::HttpStandIn() : server_(std::make_unique<httplib::Server>()) {
+HttpStandIn::HttpStandIn(int port) : server_(std::make_unique<httplib::Server>()) {
     const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
         Request recorded{.method = request.method, .path = request.path, .query = {}, .headers = {}, .body = request.body};
         std::string query;
@@ -73,7 +73,7 @@ HttpStandIn::HttpStandIn() : server_(std::make_unique<httplib::Server>()) {
     };
     server_->Get(".*", handle);
     server_->Post(".*", handle);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = port > 0 ? (server_->bind_to_port("127.0.0.1", port) ? port : -1) : server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the HTTP stand-in could not listen on 127.0.0.1");
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() before the server runs would be lost and leave the listener running for ever.

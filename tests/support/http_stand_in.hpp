@@ -57,14 +57,16 @@ public:
         std::string body;
     };
 
-    // Listens on 127.0.0.1 at a free port; throws std::runtime_error when it cannot.
-    HttpStandIn();
+    // Listens on 127.0.0.1 at `port`, or at a free port for 0 (a service that comes back where
+    // it was); throws std::runtime_error when it cannot.
+    explicit HttpStandIn(int port = 0);
     ~HttpStandIn();
     HttpStandIn(const HttpStandIn&) = delete;
     HttpStandIn& operator=(const HttpStandIn&) = delete;
 
     // "http://127.0.0.1:<port>"
     std::string origin() const;
+    int port() const { return port_; }
 
     // Queues answers for the method and path, taken in order; once they are used up the
     // responder answers, or else the last one taken repeats. A path with neither answers 404.

@@ -193,6 +193,9 @@ OnboardingFirstResultHeading firstResultHeading(const OnboardingFirstResultPhase
         case Kind::unreachable:
             return {std::string(couldNotReachAssistant), phase.reason.value_or("Nothing came back from it."),
                     "Try Again"};
+        case Kind::unanswered:
+            return {"The assistant did not answer in time", phase.reason.value_or("Nothing came back from it in time."),
+                    "Try Again"};
     }
     return {};
 }

@@ -85,9 +85,10 @@ struct OnboardingSampleRow {
 
 // What the first-result page shows.
 // `unreachable`: the look's model call failed, so nothing was looked at; `reason` says why when
-// something did.
+// something did. `unanswered`: the call was taken and got no answer in time; `reason` says how
+// long it was given.
 struct OnboardingFirstResultPhase {
-    enum class Kind { reading, result, quiet, sample, unreachable };
+    enum class Kind { reading, result, quiet, sample, unreachable, unanswered };
     Kind kind = Kind::reading;
     std::optional<FirstResult> result{};
     std::optional<std::string> reason{};
@@ -98,6 +99,11 @@ struct OnboardingFirstResultPhase {
     static OnboardingFirstResultPhase unreachable(std::optional<std::string> reason) {
         return {Kind::unreachable, std::nullopt, std::move(reason)};
     }
+    static OnboardingFirstResultPhase unanswered(std::optional<std::string> reason) {
+        return {Kind::unanswered, std::nullopt, std::move(reason)};
+    }
+    // The look's call failed: the person may look again, and the outcome is not kept.
+    bool failed() const { return kind == Kind::unreachable || kind == Kind::unanswered; }
     bool operator==(const OnboardingFirstResultPhase&) const = default;
 };
 

@@ -152,6 +152,9 @@ TEST(OnboardingPagesTest, TheFirstResultHeadingTellsAFailedCallFromAQuietLook) {
               (H{"Tarvik could not reach the assistant", "Codex said: stream disconnected", "Try Again"}));
     EXPECT_EQ(OnboardingPages::firstResultHeading(P::unreachable(std::nullopt)),
               (H{"Tarvik could not reach the assistant", "Nothing came back from it.", "Try Again"}));
+    // Taken and not answered: the assistant was reached.
+    EXPECT_EQ(OnboardingPages::firstResultHeading(P::unanswered("It did not answer within 30 seconds.")),
+              (H{"The assistant did not answer in time", "It did not answer within 30 seconds.", "Try Again"}));
 }
 
 TEST(OnboardingPagesTest, TheSignInCommandRunsInTheFirstTerminalFound) {

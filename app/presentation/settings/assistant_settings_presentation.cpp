@@ -28,14 +28,16 @@ AssistantStatusLine chatGPTLine(const AssistantSettingsInput& input) {
         chosen ? std::optional(input.codexHealth) : input.status.unchosenChatGPTHealth;
     if (!health) return checking;
     const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health->value);
-    if (chosen && input.codexOutOfReach &&
+    if (chosen && input.codexCallTrouble &&
         (health->is<CodexHealthState::Ready>() || (recovering && !recovering->line()))) {
-        std::string line = input.codexOutOfReach->line();
+        std::string line = input.codexCallTrouble->line();
         if (input.unusedCodexServiceSettings) line += " " + *input.unusedCodexServiceSettings;
         return {std::move(line), problem};
     }
     if (health->is<CodexHealthState::Ready>()) {
-        std::string line = "Signed in. Uses your ChatGPT plan.";
+        std::string line = chosen && input.codexSignIn == CodexSignIn::apiKey
+                               ? "Signed in with an API key. Uses your OpenAI API account."
+                               : "Signed in. Uses your ChatGPT plan.";
         if (chosen && input.unusedCodexServiceSettings) line += " " + *input.unusedCodexServiceSettings;
         return {std::move(line), Tone::good};
     }
@@ -140,10 +142,11 @@ AssistantSettingsPresentation AssistantSettingsPresentation::of(const AssistantS
 AssistantSettingsInput AssistantSettingsCopy::input(const AppViewModel& model) {
     return {.source = model.savedSource(),
             .codexHealth = model.codexHealth(),
-            .codexOutOfReach = model.codexOutOfReach(),
+            .codexCallTrouble = model.codexCallTrouble(),
             .lastReadKeyStatus = model.lastReadKeyStatus(),
             .status = model.assistantSettingsStatus(),
             .unusedCodexServiceSettings = unusedCodexServiceSettings(model),
+            .codexSignIn = codexSignIn(model),
             .openRouterModel = model.openRouterModel(),
             .timeZone = model.timeZone()};
 }

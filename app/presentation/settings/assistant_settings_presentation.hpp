@@ -54,12 +54,14 @@ struct AssistantKeyUsage {
 struct AssistantSettingsInput {
     AssistantSource source = AssistantSource::chatGPT;
     CodexHealthState codexHealth{};
-    // The last Codex call could not reach the model service.
-    std::optional<CodexOutOfReach> codexOutOfReach{};
+    // The last Codex call could not reach the model service, or got no answer in time.
+    std::optional<CodexCallTrouble> codexCallTrouble{};
     std::optional<OpenRouterKeyStatus> lastReadKeyStatus{};
     AssistantSettingsStatus status{};
     // What the person set for reaching the model service that Tarvik does not use, and why.
     std::optional<std::string> unusedCodexServiceSettings{};
+    // How the Codex tool in use said it is signed in, when it said.
+    std::optional<CodexSignIn> codexSignIn{};
     AssistantModel openRouterModel = AssistantModel::luna;
     // The reset time's wording of a used-up ChatGPT plan; the view model's own when empty.
     std::string timeZone{};

@@ -82,8 +82,8 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhetherCodexWasFoundAnd
 }
 
 TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhenCallsCouldNotReachTheAssistant) {
-    const CodexOutOfReach outOfReach{
-        "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"};
+    const CodexCallTrouble outOfReach = CodexCallTrouble::unreachable(
+        "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)");
     const Line said{"Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for network "
                     "(Connection failed: error sending request).",
                     Tone::attention};
@@ -107,14 +107,32 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhenCallsCouldNotReachT
         AssistantSettingsStatus status = bothSaved();
         if (c.source != AssistantSource::chatGPT) status.unchosenChatGPTHealth = c.health;
         AssistantSettingsInput shown = input(c.source, c.health, status);
-        shown.codexOutOfReach = outOfReach;
+        shown.codexCallTrouble = outOfReach;
         EXPECT_EQ(AssistantSettingsPresentation::of(shown).chatGPT, c.line);
     }
     // The tool said nothing.
     AssistantSettingsInput silent = input(AssistantSource::chatGPT, CodexHealthState::Ready{}, bothSaved());
-    silent.codexOutOfReach = CodexOutOfReach{};
+    silent.codexCallTrouble = CodexCallTrouble::unreachable(std::nullopt);
     EXPECT_EQ(AssistantSettingsPresentation::of(silent).chatGPT,
               (Line{"Tarvik could not reach the assistant.", Tone::attention}));
+    // A call that was taken and never answered.
+    AssistantSettingsInput unanswered = input(AssistantSource::chatGPT, CodexHealthState::Ready{}, bothSaved());
+    unanswered.codexCallTrouble = CodexCallTrouble::timedOut(300);
+    EXPECT_EQ(AssistantSettingsPresentation::of(unanswered).chatGPT,
+              (Line{"Codex did not answer within 5 minutes.", Tone::attention}));
+}
+
+TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhichSignInTheToolHas) {
+    const std::vector<std::pair<std::optional<CodexSignIn>, std::string>> cases = {
+        {CodexSignIn::apiKey, "Signed in with an API key. Uses your OpenAI API account."},
+        {CodexSignIn::chatGPT, "Signed in. Uses your ChatGPT plan."},
+        {std::nullopt, "Signed in. Uses your ChatGPT plan."},
+    };
+    for (const auto& [signIn, line] : cases) {
+        AssistantSettingsInput shown = input(AssistantSource::chatGPT, CodexHealthState::Ready{}, bothSaved());
+        shown.codexSignIn = signIn;
+        EXPECT_EQ(AssistantSettingsPresentation::of(shown).chatGPT, (Line{line, Tone::good}));
+    }
 }
 
 TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhatOfThePersonsCodexSettingsIsNotUsed) {

@@ -61,12 +61,12 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
     const CodexHealthState& health = input.codexHealth;
     if (input.assistantSource == AssistantSource::chatGPT) {
         const auto* recovering = std::get_if<CodexHealthState::Recovering>(&health.value);
-        if (input.codexOutOfReach && (health.is<CodexHealthState::Ready>() || (recovering && !recovering->line()))) {
-            // Discovery finds the tool sound; the calls say otherwise. No check of discovery
-            // would tell, so there is nothing to press: the next call that gets through clears it.
-            std::string sentence = input.codexOutOfReach->line();
+        if (input.codexCallTrouble && (health.is<CodexHealthState::Ready>() || (recovering && !recovering->line()))) {
+            // Discovery finds the tool sound; the calls say otherwise. Checking again asks the
+            // model, and the first answer clears it.
+            std::string sentence = input.codexCallTrouble->line();
             if (input.unusedCodexServiceSettings) sentence += " " + *input.unusedCodexServiceSettings;
-            attention(std::move(sentence), {});
+            attention(std::move(sentence), {{"Check Again", {Action::RecheckCodex{}}}});
         } else if (health.is<CodexHealthState::Ready>()) {
             row.sentence = "Codex is ready.";
             if (input.unusedCodexServiceSettings) row.sentence += " " + *input.unusedCodexServiceSettings;
@@ -214,11 +214,16 @@ std::optional<std::string> unusedCodexServiceSettings(const AppViewModel& model)
     return codex ? codex->unusedServiceSettings() : std::nullopt;
 }
 
+std::optional<CodexSignIn> codexSignIn(const AppViewModel& model) {
+    const auto* codex = dynamic_cast<const CodexBrain*>(model.brain().get());
+    return codex ? codex->signIn() : std::nullopt;
+}
+
 std::vector<SettingsHealthRow> SettingsHealthRows::rows(const AppViewModel& model, const SettingsHealthDesktop& desktop) {
     // No ChatGPT desktop application is made for Linux, so none is ever found installed.
     return rows({.codexHealth = model.codexHealth(),
                  .assistantSource = model.savedSource(),
-                 .codexOutOfReach = model.codexOutOfReach(),
+                 .codexCallTrouble = model.codexCallTrouble(),
                  .unusedCodexServiceSettings = unusedCodexServiceSettings(model),
                  .chatGPTApplicationURL = std::nullopt,
                  .hasScreenAwarenessConsent = model.hasScreenAwarenessConsent(),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "activity/observation_status.hpp"
+#include "backends/codex_account_check.hpp"
 #include "brain/runtime_snapshot.hpp"
 #include "model/assistant_source.hpp"
 #include "viewmodel/codex_health_state.hpp"
@@ -21,8 +22,8 @@ class AppViewModel;
 struct SettingsHealthInput {
     CodexHealthState codexHealth{};
     AssistantSource assistantSource = AssistantSource::chatGPT;
-    // The last Codex call could not reach the model service.
-    std::optional<CodexOutOfReach> codexOutOfReach{};
+    // The last Codex call could not reach the model service, or got no answer in time.
+    std::optional<CodexCallTrouble> codexCallTrouble{};
     // What the person set for reaching the model service that Tarvik does not use, and why.
     std::optional<std::string> unusedCodexServiceSettings{};
     // Where the ChatGPT application is installed; none when it is not.
@@ -102,6 +103,8 @@ struct SettingsHealthRow {
 // What the person set for reaching the model service that the Codex brain in use does not pass
 // on, and why; nothing for another brain or none.
 std::optional<std::string> unusedCodexServiceSettings(const AppViewModel& model);
+// How the Codex tool of the brain in use said it is signed in; nothing for another brain or none.
+std::optional<CodexSignIn> codexSignIn(const AppViewModel& model);
 
 namespace SettingsHealthRows {
 

@@ -66,16 +66,29 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenCallsCouldNotReachTheAssista
         input.assistantSource = c.source;
         input.codexHealth = c.health;
         input.unusedCodexServiceSettings = c.unused;
-        input.codexOutOfReach = CodexOutOfReach{
-            "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"};
+        input.codexCallTrouble = CodexCallTrouble::unreachable(
+            "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)");
         const SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[0];
         EXPECT_EQ(row.state, c.state);
         EXPECT_EQ(row.sentence, c.sentence);
         EXPECT_EQ(row.helpLink.has_value(), c.state == State::needsAttention);
         if (c.sentence.starts_with(said)) {
-            EXPECT_TRUE(row.buttons.empty());
+            // Checking again asks the model itself.
+            EXPECT_EQ(row.buttons, (std::vector<SettingsHealthButton>{{"Check Again", {SettingsHealthAction::RecheckCodex{}}}}));
         }
     }
+}
+
+TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenACallGotNoAnswerInTime) {
+    SettingsHealthInput input = healthy();
+    input.assistantSource = AssistantSource::chatGPT;
+    input.codexCallTrouble = CodexCallTrouble::timedOut(300);
+    SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[0];
+    EXPECT_EQ(row.state, State::needsAttention);
+    EXPECT_EQ(row.sentence, "Codex did not answer within 5 minutes.");
+    EXPECT_EQ(titles(row.buttons), std::vector<std::string>{"Check Again"});
+    input.codexCallTrouble = CodexCallTrouble::timedOut(30);
+    EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "Codex did not answer within 30 seconds.");
 }
 
 TEST(SettingsHealthRowsTest, TheAssistantRowFollowsTheChosenBackEnd) {

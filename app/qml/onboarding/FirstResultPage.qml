@@ -4,7 +4,7 @@ import Tarvik
 // The first look: reading, the row it proposes, a calm promise when it found none, or a sample.
 Column {
     id: page
-    // "reading", "result", "quiet", "sample" or "unreachable".
+    // "reading", "result", "quiet", "sample", "unreachable" or "unanswered".
     property string phase: "reading"
     // The heading and its line, and the label of the button that looks again (empty: none).
     property string title

@@ -362,6 +362,19 @@ QtObject {
             }
         },
         Sample {
+            name: "first-unanswered"
+            width: 640
+            view: Component {
+                OnboardingContent {
+                    controller: OnboardingPreviewController {
+                        step: "firstResult"
+                        progressCurrent: 5
+                        page: ({ firstResultPhase: "unanswered", firstResultTitle: "The assistant did not answer in time", firstResultLine: "It did not answer within 30 seconds.", firstResultRetry: "Try Again" })
+                    }
+                }
+            }
+        },
+        Sample {
             name: "first-unreachable"
             width: 640
             view: Component {

@@ -28,6 +28,30 @@ QtObject {
             view: Component { AssistantTab { presentation: samples.presentation({}) } }
         },
         Sample {
+            name: "chatgpt-api-key"
+            width: 560
+            view: Component {
+                AssistantTab { presentation: samples.presentation({ chatGPT: samples.line("Signed in with an API key. Uses your OpenAI API account.", "good") }) }
+            }
+        },
+        Sample {
+            name: "chatgpt-could-not-reach"
+            width: 560
+            view: Component {
+                AssistantTab {
+                    presentation: samples.presentation({
+                        chatGPT: samples.line("Tarvik could not reach the assistant \u2014 The connection to the service was refused. Codex said: Reconnecting... waiting for network (Connection failed: error sending request).", "attention") })
+                }
+            }
+        },
+        Sample {
+            name: "chatgpt-timed-out"
+            width: 560
+            view: Component {
+                AssistantTab { presentation: samples.presentation({ chatGPT: samples.line("Codex did not answer within 5 minutes.", "attention") }) }
+            }
+        },
+        Sample {
             name: "chatgpt-signed-out"
             width: 560
             view: Component {

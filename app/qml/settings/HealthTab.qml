@@ -8,6 +8,7 @@ import Tarvik
 SettingsForm {
     id: tab
     property var settings
+    Component.onCompleted: settings.healthTabShown()
 
     Repeater {
         objectName: "rows"

@@ -133,6 +133,7 @@ QtObject {
     function choosePause(tag) { record("choosePause", tag) }
     function resume() { record("resume") }
     function privacyTabShown() { record("privacyTabShown") }
+    function healthTabShown() { record("healthTabShown") }
     function addMenuOpened() { record("addMenuOpened") }
     function chooseAddMenuItem(index) { record("chooseAddMenuItem", index); return privacy.addMenu[index].kind === "choose" }
     function blockApplicationFile(url) { record("blockApplicationFile", url) }
