@@ -583,8 +583,9 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        // Start-up and the first polls, which read the page in full, are over before the measure.
-        std::this_thread::sleep_for(std::chrono::seconds(40));
+        // Start-up and the first polls, which read the page in full (the third begins to count on
+        // the web process's announcements), are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(60));
         std::vector<pid_t> webProcesses;
         for (const pid_t process : processFamily(page.processIdentifier)) {
             if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
