@@ -9,13 +9,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <iostream>
 
+#include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_tree_traversal.hpp"
+#include "foundation/clock.hpp"
+#include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
@@ -104,6 +112,160 @@ void readLargeWindow(benchmark::State& state, const char* program) {
         std::fprintf(stderr, "no pyatspi walk (python3-pyatspi missing?)\n");
     }
 }
+
+// The capture's readers as the application makes them, each read through a fresh client, with
+// the calls of every client counted.
+struct CountedReaders {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<NativeAccessibilityContentReader> front;
+    std::unique_ptr<NativeBackgroundAccessibilityContentReader> behind;
+
+    CountedReaders() {
+        const AccessibilityTreeClientFactory factory = [this] {
+            std::lock_guard lock(mutex);
+            clients.push_back(std::make_shared<AtspiTreeClient>());
+            return clients.back();
+        };
+        front = std::make_unique<NativeAccessibilityContentReader>(20.0, AccessibilityReadLimits{}, factory,
+                                                                   std::make_shared<SystemTimerService>());
+        front->setClock(clock);
+        behind = std::make_unique<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F, factory,
+                                                                              front->keptContents());
+    }
+    // The calls made since the last time asked.
+    int64_t calls() {
+        std::lock_guard lock(mutex);
+        int64_t made = 0;
+        for (const std::shared_ptr<AtspiTreeClient>& client : clients) made += client->statistics().calls;
+        clients.clear();
+        return made;
+    }
+    void read(pid_t process, bool inFront) {
+        if (inFront) front->readContent(process, BrowserDomainCapturePolicy{}, {});
+        else behind->readContents(process, BrowserDomainCapturePolicy{}, std::nullopt, {});
+    }
+    // The first reads: the watch begins with an application, and with the process whose content
+    // its windows hold once a read has found it.
+    void settle(pid_t process, bool inFront) {
+        for (int read = 0; read < 4; ++read) {
+            this->read(process, inFront);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        }
+        calls();
+    }
+};
+
+// The processes `root` started (WebKit's web process).
+std::vector<pid_t> childrenOf(pid_t root) {
+    std::vector<pid_t> found;
+    if (DIR* directory = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const pid_t process = static_cast<pid_t>(std::atol(entry->d_name));
+            if (process <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(text.substr(close + 2));
+            std::string processState;
+            pid_t parent = 0;
+            fields >> processState >> parent;
+            if (parent == root) found.push_back(process);
+        }
+        ::closedir(directory);
+    }
+    return found;
+}
+
+#ifdef TARVIK_WEBKIT_TEST_WINDOW
+// The poll's read of an unchanged WebKitGTK page of 5,000 paragraphs (WebKit2 4.1) once its first
+// reads are over: in front (argument 0) by the foreground reader, behind (1) by the sweep's. Per
+// poll: this process's processor time, the web process's and the window's, and the calls made;
+// and their share of a core at the 15-second poll. Goals: at most 0.3 % of a core here and 0.3 %
+// in the web process.
+void pollUnchangedWebKitPage(benchmark::State& state) {
+    constexpr double pollSeconds = 15;
+    const bool inFront = state.range(0) == 0;
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const testing::TestDesktop::Program window = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--paragraphs", "5000"});
+    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier) ||
+        !desktop->activate(window.processIdentifier)) {
+        state.SkipWithError("the WebKitGTK window did not open");
+        return;
+    }
+    std::vector<pid_t> web;
+    for (const pid_t child : childrenOf(window.processIdentifier)) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("WebKitWebProces", 0) == 0) web.push_back(child);
+    }
+    if (web.empty()) {
+        state.SkipWithError("WebKit's web process was not found");
+        return;
+    }
+    CountedReaders readers;
+    readers.settle(window.processIdentifier, inFront);
+    double cpu = 0, webCpu = 0, windowCpu = 0;
+    int64_t calls = 0;
+    for (auto _ : state) {
+        const double cpuBefore = processSeconds();
+        const double webBefore = processSeconds(web.front());
+        const double windowBefore = processSeconds(window.processIdentifier);
+        readers.read(window.processIdentifier, inFront);
+        cpu += processSeconds() - cpuBefore;
+        webCpu += processSeconds(web.front()) - webBefore;
+        windowCpu += processSeconds(window.processIdentifier) - windowBefore;
+        calls += readers.calls();
+    }
+    const auto polls = static_cast<double>(state.iterations());
+    state.counters["calls_per_poll"] = static_cast<double>(calls) / polls;
+    state.counters["our_cpu_ms_per_poll"] = cpu * 1000 / polls;
+    state.counters["web_cpu_ms_per_poll"] = webCpu * 1000 / polls;
+    state.counters["window_cpu_ms_per_poll"] = windowCpu * 1000 / polls;
+    state.counters["our_percent_at_15s"] = cpu / polls / pollSeconds * 100;
+    state.counters["web_percent_at_15s"] = webCpu / polls / pollSeconds * 100;
+}
+
+BENCHMARK(pollUnchangedWebKitPage)->ArgName("behind")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+#endif
+
+#ifdef TARVIK_QT_TEST_WINDOW
+// A large Qt window (5,000 elements, 50,000 characters) behind, unchanged, read by the sweep once
+// what was kept of it is as old as its lifetime (five minutes, on a clock moved on): the window's
+// processor time for that read, which comes twice in ten minutes, and its share of a core
+// averaged over ten minutes. Goal: at most 0.05 %.
+void sweepUnchangedWindowPastItsLifetime(benchmark::State& state) {
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const testing::TestDesktop::Program window =
+        desktop->launch({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"});
+    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier)) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    CountedReaders readers;
+    readers.settle(window.processIdentifier, false);
+    double windowCpu = 0;
+    int64_t calls = 0;
+    for (auto _ : state) {
+        readers.clock->advance(KeptWindowContents::lifetime);
+        const double windowBefore = processSeconds(window.processIdentifier);
+        readers.read(window.processIdentifier, false);
+        windowCpu += processSeconds(window.processIdentifier) - windowBefore;
+        calls += readers.calls();
+    }
+    const auto reads = static_cast<double>(state.iterations());
+    state.counters["calls"] = static_cast<double>(calls) / reads;
+    state.counters["window_cpu_ms"] = windowCpu * 1000 / reads;
+    state.counters["window_percent_over_10_minutes"] = windowCpu / reads * 2 / 600 * 100;
+}
+
+BENCHMARK(sweepUnchangedWindowPastItsLifetime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+#endif
 
 #ifdef TARVIK_GTK_TEST_WINDOW
 BENCHMARK_CAPTURE(readLargeWindow, gtk, TARVIK_GTK_TEST_WINDOW)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -32,7 +32,7 @@
 //   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
 //   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost;
-// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the desktop a person has.
+// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the same desktops.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -249,6 +249,12 @@ std::map<std::string, std::string> applicationEnvironment(const testing::TempDat
             {"XDG_CONFIG_HOME", (temp / "config").string()}};
 }
 
+// The program measured: this build's, or another build's (a copy of today's, say).
+std::string applicationProgram() {
+    const char* setting = std::getenv("TARVIK_BENCH_APP_PROGRAM");
+    return setting ? setting : TARVIK_APP_PROGRAM;
+}
+
 // Two minutes, or TARVIK_BENCH_IDLE_SECONDS.
 int idleSecondsSetting() {
     if (const char* setting = std::getenv("TARVIK_BENCH_IDLE_SECONDS")) return std::max(1, std::atoi(setting));
@@ -278,7 +284,7 @@ std::optional<BenchDesktop> startBehindWindow(benchmark::State& state, const std
     }
     started.window = *window;
     started.tray = started.desktop->startTrayHost();
-    started.app = started.desktop->launchWithErrors({TARVIK_APP_PROGRAM, "--autostart"}, environment);
+    started.app = started.desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
     const std::optional<std::string> item = started.tray->waitForItem();
     if (!item) {
         state.SkipWithError("the application showed no tray item");
@@ -397,7 +403,6 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
-#ifdef TARVIK_QT_TEST_WINDOW
 // Counts the method calls on the desktop's accessibility bus while it lives, through dbus-monitor
 // reading the bus as a monitor; calls an application answers on its own connection are not seen.
 class AccessibilityBusCalls {
@@ -442,12 +447,54 @@ private:
     std::thread reader_;
 };
 
+// The processes `root` started, and those they started, with `root` itself: a window's program
+// with its helpers (WebKit's web process), or this bench with its desktop's servers.
+std::vector<pid_t> processFamily(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    if (DIR* directory = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const pid_t process = static_cast<pid_t>(std::atol(entry->d_name));
+            if (process <= 0) continue;
+            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream fields(text.substr(close + 2));
+            std::string state;
+            pid_t parent = 0;
+            fields >> state >> parent;
+            children.emplace(parent, process);
+        }
+        ::closedir(directory);
+    }
+    std::vector<pid_t> family{root};
+    for (size_t index = 0; index < family.size(); ++index) {
+        const auto [first, last] = children.equal_range(family[index]);
+        for (auto child = first; child != last; ++child) family.push_back(child->second);
+    }
+    return family;
+}
+
+std::string commandLineOf(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/cmdline");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// The processor seconds the processes spent so far.
+double secondsOf(const std::vector<pid_t>& processes) {
+    double seconds = 0;
+    for (const pid_t process : processes) seconds += usageOf("/proc/" + std::to_string(process)).seconds;
+    return seconds;
+}
+
+#ifdef TARVIK_QT_TEST_WINDOW
 // The application idle at the poll with a small window in front and a large Qt window behind it
 // (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
 // time, the Qt window's (answering the reads) and the calls on the accessibility bus, over two
 // minutes and per poll. Goal: no more than with the small window alone.
-void RunningApplicationLargeWindowBehind(benchmark::State& state) {
-    const int idleSeconds = idleSecondsSetting();
+void largeWindowBehind(benchmark::State& state, int idleSeconds) {
     constexpr double pollSeconds = 15;
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
@@ -486,7 +533,99 @@ void RunningApplicationLargeWindowBehind(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
+void RunningApplicationLargeWindowBehind(benchmark::State& state) { largeWindowBehind(state, idleSecondsSetting()); }
+
+// The same window behind for ten minutes, which take in what is due once what was kept of it is
+// five minutes old: a look at the top of its tree, and a walk only where the look finds a change
+// (before, a walk of the whole window, about a second and a half of its processor time). Goal: the
+// window behind at most 0.05 % of a core over the span.
+void RunningApplicationLargeWindowBehindTenMinutes(benchmark::State& state) { largeWindowBehind(state, 600); }
+
 BENCHMARK(RunningApplicationLargeWindowBehind)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(RunningApplicationLargeWindowBehindTenMinutes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
+
+#ifdef TARVIK_WEBKIT_TEST_WINDOW
+// A WebKitGTK window (WebKit2 4.1) whose page of 5,000 paragraphs does not change, in front
+// (argument 0) or behind the small GTK window (1), the application idle at the poll; its program
+// is TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Reported
+// over two minutes (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of
+// the application, of WebKit's web process, of the window's own process and of the accessibility
+// bus's daemon, and the calls on that bus per poll. Goals: at most 0.3 % of a core in the
+// application and at most 0.3 % in the web process.
+void RunningApplicationWebKitPage(benchmark::State& state) {
+    const bool behind = state.range(0) == 1;
+    const int idleSeconds = idleSecondsSetting();
+    constexpr double pollSeconds = 15;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const TestDesktop::Program page = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--paragraphs", "5000"});
+    if (!TestDesktop::waitForLine(page, "ready") || !desktop->waitForAccessibleApplication(page.processIdentifier)) {
+        state.SkipWithError("the WebKitGTK window did not open");
+        return;
+    }
+    if (behind) {
+        const std::optional<TestDesktop::Program> front = gtkWindowInFront(*desktop);
+        if (!front || !desktop->activate(front->processIdentifier)) {
+            state.SkipWithError("the GTK window did not open in front of the page");
+            return;
+        }
+    } else if (!desktop->activate(page.processIdentifier)) {
+        state.SkipWithError("the WebKitGTK window could not be activated");
+        return;
+    }
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
+    if (!tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    for (auto _ : state) {
+        // Start-up and the first polls, which read the page in full (the third begins to count on
+        // the web process's announcements), are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::vector<pid_t> webProcesses;
+        for (const pid_t process : processFamily(page.processIdentifier)) {
+            if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
+        }
+        std::vector<pid_t> busDaemon;
+        for (const pid_t process : processFamily(::getpid())) {
+            const std::string command = commandLineOf(process);
+            if (command.find("dbus-daemon") != std::string::npos && command.find("accessibility") != std::string::npos)
+                busDaemon.push_back(process);
+        }
+        if (webProcesses.empty()) {
+            state.SkipWithError("WebKit's web process was not found");
+            break;
+        }
+        AccessibilityBusCalls bus(*desktop);
+        const double webBefore = secondsOf(webProcesses);
+        const double windowBefore = secondsOf({page.processIdentifier});
+        const double busBefore = secondsOf(busDaemon);
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, behind ? "idle, a WebKitGTK page behind" : "idle, a WebKitGTK page in front");
+        const double web = (secondsOf(webProcesses) - webBefore) / idleSeconds * 100;
+        const double window = (secondsOf({page.processIdentifier}) - windowBefore) / idleSeconds * 100;
+        const double daemon = (secondsOf(busDaemon) - busBefore) / idleSeconds * 100;
+        const auto calls = static_cast<double>(bus.stop());
+        const double polls = idleSeconds / pollSeconds;
+        state.counters["cpu_percent"] = idle.percent;
+        state.counters["web_process_cpu_percent"] = web;
+        state.counters["window_process_cpu_percent"] = window;
+        state.counters["bus_daemon_cpu_percent"] = daemon;
+        state.counters["bus_calls_per_poll"] = calls / polls;
+        std::fprintf(stderr,
+                     "WebKitGTK page %s (load average %.1f): the application %.3f %% of a core, the web process %.3f %%, the "
+                     "window's process %.3f %%, the bus daemon %.3f %%; %.0f calls on the accessibility bus, %.0f per poll\n",
+                     behind ? "behind" : "in front", loadAverage(), idle.percent, web, window, daemon, calls, calls / polls);
+        state.SetIterationTime(1);
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationWebKitPage)->ArgName("behind")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 
 // Watches the accessibility bus as a monitor and keeps the time and method of every call sent on
@@ -684,7 +823,10 @@ BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(
 // `text` for the next read.
 using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
 
-void countMethodCalls(std::string& text, BusCalls& calls) {
+// The same calls by sender, destination and method.
+using BusCallsByMethod = std::map<std::tuple<std::string, std::string, std::string>, int64_t>;
+
+void countMethodCalls(std::string& text, BusCalls& calls, BusCallsByMethod& methods) {
     const size_t end = text.rfind('\n');
     if (end == std::string::npos) return;
     std::istringstream lines(text.substr(0, end));
@@ -696,7 +838,9 @@ void countMethodCalls(std::string& text, BusCalls& calls) {
         return line.substr(start, line.find(' ', start) - start);
     };
     while (std::getline(lines, line)) {
-        if (line.rfind("method call ", 0) == 0) ++calls[{field("sender"), field("destination")}];
+        if (line.rfind("method call ", 0) != 0) continue;
+        ++calls[{field("sender"), field("destination")}];
+        ++methods[{field("sender"), field("destination"), field("member")}];
     }
     text.erase(0, end + 1);
 }
@@ -742,9 +886,7 @@ int typeFor(TestDesktop& desktop, int seconds, std::optional<TestDesktop::Progra
 // focus is known; (c) at most 0.05 % above (a).
 void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const int seconds = idleSecondsSetting();
-    // Another build's program (a copy of today's, say) measured on the same desktop.
-    const char* setting = std::getenv("TARVIK_BENCH_APP_PROGRAM");
-    const std::string program = setting ? setting : TARVIK_APP_PROGRAM;
+    const std::string program = applicationProgram();
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
     std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
@@ -793,15 +935,17 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     // The monitor's output is read every second, so that it never waits on a full pipe.
     std::string output;
     BusCalls calls;
+    BusCallsByMethod methods;
     const auto readMonitor = [&] {
         if (!monitor) return;
         output += TestDesktop::readAvailable(*monitor);
-        countMethodCalls(output, calls);
+        countMethodCalls(output, calls, methods);
     };
     // A span with the calls made on the bus in it.
     const auto span = [&](const std::string& label) {
         readMonitor();
         calls.clear();
+        methods.clear();
         const Idle idle = idleSpan(process, seconds, label.c_str(), readMonitor);
         return std::pair{idle, calls};
     };
@@ -848,6 +992,27 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s (main and X threads %.3f %%, %.1f/s), %lld accessibility calls\n",
                      idle.percent, idle.wakeupsPerSecond, idle.windowThreadsPercent, idle.windowThreadsWakeupsPerSecond,
                      static_cast<long long>(askedBy(idleCalls, 0).all));
+        // Where the idle span's calls went: each window's process (by its program's name) and
+        // each method, the most asked first.
+        {
+            std::map<std::pair<std::string, std::string>, int64_t> where;
+            for (const auto& [names, count] : methods) {
+                const pid_t caller = peer(std::get<0>(names));
+                if (caller != process && caller != 0) continue;
+                const pid_t callee = peer(std::get<1>(names));
+                std::string name = std::get<1>(names);
+                if (callee != 0) {
+                    std::ifstream comm("/proc/" + std::to_string(callee) + "/comm");
+                    std::getline(comm, name);
+                }
+                where[{name, std::get<2>(names)}] += count;
+            }
+            std::vector<std::pair<int64_t, std::string>> sorted;
+            for (const auto& [key, count] : where) sorted.emplace_back(count, key.first + " " + key.second);
+            std::sort(sorted.rbegin(), sorted.rend());
+            for (size_t index = 0; index < sorted.size() && index < 20; ++index)
+                std::fprintf(stderr, "  %8lld  %s\n", static_cast<long long>(sorted[index].first), sorted[index].second.c_str());
+        }
         state.counters["a_idle_window_threads_cpu_percent"] = idle.windowThreadsPercent;
         state.counters["a_idle_window_threads_wakeups_per_s"] = idle.windowThreadsWakeupsPerSecond;
         state.counters["a_idle_cpu_percent"] = idle.percent;

@@ -508,6 +508,88 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
     }
 }
 
+// A kept window is looked at (the top of its tree, or the application's glance) once its lifetime
+// has passed, and in front at every read where the count does not vouch for every change: it is
+// walked again only where the look finds a change, and past the longest lifetime whatever the
+// look finds. Behind, such a window waits for its lifetime like any other.
+TEST(ContentReaders, AKeptWindowIsLookedAtAndWalkedAgainOnlyWhereTheLookFindsAChange) {
+    constexpr int lines = 300;
+    struct Case {
+        const char* name;
+        std::function<void(FakeAccessibilityTree&, ManualClock&)> meanwhile;
+        bool walkedAgain;
+        // Whether the count vouches for every change, and what a glance sees before and after;
+        // where it does not, the window behind is not looked at before its lifetime.
+        bool everyChangeAnnounced = true;
+        std::optional<std::string> glanceBefore = std::nullopt;
+        std::optional<std::string> glanceAfter = std::nullopt;
+    };
+    const auto edit = [](int line) {
+        return [line](FakeAccessibilityTree& tree) { tree.node("w." + std::to_string(line)).text.value = "edited"; };
+    };
+    const std::vector<Case> cases{
+        {"past the lifetime, unchanged", [](auto&, auto& clock) { clock.advance(KeptWindowContents::lifetime); }, false},
+        {"past the lifetime, changed at the top",
+         [&](auto& tree, auto& clock) {
+             edit(0)(tree);
+             clock.advance(KeptWindowContents::lifetime);
+         },
+         true},
+        {"past the lifetime, changed below what a look sees",
+         [&](auto& tree, auto& clock) {
+             edit(lines - 1)(tree);
+             clock.advance(KeptWindowContents::lifetime);
+         },
+         false},
+        {"past the longest lifetime",
+         [&](auto& tree, auto& clock) {
+             edit(lines - 1)(tree);
+             clock.advance(KeptWindowContents::longestLifetime);
+         },
+         true},
+        {"a count that does not vouch, changed at the top", [&](auto& tree, auto&) { edit(0)(tree); }, true, false},
+        {"a count that does not vouch, unchanged", [](auto&, auto&) {}, false, false},
+        {"a glance that sees a change", [&](auto& tree, auto&) { edit(lines - 1)(tree); }, true, false, "page", "page edited"},
+        {"a glance that sees none", [&](auto& tree, auto&) { edit(0)(tree); }, false, false, "page", "page"},
+    };
+    for (const bool inFront : {true, false}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.name) + (inFront ? ", in front" : ", behind"));
+            auto tree = FakeAccessibilityTree::make();
+            tree->addWindow(7, "w", "Notes");
+            tree->addTextChildren("w", lines, "line");
+            tree->application(7).announcedChanges = 5;
+            tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+            tree->application(7).glance = test.glanceBefore;
+            const auto clock = std::make_shared<ManualClock>();
+            const std::unique_ptr<NativeAccessibilityContentReader> front = readerOnClock(*tree, clock);
+            NativeBackgroundAccessibilityContentReader background({}, 1.5F, tree->clientFactory(), front->keptContents());
+            const auto read = [&] {
+                if (inFront) return front->readContent(7, {}, {}).text;
+                const std::vector<AccessibilityWindowContent> behind = background.readContents(7, {}, std::nullopt, {});
+                return behind.empty() ? std::string() : behind.front().text;
+            };
+            const std::string first = read();
+            // A later read of what is kept has nothing new to look at.
+            clock->advance(1);
+            EXPECT_EQ(read(), first);
+
+            test.meanwhile(*tree, *clock);
+            tree->application(7).glance = test.glanceAfter;
+            tree->clearCalls();
+            const std::string second = read();
+            // A walk asks for every element; a look for the top of the tree at most.
+            const bool walkedAgain = test.walkedAgain && (inFront || test.everyChangeAnnounced);
+            EXPECT_EQ(tree->count("metadata") > lines, walkedAgain) << tree->count("metadata");
+            if (test.glanceAfter && !walkedAgain) {
+                EXPECT_EQ(tree->count("metadata"), 0U);
+            }
+            const std::string walked = AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), {}, {}).text;
+            EXPECT_EQ(second, walkedAgain ? walked : first);
+        }
+    }
+}
+
 // A change announced while the walk runs is a change at the next read, though the count the
 // walk began with was already taken.
 TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {

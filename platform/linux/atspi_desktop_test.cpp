@@ -369,7 +369,8 @@ TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
 // A WebKitGTK view's page lives in a web process of its own, plugged into the window's tree
 // through an embedding socket. The page is read there, in front and behind; a script changing its
 // text, which WebKit does not announce, and typing are captured at the next poll; its password
-// field stays out.
+// field stays out. A long page that does not change is not walked again at each poll: a glance at
+// what shows of it does.
 TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
 #ifndef TARVIK_WEBKIT_TEST_WINDOW
     GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed "
@@ -377,18 +378,38 @@ TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const char* secret = "hunter2-webkit-secret";
-    const TestDesktop::Program program = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW});
+    const TestDesktop::Program program = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--paragraphs", "400"});
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
     ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
     ASSERT_TRUE(desktop->activate(program.processIdentifier));
-    CapturePolls polls;
+    // The calls of every client the capture's reads made.
+    std::mutex mutex;
+    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
+    CapturePolls polls([&] {
+        std::lock_guard lock(mutex);
+        clients.push_back(std::make_shared<AtspiTreeClient>());
+        return clients.back();
+    });
+    const auto calls = [&] {
+        std::lock_guard lock(mutex);
+        int64_t made = 0;
+        for (const std::shared_ptr<AtspiTreeClient>& client : clients) made += client->statistics().calls;
+        clients.clear();
+        return made;
+    };
     const std::optional<std::string> first = polls.poll();
     ASSERT_TRUE(first) << "the page was not captured";
     EXPECT_TRUE(contains(*first, "Quarterly planning notes")) << *first;
     EXPECT_TRUE(contains(*first, "The second paragraph names the Orion milestone")) << *first;
     EXPECT_TRUE(contains(*first, "Status: all systems normal")) << *first;
+    EXPECT_TRUE(contains(*first, "Paragraph 400 of the long notes")) << *first;
     EXPECT_FALSE(contains(*first, secret)) << *first;
+    const int64_t walked = calls();
     ASSERT_TRUE(polls.pollUntilUnchanged());
+    calls();
+    EXPECT_FALSE(polls.poll());
+    const int64_t glanced = calls();
+    EXPECT_LT(glanced * 4, walked) << "an unchanged page was walked again";
 
     const std::vector<AccessibilityWindowContent> behind =
         backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});

@@ -197,6 +197,19 @@ public:
         return found != tree_->applications_.end() ? found->second.announcedChanges : std::nullopt;
     }
 
+    bool announcesEveryChange(int32_t processIdentifier) override {
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(processIdentifier);
+        return found == tree_->applications_.end() || found->second.announcesEveryChange;
+    }
+
+    std::optional<std::string> glance(const AccessibilityElement& window) override {
+        tree_->enter({"glance", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(window.processIdentifier);
+        return found != tree_->applications_.end() ? found->second.glance : std::nullopt;
+    }
+
     bool showsWebPages(const AccessibilityElement& window) override {
         tree_->enter({"showsWebPages", window.reference});
         std::lock_guard lock(tree_->mutex_);

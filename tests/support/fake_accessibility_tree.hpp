@@ -54,6 +54,10 @@ public:
         std::optional<PageProgress> page;
         // The changes it has announced; absent: it announces none.
         std::optional<uint64_t> announcedChanges;
+        // Whether that count vouches for every change, and what a glance at any of its windows
+        // sees (absent: it offers no glance).
+        bool announcesEveryChange = true;
+        std::optional<std::string> glance;
         // "AXFocusedWindow", "AXMainWindow", "AXWindows" to an error code.
         std::map<std::string, int> errors;
     };
@@ -62,7 +66,7 @@ public:
     struct Call {
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
-                                // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress",
+                                // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

@@ -5,7 +5,10 @@
 # shown, then runs until it is killed. Each SIGUSR1 has the page's script change the status line
 # to "Status: changed N", N counting the signals.
 #
-# Usage: webkit_test_window.py [--title TEXT]
+# With --paragraphs N the page holds N more paragraphs after the text area, a long page such as
+# mail readers and help viewers keep open all day.
+#
+# Usage: webkit_test_window.py [--title TEXT] [--paragraphs N]
 
 import signal
 import sys
@@ -24,16 +27,24 @@ PAGE = """<!DOCTYPE html>
 <p id="status">Status: all systems normal</p>
 <textarea id="notes" aria-label="Notes" rows="4" cols="40"></textarea>
 <p><input id="secret" type="password" aria-label="Password" value="hunter2-webkit-secret"></p>
+%s
 </body></html>
 """
 
 
+def paragraphs(count):
+    return "\n".join("<p>Paragraph %d of the long notes, kept as written.</p>" % number for number in range(1, count + 1))
+
+
 def main():
     title = "Tarvik WebKit test window"
+    count = 0
     arguments = sys.argv[1:]
     for index, argument in enumerate(arguments[:-1]):
         if argument == "--title":
             title = arguments[index + 1]
+        elif argument == "--paragraphs":
+            count = int(arguments[index + 1])
 
     window = Gtk.Window(title=title)
     window.set_default_size(800, 600)
@@ -71,7 +82,7 @@ def main():
     view.connect("load-changed", on_load)
     window.connect("map-event", on_map)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, change_status)
-    view.load_html(PAGE, "https://example.com/webkit-notes")
+    view.load_html(PAGE % paragraphs(count), "https://example.com/webkit-notes")
     window.show_all()
     Gtk.main()
 
