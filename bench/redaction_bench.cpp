@@ -66,16 +66,20 @@ void BM_RedactAdversarial_RandomDigitLine(benchmark::State& state) {
     mask(state, text);
 }
 
-// Account numbers as they are printed ("DE", two check digits, 18 digits in groups of four) whose
-// check fails, one after another on one line.
+// Account numbers as they are printed ("DE", two check digits, 18 digits in groups of four), each
+// with digits of its own and a check that fails, one after another on one line.
 void BM_RedactAdversarial_GroupedAccountNumberNearMisses(benchmark::State& state) {
-    const std::string nearMiss = "DE88 3704 0044 0532 0130 00 ";
-    if (tarvik::ObservationRedaction::passesIbanMod97(nearMiss.substr(0, nearMiss.size() - 1))) {
-        state.SkipWithError("the near miss passes the check");
-        return;
-    }
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> digit(0, 9);
     std::string text;
-    while (text.size() < adversarialSize) text += nearMiss;
+    while (text.size() < adversarialSize) {
+        std::string digits;
+        for (int index = 0; index < 20; ++index) digits += static_cast<char>('0' + digit(random));
+        std::string nearMiss = "DE" + digits.substr(0, 2);
+        for (size_t at = 2; at < digits.size(); at += 4) nearMiss += " " + digits.substr(at, 4);
+        if (tarvik::ObservationRedaction::passesIbanMod97(nearMiss)) continue;
+        text += nearMiss + " ";
+    }
     mask(state, text);
 }
 
