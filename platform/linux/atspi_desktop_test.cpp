@@ -72,8 +72,10 @@ class AtspiDesktopTest : public ::testing::Test {
 protected:
     // Starts a toolkit window and waits until it can be read: Qt joins the accessibility bus a
     // little after its window shows. None when it never does.
-    static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program) {
-        TestDesktop::Program started = desktop.launch({program});
+    static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program,
+                                                              std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), program);
+        TestDesktop::Program started = desktop.launch(arguments);
         if (!TestDesktop::waitForLine(started, "ready") || !desktop.waitForAccessibleApplication(started.processIdentifier))
             return std::nullopt;
         return started;
@@ -373,9 +375,9 @@ TEST_F(AtspiDesktopTest, AMenuBarsClosedMenusAreNotRead) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const ToolkitWindow& window : toolkitWindows()) {
         SCOPED_TRACE(window.toolkit);
-        TestDesktop::Program program = desktop->launch({window.program, "--menus"});
-        ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program, {"--menus"});
+        ASSERT_TRUE(shown);
+        const TestDesktop::Program& program = *shown;
         const AccessibilityWindowContent front =
             foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
         EXPECT_TRUE(contains(front.text, window.knownText)) << front.text;
@@ -455,9 +457,9 @@ TEST_F(AtspiDesktopTest, WhatIsTypedIntoAFormOnALongWebKitPageIsCaptured) {
                     "(scripts/install-deps installs gir1.2-webkit2-4.1 and python3-gi)";
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    const TestDesktop::Program program = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--long-form"});
-    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, TARVIK_WEBKIT_TEST_WINDOW, {"--long-form"});
+    ASSERT_TRUE(shown);
+    const TestDesktop::Program& program = *shown;
     ASSERT_TRUE(desktop->activate(program.processIdentifier));
     CapturePolls polls;
     const std::optional<std::string> first = polls.poll();
