@@ -1,9 +1,11 @@
 // Masking one 50,000-character capture of ordinary mixed text and of text dense with secrets, and
-// each 60,000-character text built to make a backtracking engine work hard. Goals: ordinary text at
-// most 0.5 ms, every adversarial text at most 10 ms.
+// each 60,000-character text built to make a backtracking engine, or a search that starts again at
+// every position, work hard. Goals: ordinary text at most 0.5 ms, every adversarial text at most
+// 10 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 
 #include "capture/observation_redaction.hpp"
@@ -52,6 +54,37 @@ void BM_RedactSecretDenseText(benchmark::State& state) { mask(state, secretDense
 
 BENCHMARK(BM_RedactOrdinaryText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedactSecretDenseText)->Unit(benchmark::kMillisecond);
+
+constexpr size_t adversarialSize = 60000;
+
+// One line of random digits: every position opens a card number, none of them ends.
+void BM_RedactAdversarial_RandomDigitLine(benchmark::State& state) {
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string text(adversarialSize, '0');
+    for (char& c : text) c = static_cast<char>('0' + digit(random));
+    mask(state, text);
+}
+
+// Account numbers as they are printed ("DE", two check digits, 18 digits in groups of four), each
+// with digits of its own and a check that fails, one after another on one line.
+void BM_RedactAdversarial_GroupedAccountNumberNearMisses(benchmark::State& state) {
+    std::mt19937 random(4711);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::string text;
+    while (text.size() < adversarialSize) {
+        std::string digits;
+        for (int index = 0; index < 20; ++index) digits += static_cast<char>('0' + digit(random));
+        std::string nearMiss = "DE" + digits.substr(0, 2);
+        for (size_t at = 2; at < digits.size(); at += 4) nearMiss += " " + digits.substr(at, 4);
+        if (tarvik::ObservationRedaction::passesIbanMod97(nearMiss)) continue;
+        text += nearMiss + " ";
+    }
+    mask(state, text);
+}
+
+BENCHMARK(BM_RedactAdversarial_RandomDigitLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedactAdversarial_GroupedAccountNumberNearMisses)->Unit(benchmark::kMillisecond);
 
 // One benchmark per adversarial family, named after it.
 [[maybe_unused]] const bool adversariesRegistered = [] {

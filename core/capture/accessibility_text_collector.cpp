@@ -24,13 +24,18 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
     if (used_ >= budget_ || !text) return std::nullopt;
     std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
     if (trimmed.empty()) return std::nullopt;
+    // The reserved text takes its room back wherever it comes.
+    if (reservedText_ && trimmed == *reservedText_) {
+        reservedText_.reset();
+        reserved_ = 0;
+    }
     if (const auto known = spanIndexByText_.find(trimmed); known != spanIndexByText_.end()) {
         CaptureContext::Span& span = spans_[known->second];
         if (span.kind != kind_) span.kind = CaptureContext::Kind::unknown;
         return std::nullopt;
     }
     const int64_t separator = pieces_.empty() ? 0 : 1;
-    const int64_t room = budget_ - used_ - separator;
+    const int64_t room = budget_ - used_ - separator - reserved_;
     if (room <= 0) return std::nullopt;
     std::string piece;
     if (static_cast<int64_t>(trimmed.size()) <= room) {  // bytes bound characters
@@ -50,6 +55,24 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
     pieces_.push_back(std::move(piece));
     used_ += separator + length;
     return range;
+}
+
+void AccessibilityTextCollector::reserve(const std::optional<std::string>& text) {
+    reservedText_.reset();
+    reserved_ = 0;
+    if (!text) return;
+    std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
+    if (trimmed.empty() || spanIndexByText_.contains(trimmed)) return;
+    // With its separator. At most half the budget, so the rest of the window is still read: a text
+    // longer than that which the walk does not reach keeps its newest part, as any cut text does.
+    reserved_ = std::min(std::max<int64_t>(1, budget_ / 2), characterCount(trimmed) + 1);
+    reservedText_ = std::move(trimmed);
+}
+
+std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::appendReserved() {
+    if (!reservedText_) return std::nullopt;
+    const std::string text = *reservedText_;
+    return append(text);
 }
 
 std::string AccessibilityTextCollector::text() const {

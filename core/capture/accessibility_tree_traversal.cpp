@@ -212,10 +212,17 @@ private:
     };
 
     void readDocumentAddress(const AccessibilityElement& window);
+    // What a person types is what memory must hold: the text of the focused editable element
+    // (never a password field's) keeps its room when the window's text fills the budget, and is
+    // appended after the walk when the walk stopped before reaching it.
+    void reserveTypedText(const AccessibilityElement& window);
+    void appendTypedText();
     void visit(size_t position);
     void collectTexts(const Item& item, size_t position, const AccessibilityElementMetadata& metadata, Kind kind);
     void appendText(const std::optional<std::string>& text, const char* attribute, Kind kind, size_t position,
                     const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label);
+    void addTextBlock(const AccessibilityTextCollector::Range& range, const char* attribute, size_t position,
+                      const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label);
     void noteLink(const AccessibilityElementMetadata& metadata, const std::optional<std::string>& address,
                   const AccessibilityElementText& texts);
     void queueChildren(const Item& item, Kind kind, bool tabContainer);
@@ -250,7 +257,41 @@ private:
     std::vector<ObservationTextBlock> textBlocks_;
     bool textBlocksTruncated_ = false;
     std::optional<std::string> documentURL_;
+    struct TypedInto {
+        AccessibilityElement element;
+        AccessibilityElementMetadata metadata;
+        std::optional<std::string> title;
+    };
+    std::optional<TypedInto> typedInto_;
 };
+
+void WindowWalk::reserveTypedText(const AccessibilityElement& window) {
+    try {
+        const std::optional<AccessibilityElement> focused = client_.focusedEditableElement(window);
+        if (!focused || focused->processIdentifier == client_.ownProcessIdentifier()) return;
+        TypedInto typed{*focused, client_.metadata(*focused), std::nullopt};
+        if (typed.metadata.subrole == "AXSecureTextField") return;
+        const AccessibilityElementText texts = client_.text(*focused);
+        typed.title = texts.title;
+        collector_.reserve(texts.value);
+        typedInto_ = std::move(typed);
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+    } catch (const std::exception&) {
+        // The walk reads the element as any other.
+    }
+}
+
+void WindowWalk::appendTypedText() {
+    if (!typedInto_) return;
+    collector_.setKind(Kind::content);
+    const auto range = collector_.appendReserved();
+    if (!range) return;
+    // Named by its place in the queue, or by the next place when the walk never queued it.
+    const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                     [&](const Item& item) { return item.element == typedInto_->element; });
+    addTextBlock(*range, "AXValue", static_cast<size_t>(queued - queue_.begin()), typedInto_->metadata, typedInto_->title);
+}
 
 void WindowWalk::readDocumentAddress(const AccessibilityElement& window) {
     try {
@@ -277,14 +318,16 @@ AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, s
     if (!policy_.blockedDomains.empty()) evidence = browserDocument(window, limits_, client_, policy_, stop_);
 
     readDocumentAddress(window);
+    reserveTypedText(window);
     queue_.push_back(Item{window, 0, Kind::unknown, false});
     const auto maximumNodes = static_cast<size_t>(std::max(0, limits_.maximumNodeCount));
     size_t head = 0;
-    while (head < queue_.size() && collector_.usedCharacters() < collector_.budget() && !stop_.stop_requested() &&
-           head < maximumNodes) {
+    while (head < queue_.size() && !collector_.isFull() && !stop_.stop_requested() && head < maximumNodes) {
         visit(head++);
     }
     const bool stoppedWithItemsLeft = head >= maximumNodes && head < queue_.size();
+    if (collector_.isFull()) limitations_.insert(Limitation::characterLimit);
+    appendTypedText();
     if (collector_.didCut() || collector_.usedCharacters() >= collector_.budget()) {
         limitations_.insert(Limitation::characterLimit);
     }
@@ -379,7 +422,7 @@ void WindowWalk::visit(size_t position) {
         noteElementFailure();
         return;
     }
-    if (metadata.subrole == "AXSecureTextField" || isWindowFrameSubrole(metadata.subrole)) return;
+    if (metadata.subrole == "AXSecureTextField" || isWindowFrameSubrole(metadata.subrole) || metadata.closedMenu) return;
 
     Kind kind = item.kind;
     bool tabContainer = item.tabContainer;
@@ -433,16 +476,19 @@ void WindowWalk::collectTexts(const Item& item, size_t position, const Accessibi
 void WindowWalk::appendText(const std::optional<std::string>& text, const char* attribute, Kind kind, size_t position,
                             const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
     collector_.setKind(kind);
-    const auto range = collector_.append(text);
-    if (!range) return;
+    if (const auto range = collector_.append(text)) addTextBlock(*range, attribute, position, metadata, label);
+}
+
+void WindowWalk::addTextBlock(const AccessibilityTextCollector::Range& range, const char* attribute, size_t position,
+                              const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
     if (textBlocks_.size() >= maximumTextBlockCount) {
         textBlocksTruncated_ = true;
         return;
     }
     textBlocks_.push_back(ObservationTextBlock{
         .localID = "n" + std::to_string(position) + "-" + attribute,
-        .start = range->start,
-        .length = range->length,
+        .start = range.start,
+        .length = range.length,
         .role = metadata.role,
         .subrole = metadata.subrole,
         .label = label,

@@ -183,6 +183,48 @@ TEST_F(WindowRead, CharacterBudgetKeepsTheNewestLines) {
     EXPECT_FALSE(lines.readStatistics->reachedCharacterLimit);
 }
 
+// What a person types into a field far down a long window stays in the capture; the rest keeps the
+// walk's order, and a password field is never favoured.
+TEST_F(WindowRead, TheFocusedFieldKeepsItsRoomWhenTheWindowFillsTheBudget) {
+    tree->node("w").children.clear();
+    text("w", "a", "aaaaaaaaaa");
+    text("w", "b", "bbbbbbbbbb");
+    text("w", "c", "cccccccccc");
+    auto& field = text("w", "f", "typed words", "AXTextField");
+    field.text.title = "Notes";
+    tree->node("w").focusedEditable = "f";
+
+    const AccessibilityWindowContent late = read({.maximumCharacterCount = 33});
+    EXPECT_EQ(late.text, "aaaaaaaaaa\nbbbbbbbbbb\ntyped words");
+    EXPECT_EQ(limitations(late), std::vector<Limitation>{Limitation::characterLimit});
+    EXPECT_EQ(tree->count("text", "c"), 0u);
+    ASSERT_EQ(late.textBlocks.size(), 3u);
+    EXPECT_EQ(late.textBlocks[2].localID, "n4-AXValue");
+    EXPECT_EQ(late.textBlocks[2].start, 22);
+    EXPECT_EQ(late.textBlocks[2].length, 11);
+    EXPECT_EQ(late.textBlocks[2].label, "Notes");
+    EXPECT_EQ(late.captureContext->spans.back(), (CaptureContext::Span{22, 11, Kind::content}));
+
+    // Reached by the walk, it stands in its place, once.
+    tree->node("w").children = {"a", "f", "b", "c"};
+    const AccessibilityWindowContent inPlace = read({.maximumCharacterCount = 30});
+    EXPECT_EQ(inPlace.text, "aaaaaaaaaa\ntyped words\nNotes\nb");
+
+    // Longer than half the budget and never queued: its newest lines within half the budget.
+    tree->node("w").children = {"a", "b", "c", "f"};
+    field.text.value = "old line\nnewer line";
+    const AccessibilityWindowContent longer = read({.maximumNodeCount = 3, .maximumCharacterCount = 22});
+    EXPECT_EQ(longer.text, "aaaaaaaaaa\nnewer line");
+    ASSERT_EQ(longer.textBlocks.size(), 2u);
+    EXPECT_EQ(longer.textBlocks[1].localID, "n3-AXValue");
+
+    // A password field is read as ever: skipped.
+    field.text.value = "typed words";
+    field.subrole = "AXSecureTextField";
+    const AccessibilityWindowContent secret = read({.maximumCharacterCount = 30});
+    EXPECT_EQ(secret.text, "aaaaaaaaaa\nbbbbbbbbbb\ncccccccc");
+}
+
 TEST_F(WindowRead, DocumentAddressAndLinks) {
     tree->node("w").url = "https://example.com/doc";
     auto link = [&](const std::string& reference, const std::string& url, std::optional<std::string> title) {
@@ -579,6 +621,15 @@ TEST(AccessibilityTextCollector, Appending) {
     EXPECT_EQ(collector.text(), "caf\xC3\xA9\n3456789");
 
     EXPECT_EQ(AccessibilityTextCollector(0).budget(), 1);
+
+    AccessibilityTextCollector reserving(20);
+    reserving.reserve(" typed ");  // 5 characters and a separator kept free
+    EXPECT_EQ(reserving.append("0123456789abcdef"), (AccessibilityTextCollector::Range{0, 14}));
+    EXPECT_TRUE(reserving.isFull());
+    EXPECT_EQ(reserving.append("later"), std::nullopt);
+    EXPECT_EQ(reserving.appendReserved(), (AccessibilityTextCollector::Range{15, 5}));
+    EXPECT_EQ(reserving.text(), "23456789abcdef\ntyped");
+    EXPECT_EQ(reserving.appendReserved(), std::nullopt);
 }
 
 }  // namespace

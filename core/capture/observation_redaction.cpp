@@ -43,31 +43,40 @@ Prefilter none() { return {}; }
 struct RuleTable {
     std::vector<Rule> rules;
     std::vector<Prefilter> prefilters;
+    // Per rule, a wider pattern the screen looks for in place of the rule's own; absent: its own.
+    std::vector<std::optional<std::string_view>> screenPatterns;
     // Which rules may find something in a line as it was read, all in one pass: most lines hold
     // nothing any rule finds and are left as they are.
     std::optional<LinearRegexSet> screen;
 
-    void add(Rule rule, Prefilter prefilter) {
+    void add(Rule rule, Prefilter prefilter, std::optional<std::string_view> screenPattern = std::nullopt) {
         rules.push_back(std::move(rule));
         prefilters.push_back(std::move(prefilter));
+        screenPatterns.push_back(screenPattern);
     }
 
     void buildScreen() {
-        // A form label is looked for in the line without its blanks: in the line itself, it may
-        // stand between any white space.
-        std::vector<LinearRegex> labels;
-        labels.reserve(rules.size());
+        std::vector<LinearRegex> wider;
+        wider.reserve(rules.size());
         std::vector<const LinearRegex*> patterns;
-        for (const Rule& rule : rules) {
+        for (size_t index = 0; index < rules.size(); ++index) {
+            const Rule& rule = rules[index];
+            if (screenPatterns[index]) {
+                wider.emplace_back(*screenPatterns[index], rule.regex.options());
+                patterns.push_back(&wider.back());
+                continue;
+            }
             if (!std::holds_alternative<RuleAction::CountPaymentFormLabel>(rule.action)) {
                 patterns.push_back(&rule.regex);
                 continue;
             }
+            // A form label is looked for in the line without its blanks: in the line itself, it
+            // may stand between any white space.
             const std::string_view pattern = rule.regex.pattern();
             if (!pattern.starts_with('^') || !pattern.ends_with('$')) throw RegexError("A form label is not anchored");
-            labels.emplace_back("^\\s*(?:" + std::string(pattern.substr(1, pattern.size() - 2)) + ")\\s*$",
-                                rule.regex.options());
-            patterns.push_back(&labels.back());
+            wider.emplace_back("^\\s*(?:" + std::string(pattern.substr(1, pattern.size() - 2)) + ")\\s*$",
+                               rule.regex.options());
+            patterns.push_back(&wider.back());
         }
         screen.emplace(patterns);
     }
@@ -78,6 +87,7 @@ RuleTable buildRules() {
     RuleTable r;
     r.rules.reserve(52);
     r.prefilters.reserve(52);
+    r.screenPatterns.reserve(52);
     r.add(masking("anthropic_api_key", R"(\bsk-ant-[A-Za-z0-9_-]{20,}\b)"),
           cs({"sk-ant-"}));
     r.add(masking("openai_secret_key", R"(\bsk-[A-Za-z0-9_-]{20,}\b)"),
@@ -142,7 +152,12 @@ RuleTable buildRules() {
     r.add(makeRule("payment_card_number_luhn",
                          R"((?<![0-9A-Za-z_/=%&?#.-])(?<![0-9] )[2-6](?:[ -]?[0-9]){12,18}(?![ -]?[0-9])(?![A-Za-z_/=%&]))",
                          RuleAction::Redact{MaskStrategy::full}, false, Checksum::luhn),
-          cs({"2", "3", "4", "5", "6"}));
+          cs({"2", "3", "4", "5", "6"}),
+          // Checked in code, the lookbehinds leave the pattern without an anchor: in the one-pass
+          // screen each digit 2 to 6 would open a count of its own, and a long run of digits would
+          // make the screen's automaton build a state at nearly every character. Thirteen digits
+          // (separators allowed), which every match holds and any digit opens, keep it small.
+          R"([0-9](?:[ -]?[0-9]){12})");
     r.add(makeRule(
         "payment_form_security_code_label",
         R"(^(?:CVV2?|CVC2?|CVN|CSC|Security Code|Card Security Code|Card Verification (?:Code|Value|Number))(?:\*:?|:\*?)?$)",

@@ -72,8 +72,10 @@ class AtspiDesktopTest : public ::testing::Test {
 protected:
     // Starts a toolkit window and waits until it can be read: Qt joins the accessibility bus a
     // little after its window shows. None when it never does.
-    static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program) {
-        TestDesktop::Program started = desktop.launch({program});
+    static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program,
+                                                              std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), program);
+        TestDesktop::Program started = desktop.launch(arguments);
         if (!TestDesktop::waitForLine(started, "ready") || !desktop.waitForAccessibleApplication(started.processIdentifier))
             return std::nullopt;
         return started;
@@ -366,6 +368,30 @@ TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
     }
 }
 
+// A window with a menu bar: the bar's titles are read as the window's surrounding interface, while
+// the items of its closed menus (which GTK and Qt keep in the tree) are not on screen and are not
+// read.
+TEST_F(AtspiDesktopTest, AMenuBarsClosedMenusAreNotRead) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const ToolkitWindow& window : toolkitWindows()) {
+        SCOPED_TRACE(window.toolkit);
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program, {"--menus"});
+        ASSERT_TRUE(shown);
+        const TestDesktop::Program& program = *shown;
+        const AccessibilityWindowContent front =
+            foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+        EXPECT_TRUE(contains(front.text, window.knownText)) << front.text;
+        for (const char* title : {"File", "Edit"}) EXPECT_TRUE(contains(front.text, title)) << front.text;
+        for (const char* item : {"Andromeda", "Cassiopeia"}) EXPECT_FALSE(contains(front.text, item)) << front.text;
+        const std::vector<AccessibilityWindowContent> behind =
+            backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
+        ASSERT_EQ(behind.size(), 1U);
+        EXPECT_TRUE(contains(behind[0].text, window.knownText)) << behind[0].text;
+        for (const char* item : {"Andromeda", "Cassiopeia"}) EXPECT_FALSE(contains(behind[0].text, item)) << behind[0].text;
+        desktop->kill(program);
+    }
+}
+
 // A WebKitGTK view's page lives in a web process of its own, plugged into the window's tree
 // through an embedding socket. The page is read there, in front and behind; a script changing its
 // text, which WebKit does not announce, and typing are captured at the next poll; its password
@@ -439,6 +465,38 @@ TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
     EXPECT_TRUE(LinuxSecureInputDetector().isSecureInputActive());
     const std::optional<std::string> held = polls.poll();
     EXPECT_FALSE(held && contains(*held, "quartztyped")) << *held;
+    desktop->kill(program);
+#endif
+}
+
+// A person types into a form near the top of a page of 5,000 elements whose text fills the
+// character budget long before the walk reaches the form: what they type is captured at the next
+// poll all the same, after the page's text.
+TEST_F(AtspiDesktopTest, WhatIsTypedIntoAFormOnALongWebKitPageIsCaptured) {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed "
+                    "(scripts/install-deps installs gir1.2-webkit2-4.1 and python3-gi)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, TARVIK_WEBKIT_TEST_WINDOW, {"--long-form"});
+    ASSERT_TRUE(shown);
+    const TestDesktop::Program& program = *shown;
+    ASSERT_TRUE(desktop->activate(program.processIdentifier));
+    CapturePolls polls;
+    const std::optional<std::string> first = polls.poll();
+    ASSERT_TRUE(first) << "the page was not captured";
+    EXPECT_TRUE(contains(*first, "Paragraph 0 of the large page")) << first->substr(0, 2000);
+
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+    std::optional<std::string> typed;
+    for (int poll = 0; poll < 5 && !(typed && contains(*typed, "zephyrtyped")); ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        if (std::optional<std::string> captured = polls.poll()) typed = captured;
+    }
+    ASSERT_TRUE(typed) << "nothing was captured after the typing";
+    EXPECT_TRUE(contains(*typed, "zephyrtyped")) << typed->substr(typed->size() - std::min<size_t>(typed->size(), 2000));
+    // The page's own text keeps its order ahead of it.
+    EXPECT_LT(typed->find("Paragraph 0 of the large page"), typed->find("zephyrtyped"));
     desktop->kill(program);
 #endif
 }

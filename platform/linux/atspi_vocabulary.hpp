@@ -31,6 +31,9 @@ enum class Role : uint32_t {
     menu = 33,
     menuBar = 34,
     menuItem = 35,
+    checkMenuItem = 8,
+    radioMenuItem = 45,
+    tearoffMenuItem = 59,
     pageTab = 37,
     pageTabList = 38,
     panel = 39,
@@ -83,6 +86,7 @@ enum class State : uint32_t {
     active = 1,
     busy = 3,
     defunct = 6,
+    editable = 7,
     focused = 12,
     multiLine = 17,
     showing = 25,
@@ -125,6 +129,9 @@ std::string withoutObjectReplacements(std::string_view text);
 bool dependsOnLines(uint32_t role);
 // Whether a placeholder may be there (the "placeholder-text" object attribute).
 bool mayHavePlaceholder(uint32_t role);
+// Whether the role is a menu bar, a menu, a pop-up menu or one of their items: such an element
+// that is not showing is a closed menu's.
+bool isMenu(uint32_t role);
 // Whether the role's address is a Hyperlink URI.
 bool isLink(uint32_t role);
 // Whether the role's address is its document's "DocURL" or "URI" attribute.

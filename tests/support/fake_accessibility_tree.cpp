@@ -122,6 +122,14 @@ public:
         return result;
     }
 
+    std::optional<AccessibilityElement> focusedEditableElement(const AccessibilityElement& window) override {
+        tree_->enter({"focusedEditableElement", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const std::optional<std::string>& focused = find(window).focusedEditable;
+        if (!focused) return std::nullopt;
+        return element(*focused);
+    }
+
     std::optional<std::string> url(const AccessibilityElement& element) override {
         return address(element, "url", "AXURL", &FakeAccessibilityTree::Node::url);
     }

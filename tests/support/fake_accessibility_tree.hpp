@@ -35,6 +35,8 @@ public:
         // Absent: the element has no selection.
         std::optional<std::vector<std::string>> selectedChildren;
         std::optional<std::string> parent;
+        // A window's element that has the keyboard focus and takes typed text.
+        std::optional<std::string> focusedEditable;
         // Attribute name ("AXRole", "AXSubrole", "AXValue", "AXTitle", …, "AXURL", "AXDocument",
         // "AXChildren", "AXSelectedChildren", "AXParent") to the error code its read fails with.
         std::map<std::string, int> errors;
@@ -67,6 +69,7 @@ public:
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
+                                // "focusedEditableElement",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

@@ -94,6 +94,21 @@ constexpr const char* loadingPage = R"(<!doctype html><html><head><title>Loading
 <p>Late words about the Carina review.</p>
 </body></html>)";
 
+// A form near the top of the large page, its text area below the paragraphs' level of the page's
+// tree, holding the focus once the page has loaded; a filled password field beside it.
+std::string longFormPage() {
+    std::string page = TestBrowser::largePage();
+    const std::string form = R"(<h1>Nebula intake form</h1>
+<form aria-label="Nebula intake"><fieldset><legend>Nebula intake</legend>
+<label for="notes">Nebula notes</label> <textarea id="notes" rows="4" cols="40"></textarea>
+<label for="secret">Password</label> <input id="secret" type="password" value="hunter2-form-secret">
+</fieldset></form>
+<script>addEventListener("load", () => document.getElementById("notes").focus());</script>
+)";
+    page.insert(page.find("<body>") + 6, form);
+    return page;
+}
+
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -116,6 +131,7 @@ protected:
         server.answer("GET", "/loaded.html", html(loadedPage));
         server.answer("GET", "/loaded", HttpStandIn::Answer{.status = 204});
         server.answer("GET", "/loading.html", html(loadingPage));
+        server.answer("GET", "/form.html", html(longFormPage()));
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -363,6 +379,32 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
             EXPECT_FALSE(CapturePrivacy::isPrivateBrowsingTitle(window.windowName)) << window.windowName;
         }
     }
+}
+
+// A person types into a form near the top of a page of 5,000 elements whose text fills the
+// character budget long before the walk reaches the form: what they type is read at the next poll
+// all the same, after the page's text, and the password field beside it stays out.
+TEST_P(BrowserReading, WhatIsTypedIntoAFormOnALongPageIsRead) {
+    if (const std::optional<std::string> whyNot = startBrowserOn("/form.html")) GTEST_SKIP() << *whyNot;
+    SCOPED_TRACE(browser->name());
+    ASSERT_TRUE(readUntil({"Nebula intake form", "Paragraph 0 of the large page"})) << readsSoFar();
+    ASSERT_TRUE(desktop->activate(browser->processIdentifier()));
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+
+    // One reader for every poll, as the capture keeps one.
+    const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader();
+    std::string typed;
+    for (int poll = 0; poll < 8 && !contains(typed, "zephyrtyped"); ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        try {
+            typed = contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{}).text;
+        } catch (const std::exception& error) {
+            typed = std::string("failed: ") + error.what();
+        }
+    }
+    EXPECT_TRUE(contains(typed, "zephyrtyped")) << typed.substr(typed.size() - std::min<size_t>(typed.size(), 2000));
+    EXPECT_LT(typed.find("Paragraph 0 of the large page"), typed.find("zephyrtyped"));
+    EXPECT_FALSE(contains(typed, "hunter2-form-secret"));
 }
 
 TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {

@@ -3,9 +3,12 @@
 // window of labels. Prints "ready" once the window is shown, then runs until it is killed. Each
 // SIGUSR1 changes the status line to "Status: changed N", N counting the signals. With --type the
 // window tells the window manager it is a part of the desktop (a panel or dock, the desktop
-// background, a notification bubble) rather than an application's window.
+// background, a notification bubble) rather than an application's window. With --menus the window
+// has a menu bar, "File" and "Edit", whose closed menus hold items (and a submenu) a person does
+// not see.
 //
 // Usage: tarvik_gtk_test_window [--title TEXT] [--elements N --characters N] [--type dock|desktop|notification]
+//                               [--menus]
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -49,6 +52,36 @@ static GtkWidget* nested_panels(GtkWidget* inner, int depth) {
         current = frame;
     }
     return current;
+}
+
+static void add_items(GtkWidget* menu, const char* const* labels) {
+    for (const char* const* label = labels; *label; ++label) {
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_menu_item_new_with_label(*label));
+    }
+}
+
+static GtkWidget* menu_titled(GtkWidget* bar, const char* title) {
+    GtkWidget* item = gtk_menu_item_new_with_label(title);
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+    return menu;
+}
+
+static GtkWidget* menu_bar(void) {
+    GtkWidget* bar = gtk_menu_bar_new();
+    GtkWidget* file = menu_titled(bar, "File");
+    static const char* const file_items[] = {"New Andromeda note", "Open Andromeda note", NULL};
+    add_items(file, file_items);
+    GtkWidget* recent = menu_titled(file, "Recent Andromeda notes");
+    static const char* const recent_items[] = {"Andromeda survey notes", "Andromeda budget notes", NULL};
+    add_items(recent, recent_items);
+    GtkWidget* check = gtk_check_menu_item_new_with_label("Keep Andromeda backups");
+    gtk_menu_shell_append(GTK_MENU_SHELL(file), check);
+    GtkWidget* edit = menu_titled(bar, "Edit");
+    static const char* const edit_items[] = {"Paste as Cassiopeia text", "Find Cassiopeia", NULL};
+    add_items(edit, edit_items);
+    return bar;
 }
 
 static void fill_known(GtkWidget* box) {
@@ -95,6 +128,8 @@ int main(int argc, char** argv) {
     int elements = 0;
     int characters = 0;
     GdkWindowTypeHint type = GDK_WINDOW_TYPE_HINT_NORMAL;
+    int menus = 0;
+    for (int index = 1; index < argc; ++index) menus = menus || strcmp(argv[index], "--menus") == 0;
     for (int index = 1; index + 1 < argc; ++index) {
         if (strcmp(argv[index], "--title") == 0) title = argv[++index];
         else if (strcmp(argv[index], "--type") == 0) {
@@ -119,6 +154,7 @@ int main(int argc, char** argv) {
         fill_large(box, elements, characters);
     } else {
         gtk_container_add(GTK_CONTAINER(window), box);
+        if (menus) gtk_box_pack_start(GTK_BOX(box), menu_bar(), FALSE, FALSE, 0);
         fill_known(box);
     }
     g_unix_signal_add(SIGUSR1, change_status, NULL);

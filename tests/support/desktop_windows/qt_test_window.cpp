@@ -2,15 +2,18 @@
 // password field holding a known value, inside nested panels; or, with --elements and
 // --characters, a large window of labels. Prints "ready" once the window is shown, then runs
 // until it is killed. Each SIGUSR1 changes the status line to "Status: changed N", N counting the
-// signals.
+// signals. With --menus the window has a menu bar, "File" and "Edit", whose closed menus hold
+// items (and a submenu) a person does not see.
 //
-// Usage: tarvik_qt_test_window [--title TEXT] [--elements N --characters N]
+// Usage: tarvik_qt_test_window [--title TEXT] [--elements N --characters N] [--menus]
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTimer>
@@ -56,6 +59,21 @@ void fillKnown(QVBoxLayout* layout) {
     layout->addWidget(statusLabel);
 }
 
+QMenuBar* menuBar(QWidget* parent) {
+    auto* bar = new QMenuBar(parent);
+    QMenu* file = bar->addMenu("File");
+    file->addAction("New Andromeda note");
+    file->addAction("Open Andromeda note");
+    QMenu* recent = file->addMenu("Recent Andromeda notes");
+    recent->addAction("Andromeda survey notes");
+    recent->addAction("Andromeda budget notes");
+    file->addAction("Keep Andromeda backups")->setCheckable(true);
+    QMenu* edit = bar->addMenu("Edit");
+    edit->addAction("Paste as Cassiopeia text");
+    edit->addAction("Find Cassiopeia");
+    return bar;
+}
+
 void fillLarge(QVBoxLayout* layout, int elements, int characters) {
     const int rows = elements / 5 > 0 ? elements / 5 : 1;
     const int perLabel = characters / (rows * 4) > 1 ? characters / (rows * 4) : 1;
@@ -81,8 +99,11 @@ int main(int argc, char** argv) {
     QString title = "Tarvik Qt test window";
     int elements = 0;
     int characters = 0;
+    bool menus = false;
+    for (int index = 1; index < argc; ++index) menus = menus || std::strcmp(argv[index], "--menus") == 0;
     for (int index = 1; index + 1 < argc; index += 2) {
-        if (std::strcmp(argv[index], "--title") == 0) title = argv[index + 1];
+        if (std::strcmp(argv[index], "--menus") == 0) --index;
+        else if (std::strcmp(argv[index], "--title") == 0) title = argv[index + 1];
         else if (std::strcmp(argv[index], "--elements") == 0) elements = std::atoi(argv[index + 1]);
         else if (std::strcmp(argv[index], "--characters") == 0) characters = std::atoi(argv[index + 1]);
     }
@@ -90,6 +111,7 @@ int main(int argc, char** argv) {
     window.setWindowTitle(title);
     window.resize(800, 600);
     auto* outer = new QVBoxLayout(&window);
+    if (menus) outer->setMenuBar(menuBar(&window));
     if (elements > 0) {
         auto* area = new QScrollArea;
         auto* content = new QWidget;

@@ -3,12 +3,13 @@
 # process) holds a known heading and paragraph, a status line, a text area to type into and a
 # password field holding a known value. Prints "ready" once the page has loaded and the window is
 # shown, then runs until it is killed. Each SIGUSR1 has the page's script change the status line
-# to "Status: changed N", N counting the signals.
+# to "Status: changed N", N counting the signals. With --long-form the page is a form near the top
+# of 2,500 paragraphs (5,000 elements), its text area holding the focus.
 #
 # With --paragraphs N the page holds N more paragraphs after the text area, a long page such as
 # mail readers and help viewers keep open all day.
 #
-# Usage: webkit_test_window.py [--title TEXT] [--paragraphs N]
+# Usage: webkit_test_window.py [--title TEXT] [--paragraphs N] [--long-form]
 
 import signal
 import sys
@@ -30,6 +31,23 @@ PAGE = """<!DOCTYPE html>
 %s
 </body></html>
 """
+
+# The text area sits in a form, below the paragraphs' level of the page's tree.
+LONG_FORM_PAGE = """<!DOCTYPE html>
+<html><head><title>Tarvik WebKit form</title></head>
+<body>
+<h1>Nebula intake form</h1>
+<form aria-label="Nebula intake"><fieldset><legend>Nebula intake</legend>
+<label for="notes">Nebula notes</label>
+<textarea id="notes" rows="4" cols="40"></textarea>
+</fieldset></form>
+%s
+</body></html>
+""" % "\n".join(
+    '<p>Paragraph %d of the large page tells a short story <a href="/item/%d">item %d</a> and ends here.</p>'
+    % (index, index, index)
+    for index in range(2500)
+)
 
 
 def paragraphs(count):
@@ -82,7 +100,8 @@ def main():
     view.connect("load-changed", on_load)
     window.connect("map-event", on_map)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, change_status)
-    view.load_html(PAGE % paragraphs(count), "https://example.com/webkit-notes")
+    view.load_html(LONG_FORM_PAGE if "--long-form" in arguments else PAGE % paragraphs(count),
+                   "https://example.com/webkit-notes")
     window.show_all()
     Gtk.main()
 
