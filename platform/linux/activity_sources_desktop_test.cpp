@@ -451,7 +451,8 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
     for (const RawActivityEvent& event : recorded.rawInput->seen()) {
         if (event.kind == keyboardTextInput) typed.push_back(event);
     }
-    ASSERT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed.front().detail, "AXTextArea") << "the text view the burst was typed into";
     const std::vector<ActivityEvent> stored = recorded.store->stored();
     const auto storedOf = [&](ActivityEventKind kind) {
