@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,6 +144,34 @@ ActivityEventRecorder::GenerationProvider noGeneration() {
     return [] { return std::optional<EvidenceCaptureGeneration>{}; };
 }
 
+// The three sources feeding a recorder over an open policy, as the application wires them.
+struct RecordedDesktop {
+    explicit RecordedDesktop(TestDesktop& desktop, std::shared_ptr<ActivityEventRecordingGate> gate = openGate())
+        : workspace(std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+              nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
+          accessibility(atspi::privateBus(desktop.accessibilityBusAddress())),
+          input(std::make_shared<InputActivityEventSource>([this, display = desktop.display()] {
+              return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+          })),
+          rawInput(std::make_shared<RawEventsOf>(input)),
+          recorder({std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>()),
+                    std::make_shared<FocusedWindowActivityEventSource>([this] {
+                        return std::make_unique<AtspiFocusedWindowObserver>(
+                            AtspiFocusedWindowObserver::Dependencies{openPolicy, workspace, accessibility, ownIdentifier});
+                    }),
+                    rawInput},
+                   std::move(gate), store, {}, noGeneration()),
+          published(recorder) {}
+
+    std::shared_ptr<LinuxWorkspaceNotifications> workspace;
+    std::shared_ptr<GDBusConnection> accessibility;
+    std::shared_ptr<InputActivityEventSource> input;
+    std::shared_ptr<RawEventsOf> rawInput;
+    std::shared_ptr<testing::RecordingActivityEventStore> store = std::make_shared<testing::RecordingActivityEventStore>();
+    ActivityEventRecorder recorder;
+    PublishedEvents published;
+};
+
 TEST(ActivitySourcesDesktopTest, SessionNotificationsReachTheRecorderAndTheObserver) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     testing::LoginSessionStandIn logind(desktop->sessionBusAddress());
@@ -206,22 +235,11 @@ TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
         ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
     }
 
-    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
-        nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
-    auto lifecycleSource = std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>());
-    const std::shared_ptr<GDBusConnection> accessibility = atspi::privateBus(desktop->accessibilityBusAddress());
-    auto focusSource = std::make_shared<FocusedWindowActivityEventSource>([&] {
-        return std::make_unique<AtspiFocusedWindowObserver>(
-            AtspiFocusedWindowObserver::Dependencies{openPolicy, workspace, accessibility, ownIdentifier});
-    });
-    auto inputSource = std::make_shared<InputActivityEventSource>([&] {
-        return std::make_unique<XInputInputTap>(
-            XInputInputTap::Dependencies{desktop->display(), openPolicy, workspace, ownIdentifier});
-    });
-    auto store = std::make_shared<testing::RecordingActivityEventStore>();
-    auto rawInput = std::make_shared<RawEventsOf>(inputSource);
-    ActivityEventRecorder recorder({lifecycleSource, focusSource, rawInput}, openGate(), store, {}, noGeneration());
-    PublishedEvents published(recorder);
+    RecordedDesktop recorded(*desktop);
+    const std::shared_ptr<InputActivityEventSource>& inputSource = recorded.input;
+    const std::shared_ptr<RawEventsOf>& rawInput = recorded.rawInput;
+    ActivityEventRecorder& recorder = recorded.recorder;
+    PublishedEvents& published = recorded.published;
     recorder.start();
     ASSERT_TRUE(inputSource->isAvailable());
     EXPECT_EQ(inputSource->inputActivityStatus(), CompanionInputActivityStatus::recording);
@@ -280,7 +298,7 @@ TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
     recorder.stop();
 
     // Nothing that was typed is kept anywhere: not in a title, a detail or an address.
-    for (const ActivityEvent& event : store->stored()) {
+    for (const ActivityEvent& event : recorded.store->stored()) {
         for (const std::optional<std::string>& field : {event.windowTitle, event.detail, event.documentURL, event.appName}) {
             const std::string text = field.value_or("");
             EXPECT_EQ(text.find("hello"), std::string::npos) << std::string(rawValue(event.kind)) << ": " << text;
@@ -291,33 +309,19 @@ TEST(ActivitySourcesDesktopTest, FocusAndInputOfRealWindowsReachTheRecorder) {
 #endif
 }
 
-// The three sources feeding a recorder over an open policy, as the application wires them.
-struct RecordedDesktop {
-    explicit RecordedDesktop(TestDesktop& desktop, std::shared_ptr<ActivityEventRecordingGate> gate = openGate())
-        : workspace(std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
-              nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
-          accessibility(atspi::privateBus(desktop.accessibilityBusAddress())),
-          input(std::make_shared<InputActivityEventSource>([this, display = desktop.display()] {
-              return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
-          })),
-          rawInput(std::make_shared<RawEventsOf>(input)),
-          recorder({std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>()),
-                    std::make_shared<FocusedWindowActivityEventSource>([this] {
-                        return std::make_unique<AtspiFocusedWindowObserver>(
-                            AtspiFocusedWindowObserver::Dependencies{openPolicy, workspace, accessibility, ownIdentifier});
-                    }),
-                    rawInput},
-                   std::move(gate), store, {}, noGeneration()),
-          published(recorder) {}
-
-    std::shared_ptr<LinuxWorkspaceNotifications> workspace;
-    std::shared_ptr<GDBusConnection> accessibility;
-    std::shared_ptr<InputActivityEventSource> input;
-    std::shared_ptr<RawEventsOf> rawInput;
-    std::shared_ptr<testing::RecordingActivityEventStore> store = std::make_shared<testing::RecordingActivityEventStore>();
-    ActivityEventRecorder recorder;
-    PublishedEvents published;
-};
+// Where a top-level window shown without a window manager is on the screen.
+std::optional<std::pair<int, int>> topLeftCorner(const std::string& display, uint32_t window) {
+    xcb_connection_t* x = xcb_connect(display.c_str(), nullptr);
+    std::optional<std::pair<int, int>> corner;
+    if (!xcb_connection_has_error(x)) {
+        if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr)) {
+            corner = std::pair<int, int>{geometry->x, geometry->y};
+            std::free(geometry);
+        }
+    }
+    xcb_disconnect(x);
+    return corner;
+}
 
 // Moves the pointer to (x, y) and presses `button` there, as a person clicks.
 void clickAt(TestDesktop& desktop, int x, int y, const char* button = "1") {
@@ -356,18 +360,21 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
 
     // The Applications button opens the panel's menu, which is clicked too, then closed.
     clickAt(*desktop, 12, 12);
-    std::optional<X11Windows::Rectangle> menu;
+    std::optional<std::pair<int, int>> menu;
     ASSERT_TRUE(testing::eventually([&] {
-        for (const X11Windows::Rectangle& part : X11Windows::desktopParts(panel.processIdentifier)) {
-            if (std::find(panels.begin(), panels.end(), part) == panels.end()) menu = part;
-        }
+        const std::vector<uint32_t> shown = desktop->shownWindows(panel.processIdentifier, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+        if (!shown.empty()) menu = topLeftCorner(desktop->display(), shown.front());
         return menu.has_value();
-    }, 10)) << "the Applications menu did not open as the panel's";
-    clickAt(*desktop, menu->x + 1, menu->y + 1, "3");
+    }, 10)) << "the Applications menu did not open";
+    clickAt(*desktop, menu->first + 1, menu->second + 1, "3");
     ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
-    // A context click on the middle of each panel, each menu it opens closed.
+    // A context click on the middle of each panel on the screen (one that hides itself lies
+    // outside it), each menu it opens closed.
     for (const X11Windows::Rectangle& part : panels) {
-        clickAt(*desktop, part.x + static_cast<int>(part.width / 2), part.y + static_cast<int>(part.height / 2), "3");
+        const int x = part.x + static_cast<int>(part.width / 2);
+        const int y = part.y + static_cast<int>(part.height / 2);
+        if (x < 0 || y < 0 || x >= 1280 || y >= 1024) continue;
+        clickAt(*desktop, x, y, "3");
         ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
     }
     // The desktop background, brought to the front and clicked.
@@ -387,28 +394,42 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
         EXPECT_NE(event.windowTitle.value_or(""), "Desktop");
         if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
     }
-    ASSERT_EQ(clicks.size(), 1U) << "a click on the desktop's own windows was stored as the work window's";
+    std::string described;
+    for (const ActivityEvent& click : clicks)
+        described += std::string(rawValue(click.kind)) + " at " + std::to_string(click.timestamp.secondsSince1970) + " in " +
+                     click.windowTitle.value_or("") + " on " + click.detail.value_or("") + "; ";
+    ASSERT_EQ(clicks.size(), 1U) << "a click on the desktop's own windows was stored as the work window's: " << described;
     EXPECT_EQ(clicks.front().kind, mouseClick);
     EXPECT_EQ(clicks.front().sourceIdentity.processIdentifier, work.processIdentifier);
 #endif
 }
 
-// The person types into a page's field, clicks into its password field and types there, and
-// clicks back. The burst belongs to the field it was typed into and is kept, though its event
-// comes only with the click, when the password field has the focus; what is typed into the
-// password field is held back, and so is nothing else.
+// The person types into a text view, clicks into the window's password field and types there, and
+// clicks back. The burst belongs to the view it was typed into and is kept, though its event comes
+// only with the click, when the password field has the focus; what is typed into the password
+// field is held back, and nothing else is.
 TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
-#ifndef TARVIK_WEBKIT_TEST_WINDOW
-    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed";
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    // Its page's text area has the keyboard focus once it is ready.
-    const TestDesktop::Program page = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in page"});
-    ASSERT_TRUE(TestDesktop::waitForLine(page, "ready"));
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(page.processIdentifier));
-    ASSERT_TRUE(desktop->activate(page.processIdentifier));
-    testing::AccessiblePerson person(page.processIdentifier);
-    ASSERT_TRUE(testing::eventually([&] { return person.centre("Password").has_value(); }, 20)) << person.describe();
+    // Its text view has the keyboard focus once it shows.
+    const TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Sign-in window"});
+    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(window.processIdentifier));
+    ASSERT_TRUE(desktop->activate(window.processIdentifier));
+    testing::AccessiblePerson person(window.processIdentifier);
+    std::optional<std::pair<int, int>> textView;
+    std::optional<std::pair<int, int>> link;
+    std::optional<std::pair<int, int>> status;
+    ASSERT_TRUE(testing::eventually([&] {
+        textView = person.centre("Quarterly planning");
+        link = person.centre("See the");
+        status = person.centre("Status:");
+        return textView && link && status;
+    }, 20)) << person.describe();
+    // The password field lies between the link and the status line, across the window.
+    const std::pair<int, int> password{textView->first, (link->second + status->second) / 2};
 
     // The gate asks, as in the application, whether the focus is in a password field now.
     RecordedDesktop recorded(*desktop, std::make_shared<CaptureEligibilityEventGate>(
@@ -420,9 +441,9 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
         ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
     };
     type("notes");
-    ASSERT_TRUE(person.click("Password"));
+    clickAt(*desktop, password.first, password.second);
     type("secret");
-    ASSERT_TRUE(person.click("Notes"));
+    clickAt(*desktop, textView->first, textView->second);
     recorded.published.waitForCount(mouseClick, 2);
     recorded.recorder.stop();
 
@@ -430,12 +451,15 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
     for (const RawActivityEvent& event : recorded.rawInput->seen()) {
         if (event.kind == keyboardTextInput) typed.push_back(event);
     }
-    ASSERT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
-    EXPECT_NE(typed.front().detail.value_or("").find("Notes"), std::string::npos) << typed.front().detail.value_or("");
+    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front().detail, "AXTextArea") << "the text view the burst was typed into";
     const std::vector<ActivityEvent> stored = recorded.store->stored();
-    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const ActivityEvent& event) { return event.kind == keyboardTextInput; }), 1)
-        << "the burst typed before the click was lost";
-    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const ActivityEvent& event) { return event.kind == mouseClick; }), 2);
+    const auto storedOf = [&](ActivityEventKind kind) {
+        return std::count_if(stored.begin(), stored.end(), [kind](const ActivityEvent& event) { return event.kind == kind; });
+    };
+    EXPECT_EQ(storedOf(keyboardTextInput), 1) << "the burst typed before the click was lost";
+    EXPECT_EQ(storedOf(mouseClick), 2);
 #endif
 }
 
