@@ -479,14 +479,6 @@ TEST_F(AppTest, AnUnreadableStateFileIsExplainedInThePersonsWords) {
     std::vector<std::string> buttons = dialog.buttons;
     std::sort(buttons.begin(), buttons.end());
     EXPECT_EQ(buttons, (std::vector<std::string>{"Quit", "Restore from a backup\u2026", "Start Fresh"}));
-    // Read left to right: Start Fresh, then Restore from a backup…, then Quit.
-    AccessibleReader reader(app.processIdentifier);
-    const std::optional<int32_t> fresh = reader.left("Start Fresh", true);
-    const std::optional<int32_t> restore = reader.left("Restore from a backup\u2026", true);
-    const std::optional<int32_t> quit = reader.left("Quit", true);
-    ASSERT_TRUE(fresh && restore && quit);
-    EXPECT_LT(*fresh, *restore);
-    EXPECT_LT(*restore, *quit);
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
 }
@@ -523,6 +515,33 @@ TEST_F(AppTest, AnAgentIsToldTheApplicationWaitsForThePersonsChoice) {
     EXPECT_TRUE(agent.finish()->succeeded());
     ASSERT_EQ(::kill(application, SIGTERM), 0);
     EXPECT_TRUE(eventually([&] { return ended(application); }, quitSeconds));
+}
+
+// The unreadable-state dialog reads Start Fresh, then Restore from a backup…, then Quit, left to
+// right, under each desktop's own button layout.
+TEST_F(AppTest, TheUnreadableStateDialogsButtonsKeepTheirOrderOnEveryDesktop) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::string cut = R"({"version": 41, "preferences": {)";
+    for (const char* desktopName : {"", "GNOME", "KDE"}) {
+        SCOPED_TRACE(desktopName);
+        std::ofstream(dataFolder / "state.json") << cut;
+        std::map<std::string, std::string> variables = environment();
+        variables["XDG_CURRENT_DESKTOP"] = desktopName;
+        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+        readDialog(app.processIdentifier, 3);
+        AccessibleReader reader(app.processIdentifier);
+        const std::optional<int32_t> fresh = reader.left("Start Fresh", true);
+        const std::optional<int32_t> restore = reader.left("Restore from a backup\u2026", true);
+        const std::optional<int32_t> quit = reader.left("Quit", true);
+        EXPECT_TRUE(fresh && restore && quit);
+        if (fresh && restore && quit) {
+            EXPECT_LT(*fresh, *restore);
+            EXPECT_LT(*restore, *quit);
+        }
+        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+        EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
+    }
 }
 
 TEST_F(AppTest, ALockThatCannotBeTakenShowsItsDialogAndSigtermStillEndsIt) {

@@ -101,11 +101,14 @@ ColumnLayout {
             font.family: "monospace"
             font.pointSize: Style.points(12)
             color: Style.secondaryText
-            wrapMode: TextEdit.WrapAnywhere
+            // On one line. Wrapping, it measured itself at the narrow width the row first gives
+            // it, and the row kept that height: Replace… and Remove stood a row lower.
+            clip: true
             Layout.fillWidth: true
             Accessible.name: "Saved key ending in " + rows.maskedKey.slice(-4)
         }
         PillButton {
+            objectName: "replaceButton"
             text: "Replace\u2026"
             onClicked: rows.replace()
         }

@@ -227,6 +227,21 @@ QtObject {
             }
         },
         Sample {
+            id: addAppMenu
+            name: "privacy-add-menu"
+            width: 620
+            minimumHeight: 640
+            view: Component {
+                Tab {
+                    PrivacyTab {
+                        id: addAppTab
+                        settings: SampleSettings { Component.onCompleted: { publish("privacy", blockedApps); publish("privacy", pausedPrivacy) } }
+                        Timer { interval: 0; running: true; onTriggered: addAppMenu.named(addAppTab, "addApp").clicked() }
+                    }
+                }
+            }
+        },
+        Sample {
             name: "privacy-websites"
             width: 620
             view: Component {

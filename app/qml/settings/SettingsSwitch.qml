@@ -21,7 +21,8 @@ RowLayout {
         text: row.text
         font: Style.bodyFont
         Layout.fillWidth: true
-        wrapMode: TextEdit.Wrap
+        // One line: a selectable text that wraps measures itself at the narrow width the row
+        // first gives it, and the row keeps that height for its switch, off its line.
         Accessible.ignored: true
     }
     StyledSwitch {

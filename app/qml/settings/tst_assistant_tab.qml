@@ -105,6 +105,49 @@ TestCase {
         compare(tab.chosen, [])
     }
 
+    // Replace… and Remove stand on their saved key's line, for either key, with the tab made
+    // with its presentation (as the pictures make it) or given it later (as the window does).
+    function test_replace_and_remove_stand_beside_their_saved_key_data() {
+        return [{ tag: "made with it", later: false }, { tag: "given later", later: true },
+                { tag: "the picture's frame", later: false, frame: true }]
+    }
+    Component { id: tabSamples; AssistantTabSamples {} }
+    Component { id: sampleFrame; SampleFrame {} }
+    function test_replace_and_remove_stand_beside_their_saved_key(data) {
+        const changes = { source: "anthropic", anthropicState: "works", anthropic: line("Key works.", "good"),
+                          maskedAnthropicKey: "sk-ant-api\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022abcd",
+                          canChooseAnthropic: true, showsAnthropicNote: true, keyState: "rejected",
+                          key: line("This key does not work.", "quiet"), showsModelChoice: true,
+                          maskedKey: "sk-or-v1-\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022wxyz" }
+        let tab = null
+        if (data.frame) {
+            // The picture of this state, drawn as the picture program draws it.
+            const samples = createTemporaryObject(tabSamples, test)
+            const sample = Array.from(samples.samples).find(sample => sample.name === "claude-chosen")
+            const frame = createTemporaryObject(sampleFrame, stage, { view: sample.view, contentWidth: sample.width })
+            tryVerify(() => frame.item !== null)
+            waitForRendering(frame)
+            tab = frame.item
+        } else {
+            tab = data.later ? makeTab({}) : makeTab(changes)
+        }
+        if (data.later) {
+            tab.presentation = presentation(changes)
+            waitForRendering(tab)
+        }
+        for (const name of ["anthropicKeyRows", "openRouterKeyRows"]) {
+            const rows = findChild(tab, name)
+            const key = findChild(rows, "maskedKey")
+            const keyMiddle = key.mapToItem(null, 0, key.height / 2).y
+            for (const button of [findChild(rows, "replaceButton"), findChild(rows, "removeButton")]) {
+                verify(button.visible, name)
+                const top = button.mapToItem(null, 0, 0).y
+                verify(top <= keyMiddle && keyMiddle <= top + button.height,
+                       name + ": " + button.objectName + " from " + top + " to " + (top + button.height) + ", the key's middle at " + keyMiddle)
+            }
+        }
+    }
+
     function test_an_unchoosable_claude_row_opens_its_entry_only_without_a_saved_key() {
         let tab = makeTab({})
         click(tab, "anthropicRow")
