@@ -6,7 +6,8 @@
 // list_tasks as fast as they are answered for ten minutes (TARVIK_BENCH_STORM_SECONDS sets
 // another span). Reported: the calls answered a second, the application's resident and anonymous
 // memory at the first minute, at the end and 20 s after the storm, with the load average. Goal:
-// resident memory grows less than 5 MB after the first minute. Run from the checkout:
+// resident memory grows less than 5 MB after the first minute. TARVIK_BENCH_APP_PROGRAM measures
+// another build's `tarvik` (with its tarvik-mcp beside it). Run from the checkout:
 //   cmake --build build --target mcp_bench tarvik tarvik-mcp
 //   build/bench/mcp_bench --benchmark_filter=ReadStorm
 
@@ -190,16 +191,17 @@ void BM_ReadStormOnTheRunningApplication(benchmark::State& state) {
     const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
     if (!desktop) return;
     const std::unique_ptr<testing::TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const char* other = std::getenv("TARVIK_BENCH_APP_PROGRAM");
+    const std::filesystem::path program = other ? other : TARVIK_APP_PROGRAM;
     const testing::TestDesktop::Program app =
-        desktop->launchWithErrors({TARVIK_APP_PROGRAM, "--autostart"},
+        desktop->launchWithErrors({program.string(), "--autostart"},
                                   {{"TARVIK_DATA_DIRECTORY", data.string()},
                                    {"QT_QPA_PLATFORM", "xcb"},
                                    {"TARVIK_CODEX_PATH", "/nonexistent"},
                                    {"HOME", (temp / "home").string()},
                                    {"XDG_CONFIG_HOME", (temp / "config").string()}});
     if (!tray->waitForItem()) return state.SkipWithError("the application showed no tray item");
-    const std::filesystem::path helper =
-        std::filesystem::path(TARVIK_APP_PROGRAM).parent_path() / std::string(AgentAppLaunch::helperName);
+    const std::filesystem::path helper = program.parent_path() / std::string(AgentAppLaunch::helperName);
     const Environment environment{{"HOME", (temp / "agent-home").string()},
                                   {"TARVIK_DATA_DIRECTORY", data.string()},
                                   {"XDG_DATA_DIRS", (temp / "nothing").string()},

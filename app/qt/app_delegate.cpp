@@ -48,6 +48,7 @@
 #include "activity/lifecycle_activity_event_source.hpp"
 #include "agent_protocol/agent_app_launch.hpp"
 #include "agent_protocol/agent_socket.hpp"
+#include "agents/agent_standing_reply.hpp"
 #include "viewmodel/agent_bridge.hpp"
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"

@@ -506,12 +506,17 @@ TEST_F(AppTest, AnAgentIsToldTheApplicationWaitsForThePersonsChoice) {
     ASSERT_TRUE(desktop->waitForAccessibleApplication(application));
     EXPECT_TRUE(readDialog(application, 3).contains("Tarvik couldn't read its saved settings"));
     ASSERT_TRUE(testing::AccessiblePerson(application).pressByAction("Start Fresh"));
-    // Fresh settings give this agent no rights yet: the application itself refuses it.
-    const testing::McpClient::Json answered = agent.call(2, "list_tasks");
-    EXPECT_EQ(answered["isError"], true) << answered;
-    const std::string text = testing::mcpResultText(answered);
-    EXPECT_EQ(text.find("waiting for a choice"), std::string::npos) << text;
-    EXPECT_EQ(text.find("not running"), std::string::npos) << text;
+    // The press reaches the dialog a moment later; then the application itself answers, and
+    // fresh settings give this agent no rights yet.
+    std::string text;
+    int id = 2;
+    EXPECT_TRUE(eventually(
+        [&] {
+            text = testing::mcpResultText(agent.call(id++, "list_tasks"));
+            return text != StartFailureRecovery::agentsWaitForChoice;
+        },
+        20));
+    EXPECT_NE(text.find("has not given"), std::string::npos) << text;
     EXPECT_TRUE(agent.finish()->succeeded());
     ASSERT_EQ(::kill(application, SIGTERM), 0);
     EXPECT_TRUE(eventually([&] { return ended(application); }, quitSeconds));

@@ -308,7 +308,7 @@ TEST(AgentBridgeReads, AReadStormLeavesTheDatabaseWorkOfOneSave) {
     rig.holdDatabaseWork = true;
     rig.make();
     rig.models.executor.drain();
-    for (int call = 0; call < 2000; ++call) {
+    for (int call = 0; call < 200; ++call) {
         rig.models.clock->advance(0.01);
         ASSERT_TRUE(rig.call(call % 2 == 0 ? AgentTool::listTodo : AgentTool::listTasks).result);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 // The one queue through which every memory-database write made for the view model passes:
-// writes run one at a time, away from the main thread, in the order they were queued. A write
-// that stores the whole of something replaces the one of the same name still waiting, so the
-// queue stays bounded however often the view model saves. Each is tried twice in a row; a write
-// that fails both times is held and queued again by the next retry rather than dropped.
+// writes run one at a time, away from the main thread, in the order they were queued; a write
+// that stores the whole of something takes the place of the one of its name still waiting, so
+// the queue stays bounded however often the view model saves. Each is tried twice in a row; a
+// write that fails both times is held and queued again by the next retry rather than dropped.
 
 #include <cstdint>
 #include <deque>
@@ -27,8 +27,8 @@ std::string thrownTypeName(const std::exception_ptr& error);
 
 struct MemoryWrite {
     // Writes that store the whole of something ("memories") name it: a newer write of the same
-    // name makes a held older one pointless, so that one is dropped, and takes the place of one
-    // still waiting to run. Empty for writes that add.
+    // name makes a held older one pointless, so that one is dropped, and gives its content to
+    // one still waiting to run. Empty for writes that add.
     std::string replaces{};
     // Blocking; runs away from the main thread; may throw.
     std::function<void(TarvikMemoryStoring&)> run{};

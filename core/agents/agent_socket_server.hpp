@@ -57,18 +57,6 @@ public:
     virtual std::optional<std::string> replyWithoutState(std::string_view) const { return std::nullopt; }
 };
 
-// Answers every line with one error sentence, on the server's thread: no state, no main thread.
-// While start-up waits for the person, agents learn why Tarvik does not answer them yet.
-class AgentStandingReply final : public AgentRequestHandling {
-public:
-    explicit AgentStandingReply(std::string_view sentence) : line_(AgentMessages::errorLine(sentence)) {}
-    std::string answer(std::string_view, const AgentPeer&) override { return line_; }
-    std::optional<std::string> replyWithoutState(std::string_view) const override { return line_; }
-
-private:
-    std::string line_;
-};
-
 // The server could not start. what() gives the case with its values, for the log.
 class AgentSocketError : public Error {
 public:
