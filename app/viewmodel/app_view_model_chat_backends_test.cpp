@@ -117,11 +117,12 @@ TEST_F(ChatBackendsTest, AQuestionToACodexThatCannotReachItsServiceFailsAndIsCou
     }
     EXPECT_FALSE(model.isThinking());
     ASSERT_EQ(model.state().conversation.size(), 2u);
-    // The tool's last words say it is the network, not Tarvik.
+    // The tool's words say it is the network, not Tarvik: the refusal it reported before its last
+    // words leads, plainly.
     EXPECT_EQ(model.state().conversation[1].text,
               "I couldn't finish that request. Nothing was changed. Try again when you're ready. Tarvik could not "
-              "reach the assistant \u2014 Codex said: Reconnecting... waiting for network (Connection failed: error "
-              "sending request).");
+              "reach the assistant \u2014 The connection to the service was refused. Codex said: Reconnecting... "
+              "waiting for network (Connection failed: error sending request).");
     EXPECT_EQ(model.backgroundCodexFailureCount(), 1);
     EXPECT_EQ(codex.starts("exec"), 2);
 }

@@ -154,7 +154,8 @@ TEST(FirstResultTest, EveryOutcomeIsLoggedWithItsTimings) {
          nullptr, nullptr, {}, {},
          "First result ended in nothingReadable: read 0.4 sec, 0 windows sent, call 0.0 sec"},
         {"timed out", true, work, nullptr, std::make_exception_ptr(CodexBrainError::timedOut()), {},
-         {.unreachable = true, .reason = "It did not answer within 30 seconds."},
+         // Taken and not answered: not a service out of reach.
+         {.timedOut = true, .reason = "It did not answer within 30 seconds."},
          "First result ended in callTimedOut: read 0.4 sec, 1 windows sent, call 0.0 sec"},
         {"no service reached", true, work, nullptr,
          std::make_exception_ptr(CodexBrainError::commandFailed(1, unreachableDetails)), {},

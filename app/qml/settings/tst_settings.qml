@@ -278,6 +278,8 @@ Item {
 
         function test_rows_show_their_state_fixes_and_help() {
             const t = make(healthTab, healthCase)
+            // Opening the tab asks the assistant again when its calls got no answer.
+            compare(t.settings.called("healthTabShown").length, 1)
             t.settings.healthRows = rows()
             waitForRendering(t.view)
             const assistant = findChild(t.view, "row0")
