@@ -22,6 +22,12 @@
 // every poll; reported: the processor time of the application and of the Qt window, and the calls
 // on the accessibility bus per poll.
 //
+// The same window behind is measured over ten minutes too, which take in the look due once what
+// was kept of it is five minutes old (goal: the window at most 0.05 % of a core). A WebKitGTK page
+// of 5,000 paragraphs that does not change, in front and behind, is measured with its web process
+// (goals: at most 0.3 % of a core in the application and 0.3 % in the web process above what it
+// spends on its own).
+//
 // A fourth is the desktop a person has: a window manager, a small window in front, large Qt and GTK
 // windows and a terminal behind, measured idle, while a person types into Qt Quick and GTK 3 (with
 // the accessibility calls per key), and with the task window open and untouched; every figure
@@ -893,7 +899,8 @@ int typeFor(TestDesktop& desktop, int seconds, std::optional<TestDesktop::Progra
 // connections, which the bus does not see);
 // (c) the task window opened by a second launch and left untouched in front, the pointer away from
 // it, with what the main and X event threads spent apart (the sweeps of the large windows behind
-// vary from span to span by more than the window costs). Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
+// vary from span to span by more than the window costs). Where the idle span's calls went is
+// listed by window and method. Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
 // focus is known; (c) at most 0.05 % above (a).
 void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const int seconds = idleSecondsSetting();
