@@ -522,7 +522,15 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
         AccessibilityBusCalls bus(*desktop);
         const std::string behindFolder = "/proc/" + std::to_string(behind.processIdentifier);
         const Usage behindBefore = usageOf(behindFolder);
-        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind");
+        // The calls as the span goes, each half minute: when the window behind is read.
+        int second = 0;
+        int64_t callsBefore = 0;
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind", [&] {
+            if (++second % 30 != 0) return;
+            const int64_t now = bus.calls();
+            std::fprintf(stderr, "  %4d s: %lld calls\n", second, static_cast<long long>(now - callsBefore));
+            callsBefore = now;
+        });
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
