@@ -22,6 +22,12 @@
 // every poll; reported: the processor time of the application and of the Qt window, and the calls
 // on the accessibility bus per poll.
 //
+// The same window behind is measured over ten minutes too, which take in the look due once what
+// was kept of it is five minutes old (goal: the window at most 0.05 % of a core). A WebKitGTK page
+// of 5,000 paragraphs that does not change, in front and behind, is measured with its web process
+// (goals: at most 0.3 % of a core in the application and 0.3 % in the web process above what it
+// spends on its own).
+//
 // A fourth is the desktop a person has: a window manager, a small window in front, large Qt and GTK
 // windows and a terminal behind, measured idle, while a person types into Qt Quick and GTK 3 (with
 // the accessibility calls per key), and with the task window open and untouched; every figure
@@ -516,7 +522,15 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
         AccessibilityBusCalls bus(*desktop);
         const std::string behindFolder = "/proc/" + std::to_string(behind.processIdentifier);
         const Usage behindBefore = usageOf(behindFolder);
-        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind");
+        // The calls as the span goes, each half minute: when the window behind is read.
+        int second = 0;
+        int64_t callsBefore = 0;
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind", [&] {
+            if (++second % 30 != 0) return;
+            const int64_t now = bus.calls();
+            std::fprintf(stderr, "  %4d s: %lld calls\n", second, static_cast<long long>(now - callsBefore));
+            callsBefore = now;
+        });
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
@@ -551,8 +565,9 @@ BENCHMARK(RunningApplicationLargeWindowBehindTenMinutes)->Iterations(1)->UseManu
 // is TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Reported
 // over two minutes (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of
 // the application, of WebKit's web process, of the window's own process and of the accessibility
-// bus's daemon, and the calls on that bus per poll. Goals: at most 0.3 % of a core in the
-// application and at most 0.3 % in the web process.
+// bus's daemon, and the calls on that bus per poll; and what the web process spent on its own
+// before the application started (in front, WebKit paints a blinking caret). Goals: at most 0.3 %
+// of a core in the application and at most 0.3 % in the web process above its own.
 void RunningApplicationWebKitPage(benchmark::State& state) {
     const bool behind = state.range(0) == 1;
     const int idleSeconds = idleSecondsSetting();
@@ -576,6 +591,16 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         state.SkipWithError("the WebKitGTK window could not be activated");
         return;
     }
+    std::vector<pid_t> webProcesses;
+    for (const pid_t process : processFamily(page.processIdentifier)) {
+        if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
+    }
+    // What the web process spends on its own before anything reads the page: in front, WebKit
+    // paints the text area's blinking caret.
+    constexpr int ownSeconds = 30;
+    const double ownBefore = secondsOf(webProcesses);
+    std::this_thread::sleep_for(std::chrono::seconds(ownSeconds));
+    const double own = (secondsOf(webProcesses) - ownBefore) / ownSeconds * 100;
     const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
     if (!tray->waitForItem()) {
@@ -586,10 +611,6 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         // Start-up and the first polls, which read the page in full (the third begins to count on
         // the web process's announcements), are over before the measure.
         std::this_thread::sleep_for(std::chrono::seconds(60));
-        std::vector<pid_t> webProcesses;
-        for (const pid_t process : processFamily(page.processIdentifier)) {
-            if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
-        }
         std::vector<pid_t> busDaemon;
         for (const pid_t process : processFamily(::getpid())) {
             const std::string command = commandLineOf(process);
@@ -612,13 +633,17 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         const double polls = idleSeconds / pollSeconds;
         state.counters["cpu_percent"] = idle.percent;
         state.counters["web_process_cpu_percent"] = web;
+        state.counters["web_process_own_cpu_percent"] = own;
+        state.counters["web_process_above_own"] = web - own;
         state.counters["window_process_cpu_percent"] = window;
         state.counters["bus_daemon_cpu_percent"] = daemon;
         state.counters["bus_calls_per_poll"] = calls / polls;
         std::fprintf(stderr,
-                     "WebKitGTK page %s (load average %.1f): the application %.3f %% of a core, the web process %.3f %%, the "
-                     "window's process %.3f %%, the bus daemon %.3f %%; %.0f calls on the accessibility bus, %.0f per poll\n",
-                     behind ? "behind" : "in front", loadAverage(), idle.percent, web, window, daemon, calls, calls / polls);
+                     "WebKitGTK page %s (load average %.1f): the application %.3f %% of a core, the web process %.3f %% "
+                     "(%.3f %% before the application read it), the window's process %.3f %%, the bus daemon %.3f %%; %.0f "
+                     "calls on the accessibility bus, %.0f per poll\n",
+                     behind ? "behind" : "in front", loadAverage(), idle.percent, web, own, window, daemon, calls,
+                     calls / polls);
         state.SetIterationTime(1);
     }
     ::kill(app.processIdentifier, SIGTERM);
@@ -882,7 +907,8 @@ int typeFor(TestDesktop& desktop, int seconds, std::optional<TestDesktop::Progra
 // connections, which the bus does not see);
 // (c) the task window opened by a second launch and left untouched in front, the pointer away from
 // it, with what the main and X event threads spent apart (the sweeps of the large windows behind
-// vary from span to span by more than the window costs). Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
+// vary from span to span by more than the window costs). Where the idle span's calls went is
+// listed by window and method. Goals: (a) at most 0.3 % of a core; (b) at most 0.5 % above (a), no call per key while the
 // focus is known; (c) at most 0.05 % above (a).
 void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
     const int seconds = idleSecondsSetting();

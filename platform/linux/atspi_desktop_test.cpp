@@ -432,6 +432,10 @@ TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
     EXPECT_FALSE(contains(*first, secret)) << *first;
     const int64_t walked = calls();
     ASSERT_TRUE(polls.pollUntilUnchanged());
+    // The watch of the web process, which began once a read found the page, vouches a moment
+    // later: the read then is kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(polls.poll());
     calls();
     EXPECT_FALSE(polls.poll());
     const int64_t glanced = calls();
