@@ -711,7 +711,9 @@ TEST(MemoryWriteQueueTest, AWaitingWholeWriteTakesTheNewerContentInItsPlace) {
         job();
         ++writes;
         rig.executor.drain();
-        if (stored.size() == 2) EXPECT_TRUE(waited) << "the wait ended with the newer content written";
+        if (stored.size() == 2) {
+            EXPECT_TRUE(waited) << "the wait ended with the newer content written";
+        }
     }
     EXPECT_EQ(writes, 3u);
     EXPECT_EQ(stored, (std::vector<std::string>{"running", "waiting 1000", "added"}));
