@@ -143,7 +143,6 @@ SettingsForm {
                         ButtonMenu {
                             id: addMenu
                             objectName: "addMenu"
-                            y: addButton.height
                             Repeater {
                                 model: tab.privacy.addMenu
                                 SettingsMenuItem {
