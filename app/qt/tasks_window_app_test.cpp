@@ -5,8 +5,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -22,6 +24,7 @@
 #include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/application_quit.hpp"
+#include "support/appearance_portal.hpp"
 #include "support/desktop_entry.hpp"
 #include "support/fake_codex.hpp"
 #include "support/observation_samples.hpp"
@@ -579,6 +582,228 @@ TEST_F(TasksWindowWithCaptureTest, ARowFromACaptureOffersOpenAndShowsItsApplicat
         return address == page;
     }, 20)) << address;
     quit(*desktop, id);
+}
+
+// The task window on a desktop with a window manager, looked at on the screen itself: where the
+// lifted copy of a dragged row goes, the colours of its tooltips, and where the window goes as
+// its chat column opens.
+class TasksWindowOnScreenTest : public TasksWindowOnTheDesktopTest {
+protected:
+    // Starts the window manager and the application, and waits for the task window and its
+    // accessibility tree; false when either did not come.
+    bool open(TestDesktop& desktop) {
+        if (!desktop.startWindowManager()) return false;
+        window = launchToWindow(desktop, {TARVIK_APP_PROGRAM});
+        if (window.empty() || !desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
+        person.emplace(app.processIdentifier);
+        return eventually([&] { return person->shows(std::string("[b]") + typedTitle); }, 20);
+    }
+
+    // The window's place and size on the screen, from the window manager.
+    std::array<int, 4> frame() const {
+        std::array<int, 4> box{-1, -1, 0, 0};
+        std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box[0], &box[1], &box[2], &box[3]);
+        return box;
+    }
+
+    TestDesktop::Image grab(TestDesktop& desktop) {
+        std::string whyNot;
+        std::optional<TestDesktop::Image> image = desktop.grab(whyNot);
+        EXPECT_TRUE(image) << whyNot;
+        return image ? std::move(*image) : TestDesktop::Image{};
+    }
+
+    // What the application logged so far; a QML warning there is a fault of the window.
+    void expectNoQmlWarning() {
+        log += TestDesktop::readAvailable(app);
+        EXPECT_EQ(log.find(".qml:"), std::string::npos) << log;
+    }
+
+    void quit(TestDesktop& desktop) {
+        expectNoQmlWarning();
+        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+        EXPECT_TRUE(endsCleanly(desktop)) << TestDesktop::readAvailable(app);
+    }
+
+    std::string window;
+    std::optional<AccessiblePerson> person;
+    std::string log;
+};
+
+// Lightness of a pixel, 0 to 255.
+int lightness(const uint8_t* pixel) { return (pixel[0] * 30 + pixel[1] * 59 + pixel[2] * 11) / 100; }
+
+// Where the part `box` (x, y, width, height) of `before` shows in `after`, searched within
+// `reach` pixels left and up and `reach` plus `far` right and down: the offset at which the two
+// differ least.
+std::pair<int, int> foundAt(const TestDesktop::Image& before, const TestDesktop::Image& after, std::array<int, 4> box,
+                            int reach, std::pair<int, int> far) {
+    long best = -1;
+    std::pair<int, int> offset{0, 0};
+    for (int dy = -reach; dy <= reach + far.second; ++dy) {
+        for (int dx = -reach; dx <= reach + far.first; ++dx) {
+            if (box[0] + dx < 0 || box[1] + dy < 0 || box[0] + box[2] + dx > after.width || box[1] + box[3] + dy > after.height)
+                continue;
+            long difference = 0;
+            for (int y = box[1]; y < box[1] + box[3] && (best < 0 || difference < best); ++y)
+                for (int x = box[0]; x < box[0] + box[2]; ++x)
+                    difference += std::abs(lightness(before.at(x, y)) - lightness(after.at(x + dx, y + dy)));
+            if (best < 0 || difference < best) {
+                best = difference;
+                offset = {dx, dy};
+            }
+        }
+    }
+    return offset;
+}
+
+// A row pressed and carried 20 points right and 20 down: its lifted copy is found on the screen
+// where the row was, moved by as much as the pointer, and it keeps following the pointer.
+TEST_F(TasksWindowOnScreenTest, ADraggedRowsLiftedCopyStartsOverTheRowAndFollowsThePointer) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
+    const std::string row = std::string("[b]") + typedTitle;
+    std::optional<std::array<int, 4>> title;
+    // Where it stays once the window has settled.
+    ASSERT_TRUE(eventually([&] {
+        const auto earlier = person->extents(row);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        title = person->extents(row);
+        return title && title == earlier;
+    }, 20)) << person->describe();
+    // Pointer away, so the row shows as it rests.
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "5", "5"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const TestDesktop::Image before = grab(*desktop);
+    // The title's first 160 points: the copy is 2 % larger about its middle, which moves them by
+    // a few points at most.
+    const auto [x, y, width, height] = *title;
+    const std::array<int, 4> face{x, y + 2, std::min(width, 160), std::max(4, height - 4)};
+    const int pressX = x + std::min(width, 160) / 2;
+    const int pressY = y + height / 2;
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(pressX), std::to_string(pressY), "mousedown", "1"}), 0);
+    // In small steps, as a hand moves.
+    std::pair<int, int> at{0, 0};
+    const auto carryTo = [&](int dx, int dy) {
+        for (int step = 1; step <= 5; ++step) {
+            desktop->run({"xdotool", "mousemove", "--sync", std::to_string(pressX + at.first + (dx - at.first) * step / 5),
+                          std::to_string(pressY + at.second + (dy - at.second) * step / 5)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+        at = {dx, dy};
+        // The lift grows in over 0.15 s.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    for (const std::pair<int, int> carried : {std::pair{20, 20}, std::pair{60, 90}}) {
+        SCOPED_TRACE(::testing::PrintToString(carried));
+        carryTo(carried.first, carried.second);
+        const std::pair<int, int> found = foundAt(before, grab(*desktop), face, 30, {320, 200});
+        EXPECT_LE(std::abs(found.first - carried.first), 5) << "the copy is at " << ::testing::PrintToString(found);
+        EXPECT_LE(std::abs(found.second - carried.second), 3) << "the copy is at " << ::testing::PrintToString(found);
+    }
+    ASSERT_EQ(desktop->run({"xdotool", "mouseup", "1"}), 0);
+    quit(*desktop);
+}
+
+// Placed near the screen's right edge, the window grows by the chat column as it opens and stays
+// wholly on its screen: it moves left by as much as it would pass the edge.
+TEST_F(TasksWindowOnScreenTest, OpeningTheChatColumnNearTheScreensRightEdgeKeepsTheWindowOnTheScreen) {
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.screen = "1600x1000"}));
+    fs::create_directories(temp / "config" / "Tarvik");
+    std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasks=@Rect(560 120 996 660)\n";
+    ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
+    const std::array<int, 4> closed = frame();
+    ASSERT_EQ(closed[2], 996) << geometry(window);
+    ASSERT_GT(closed[0] + closed[2] + 340, 1600) << "the window starts near the right edge: " << geometry(window);
+
+    ASSERT_TRUE(person->click("[b]Chat")) << person->describe();
+    std::array<int, 4> opened{};
+    EXPECT_TRUE(eventually([&] { return (opened = frame())[2] == 996 + 340; }, 10)) << geometry(window);
+    // Settled: the window manager has placed it where it was asked to be.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    opened = frame();
+    EXPECT_GE(opened[0], 0) << geometry(window);
+    EXPECT_LE(opened[0] + opened[2], 1600) << "the window passes the screen's right edge: " << geometry(window);
+    EXPECT_EQ(opened[1], closed[1]) << geometry(window);
+    quit(*desktop);
+}
+
+// Rests the pointer on the control `name` until its tooltip shows and answers the tooltip's
+// ground and text, as lightness: the commonest and the farthest from it among the pixels that
+// changed around the control. None when nothing showed.
+std::optional<std::pair<int, int>> tooltipLightness(TestDesktop& desktop, AccessiblePerson& person, const std::string& name) {
+    const std::optional<std::array<int, 4>> box = person.extents(name);
+    if (!box) return std::nullopt;
+    const auto [x, y, width, height] = *box;
+    std::string whyNot;
+    desktop.run({"xdotool", "mousemove", "--sync", "2", "2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::optional<TestDesktop::Image> before = desktop.grab(whyNot);
+    desktop.run({"xdotool", "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2)});
+    // The longest delay of a tooltip is 0.7 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    const std::optional<TestDesktop::Image> after = desktop.grab(whyNot);
+    if (!before || !after) return std::nullopt;
+    std::map<int, int> counts;
+    std::vector<int> changed;
+    for (int row = std::max(0, y - 80); row < std::min(after->height, y + height + 80); ++row) {
+        for (int column = std::max(0, x - 250); column < std::min(after->width, x + width + 250); ++column) {
+            const int now = lightness(after->at(column, row));
+            if (std::abs(now - lightness(before->at(column, row))) < 12) continue;
+            ++counts[now];
+            changed.push_back(now);
+        }
+    }
+    if (changed.size() < 200) return std::nullopt;
+    const int ground = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+    int text = ground;
+    for (const int value : changed)
+        if (std::abs(value - ground) > std::abs(text - ground)) text = value;
+    return std::pair{ground, text};
+}
+
+// The application draws dark whatever the desktop prefers, and so do its tooltips: however the
+// desktop says what it prefers, and when it changes its mind while the application runs.
+// Still light in the running application (a white box with black text over the dark window, while
+// the same tooltip in a view test is dark): switched off until its colours are mended.
+TEST_F(TasksWindowOnScreenTest, DISABLED_TooltipsAreDarkInTheDarkWindowWhateverTheDesktopPrefers) {
+    fs::create_directories(temp / "config" / "Tarvik");
+    std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasksChatColumnOpen=true\n";
+    struct Desktop {
+        const char* name;
+        // The portal's color-scheme; none: no portal, and the toolkit's own light palette decides.
+        std::optional<uint32_t> scheme;
+        std::optional<uint32_t> switchedTo;
+    };
+    const Desktop desktops[] = {
+        {"without a portal", std::nullopt, std::nullopt},
+        {"preferring light", 2, std::nullopt},
+        {"preferring dark", 1, std::nullopt},
+        {"switching to light", 1, 2},
+        {"switching to dark", 2, 1},
+    };
+    for (const Desktop& preference : desktops) {
+        SCOPED_TRACE(preference.name);
+        TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+        std::optional<testing::AppearancePortal> portal;
+        if (preference.scheme) portal.emplace(desktop->sessionBusAddress(), *preference.scheme);
+        ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(eventually([&] { return person->shows("[b]Send message"); }, 20)) << person->describe();
+        if (preference.switchedTo) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            portal->change(*preference.switchedTo);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        for (const char* control : {"[b]Send message", "[b]Hide Sidebar"}) {
+            SCOPED_TRACE(control);
+            const std::optional<std::pair<int, int>> tip = tooltipLightness(*desktop, *person, control);
+            ASSERT_TRUE(tip) << "no tooltip showed: " << person->describe();
+            EXPECT_LT(tip->first, 90) << "the tooltip's ground is light";
+            EXPECT_GT(tip->second, 150) << "its text does not read on it";
+        }
+        quit(*desktop);
+        person.reset();
+    }
 }
 
 }  // namespace

@@ -242,7 +242,8 @@ void TasksWindowController::setChatColumnOpen(bool open) {
     const TasksWindow::Rect frame = viewRect(window_->geometry());
     std::optional<TasksWindow::Rect> visible;
     if (const QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-        visible = viewRect(screen->availableGeometry());
+        // The frame the window manager draws around the window stays on the screen too.
+        visible = viewRect(screen->availableGeometry().marginsRemoved(window_->frameMargins()));
     }
     const QRect target = qRect(open ? TasksWindow::openedFrame(frame, visible, columnWidth_) : TasksWindow::closedFrame(frame, columnWidth_));
     animatingColumn_ = true;

@@ -1007,40 +1007,59 @@ bool writeRgbPng(FILE* output, int width, int height, const std::function<void(i
 
 }  // namespace
 
-bool TestDesktop::screenshot(const std::filesystem::path& file, std::string& whyNot) const {
+std::optional<TestDesktop::Image> TestDesktop::grab(std::string& whyNot) const {
     const XConnection x(display_);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
         xcb_get_image_reply(x.connection,
                             xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, 0, 0, screen->width_in_pixels,
                                           screen->height_in_pixels, ~0u),
                             nullptr),
         &std::free);
     // Xvfb's 24-bit screens come as four bytes a pixel, blue first.
-    if (!image || image->depth != 24 ||
-        xcb_get_image_data_length(image.get()) < static_cast<int>(static_cast<size_t>(width) * height * 4)) {
+    if (!reply || reply->depth != 24 ||
+        xcb_get_image_data_length(reply.get()) < static_cast<int>(static_cast<size_t>(width) * height * 4)) {
         whyNot = "the screen is not a 24-bit image";
-        return false;
+        return std::nullopt;
     }
-    const uint8_t* pixels = xcb_get_image_data(image.get());
+    const uint8_t* pixels = xcb_get_image_data(reply.get());
+    Image image{.width = width, .height = height, .rgb = std::vector<uint8_t>(static_cast<size_t>(width) * height * 3)};
+    for (size_t pixel = 0; pixel < static_cast<size_t>(width) * height; ++pixel) {
+        image.rgb[pixel * 3] = pixels[pixel * 4 + 2];
+        image.rgb[pixel * 3 + 1] = pixels[pixel * 4 + 1];
+        image.rgb[pixel * 3 + 2] = pixels[pixel * 4];
+    }
+    return image;
+}
+
+bool TestDesktop::screenshot(const std::filesystem::path& file, std::string& whyNot) const {
+    const std::optional<Image> image = grab(whyNot);
+    if (!image) return false;
     FILE* output = std::fopen(file.c_str(), "wb");
     if (!output) {
         whyNot = "could not write " + file.string();
         return false;
     }
-    bool written = writeRgbPng(output, width, height, [&](int y, uint8_t* row) {
-        const uint8_t* source = pixels + static_cast<size_t>(y) * width * 4;
-        for (int column = 0; column < width; ++column) {
-            row[column * 3] = source[column * 4 + 2];
-            row[column * 3 + 1] = source[column * 4 + 1];
-            row[column * 3 + 2] = source[column * 4];
-        }
+    bool written = writeRgbPng(output, image->width, image->height, [&](int y, uint8_t* row) {
+        std::copy_n(image->rgb.data() + static_cast<size_t>(y) * image->width * 3, static_cast<size_t>(image->width) * 3, row);
     });
     if (std::fclose(output) != 0) written = false;
     if (!written) whyNot = "could not write " + file.string();
     return written;
+}
+
+bool TestDesktop::startWindowManager() {
+    // Without its compositor, the screen read back is what the windows drew.
+    const Program manager = launch({"xfwm4", "--compositor=off"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitForExit(manager, 0.2).has_value()) return false;
+        // A window manager names its check window on the root window once it manages the screen.
+        if (run({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"}) == 0) return true;
+    }
+    return false;
 }
 
 std::optional<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::find(const std::vector<MenuEntry>& entries,

@@ -152,7 +152,8 @@ public:
     // Throws std::runtime_error when the bus refuses the watcher's name.
     std::unique_ptr<TrayHost> startTrayHost();
 
-    // No window manager runs here; these do its part for a test, on the root window.
+    // Unless a test starts one, no window manager runs here; these do its part for a test, on the
+    // root window.
     // The shown top-level window of a process (by _NET_WM_PID); absent when it has none.
     std::optional<uint32_t> topLevelWindow(pid_t processIdentifier) const;
     // Every shown top-level window of a process, or only those naming the window type `type`
@@ -163,9 +164,22 @@ public:
     bool activate(pid_t processIdentifier) const;
     // Sets _NET_CURRENT_DESKTOP, as a window manager does when the person changes workspace.
     void setCurrentDesktop(uint32_t desktop) const;
+    // The whole screen as it shows.
+    struct Image {
+        int width = 0;
+        int height = 0;
+        // Three bytes a pixel, red first, row after row from the top.
+        std::vector<uint8_t> rgb;
+        const uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+    };
+    // The screen's pixels; none (with the reason in `whyNot`) when the screen cannot be read.
+    std::optional<Image> grab(std::string& whyNot) const;
     // Writes the whole screen as a PNG file; false (with the reason in `whyNot`) when the screen
     // cannot be read or the file not written.
     bool screenshot(const std::filesystem::path& file, std::string& whyNot) const;
+    // Starts a window manager (xfwm4, with its frames and focus, without its compositor) for the
+    // rest of the desktop's life, as on a person's desktop; false when it did not take the screen.
+    bool startWindowManager();
     // Asks a window to close as a window manager does when the person clicks its close button:
     // WM_PROTOCOLS with WM_DELETE_WINDOW.
     void closeWindow(uint32_t window) const;

@@ -150,13 +150,12 @@ Column {
                     text: qsTr("Add App\u2026")
                     Accessible.role: Accessible.ButtonMenu
                     onClicked: addMenu.toggle(() => page.addMenuOpening())
-                    // The settings' pull-down: under the button and ending with it, so it opens
-                    // inside the window, in the window's colours with a divider that shows.
+                    // The settings' pull-down, ending with the button: in the window's colours
+                    // with a divider that shows.
                     ButtonMenu {
                         id: addMenu
                         objectName: "addMenu"
-                        x: addButton.width - width
-                        y: addButton.height
+                        alignsTrailing: true
                         Instantiator {
                             model: page.running
                             delegate: SettingsMenuItem {

@@ -46,18 +46,8 @@ Item {
         objectName: "connectMenu"
         text: "Connect an App \u25be"
         enabled: tab.canConnect
-        onClicked: {
-            if (connectPopup.visible) {
-                connectPopup.close()
-                return
-            }
-            // Below the button where the menu fits, else above it: moved up to fit, it covered
-            // its own button, whose second press then chose the entry under it.
-            const below = mapToItem(null, 0, height).y + connectPopup.gap
-            const room = (Window.window ? Window.window.height : 0) - below - connectPopup.bottomMargin
-            connectPopup.popup(this, 0, connectPopup.implicitHeight <= room ? height + connectPopup.gap
-                                                                           : -connectPopup.implicitHeight - connectPopup.gap)
-        }
+        // The tab shows this button in more than one place: the menu opens from the one pressed.
+        onClicked: connectPopup.toggle(null, this)
     }
     component MoveWarning: RowLayout {
         spacing: 8
@@ -127,10 +117,6 @@ Item {
     ButtonMenu {
         id: connectPopup
         objectName: "connectPopup"
-        // Between the button and the menu, and between the menu and the window's edges.
-        readonly property real gap: 4
-        topMargin: 8
-        bottomMargin: 8
         Instantiator {
             model: tab.menu
             delegate: ConnectMenuItem {

@@ -134,7 +134,6 @@ SettingsForm {
             ButtonMenu {
                 id: clearMenu
                 objectName: "clearMenu"
-                y: clearButton.height
                 Repeater {
                     model: tab.general.clearRanges
                     SettingsMenuItem {
@@ -188,7 +187,6 @@ SettingsForm {
                 ButtonMenu {
                     id: restoreMenu
                     objectName: "restoreMenu"
-                    y: restoreButton.height
                     // Put in their place by hand: a Repeater would add a reloaded list after
                     // "Choose a file…".
                     Instantiator {

@@ -25,7 +25,6 @@ RowLayout {
             // Taken afresh as the menu opens: the published entries date from the last change of
             // the pause, and their wording ("tomorrow", the end of one more hour) from that moment.
             property var entries: []
-            y: picker.height
             onAboutToShow: entries = controls.settings.freshPauseMenu()
             Repeater {
                 model: menu.entries

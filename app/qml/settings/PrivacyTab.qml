@@ -143,10 +143,8 @@ SettingsForm {
                             id: addMenu
                             objectName: "addMenu"
                             // The button stands at the trailing edge: the menu hangs from its right
-                            // end, leftwards, and keeps clear of the window's edges, its corners whole.
-                            x: addButton.width - width
-                            y: addButton.height
-                            margins: 8
+                            // end, leftwards, clear of the window's edges, its corners whole.
+                            alignsTrailing: true
                             Repeater {
                                 model: tab.privacy.addMenu
                                 SettingsMenuItem {

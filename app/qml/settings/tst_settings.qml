@@ -738,9 +738,8 @@ Item {
                 { tag: "connect", tab: connectionsTab, button: "connectMenu", menu: "connectPopup", choice: "Codex" }
             ]
         }
-        // The menu closes on the press of the button that opened it, and stays closed; it still
-        // closes on Escape, on a press elsewhere and on a choice.
-        function test_the_second_press_of_a_pull_down_button_closes_its_menu(data) {
+        // The case's tab and its visible button.
+        function pullDown(data) {
             Appearance.reducedMotion = true
             const properties = data.tab === connectionsTab ? {}
                              : { settings: fakeSettings.createObject(stage), choosers: fakeChoosers.createObject(stage) }
@@ -754,7 +753,47 @@ Item {
                 for (let i = 0; i < item.children.length; ++i) found.push(item.children[i])
             }
             verify(button, data.button)
-            const menu = findChild(view, data.menu)
+            return { view: view, button: button, menu: findChild(view, data.menu) }
+        }
+
+        function test_a_pull_down_at_the_window_s_foot_opens_clear_of_its_button_data() {
+            return test_the_second_press_of_a_pull_down_button_closes_its_menu_data()
+        }
+        // With its button at the window's foot and right edge there is no room below: the menu
+        // opens above, inside the window, and the button's second press closes it unchosen.
+        function test_a_pull_down_at_the_window_s_foot_opens_clear_of_its_button(data) {
+            const shown = pullDown(data)
+            const window = shown.view.Window.window
+            let face = shown.button.mapToItem(null, 0, 0, shown.button.width, shown.button.height)
+            shown.view.x += window.width - 6 - (face.x + face.width)
+            shown.view.y += window.height - 6 - (face.y + face.height)
+            waitForRendering(shown.view)
+            face = shown.button.mapToItem(null, 0, 0, shown.button.width, shown.button.height)
+            mouseClick(shown.button)
+            tryCompare(shown.menu, "opened", true)
+            waitForRendering(shown.menu.contentItem)
+            const box = shown.menu.background.mapToItem(null, 0, 0, shown.menu.background.width, shown.menu.background.height)
+            verify(box.y + box.height <= face.y || box.y >= face.y + face.height,
+                   "the menu " + JSON.stringify(box) + " covers its button " + JSON.stringify(face))
+            verify(box.x >= 0 && box.y >= 0 && box.x + box.width <= window.width && box.y + box.height <= window.height,
+                   "the menu " + JSON.stringify(box) + " leaves the window")
+            let chosen = 0
+            for (let i = 0; i < shown.menu.count; ++i) {
+                const entry = shown.menu.itemAt(i)
+                if (entry && entry.triggered) entry.triggered.connect(() => ++chosen)
+            }
+            mouseClick(shown.button)
+            tryCompare(shown.menu, "visible", false)
+            compare(chosen, 0, "the second press chose an entry")
+        }
+
+        // The menu closes on the press of the button that opened it, and stays closed; it still
+        // closes on Escape, on a press elsewhere and on a choice.
+        function test_the_second_press_of_a_pull_down_button_closes_its_menu(data) {
+            const shown = pullDown(data)
+            const view = shown.view
+            const button = shown.button
+            const menu = shown.menu
             const shows = createTemporaryObject(showsSpy, pullDownCase, { target: menu })
             const open = function () {
                 mouseClick(button)

@@ -270,7 +270,6 @@ Item {
         id: ghostLayer
         anchors.fill: parent
         enabled: false
-        readonly property point origin: home.mapToItem(null, 0, 0)
         Repeater {
             model: home.tasks ? home.tasks.dragGhost : null
             delegate: TodoDragGhost {
@@ -280,8 +279,13 @@ Item {
                 tasks: home.tasks
                 rowModel: model
                 width: home.tasks.dragSource.width
-                x: home.tasks.dragSource.x + home.tasks.dragTranslation.x - ghostLayer.origin.x
-                y: home.tasks.dragSource.y + home.tasks.dragTranslation.y - ghostLayer.origin.y
+                // The drag's frames are the window's: mapped into the layer at each move, as the
+                // page is placed beside the sidebar and under the toolbar only after it is made.
+                motion: ({
+                    place: ghostLayer.mapFromItem(null, home.tasks.dragSource.x + home.tasks.dragTranslation.x,
+                                                  home.tasks.dragSource.y + home.tasks.dragTranslation.y),
+                    landing: home.tasks.dragLanding
+                })
                 isLanding: home.tasks.dragLanding
             }
         }

@@ -9,16 +9,59 @@ Item {
     property var rowModel: null
     property bool isLanding: false
     property bool isLifted: false
+    // The drag as one value, so the place and the landing always come together: `place` is
+    // where the ghost's top-left corner goes (under the pointer while it drags, the row's new
+    // place once it lands) and `landing` whether the row was released.
+    property var motion: ({ place: Qt.point(0, 0), landing: false })
     readonly property bool raised: isLifted && !isLanding
-    readonly property int landingMilliseconds: Style.duration(300)
+    // The landing is a spring of response 0.3 s and damping 0.85: settled to within a thousandth
+    // of its travel after 0.4 s.
+    readonly property real springResponse: 0.3
+    readonly property real springDamping: 0.85
+    readonly property int landingMilliseconds: Style.duration(400)
+
+    // The spring's share of the way after `seconds`: it starts at rest, passes 1 by at most
+    // 0.6 % and comes back to it.
+    function springTravel(seconds) {
+        const natural = 2 * Math.PI / springResponse
+        const decay = springDamping * natural
+        const ringing = natural * Math.sqrt(1 - springDamping * springDamping)
+        return 1 - Math.exp(-decay * seconds) * (Math.cos(ringing * seconds) + decay / ringing * Math.sin(ringing * seconds))
+    }
+    // Where the pointer last had the ghost, where the landing started and how far along it is.
+    property point pointerPlace
+    property point landingFrom
+    property bool gliding: false
+    property real landingSeconds: 0
+    readonly property real travel: landingMilliseconds > 0 ? springTravel(landingSeconds) : 1
+    x: gliding ? landingFrom.x + (motion.place.x - landingFrom.x) * travel : motion.place.x
+    y: gliding ? landingFrom.y + (motion.place.y - landingFrom.y) * travel : motion.place.y
+    Component.onCompleted: { pointerPlace = motion.place; isLifted = true }
+    onMotionChanged: {
+        if (!motion.landing) {
+            // Grabbed again while it landed: it follows the pointer at once.
+            gliding = false
+            landing.stop()
+            pointerPlace = motion.place
+        } else if (!gliding) {
+            landingFrom = pointerPlace
+            gliding = true
+            landing.restart()
+        }
+    }
+    NumberAnimation {
+        id: landing
+        target: ghost
+        property: "landingSeconds"
+        from: 0
+        to: ghost.landingMilliseconds / 1000
+        duration: ghost.landingMilliseconds
+    }
 
     implicitHeight: copy.implicitHeight
     height: implicitHeight
     scale: raised ? 1.02 : 1
     Behavior on scale { NumberAnimation { duration: ghost.isLanding ? ghost.landingMilliseconds : Style.duration(150); easing.type: Easing.OutQuad } }
-    Behavior on x { enabled: ghost.isLanding; NumberAnimation { duration: ghost.landingMilliseconds; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
-    Behavior on y { enabled: ghost.isLanding; NumberAnimation { duration: ghost.landingMilliseconds; easing.type: Easing.OutBack; easing.overshoot: 0.6 } }
-    Component.onCompleted: isLifted = true
 
     // The shadow: black at 0.22, 12 points soft, 6 points down.
     Repeater {

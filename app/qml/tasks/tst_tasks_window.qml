@@ -267,6 +267,51 @@ TestCase {
         compare(w.rig.todoTitles(), [again[1], again[2], again[3], again[0]])
     }
 
+    // The lifted copy starts over the row where the drag began and follows the pointer, wherever
+    // the page stands in the window (beside the sidebar, under the toolbar); released, it glides
+    // to the row's new place without passing it by more than the spring does.
+    function test_theLiftedCopyFollowsThePointer() {
+        const w = makeWindow("welcome", "home")
+        const titles = w.rig.todoTitles()
+        const row = todoRow(w, titles[0])
+        const third = todoRow(w, titles[2])
+        const start = center(row)
+        const origin = row.mapToItem(null, 0, 0)
+        mousePress(stage, start.x, start.y)
+        for (const [dx, dy] of [[6, 8], [20, 20], [45, 70]]) {
+            mouseMove(stage, start.x + dx, start.y + dy, -1, Qt.LeftButton)
+            wait(5)
+            if (dx < 10 && dy < 10) continue
+            const ghost = findChild(w.content, "dragGhost")
+            verify(ghost !== null, "no lifted copy after " + dx + "," + dy)
+            // Its place before its lift (it grows by 2 % about its middle).
+            const place = ghost.parent.mapToItem(null, ghost.x, ghost.y)
+            fuzzyCompare(place.x, origin.x + dx, 1, "the copy's left after " + dx + "," + dy)
+            fuzzyCompare(place.y, origin.y + dy, 1, "the copy's top after " + dx + "," + dy)
+        }
+        const ghost = findChild(w.content, "dragGhost")
+        const target = third.mapToItem(null, 0, third.height * 0.75)
+        mouseMove(stage, start.x, target.y, -1, Qt.LeftButton)
+        const from = ghost.y
+        const motion = Appearance.reducedMotion
+        Appearance.reducedMotion = false
+        try {
+            mouseRelease(stage, start.x, target.y)
+            verify(w.tasks.dragLanding)
+            const to = ghost.motion.place.y
+            verify(Math.abs(to - from) > 10, "the copy glides from " + from + " to " + to)
+            let farthest = 0
+            while (w.tasks.dragLanding) {
+                farthest = Math.max(farthest, (ghost.y - from) / (to - from))
+                wait(5)
+            }
+            verify(farthest > 0.9, "the copy glided only " + farthest + " of the way")
+            verify(farthest < 1.01, "the copy passes its place by " + (farthest - 1) + " of the way")
+        } finally {
+            Appearance.reducedMotion = motion
+        }
+    }
+
     // A long list makes only the rows near its view. A row dragged and then scrolled far out of
     // sight still carries its drag: dropped below the last row, it goes to the end.
     function test_aRowScrolledOutOfSightStillDrops() {
