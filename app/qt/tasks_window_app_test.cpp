@@ -694,7 +694,7 @@ TEST_F(TasksWindowOnScreenTest, ADraggedRowsLiftedCopyStartsOverTheRowAndFollows
         // The lift grows in over 0.15 s.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     };
-    for (const std::pair<int, int> carried : {std::pair{20, 20}, std::pair{60, 90}}) {
+    for (const std::pair<int, int>& carried : {std::pair{20, 20}, std::pair{60, 90}}) {
         SCOPED_TRACE(::testing::PrintToString(carried));
         carryTo(carried.first, carried.second);
         const std::pair<int, int> found = foundAt(before, grab(*desktop), face, 30, {320, 200});
