@@ -359,7 +359,8 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
         ASSERT_TRUE(eventually([&] { return person.shows("[b]Get Started"); }, 30)) << person.describe();
         ASSERT_TRUE(person.press("Get Started"));
         ASSERT_TRUE(eventually([&] { return person.press("With an OpenRouter key"); }, 10)) << person.describe();
-        ASSERT_TRUE(eventually([&] { return person.click("Enter your key"); }, 10)) << person.describe();
+        // The field, named as its heading above it is.
+        ASSERT_TRUE(eventually([&] { return person.click("Enter your key", 1, true); }, 10)) << person.describe();
         ASSERT_TRUE(testing::typeText(openRouterKey));
         ASSERT_TRUE(testing::pressKeys("Return"));
         // Checked against the service and kept, shown only by its end.
