@@ -70,9 +70,9 @@ Item {
     Component {
         id: plainLine
         Item {
-            implicitHeight: text.implicitHeight + 12
+            implicitHeight: plainText.implicitHeight + 12
             Text {
-                id: text
+                id: plainText
                 y: 6
                 width: parent.width
                 text: line.model.lineText
