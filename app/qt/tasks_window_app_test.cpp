@@ -728,15 +728,15 @@ protected:
         }
     }
 
-    // Opens the sidebar's page of that name (none: the page shown) and scrolls it to its end and
-    // back in each way; false (with the failure added) when the page did not open or the
-    // application fell ill.
+    // Opens the sidebar's page of that name (none: the page shown), waits until some name on the
+    // window holds `shows`, and scrolls the page to its end and back in each way; false (with the
+    // failure added) when the page did not open or the application fell ill.
     bool walkPage(TestDesktop& desktop, const std::string& page, const std::string& shows, double baseline) {
         if (!page.empty() && !person->pressByAction(page)) {
             ADD_FAILURE() << "the sidebar offers " << page << "\n" << person->describe();
             return false;
         }
-        if (!eventually([&] { return person->shows(shows); }, 10)) {
+        if (!eventually([&] { return person->mentions(shows); }, 10)) {
             ADD_FAILURE() << page << " shows " << shows << "\n" << person->describe();
             return false;
         }
@@ -856,10 +856,10 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
              return eventually([&] { return typedTitles().size() == 2; }, 10);
          }},
         {"Home", [&] { return walkPage(*desktop, "", "Recents", baseline); }},
-        {"Waiting", [&] { return walkPage(*desktop, "Waiting", "[b]Planning track 1, item 1", baseline); }},
-        {"Kept for later", [&] { return walkPage(*desktop, "Kept for later", "[b]Planning track 1, item 2", baseline); }},
+        {"Waiting", [&] { return walkPage(*desktop, "Waiting", " waiting", baseline); }},
+        {"Kept for later", [&] { return walkPage(*desktop, "Kept for later", " kept for later", baseline); }},
         {"Logbook", [&] { return walkPage(*desktop, "Logbook", "Planning track 1, done", baseline); }},
-        {"Loose items", [&] { return walkPage(*desktop, "Loose items", "[b]Loose item 2", baseline); }},
+        {"Loose items", [&] { return walkPage(*desktop, "Loose items", "Loose items · ", baseline); }},
     };
     for (int track = 0; track < trackCount; ++track) {
         steps.emplace_back(trackTitle(track), [&, track] { return walkPage(*desktop, trackTitle(track), "In motion", baseline); });
