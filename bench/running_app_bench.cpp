@@ -2,11 +2,12 @@
 // a GTK window in front, over a small state (30 rows) and the 2,000-row state. Reported, from
 // /proc/PID/status and smaps_rollup: resident memory, the process's own (anonymous) part and the
 // part mapped from files (libraries and fonts, clean and shared), at idle before any window, with
-// the task window open (a second launch), 5 and 30 s after it closes, and again after a second
-// opening (the tray's "Tasks…") and close; and the processor time over two minutes of idle at the
-// 15-second poll, before any window and once the windows have closed, with the threads that spent
-// it. Goals: idle at most 0.3 % and 60 MB (small state) or 80 MB (2,000 rows); open at most
-// 150 MB; after a close, anonymous memory within 10 MB of idle.
+// the task window open (a second launch), 5 and 30 s after it closes, again after a second
+// opening (the tray's "Tasks…") and close, and after 50 openings and closes in all; and the
+// processor time over two minutes of idle at the 15-second poll, before any window and once the
+// windows have closed, with the threads that spent it. Goals: idle at most 0.3 % and 60 MB (small
+// state) or 80 MB (2,000 rows); open at most 150 MB; after a close, anonymous memory within 10 MB
+// of idle; after the 50th close, within 5 MB of the first close.
 //
 // A second case puts a large window in front (5,000 elements, 50,000 characters) that does not
 // change, and reports the whole process's processor time over two minutes of idle and per poll.
@@ -300,6 +301,9 @@ std::optional<BenchDesktop> startBehindWindow(benchmark::State& state, const std
     return started;
 }
 
+// How many times RunningApplication opens and closes the task window in all.
+constexpr int openingCycles = 50;
+
 void RunningApplication(benchmark::State& state) {
     const auto rows = static_cast<size_t>(state.range(0));
     const int idleSeconds = idleSecondsSetting();
@@ -354,7 +358,8 @@ void RunningApplication(benchmark::State& state) {
         sleep(5);
         report(state, "closed_5s", memoryOf(process));
         sleep(25);
-        report(state, "closed_30s", memoryOf(process));
+        const Memory firstClose = memoryOf(process);
+        report(state, "closed_30s", firstClose);
 
         if (!openFromTray()) {
             state.SkipWithError("the task window did not open from the tray");
@@ -368,6 +373,25 @@ void RunningApplication(benchmark::State& state) {
         sleep(25);
         const Memory closedAgain = memoryOf(process);
         report(state, "closed_again_30s", closedAgain);
+
+        // Opened and closed as through a working day: what each opening keeps adds up.
+        int cycles = 2;
+        for (; cycles < openingCycles; ++cycles) {
+            if (!(cycles % 2 ? openFromTray() : openBySecondLaunch())) break;
+            sleep(1);
+            close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        if (cycles < openingCycles) {
+            state.SkipWithError("the task window did not open again");
+            break;
+        }
+        sleep(30);
+        const Memory afterCycles = memoryOf(process);
+        report(state, "closed_after_" + std::to_string(openingCycles), afterCycles);
+        state.counters["cycles_anon_growth_MB"] = afterCycles.anonymous - firstClose.anonymous;
+        std::fprintf(stderr, "%d openings: anonymous memory %+.1f MB over the first close (load average %.1f)\n", openingCycles,
+                     afterCycles.anonymous - firstClose.anonymous, loadAverage());
 
         const Idle afterClose = idleSpan(process, idleSeconds, "idle after the windows closed");
         report(state, "idle_after_close", memoryOf(process));

@@ -298,17 +298,7 @@ protected:
     // Keeps what a program of the application wrote.
     void collect(const TestDesktop::Program& program) { log += TestDesktop::readAvailable(program); }
 
-    // The lines of the application's output that are QML warnings: a file and line of a QML
-    // document, or the QML console.
-    std::vector<std::string> qmlWarnings() const {
-        std::vector<std::string> found;
-        const std::regex located(R"(\.qml:\d+)");
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            if (std::regex_search(line, located) || line.rfind("qml: ", 0) == 0) found.push_back(line);
-        }
-        return found;
-    }
+    std::vector<std::string> qmlWarnings() const { return testing::qmlWarnings(log); }
 
     TempDataFolder temp;
     fs::path dataFolder;

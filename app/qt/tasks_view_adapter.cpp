@@ -558,7 +558,12 @@ void TasksViewAdapter::setHovered(const QString& id, bool hovering) {
     const std::optional<Uuid> row = uuid(id);
     if (!row) return;
     view_.setHovered(*row, hovering);
-    announcePage();
+    if (hoverAnnouncementQueued_) return;
+    hoverAnnouncementQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        hoverAnnouncementQueued_ = false;
+        announcePage();
+    });
 }
 
 void TasksViewAdapter::setEditing(const QString& id, bool editing) {

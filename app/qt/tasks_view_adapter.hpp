@@ -205,6 +205,9 @@ private:
     std::optional<TarvikState> lastState_;
     // The page's values as last told to the views.
     std::optional<PageValues> announcedPage_;
+    // A hover change is announced on the next turn: rows report it while a list lays them out
+    // or takes them down, and the page's values then changed under the list's own bindings.
+    bool hoverAnnouncementQueued_ = false;
     KeptShelf shelf_;
     // What the page listed at the last publish and what it came from besides the shelf.
     struct Listing {

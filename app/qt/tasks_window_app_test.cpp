@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -94,10 +95,23 @@ protected:
                 {"XDG_CONFIG_HOME", (temp / "config").string()}};
     }
 
+    // Every run of the application wrote no QML warning: each is a view that shows something
+    // wrong or nothing.
+    void TearDown() override {
+        earlierLogs += TestDesktop::writtenSoFar(app);
+        EXPECT_EQ(testing::qmlWarnings(earlierLogs), std::vector<std::string>{});
+    }
+
+    // Starts the application with `arguments`, keeping what an earlier run wrote.
+    void start(TestDesktop& desktop, const std::vector<std::string>& arguments) {
+        earlierLogs += TestDesktop::writtenSoFar(app);
+        app = desktop.launchWithErrors(arguments, environment());
+    }
+
     // Starts the application and waits until it listens on its agent socket, which it does once
     // started; false when it did not within the start limit.
     bool launch(TestDesktop& desktop) {
-        app = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        start(desktop, {TARVIK_APP_PROGRAM});
         return eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30);
     }
 
@@ -105,7 +119,7 @@ protected:
     // `item`; false when the item or the start did not come.
     bool startUnderTray(TestDesktop& desktop) {
         tray = desktop.startTrayHost();
-        app = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        start(desktop, {TARVIK_APP_PROGRAM});
         item = tray->waitForItem();
         return item && eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30);
     }
@@ -137,6 +151,7 @@ protected:
     std::unique_ptr<TestDesktop::TrayHost> tray;
     std::optional<std::string> item;
     TestDesktop::Program app;
+    std::string earlierLogs;
 };
 
 TEST_F(TasksWindowAppTest, OpensWithItsRowsShowsThePauseAndKeepsItsFrameAcrossARestart) {
@@ -243,7 +258,7 @@ protected:
     // Starts `arguments` and waits for the task window, looking often so the wait can be timed;
     // its X id, or "" when none showed.
     std::string launchToWindow(TestDesktop& desktop, const std::vector<std::string>& arguments) {
-        app = desktop.launchWithErrors(arguments, environment());
+        start(desktop, arguments);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string id;
         while ((id = windowID("Home")).empty() && std::chrono::steady_clock::now() < deadline)
@@ -335,7 +350,7 @@ TEST_F(TasksWindowOnTheDesktopTest, ALaunchFromTheDesktopEntryShowsTheTaskWindow
     autostart.setEnabled(true);
     const std::vector<std::string> atLogin = testing::desktopEntryExec(autostart.entryPath());
     ASSERT_EQ(atLogin.back(), "--autostart");
-    app = desktop->launchWithErrors(atLogin, environment());
+    start(*desktop, atLogin);
     const std::optional<std::string> item = tray->waitForItem();
     ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30)) << TestDesktop::readAvailable(app);
@@ -804,6 +819,283 @@ TEST_F(TasksWindowOnScreenTest, DISABLED_TooltipsAreDarkInTheDarkWindowWhateverT
         quit(*desktop);
         person.reset();
     }
+}
+
+// The task window in a person's hands, under a window manager, on a state that has grown: four
+// tracks of 15 open rows and 2 done ones, 300 rows in no track (in motion, waiting on someone,
+// kept for later) and 200 closed over the last two days. Each step is one thing a person does;
+// after each, the window still answers and the application's own memory stays bounded.
+class TasksWindowInAPersonsHandsTest : public TasksWindowAppTest {
+protected:
+    static constexpr int trackCount = 4;
+    // Over what the window open on its home page holds: a page that makes its rows again and
+    // again grows by about 100 MB a second.
+    static constexpr double memoryBoundMegabytes = 150;
+
+    static std::string trackTitle(int track) { return "Planning track " + std::to_string(track + 1); }
+
+    void SetUp() override {
+        TasksWindowAppTest::SetUp();
+        const double now = static_cast<double>(std::time(nullptr));
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.preferences.contactAsk = ContactAskState{.declined = true};
+        state.pendingThreads.clear();
+        state.todoEntries.clear();
+        const auto row = [&](const std::string& title, int number, ThreadStatus status) {
+            PendingThread made = testing::sampleRow(title, status, Date{now - 600 - number * 600.0});
+            made.sourceApp = "Firefox";
+            const WorkState work = number % 3 == 0 ? WorkState::waiting : WorkState::active;
+            made.workPresentation = WorkPresentation({.summary = "Send the revised figures to the finance team",
+                                                     .state = work,
+                                                     .placement = number % 3 == 1 ? WorkPlacement::later : WorkPlacement::current,
+                                                     .whoseMove = work == WorkState::waiting ? std::optional(WhoseMove::someoneElse) : std::nullopt,
+                                                     .blocker = work == WorkState::waiting
+                                                                    ? std::optional(WorkBlocker{.kind = WorkBlockerKind::person, .subject = "Finance team"})
+                                                                    : std::nullopt});
+            if (status == ThreadStatus::resolved) made.closedBy = RowCloseSource::tarvik;
+            state.pendingThreads.push_back(std::move(made));
+            return state.pendingThreads.back().id;
+        };
+        int number = 0;
+        for (int track = 0; track < trackCount; ++track) {
+            std::vector<Uuid> members;
+            for (int open = 0; open < 15; ++open) members.push_back(row(trackTitle(track) + ", item " + std::to_string(open + 1), number++, ThreadStatus::pending));
+            for (int done = 0; done < 2; ++done) members.push_back(row(trackTitle(track) + ", done " + std::to_string(done + 1), number++, ThreadStatus::resolved));
+            state.tracks.push_back(testing::sampleTrack(trackTitle(track), members));
+        }
+        for (int loose = 0; loose < 300; ++loose) row("Loose item " + std::to_string(loose + 1), number++, ThreadStatus::pending);
+        for (int closed = 0; closed < 200; ++closed) row("Closed item " + std::to_string(closed + 1), number++, ThreadStatus::resolved);
+        for (int entry = 0; entry < 40; ++entry) state.todoEntries.push_back({.threadID = state.pendingThreads[entry].id, .addedAt = Date{now}});
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    // The application's own (anonymous) memory in MB.
+    double ownMemory() const {
+        std::ifstream status("/proc/" + std::to_string(app.processIdentifier) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024;
+        }
+        return 0;
+    }
+
+    // Starts a window manager and the application, opens the task window on its home page and
+    // reads it; false when one of them did not come.
+    bool openUnderAWindowManager(TestDesktop& desktop) {
+        windowManager = desktop.launch({"xfwm4"});
+        if (desktop.waitForExit(windowManager, 2).has_value()) return false;
+        if (!launch(desktop)) return false;
+        window = openBySecondLaunch(desktop);
+        if (window.empty() || !desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
+        person.emplace(app.processIdentifier);
+        return eventually([&] { return person->shows(trackTitle(0)); }, 30);
+    }
+
+    // The point at the middle of the page column, on the screen.
+    std::pair<int, int> pageMiddle() const {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        return {x + 252 + (width - 252) / 2, y + height / 2};
+    }
+
+    // Whether the application is well after a step: its memory within the bound over `baseline`,
+    // not growing while it sits, and its window answering a read of its tree.
+    ::testing::AssertionResult well(double baseline, const std::string& step) {
+        const double before = ownMemory();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double after = ownMemory();
+        if (after - baseline > memoryBoundMegabytes || after - before > 20) {
+            return ::testing::AssertionFailure() << step << ": own memory " << before << " then " << after << " MB, "
+                                                 << baseline << " MB at the start";
+        }
+        if (!eventually([&] { return person->shows("Sidebar") || person->shows(trackTitle(0)); }, 10)) {
+            return ::testing::AssertionFailure() << step << ": the window does not answer";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The ways a person moves through a page: the wheel over its rows, the keys, and the
+    // scroll bar at its right edge dragged to its foot and back.
+    enum class Scroll { wheel, keys, scrollBar };
+    void scrollToTheEndAndBack(TestDesktop& desktop, Scroll how) {
+        const auto [x, y] = pageMiddle();
+        const std::string atX = std::to_string(x), atY = std::to_string(y);
+        switch (how) {
+        case Scroll::wheel:
+            desktop.run({"xdotool", "mousemove", "--sync", atX, atY, "click", "--repeat", "60", "--delay", "50", "5"});
+            desktop.run({"xdotool", "click", "--repeat", "60", "--delay", "50", "4"});
+            break;
+        case Scroll::keys:
+            // A click on the page, clear of any row's controls, then the keys a list takes.
+            desktop.run({"xdotool", "mousemove", "--sync", atX, atY, "click", "1"});
+            for (const char* key : {"End", "Home", "Next", "Next", "Next", "Prior", "Prior", "Prior"}) {
+                desktop.run({"xdotool", "key", "--delay", "50", key});
+            }
+            for (int step = 0; step < 30; ++step) desktop.run({"xdotool", "key", "Down"});
+            for (int step = 0; step < 30; ++step) desktop.run({"xdotool", "key", "Up"});
+            break;
+        case Scroll::scrollBar: {
+            int left = 0, top = 0, width = 0, height = 0;
+            std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &left, &top, &width, &height);
+            const std::string edge = std::to_string(left + width - 5);
+            desktop.run({"xdotool", "mousemove", "--sync", edge, std::to_string(top + 90), "mousedown", "1"});
+            for (int step = 1; step <= 12; ++step) {
+                desktop.run({"xdotool", "mousemove", edge, std::to_string(top + 90 + step * (height - 100) / 12)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+            for (int step = 11; step >= 0; --step) {
+                desktop.run({"xdotool", "mousemove", edge, std::to_string(top + 90 + step * (height - 100) / 12)});
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+            desktop.run({"xdotool", "mouseup", "1"});
+            break;
+        }
+        }
+    }
+
+    // Opens the sidebar's page of that name (none: the page shown), waits until some name on the
+    // window holds `shows`, and scrolls the page to its end and back in each way; false (with the
+    // failure added) when the page did not open or the application fell ill.
+    bool walkPage(TestDesktop& desktop, const std::string& page, const std::string& shows, double baseline) {
+        if (!page.empty() && !person->pressByAction(page)) {
+            ADD_FAILURE() << "the sidebar offers " << page << "\n" << person->describe();
+            return false;
+        }
+        if (!eventually([&] { return person->mentions(shows); }, 10)) {
+            ADD_FAILURE() << page << " shows " << shows << "\n" << person->describe();
+            return false;
+        }
+        for (const auto& [how, name] : {std::pair{Scroll::wheel, "wheel"}, std::pair{Scroll::keys, "keys"},
+                                        std::pair{Scroll::scrollBar, "scroll bar"}}) {
+            scrollToTheEndAndBack(desktop, how);
+            const ::testing::AssertionResult result = well(baseline, page + " scrolled by " + name);
+            if (!result) {
+                ADD_FAILURE() << result.message();
+                // A page that runs away is stopped before it takes the machine's memory.
+                desktop.kill(app);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Brings the window to the front through the window manager, as a click on it would.
+    bool activateWindow(TestDesktop& desktop) { return desktop.run({"xdotool", "windowactivate", "--sync", window}) == 0; }
+
+    // Types two tasks into the add field one after the other, as right after the window opened.
+    void addTwoTasks(TestDesktop& desktop, const std::string& first, const std::string& second) {
+        ASSERT_TRUE(activateWindow(desktop));
+        ASSERT_EQ(desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+n"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const std::string& title : {first, second}) {
+            ASSERT_EQ(desktop.run({"xdotool", "type", "--delay", "20", title}), 0);
+            ASSERT_EQ(desktop.run({"xdotool", "key", "Return"}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    // The titles of the typed tasks the state file holds.
+    std::vector<std::string> typedTitles() const {
+        std::vector<std::string> titles;
+        for (const PendingThread& row : LocalStateStore(dataFolder / "state.json").load().pendingThreads) {
+            if (row.isTypedTask()) titles.push_back(row.title);
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    }
+
+    // Ends the application the way a person's logout does.
+    void quit(TestDesktop& desktop) {
+        if (::kill(app.processIdentifier, SIGTERM) == 0) desktop.waitForExit(app, quitSeconds);
+    }
+
+    TestDesktop::Program windowManager;
+    std::string window;
+    std::optional<AccessiblePerson> person;
+};
+
+// A track page with a Logged section, wheeled to its end with the pointer over its rows, once
+// made its lines over and over until the machine ran out of memory.
+TEST_F(TasksWindowInAPersonsHandsTest, ATrackPageWithALoggedSectionScrollsToItsEndAndBack) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openUnderAWindowManager(*desktop)) << TestDesktop::readAvailable(app);
+    const double baseline = ownMemory();
+    EXPECT_TRUE(walkPage(*desktop, trackTitle(0), "In motion", baseline));
+    quit(*desktop);
+}
+
+// Two tasks typed one after the other right after the window opened on its home page are both
+// kept: the window's list, made afresh as it shows, once lost the second.
+TEST_F(TasksWindowInAPersonsHandsTest, TwoTasksTypedRightAfterTheWindowOpensAreBothKept) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openUnderAWindowManager(*desktop)) << TestDesktop::readAvailable(app);
+    addTwoTasks(*desktop, "alpha", "beta");
+    std::vector<std::string> titles;
+    EXPECT_TRUE(eventually([&] { return (titles = typedTitles()).size() == 2; }, 10)) << ::testing::PrintToString(titles);
+    EXPECT_EQ(titles, (std::vector<std::string>{"alpha", "beta"}));
+    quit(*desktop);
+}
+
+// After an add the field has the keys; a click on the page ends its editing, and Ctrl+C then
+// copies the row under the pointer.
+TEST_F(TasksWindowInAPersonsHandsTest, AClickOnThePageAfterAnAddLetsCtrlCCopyTheHoveredRow) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openUnderAWindowManager(*desktop)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(activateWindow(*desktop));
+    ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+n"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "20", "alpha"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Return"}), 0);
+    ASSERT_TRUE(eventually([&] { return typedTitles() == std::vector<std::string>{"alpha"}; }, 10));
+
+    // A click beside the To-do list's heading, then the pointer onto a To-do row.
+    const std::optional<std::array<int, 4>> heading = person->extents("To-do list");
+    ASSERT_TRUE(heading) << person->describe();
+    const std::string copied = "Planning track 1, item 2";
+    ASSERT_TRUE(person->shows("[b]" + copied)) << person->describe();
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string((*heading)[0] + (*heading)[2] + 40),
+                            std::to_string((*heading)[1] + (*heading)[3] / 2), "click", "1"}),
+              0);
+    const std::optional<std::pair<int, int>> row = person->centre("[b]" + copied);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(row->first), std::to_string(row->second)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+c"}), 0);
+    std::string pasted;
+    EXPECT_TRUE(eventually([&] { return (pasted = output("xclip -o -selection clipboard 2>/dev/null")).find(copied) != std::string::npos; }, 10))
+        << pasted;
+    quit(*desktop);
+}
+
+// The whole window walked as a person does right after a launch: two tasks added, then every
+// sidebar page opened and scrolled to its end and back by wheel, keys and scroll bar. Memory stays
+// bounded, the window answers, and the log holds no QML warning (the fixture's check). A new
+// step goes into `steps`.
+TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openUnderAWindowManager(*desktop)) << TestDesktop::readAvailable(app);
+    const double baseline = ownMemory();
+    std::vector<std::pair<std::string, std::function<bool()>>> steps = {
+        {"two tasks added", [&] {
+             addTwoTasks(*desktop, "alpha", "beta");
+             return eventually([&] { return typedTitles().size() == 2; }, 10);
+         }},
+        {"Home", [&] { return walkPage(*desktop, "", "Recents", baseline); }},
+        {"Waiting", [&] { return walkPage(*desktop, "Waiting", " waiting", baseline); }},
+        {"Kept for later", [&] { return walkPage(*desktop, "Kept for later", " kept for later", baseline); }},
+        {"Logbook", [&] { return walkPage(*desktop, "Logbook", "Planning track 1, done", baseline); }},
+        {"Loose items", [&] { return walkPage(*desktop, "Loose items", "Loose items · ", baseline); }},
+    };
+    for (int track = 0; track < trackCount; ++track) {
+        steps.emplace_back(trackTitle(track), [&, track] { return walkPage(*desktop, trackTitle(track), "In motion", baseline); });
+    }
+    for (const auto& [name, step] : steps) {
+        if (!step()) {
+            ADD_FAILURE() << "the walk stopped at: " << name;
+            break;
+        }
+    }
+    EXPECT_EQ(typedTitles(), (std::vector<std::string>{"alpha", "beta"}));
+    quit(*desktop);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <functional>
 #include <thread>
@@ -426,6 +428,10 @@ public:
         std::lock_guard lock(mutex_);
         return std::exchange(unread_, {});
     }
+    std::string whole() {
+        std::lock_guard lock(mutex_);
+        return whole_;
+    }
     // Waits, within the start limit, for a line of its own; false when the pipe ends first.
     bool waitForLine(const std::string& line) {
         std::unique_lock lock(mutex_);
@@ -459,6 +465,7 @@ private:
             (void)!write(STDERR_FILENO, buffer, static_cast<size_t>(count));
             std::lock_guard lock(mutex_);
             unread_.append(buffer, static_cast<size_t>(count));
+            whole_.append(buffer, static_cast<size_t>(count));
             changed_.notify_all();
         }
         std::lock_guard lock(mutex_);
@@ -471,6 +478,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string unread_;
+    // Everything the program wrote, for checks over its whole run.
+    std::string whole_;
     bool ended_ = false;
     std::thread thread_;
 };
@@ -769,6 +778,18 @@ std::string TestDesktop::readAvailable(const Program& program) {
         if (count <= 0) return text;
         text.append(buffer, static_cast<size_t>(count));
     }
+}
+
+std::string TestDesktop::writtenSoFar(const Program& program) { return program.drain ? program.drain->whole() : std::string(); }
+
+std::vector<std::string> qmlWarnings(const std::string& log) {
+    std::vector<std::string> found;
+    const std::regex located(R"(\.qml:\d+)");
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, located) || line.rfind("qml: ", 0) == 0) found.push_back(line);
+    }
+    return found;
 }
 
 namespace {

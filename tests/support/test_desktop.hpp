@@ -94,6 +94,8 @@ public:
     std::optional<int> waitForExit(const Program& program, double seconds);
     // Whatever the program has written since the last call, without waiting.
     static std::string readAvailable(const Program& program);
+    // Everything a program started with its errors has written since it started, read or not.
+    static std::string writtenSoFar(const Program& program);
 
     // A stand-in for the desktop panel's tray host: it owns org.kde.StatusNotifierWatcher on the
     // desktop's session bus, records the items that register with it, and reads and clicks their
@@ -219,6 +221,10 @@ private:
     std::vector<std::pair<int, std::shared_ptr<OutputDrain>>> finishedOutputs_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
 };
+
+// The lines of a program's output that are QML warnings: a file and line of a QML document, or
+// the QML console.
+std::vector<std::string> qmlWarnings(const std::string& log);
 
 }  // namespace tarvik::testing
 

@@ -35,8 +35,16 @@ Rectangle {
         submitting = false
     }
 
-    // Behind the whole box: a click on the plus or the hint is inside and adds nothing.
-    ClickAwayBoundary { anchors.fill: parent; onOutside: box.submit() }
+    // Behind the whole box: a click on the plus or the hint is inside and adds nothing. A click
+    // elsewhere in the window also ends the editing, so the keys go to the window again (Ctrl+C
+    // copies the row under the pointer); a window that only stops being active keeps its field.
+    ClickAwayBoundary {
+        anchors.fill: parent
+        onOutside: {
+            box.submit()
+            if (box.Window.active) field.focus = false
+        }
+    }
     MouseArea { anchors.fill: parent; onClicked: field.forceActiveFocus() }
     SymbolIcon {
         id: plus

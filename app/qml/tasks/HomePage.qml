@@ -61,6 +61,10 @@ Item {
             // the keys through their own controls, not through the list.
             currentIndex: -1
             keyNavigationEnabled: false
+            // A list given another model makes its first row current again: the window's list is
+            // made afresh each time it shows, and the add field then lost the keys at the first
+            // task added, and the second task typed with them.
+            onModelChanged: currentIndex = -1
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: if (home.tasks && home.tasks.dragRowId !== "") home.reportFrames()
             model: home.tasks ? home.tasks.todoLines : null

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tarvik
 
 // One done or stopped row of a track page or the logbook: its status, title (and workstream
@@ -35,12 +36,21 @@ Item {
     HoverHandler { id: hover }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: settled.showMenu()
     }
-    TaskRowMenu {
-        id: menu
-        items: settled.menuItems
-        onChosen: action => settled.menuChosen(action)
+    // Made at the first secondary click, as an open row's: a page holds many settled rows.
+    property Menu rowMenu: null
+    function showMenu() {
+        if (!rowMenu) rowMenu = menuComponent.createObject(settled)
+        rowMenu.popup()
+    }
+    Component {
+        id: menuComponent
+        TaskRowMenu {
+            objectName: "rowMenu"
+            items: settled.menuItems
+            onChosen: action => settled.menuChosen(action)
+        }
     }
 
     SymbolIcon {

@@ -12,24 +12,23 @@ Item {
     // The To-do list of the home page: rows can be dragged and carry the insertion line.
     property bool todo: false
     property bool draggable: false
-    readonly property string kind: model.kind
-    readonly property string rowId: model.rowId
+    // A line whose list is being replaced can be asked for values it no longer has.
+    readonly property string kind: model.kind ?? ""
+    readonly property string rowId: model.rowId ?? ""
     readonly property Item row: loader.item
     // Where the dragged row would land shows above this row.
     readonly property bool showsInsertion: todo && kind === "row" && tasks && tasks.todoInsertionIndex === model.todoPosition
 
     objectName: kind + ":" + model.lineKey
     width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
-    // A settled row after another lies against it: the page's 6 points between lines are taken
-    // back.
-    readonly property real pullUp: kind === "settled" && model.dividerAbove ? 6 : 0
-    implicitHeight: loader.item ? loader.item.implicitHeight - pullUp : 0
+    // A settled row after another lies against it, with no gap between (see TaskPageView).
+    readonly property bool joinsLineAbove: kind === "settled" && model.dividerAbove
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
     height: implicitHeight
     opacity: tasks && tasks.dragRowId !== "" && tasks.dragRowId === rowId && kind === "row" ? (tasks.dragLanding ? 0 : 0.3) : 1
 
     Loader {
         id: loader
-        y: -line.pullUp
         width: parent.width
         sourceComponent: {
             switch (line.kind) {
@@ -70,12 +69,12 @@ Item {
     Component {
         id: plainLine
         Item {
-            implicitHeight: text.implicitHeight + 12
+            implicitHeight: plainText.implicitHeight + 12
             Text {
-                id: text
+                id: plainText
                 y: 6
                 width: parent.width
-                text: line.model.lineText
+                text: line.model.lineText ?? ""
                 wrapMode: Text.Wrap
                 font: line.kind === "completedTrack" ? Style.titleFont : Style.font(13)
                 color: Style.secondaryText

@@ -33,7 +33,10 @@ Item {
             id: list
             objectName: "pageList"
             clip: true
-            spacing: 6
+            // The 6 points between lines are each line's own, above it: a settled row after
+            // another lies against it. A line drawn above its own place, to take the list's
+            // spacing back, made the list make its lines over and over at its end.
+            spacing: 0
             model: page.lines
             topMargin: 14
             bottomMargin: 20
@@ -92,11 +95,13 @@ Item {
                 required property var model
                 required property int index
                 width: list.width
-                implicitHeight: taskLine.implicitHeight
+                readonly property real gapAbove: index === 0 || taskLine.joinsLineAbove ? 0 : 6
+                implicitHeight: taskLine.implicitHeight + gapAbove
                 height: implicitHeight
                 TaskLine {
                     id: taskLine
                     x: 16
+                    y: holder.gapAbove
                     width: holder.width - 32
                     model: holder.model
                     index: holder.index
