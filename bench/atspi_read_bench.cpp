@@ -157,28 +157,6 @@ struct CountedReaders {
     }
 };
 
-// The processes `root` started (WebKit's web process).
-std::vector<pid_t> childrenOf(pid_t root) {
-    std::vector<pid_t> found;
-    if (DIR* directory = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(directory)) {
-            const pid_t process = static_cast<pid_t>(std::atol(entry->d_name));
-            if (process <= 0) continue;
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            const std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const size_t close = text.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream fields(text.substr(close + 2));
-            std::string processState;
-            pid_t parent = 0;
-            fields >> processState >> parent;
-            if (parent == root) found.push_back(process);
-        }
-        ::closedir(directory);
-    }
-    return found;
-}
-
 #ifdef TARVIK_WEBKIT_TEST_WINDOW
 // The poll's read of an unchanged WebKitGTK page of 5,000 paragraphs (WebKit2 4.1) once its first
 // reads are over: in front (argument 0) by the foreground reader, behind (1) by the sweep's. Per
@@ -197,7 +175,7 @@ void pollUnchangedWebKitPage(benchmark::State& state) {
         return;
     }
     std::vector<pid_t> web;
-    for (const pid_t child : childrenOf(window.processIdentifier)) {
+    for (const pid_t child : processFamily(window.processIdentifier)) {
         std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
         std::string name;
         std::getline(comm, name);

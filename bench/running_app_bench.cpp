@@ -477,34 +477,6 @@ private:
     std::thread reader_;
 };
 
-// The processes `root` started, and those they started, with `root` itself: a window's program
-// with its helpers (WebKit's web process), or this bench with its desktop's servers.
-std::vector<pid_t> processFamily(pid_t root) {
-    std::multimap<pid_t, pid_t> children;
-    if (DIR* directory = ::opendir("/proc")) {
-        while (const dirent* entry = ::readdir(directory)) {
-            const pid_t process = static_cast<pid_t>(std::atol(entry->d_name));
-            if (process <= 0) continue;
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            const std::string text((std::istreambuf_iterator<char>(stat)), {});
-            const size_t close = text.rfind(')');
-            if (close == std::string::npos) continue;
-            std::istringstream fields(text.substr(close + 2));
-            std::string state;
-            pid_t parent = 0;
-            fields >> state >> parent;
-            children.emplace(parent, process);
-        }
-        ::closedir(directory);
-    }
-    std::vector<pid_t> family{root};
-    for (size_t index = 0; index < family.size(); ++index) {
-        const auto [first, last] = children.equal_range(family[index]);
-        for (auto child = first; child != last; ++child) family.push_back(child->second);
-    }
-    return family;
-}
-
 std::string commandLineOf(pid_t process) {
     std::ifstream in("/proc/" + std::to_string(process) + "/cmdline");
     std::string text((std::istreambuf_iterator<char>(in)), {});
