@@ -197,6 +197,31 @@ TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAga
 
 // The capture's polls as the application makes them: the engine over the platform's probes and
 // readers, each capture stored.
+// The tree clients a capture's reads make, so a test can count the calls they made.
+class CountedClients {
+public:
+    AccessibilityTreeClientFactory factory() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            clients_.push_back(std::make_shared<AtspiTreeClient>());
+            return clients_.back();
+        };
+    }
+
+    // The calls made since the last count.
+    int64_t takeCalls() {
+        std::lock_guard lock(mutex_);
+        int64_t made = 0;
+        for (const std::shared_ptr<AtspiTreeClient>& client : clients_) made += client->statistics().calls;
+        clients_.clear();
+        return made;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<AtspiTreeClient>> clients_;
+};
+
 class CapturePolls {
 public:
     explicit CapturePolls(AccessibilityTreeClientFactory makeClient = AtspiTreeClient::factory())
@@ -325,23 +350,12 @@ TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
         ASSERT_TRUE(shown);
         const TestDesktop::Program& behind = *shown;
         ASSERT_TRUE(desktop->activate(front.processIdentifier));
-        // The calls of every client the capture's reads made.
-        std::mutex mutex;
-        std::vector<std::shared_ptr<AtspiTreeClient>> clients;
-        CapturePolls polls([&] {
-            std::lock_guard lock(mutex);
-            clients.push_back(std::make_shared<AtspiTreeClient>());
-            return clients.back();
-        });
+        CountedClients clients;
+        CapturePolls polls(clients.factory());
         const auto sweep = [&](int64_t& calls) {
-            {
-                std::lock_guard lock(mutex);
-                clients.clear();
-            }
+            clients.takeCalls();
             std::optional<std::string> captured = polls.sweep(behind.processIdentifier);
-            std::lock_guard lock(mutex);
-            calls = 0;
-            for (const std::shared_ptr<AtspiTreeClient>& client : clients) calls += client->statistics().calls;
+            calls = clients.takeCalls();
             return captured;
         };
         ASSERT_TRUE(polls.poll());
@@ -408,21 +422,9 @@ TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
     ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
     ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
     ASSERT_TRUE(desktop->activate(program.processIdentifier));
-    // The calls of every client the capture's reads made.
-    std::mutex mutex;
-    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
-    CapturePolls polls([&] {
-        std::lock_guard lock(mutex);
-        clients.push_back(std::make_shared<AtspiTreeClient>());
-        return clients.back();
-    });
-    const auto calls = [&] {
-        std::lock_guard lock(mutex);
-        int64_t made = 0;
-        for (const std::shared_ptr<AtspiTreeClient>& client : clients) made += client->statistics().calls;
-        clients.clear();
-        return made;
-    };
+    CountedClients clients;
+    CapturePolls polls(clients.factory());
+    const auto calls = [&] { return clients.takeCalls(); };
     const std::optional<std::string> first = polls.poll();
     ASSERT_TRUE(first) << "the page was not captured";
     EXPECT_TRUE(contains(*first, "Quarterly planning notes")) << *first;
