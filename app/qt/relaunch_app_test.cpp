@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 #include "agent_protocol/agent_socket.hpp"
 #include "backup/backup_catalog.hpp"
@@ -56,12 +58,34 @@ std::string joined(const std::vector<std::string>& names) {
     return all;
 }
 
+// The visible window of that title, or "".
+std::string windowID(const std::string& title) {
+    return output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+}
+
 std::optional<pid_t> windowOwner(const std::string& title) {
-    const std::string id = output("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -1");
+    const std::string id = windowID(title);
     if (id.empty()) return std::nullopt;
     const std::string pid = output("xdotool getwindowpid " + id + " 2>/dev/null");
     if (pid.empty()) return std::nullopt;
     return static_cast<pid_t>(std::stol(pid));
+}
+
+constexpr const char* tasksWindow = "Home";
+constexpr const char* settingsWindow = "Tarvik Settings";
+
+// Which of the task and settings windows the window manager stacks in front; "" while either is
+// not shown. Its stacking list names the windows it manages from the back to the front.
+std::string inFront() {
+    const std::string tasks = windowID(tasksWindow), settings = windowID(settingsWindow);
+    if (tasks.empty() || settings.empty()) return "";
+    const std::string list = output("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> backToFront;
+    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
+        backToFront.push_back(std::stoul(list.substr(at), nullptr, 16));
+    const auto place = [&](const std::string& id) { return std::find(backToFront.begin(), backToFront.end(), std::stoul(id)); };
+    if (place(tasks) == backToFront.end() || place(settings) == backToFront.end()) return "";
+    return place(tasks) > place(settings) ? tasksWindow : settingsWindow;
 }
 
 class RelaunchAppTest : public ::testing::Test {
@@ -94,9 +118,9 @@ protected:
         LocalStateStore(dataFolder / "state.json").save(state);
     }
 
-    // Restores the staged backup through the settings window, as a person does; `reader` reads
-    // the application's windows.
-    void restoreFromSettings(AccessibleReader& reader) {
+    // Asks for a restore of the staged backup through the settings window, as a person does, up
+    // to the question whether to restore; `reader` reads the application's windows.
+    void askToRestore(AccessibleReader& reader) {
         ASSERT_TRUE(eventually([&] { return windowOwner("Tarvik Settings").has_value(); }, 20));
         // It opens on the tab that needs attention (Codex is not ready here).
         ASSERT_TRUE(reader.clickWhenShown("General", 20, true)) << joined(reader.names());
@@ -106,7 +130,34 @@ protected:
         ASSERT_NE(ours, listed.end());
         const std::string label = ours->restoreLabel(calendar::currentTimeZone());
         ASSERT_TRUE(reader.clickWhenShown(label, 10)) << label << joined(reader.names());
+    }
+
+    // Restores the staged backup through the settings window, as a person does.
+    void restoreFromSettings(AccessibleReader& reader) {
+        askToRestore(reader);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(reader.clickWhenShown("Restore", 10, true)) << joined(reader.names());
+    }
+
+    // Opens the task window of the running `app` by a second launch, as a person does; false when
+    // it did not show. A launch that comes while the first copy still starts up is answered once
+    // it has, so it is asked again.
+    bool openTaskWindow(TestDesktop& desktop, const TestDesktop::Program& app) {
+        std::optional<pid_t> owner;
+        for (int attempt = 0; attempt < 4 && !owner; ++attempt) {
+            TestDesktop::Program second = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+            EXPECT_EQ(desktop.waitForExit(second, 20), 0);
+            eventually([&] { return (owner = windowOwner("Home")).has_value(); }, 8);
+        }
+        return owner == std::optional<pid_t>(app.processIdentifier);
+    }
+
+    // The tray's Settings… opens the settings window.
+    static void openSettingsFromTray(TestDesktop::TrayHost& tray, const std::string& item) {
+        const std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray.menu(item);
+        const auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return entry.label == "Settings\u2026"; });
+        ASSERT_NE(settings, menu.end());
+        ASSERT_TRUE(tray.click(item, settings->id));
     }
 
     // The copy the application started again in its place, found by the window it shows.
@@ -151,13 +202,7 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
 
     // The task window, opened by a second launch, shows both rows.
-    std::optional<pid_t> owner;
-    for (int attempt = 0; attempt < 4 && !owner; ++attempt) {
-        TestDesktop::Program second = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-        EXPECT_EQ(desktop->waitForExit(second, 20), 0);
-        eventually([&] { return (owner = windowOwner("Home")).has_value(); }, 8);
-    }
-    ASSERT_EQ(owner, std::optional<pid_t>(app.processIdentifier)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openTaskWindow(*desktop, app)) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AccessibleReader first(app.processIdentifier);
     ASSERT_TRUE(eventually([&] { return first.shows(restoredTitle) && first.shows(laterTitle); }, 20))
@@ -165,11 +210,8 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
 
     // The tray's Settings… opens the settings window; its General tab restores the backup. The
     // pointer clicks where Qt's own buttons do not take an assistive press.
-    const std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
-    const auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return entry.label == "Settings\u2026"; });
-    ASSERT_NE(settings, menu.end());
-    ASSERT_TRUE(tray->click(*item, settings->id));
-    restoreFromSettings(first);
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(*tray, *item));
+    ASSERT_NO_FATAL_FAILURE(restoreFromSettings(first));
 
     // The running copy quits on its own; a new one brings the task window back with the backup's rows.
     ASSERT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
@@ -184,6 +226,60 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     EXPECT_EQ(restored.pendingThreads[0].title, restoredTitle);
     stop(*relaunched);
 }
+
+// How the task and settings windows stand when a restore is confirmed.
+struct StandingOrder {
+    const char* name;
+    // The window raised over the other just before, while the settings window keeps the keys;
+    // none: as the restore leaves them, the settings window in front.
+    std::optional<std::string> raised;
+    std::string front;
+};
+
+class RelaunchOrderTest : public RelaunchAppTest, public ::testing::WithParamInterface<StandingOrder> {};
+
+// Both windows come back after the relaunch, the one that stood in front in front again: the
+// order is the window manager's stacking, not which window had the keys.
+TEST_P(RelaunchOrderTest, TheTwoOpenWindowsComeBackInTheOrderTheyStood) {
+    const StandingOrder& order = GetParam();
+    stage(true);
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(desktop->startWindowManager());
+    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+    const std::optional<std::string> item = tray->waitForItem();
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
+    ASSERT_TRUE(openTaskWindow(*desktop, app)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    AccessibleReader reader(app.processIdentifier);
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(*tray, *item));
+    ASSERT_NO_FATAL_FAILURE(askToRestore(reader));
+
+    if (order.raised) {
+        ASSERT_EQ(desktop->run({"xdotool", "windowraise", windowID(*order.raised)}), 0);
+    }
+    std::string front;
+    ASSERT_TRUE(eventually([&] { return (front = inFront()) == order.front; }, 10)) << front;
+    ASSERT_EQ(output("xdotool getwindowfocus"), windowID(settingsWindow)) << "the settings window has the keys";
+    // Restore is pressed through the accessibility bus: a click would bring its window forward.
+    ASSERT_TRUE(reader.pressWhenShown("Restore", 10, true)) << joined(reader.names());
+
+    ASSERT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
+    const std::optional<pid_t> relaunched = relaunchedCopy(tasksWindow, app.processIdentifier);
+    ASSERT_TRUE(relaunched) << "the task window is back";
+    EXPECT_TRUE(eventually([&] { return windowOwner(settingsWindow) == relaunched; }, 30)) << "the settings window is back";
+    // Settled: both shown and brought forward in their turn.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(inFront(), order.front);
+    stop(*relaunched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, RelaunchOrderTest,
+    ::testing::Values(StandingOrder{"SettingsInFront", std::nullopt, settingsWindow},
+                      StandingOrder{"TasksRaisedOverTheFocusedSettings", tasksWindow, tasksWindow}),
+    [](const ::testing::TestParamInfo<StandingOrder>& info) { return std::string(info.param.name); });
 
 // A restore chosen while setup still asks after the assistant: the quit that relaunches lets go
 // of everything while that check runs on; the check's task, resumed afterwards, hands its next
@@ -204,7 +300,7 @@ TEST_F(RelaunchAppTest, ARestoreDuringSetupRelaunchesWhileTheAssistantCheckRuns)
     // Settings… from setup, then the restore, while the check runs. The quit waits for the
     // pending saves (at most 5 seconds) and for the check, which ends at its own limits.
     ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
-    restoreFromSettings(setup);
+    ASSERT_NO_FATAL_FAILURE(restoreFromSettings(setup));
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(desktop->waitForExit(app, 30), 0) << TestDesktop::readAvailable(app);
     RecordProperty("relaunchingQuitSeconds",

@@ -69,6 +69,21 @@ std::string windowID(const std::string& title) {
 
 std::string geometry(const std::string& id) { return output("xdotool getwindowgeometry --shell " + id + " | grep -v SCREEN"); }
 
+// A window's place and size on the screen, from the window manager: x, y, width, height.
+std::array<int, 4> frameOf(const std::string& id) {
+    std::array<int, 4> box{-1, -1, 0, 0};
+    std::sscanf(geometry(id).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box[0], &box[1], &box[2], &box[3]);
+    return box;
+}
+
+// The screen as it shows; an empty image, with the failure added, when it cannot be read.
+TestDesktop::Image grab(TestDesktop& desktop) {
+    std::string whyNot;
+    std::optional<TestDesktop::Image> image = desktop.grab(whyNot);
+    EXPECT_TRUE(image) << whyNot;
+    return image ? std::move(*image) : TestDesktop::Image{};
+}
+
 using MenuEntry = TestDesktop::TrayHost::MenuEntry;
 
 class TasksWindowAppTest : public ::testing::Test {
@@ -614,20 +629,6 @@ protected:
         return eventually([&] { return person->shows(std::string("[b]") + typedTitle); }, 20);
     }
 
-    // The window's place and size on the screen, from the window manager.
-    std::array<int, 4> frame() const {
-        std::array<int, 4> box{-1, -1, 0, 0};
-        std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &box[0], &box[1], &box[2], &box[3]);
-        return box;
-    }
-
-    TestDesktop::Image grab(TestDesktop& desktop) {
-        std::string whyNot;
-        std::optional<TestDesktop::Image> image = desktop.grab(whyNot);
-        EXPECT_TRUE(image) << whyNot;
-        return image ? std::move(*image) : TestDesktop::Image{};
-    }
-
     // What the application logged so far; a QML warning there is a fault of the window.
     void expectNoQmlWarning() {
         log += TestDesktop::readAvailable(app);
@@ -672,37 +673,34 @@ std::pair<int, int> foundAt(const TestDesktop::Image& before, const TestDesktop:
     return offset;
 }
 
-// A row pressed and carried 20 points right and 20 down: its lifted copy is found on the screen
-// where the row was, moved by as much as the pointer, and it keeps following the pointer.
-TEST_F(TasksWindowOnScreenTest, ADraggedRowsLiftedCopyStartsOverTheRowAndFollowsThePointer) {
-    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
-    const std::string row = std::string("[b]") + typedTitle;
+// Presses the row whose title is named `row` and carries it 20 points right and 20 down, then on,
+// in small steps as a hand moves: its lifted copy is found on the screen where the row was,
+// moved by as much as the pointer, each time. Then lets it go.
+void expectTheLiftedCopyFollowsThePointer(TestDesktop& desktop, AccessiblePerson& person, const std::string& row) {
     std::optional<std::array<int, 4>> title;
     // Where it stays once the window has settled.
     ASSERT_TRUE(eventually([&] {
-        const auto earlier = person->extents(row);
+        const auto earlier = person.extents(row);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        title = person->extents(row);
+        title = person.extents(row);
         return title && title == earlier;
-    }, 20)) << person->describe();
+    }, 20)) << person.describe();
     // Pointer away, so the row shows as it rests.
-    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "5", "5"}), 0);
+    ASSERT_EQ(desktop.run({"xdotool", "mousemove", "--sync", "5", "5"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const TestDesktop::Image before = grab(*desktop);
+    const TestDesktop::Image before = grab(desktop);
     // The title's first 160 points: the copy is 2 % larger about its middle, which moves them by
     // a few points at most.
     const auto [x, y, width, height] = *title;
     const std::array<int, 4> face{x, y + 2, std::min(width, 160), std::max(4, height - 4)};
     const int pressX = x + std::min(width, 160) / 2;
     const int pressY = y + height / 2;
-    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(pressX), std::to_string(pressY), "mousedown", "1"}), 0);
-    // In small steps, as a hand moves.
+    ASSERT_EQ(desktop.run({"xdotool", "mousemove", "--sync", std::to_string(pressX), std::to_string(pressY), "mousedown", "1"}), 0);
     std::pair<int, int> at{0, 0};
     const auto carryTo = [&](int dx, int dy) {
         for (int step = 1; step <= 5; ++step) {
-            desktop->run({"xdotool", "mousemove", "--sync", std::to_string(pressX + at.first + (dx - at.first) * step / 5),
-                          std::to_string(pressY + at.second + (dy - at.second) * step / 5)});
+            desktop.run({"xdotool", "mousemove", "--sync", std::to_string(pressX + at.first + (dx - at.first) * step / 5),
+                         std::to_string(pressY + at.second + (dy - at.second) * step / 5)});
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         }
         at = {dx, dy};
@@ -712,12 +710,38 @@ TEST_F(TasksWindowOnScreenTest, ADraggedRowsLiftedCopyStartsOverTheRowAndFollows
     for (const std::pair<int, int>& carried : {std::pair{20, 20}, std::pair{60, 90}}) {
         SCOPED_TRACE(::testing::PrintToString(carried));
         carryTo(carried.first, carried.second);
-        const std::pair<int, int> found = foundAt(before, grab(*desktop), face, 30, {320, 200});
+        const std::pair<int, int> found = foundAt(before, grab(desktop), face, 30, {320, 200});
         EXPECT_LE(std::abs(found.first - carried.first), 5) << "the copy is at " << ::testing::PrintToString(found);
         EXPECT_LE(std::abs(found.second - carried.second), 3) << "the copy is at " << ::testing::PrintToString(found);
     }
-    ASSERT_EQ(desktop->run({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(desktop.run({"xdotool", "mouseup", "1"}), 0);
+}
+
+// A row pressed and carried 20 points right and 20 down: its lifted copy is found on the screen
+// where the row was, moved by as much as the pointer, and it keeps following the pointer.
+TEST_F(TasksWindowOnScreenTest, ADraggedRowsLiftedCopyStartsOverTheRowAndFollowsThePointer) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
+    expectTheLiftedCopyFollowsThePointer(*desktop, *person, std::string("[b]") + typedTitle);
     quit(*desktop);
+}
+
+// Opens the chat column of the task window `window`, which stands so near the right edge of the
+// screen, `screenWidth` wide, that the column would pass it: the window grows by the column and
+// stays wholly on its screen at the same height (it moves left by as much as it would pass).
+void expectTheChatColumnOpensOnTheScreen(AccessiblePerson& person, const std::string& window, int screenWidth) {
+    constexpr int column = 340;
+    const std::array<int, 4> closed = frameOf(window);
+    ASSERT_GT(closed[0] + closed[2] + column, screenWidth) << "the window starts near the right edge: " << geometry(window);
+    ASSERT_TRUE(person.click("[b]Chat")) << person.describe();
+    std::array<int, 4> opened{};
+    EXPECT_TRUE(eventually([&] { return (opened = frameOf(window))[2] == closed[2] + column; }, 10)) << geometry(window);
+    // Settled: the window manager has placed it where it was asked to be.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    opened = frameOf(window);
+    EXPECT_GE(opened[0], 0) << geometry(window);
+    EXPECT_LE(opened[0] + opened[2], screenWidth) << "the window passes the screen's right edge: " << geometry(window);
+    EXPECT_EQ(opened[1], closed[1]) << geometry(window);
 }
 
 // Placed near the screen's right edge, the window grows by the chat column as it opens and stays
@@ -727,19 +751,8 @@ TEST_F(TasksWindowOnScreenTest, OpeningTheChatColumnNearTheScreensRightEdgeKeeps
     fs::create_directories(temp / "config" / "Tarvik");
     std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasks=@Rect(560 120 996 660)\n";
     ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
-    const std::array<int, 4> closed = frame();
-    ASSERT_EQ(closed[2], 996) << geometry(window);
-    ASSERT_GT(closed[0] + closed[2] + 340, 1600) << "the window starts near the right edge: " << geometry(window);
-
-    ASSERT_TRUE(person->click("[b]Chat")) << person->describe();
-    std::array<int, 4> opened{};
-    EXPECT_TRUE(eventually([&] { return (opened = frame())[2] == 996 + 340; }, 10)) << geometry(window);
-    // Settled: the window manager has placed it where it was asked to be.
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    opened = frame();
-    EXPECT_GE(opened[0], 0) << geometry(window);
-    EXPECT_LE(opened[0] + opened[2], 1600) << "the window passes the screen's right edge: " << geometry(window);
-    EXPECT_EQ(opened[1], closed[1]) << geometry(window);
+    ASSERT_EQ(frameOf(window)[2], 996) << geometry(window);
+    expectTheChatColumnOpensOnTheScreen(*person, window, 1600);
     quit(*desktop);
 }
 
@@ -881,9 +894,7 @@ protected:
     // Starts a window manager and the application, opens the task window on its home page and
     // reads it; false when one of them did not come.
     bool openUnderAWindowManager(TestDesktop& desktop) {
-        windowManager = desktop.launch({"xfwm4"});
-        if (desktop.waitForExit(windowManager, 2).has_value()) return false;
-        if (!launch(desktop)) return false;
+        if (!desktop.startWindowManager() || !launch(desktop)) return false;
         window = openBySecondLaunch(desktop);
         if (window.empty() || !desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
         person.emplace(app.processIdentifier);
@@ -892,8 +903,7 @@ protected:
 
     // The point at the middle of the page column, on the screen.
     std::pair<int, int> pageMiddle() const {
-        int x = 0, y = 0, width = 0, height = 0;
-        std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height);
+        const auto [x, y, width, height] = frameOf(window);
         return {x + 252 + (width - 252) / 2, y + height / 2};
     }
 
@@ -934,8 +944,7 @@ protected:
             for (int step = 0; step < 30; ++step) desktop.run({"xdotool", "key", "Up"});
             break;
         case Scroll::scrollBar: {
-            int left = 0, top = 0, width = 0, height = 0;
-            std::sscanf(geometry(window).c_str(), "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &left, &top, &width, &height);
+            const auto [left, top, width, height] = frameOf(window);
             const std::string edge = std::to_string(left + width - 5);
             desktop.run({"xdotool", "mousemove", "--sync", edge, std::to_string(top + 90), "mousedown", "1"});
             for (int step = 1; step <= 12; ++step) {
@@ -978,6 +987,32 @@ protected:
         return true;
     }
 
+    // Whether the application is well after `step` (see well()); false, with the failure added,
+    // when it is not or the step added a failure of its own.
+    bool stillWell(double baseline, const std::string& step) {
+        const ::testing::AssertionResult result = well(baseline, step);
+        if (!result) ADD_FAILURE() << result.message();
+        return result && !HasFailure();
+    }
+
+    // Presses the menu button `button` with the pointer: its menu opens, showing `entry`; a second
+    // press closes it, not taken by an entry of the menu under the pointer.
+    bool pressedTwice(const std::string& button, const std::string& entry, double baseline) {
+        if (!person->press(button)) {
+            ADD_FAILURE() << "the window shows " << button << "\n" << person->describe();
+            return false;
+        }
+        if (!eventually([&] { return person->mentions(entry); }, 10)) {
+            ADD_FAILURE() << button << " opens its menu\n" << person->describe();
+            return false;
+        }
+        if (!person->press(button) || !eventually([&] { return !person->mentions(entry); }, 10)) {
+            ADD_FAILURE() << "a second press on " << button << " closes its menu\n" << person->describe();
+            return false;
+        }
+        return stillWell(baseline, button + " pressed twice");
+    }
+
     // Brings the window to the front through the window manager, as a click on it would.
     bool activateWindow(TestDesktop& desktop) { return desktop.run({"xdotool", "windowactivate", "--sync", window}) == 0; }
 
@@ -1008,7 +1043,6 @@ protected:
         if (::kill(app.processIdentifier, SIGTERM) == 0) desktop.waitForExit(app, quitSeconds);
     }
 
-    TestDesktop::Program windowManager;
     std::string window;
     std::optional<AccessiblePerson> person;
 };
@@ -1066,10 +1100,11 @@ TEST_F(TasksWindowInAPersonsHandsTest, AClickOnThePageAfterAnAddLetsCtrlCCopyThe
     quit(*desktop);
 }
 
-// The whole window walked as a person does right after a launch: two tasks added, then every
-// sidebar page opened and scrolled to its end and back by wheel, keys and scroll bar. Memory stays
-// bounded, the window answers, and the log holds no QML warning (the fixture's check). A new
-// step goes into `steps`.
+// The whole window walked as a person does right after a launch: two tasks added; every sidebar
+// page opened and scrolled to its end and back by wheel, keys and scroll bar; on the home page a
+// row dragged, each menu button pressed twice and a tooltip shown; the chat opened with the
+// window near the screen's right edge. Memory stays bounded, the window answers, and the log
+// holds no QML warning (the fixture's check). A new step goes into `steps`.
 TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     ASSERT_TRUE(openUnderAWindowManager(*desktop)) << TestDesktop::readAvailable(app);
@@ -1080,6 +1115,34 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
              return eventually([&] { return typedTitles().size() == 2; }, 10);
          }},
         {"Home", [&] { return walkPage(*desktop, "", "Recents", baseline); }},
+        {"a row dragged", [&] {
+             expectTheLiftedCopyFollowsThePointer(*desktop, *person, "[b]Planning track 1, item 2");
+             return stillWell(baseline, "a row dragged");
+         }},
+        {"each menu button pressed twice", [&] {
+             return pressedTwice("Main Menu", "Quit Tarvik", baseline) &&
+                    pressedTwice("Updates every 10 min", "Tarvik waits to see the whole picture", baseline);
+         }},
+        {"a tooltip shown", [&] {
+             // Rested on until its tooltip shows on the screen, which a screen reader reads too.
+             if (!tooltipLightness(*desktop, *person, "[b]Settings")) ADD_FAILURE() << "no tooltip showed over Settings";
+             EXPECT_TRUE(eventually([&] { return person->shows("Open settings"); }, 5)) << person->describe();
+             return stillWell(baseline, "a tooltip shown");
+         }},
+        {"the chat opened at the screen's right edge", [&] {
+             // Narrow enough for the column to fit the screen, and so near its right edge that
+             // the column would pass it.
+             int screenWidth = 0, screenHeight = 0;
+             std::sscanf(output("xdotool getdisplaygeometry").c_str(), "%d %d", &screenWidth, &screenHeight);
+             const std::array<int, 4> frame = frameOf(window);
+             desktop->run({"xdotool", "windowsize", "--sync", window, "860", std::to_string(frame[3]), "windowmove", "--sync",
+                           window, std::to_string(screenWidth - 860 - 100), std::to_string(frame[1])});
+             expectTheChatColumnOpensOnTheScreen(*person, window, screenWidth);
+             // Closed again, the window narrows back by the column.
+             EXPECT_TRUE(person->click("[b]Chat")) << person->describe();
+             EXPECT_TRUE(eventually([&] { return frameOf(window)[2] == 860; }, 10)) << geometry(window);
+             return stillWell(baseline, "the chat opened at the screen's right edge");
+         }},
         {"Waiting", [&] { return walkPage(*desktop, "Waiting", " waiting", baseline); }},
         {"Kept for later", [&] { return walkPage(*desktop, "Kept for later", " kept for later", baseline); }},
         {"Logbook", [&] { return walkPage(*desktop, "Logbook", "Planning track 1, done", baseline); }},
