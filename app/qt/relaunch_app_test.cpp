@@ -234,6 +234,7 @@ struct StandingOrder {
     // none: as the restore leaves them, the settings window in front.
     std::optional<std::string> raised;
     std::string front;
+    friend void PrintTo(const StandingOrder& order, std::ostream* stream) { *stream << order.name; }
 };
 
 class RelaunchOrderTest : public RelaunchAppTest, public ::testing::WithParamInterface<StandingOrder> {};
@@ -256,8 +257,11 @@ TEST_P(RelaunchOrderTest, TheTwoOpenWindowsComeBackInTheOrderTheyStood) {
     ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(*tray, *item));
     ASSERT_NO_FATAL_FAILURE(askToRestore(reader));
 
+    // Raised, a window takes the keys from the window manager; they are given back without a raise.
     if (order.raised) {
         ASSERT_EQ(desktop->run({"xdotool", "windowraise", windowID(*order.raised)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(desktop->run({"xdotool", "windowfocus", "--sync", windowID(settingsWindow)}), 0);
     }
     std::string front;
     ASSERT_TRUE(eventually([&] { return (front = inFront()) == order.front; }, 10)) << front;
