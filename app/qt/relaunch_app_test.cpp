@@ -139,10 +139,10 @@ protected:
         ASSERT_TRUE(reader.clickWhenShown("Restore", 10, true)) << joined(reader.names());
     }
 
-    // Opens the task window of the running `app` by a second launch, as a person does; false when
-    // it did not show. A launch that comes while the first copy still starts up is answered once
-    // it has, so it is asked again.
-    bool openTaskWindow(TestDesktop& desktop, const TestDesktop::Program& app) {
+    // Opens the task window of the running application by a second launch, as a person does;
+    // false when it did not show. A launch that comes while the first copy still starts up is
+    // answered once it has, so it is asked again.
+    bool openTaskWindow(TestDesktop& desktop) {
         std::optional<pid_t> owner;
         for (int attempt = 0; attempt < 4 && !owner; ++attempt) {
             TestDesktop::Program second = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
@@ -152,12 +152,23 @@ protected:
         return owner == std::optional<pid_t>(app.processIdentifier);
     }
 
+    // Starts the application under a tray host and opens its task window by a second launch.
+    void startWithTaskWindow(TestDesktop& desktop) {
+        tray = desktop.startTrayHost();
+        app = desktop.launchWithErrors({TARVIK_APP_PROGRAM}, environment());
+        item = tray->waitForItem();
+        ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
+        ASSERT_TRUE(openTaskWindow(desktop)) << TestDesktop::readAvailable(app);
+        ASSERT_TRUE(desktop.waitForAccessibleApplication(app.processIdentifier));
+    }
+
     // The tray's Settings… opens the settings window.
-    static void openSettingsFromTray(TestDesktop::TrayHost& tray, const std::string& item) {
-        const std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray.menu(item);
+    void openSettingsFromTray() {
+        const std::vector<TestDesktop::TrayHost::MenuEntry> menu = tray->menu(*item);
         const auto settings = std::find_if(menu.begin(), menu.end(), [](const auto& entry) { return entry.label == "Settings\u2026"; });
         ASSERT_NE(settings, menu.end());
-        ASSERT_TRUE(tray.click(item, settings->id));
+        ASSERT_TRUE(tray->click(*item, settings->id));
     }
 
     // The copy the application started again in its place, found by the window it shows.
@@ -190,27 +201,23 @@ protected:
     TempDataFolder temp;
     fs::path dataFolder;
     fs::path backup;
+    std::unique_ptr<TestDesktop::TrayHost> tray;
+    std::optional<std::string> item;
+    TestDesktop::Program app;
 };
 
 TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     stage(true);
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-    const std::optional<std::string> item = tray->waitForItem();
-    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
-    ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
-
     // The task window, opened by a second launch, shows both rows.
-    ASSERT_TRUE(openTaskWindow(*desktop, app)) << TestDesktop::readAvailable(app);
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    ASSERT_NO_FATAL_FAILURE(startWithTaskWindow(*desktop));
     AccessibleReader first(app.processIdentifier);
     ASSERT_TRUE(eventually([&] { return first.shows(restoredTitle) && first.shows(laterTitle); }, 20))
         << joined(first.names());
 
     // The tray's Settings… opens the settings window; its General tab restores the backup. The
     // pointer clicks where Qt's own buttons do not take an assistive press.
-    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(*tray, *item));
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     ASSERT_NO_FATAL_FAILURE(restoreFromSettings(first));
 
     // The running copy quits on its own; a new one brings the task window back with the backup's rows.
@@ -246,15 +253,9 @@ TEST_P(RelaunchOrderTest, TheTwoOpenWindowsComeBackInTheOrderTheyStood) {
     stage(true);
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     ASSERT_TRUE(desktop->startWindowManager());
-    std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment());
-    const std::optional<std::string> item = tray->waitForItem();
-    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
-    ASSERT_TRUE(eventually([&] { return fs::is_socket(AgentSocket::path(dataFolder)); }, 30));
-    ASSERT_TRUE(openTaskWindow(*desktop, app)) << TestDesktop::readAvailable(app);
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+    ASSERT_NO_FATAL_FAILURE(startWithTaskWindow(*desktop));
     AccessibleReader reader(app.processIdentifier);
-    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray(*tray, *item));
+    ASSERT_NO_FATAL_FAILURE(openSettingsFromTray());
     ASSERT_NO_FATAL_FAILURE(askToRestore(reader));
 
     // Raised, a window takes the keys from the window manager; they are given back without a raise.
@@ -295,7 +296,7 @@ TEST_F(RelaunchAppTest, ARestoreDuringSetupRelaunchesWhileTheAssistantCheckRuns)
     testing::FakeCodex codex{temp / "codex-bin"};
     codex.behave({{"loginDelay", 4}, {"appServer", {{"silent", true}}}});
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment(codex.executable().string()));
+    app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment(codex.executable().string()));
     ASSERT_TRUE(desktop->waitForWindow("^Set up Tarvik$")) << TestDesktop::readAvailable(app);
     ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
     AccessibleReader setup(app.processIdentifier);

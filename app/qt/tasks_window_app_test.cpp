@@ -996,21 +996,29 @@ protected:
     }
 
     // Presses the menu button `button` with the pointer: its menu opens, showing `entry`; a second
-    // press closes it, not taken by an entry of the menu under the pointer.
-    bool pressedTwice(const std::string& button, const std::string& entry, double baseline) {
-        if (!person->press(button)) {
+    // press at the same place closes it, and it stays closed.
+    bool pressedTwice(TestDesktop& desktop, const std::string& button, const std::string& entry) {
+        const std::optional<std::pair<int, int>> at = person->centre("[b]" + button);
+        if (!at) {
             ADD_FAILURE() << "the window shows " << button << "\n" << person->describe();
             return false;
         }
-        if (!eventually([&] { return person->mentions(entry); }, 10)) {
+        // Without --sync, which waits for a move that never comes when the pointer is there already.
+        const auto press = [&] {
+            return desktop.run({"xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"}) == 0;
+        };
+        if (!press() || !eventually([&] { return person->mentions(entry); }, 10)) {
             ADD_FAILURE() << button << " opens its menu\n" << person->describe();
             return false;
         }
-        if (!person->press(button) || !eventually([&] { return !person->mentions(entry); }, 10)) {
+        // A menu closed by the press and opened again by the click is back by the first look.
+        const bool pressedAgain = press();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!pressedAgain || !eventually([&] { return !person->mentions(entry); }, 10)) {
             ADD_FAILURE() << "a second press on " << button << " closes its menu\n" << person->describe();
             return false;
         }
-        return stillWell(baseline, button + " pressed twice");
+        return true;
     }
 
     // Brings the window to the front through the window manager, as a click on it would.
@@ -1111,20 +1119,22 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
     const double baseline = ownMemory();
     std::vector<std::pair<std::string, std::function<bool()>>> steps = {
         {"two tasks added", [&] {
-             addTwoTasks(*desktop, "alpha", "beta");
+             addTwoTasks(*desktop, typedTitle, secondTitle);
              return eventually([&] { return typedTitles().size() == 2; }, 10);
          }},
         {"Home", [&] { return walkPage(*desktop, "", "Recents", baseline); }},
         {"a row dragged", [&] {
-             expectTheLiftedCopyFollowsThePointer(*desktop, *person, "[b]Planning track 1, item 2");
+             expectTheLiftedCopyFollowsThePointer(*desktop, *person, std::string("[b]") + typedTitle);
              return stillWell(baseline, "a row dragged");
          }},
         {"each menu button pressed twice", [&] {
-             return pressedTwice("Main Menu", "Quit Tarvik", baseline) &&
-                    pressedTwice("Updates every 10 min", "Tarvik waits to see the whole picture", baseline);
+             return pressedTwice(*desktop, "Main Menu", "Quit Tarvik") &&
+                    pressedTwice(*desktop, "Updates every 10 min", "Tarvik waits to see the whole picture") &&
+                    stillWell(baseline, "each menu button pressed twice");
          }},
         {"a tooltip shown", [&] {
              // Rested on until its tooltip shows on the screen, which a screen reader reads too.
+             EXPECT_FALSE(person->shows("Open settings")) << "the tooltip shows before the pointer rests on Settings";
              if (!tooltipLightness(*desktop, *person, "[b]Settings")) ADD_FAILURE() << "no tooltip showed over Settings";
              EXPECT_TRUE(eventually([&] { return person->shows("Open settings"); }, 5)) << person->describe();
              return stillWell(baseline, "a tooltip shown");
@@ -1157,7 +1167,7 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
             break;
         }
     }
-    EXPECT_EQ(typedTitles(), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(typedTitles(), (std::vector<std::string>{typedTitle, secondTitle}));
     quit(*desktop);
 }
 
