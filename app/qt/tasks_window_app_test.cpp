@@ -675,7 +675,8 @@ std::pair<int, int> foundAt(const TestDesktop::Image& before, const TestDesktop:
 
 // Presses the row whose title is named `row` and carries it 20 points right and 20 down, then on,
 // in small steps as a hand moves: its lifted copy is found on the screen where the row was,
-// moved by as much as the pointer, each time. Then lets it go.
+// moved by as much as the pointer, each time. Then lets it go. The copy is found by how the
+// title looks, so the row's title starts unlike those of the rows around it.
 void expectTheLiftedCopyFollowsThePointer(TestDesktop& desktop, AccessiblePerson& person, const std::string& row) {
     std::optional<std::array<int, 4>> title;
     // Where it stays once the window has settled.
@@ -696,6 +697,7 @@ void expectTheLiftedCopyFollowsThePointer(TestDesktop& desktop, AccessiblePerson
     const int pressX = x + std::min(width, 160) / 2;
     const int pressY = y + height / 2;
     ASSERT_EQ(desktop.run({"xdotool", "mousemove", "--sync", std::to_string(pressX), std::to_string(pressY), "mousedown", "1"}), 0);
+    // In small steps, as a hand moves.
     std::pair<int, int> at{0, 0};
     const auto carryTo = [&](int dx, int dy) {
         for (int step = 1; step <= 5; ++step) {
@@ -1124,6 +1126,7 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
          }},
         {"Home", [&] { return walkPage(*desktop, "", "Recents", baseline); }},
         {"a row dragged", [&] {
+             // A typed task: the titles of the state's rows start alike.
              expectTheLiftedCopyFollowsThePointer(*desktop, *person, std::string("[b]") + typedTitle);
              return stillWell(baseline, "a row dragged");
          }},
