@@ -404,6 +404,51 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
 #endif
 }
 
+// A click belongs to the window that was under the pointer when the button went down, though the
+// tap asks the server after the fact: a panel's menu closing as the button comes up took the
+// click; a menu appearing over the front window just after the press did not.
+TEST(ActivitySourcesDesktopTest, AClickIsTheWindowsThatWasUnderThePress) {
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program work = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Work window"});
+    ASSERT_TRUE(TestDesktop::waitForLine(work, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(work.processIdentifier));
+    ASSERT_TRUE(desktop->activate(work.processIdentifier));
+    // Over the work window's text, where the pointer rests.
+    const std::unique_ptr<TestDesktop::DesktopMenu> menu = desktop->makeDesktopMenu(350, 250, 200, 100);
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "400", "300"}), 0);
+
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Work window";
+    }, "the work window");
+
+    // The menu showing at the press goes just after: the click was the menu's. A left click, so
+    // that the work window's context click below tells the two apart.
+    menu->show(true);
+    menu->pressWhileShowing(1, false);
+    // The menu shows only after the press: the click was the work window's.
+    menu->pressWhileShowing(3, true);
+    menu->show(false);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    recorded.published.waitFor(mouseContextMenu);
+    recorded.recorder.stop();
+
+    std::vector<ActivityEvent> clicks;
+    for (const ActivityEvent& event : recorded.store->stored())
+        if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+    std::string described;
+    for (const ActivityEvent& click : clicks) described += std::string(rawValue(click.kind)) + "; ";
+    ASSERT_EQ(clicks.size(), 1U) << "the click on the menu that closed was stored as the work window's: " << described;
+    EXPECT_EQ(clicks.front().kind, mouseContextMenu);
+    EXPECT_EQ(clicks.front().sourceIdentity.processIdentifier, work.processIdentifier);
+#endif
+}
+
 // The person types into a text view, clicks into the window's password field and types there, and
 // clicks back. The burst belongs to the view it was typed into and is kept, though its event comes
 // only with the click, when the password field has the focus; what is typed into the password
