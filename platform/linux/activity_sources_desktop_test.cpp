@@ -329,8 +329,8 @@ void clickAt(TestDesktop& desktop, int x, int y, const char* button = "1") {
 }
 
 // A real panel, the menu it opens, and the desktop background are the desktop's, not work: a
-// click on them is no click in the application in front, and the desktop background in front is
-// no application activated.
+// click on them is no click in the application in front, keys typed into the open menu are not
+// typed there, and the desktop background in front is no application activated.
 TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplications) {
 #ifndef TARVIK_GTK_TEST_WINDOW
     GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
@@ -366,6 +366,8 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
         if (!shown.empty()) menu = topLeftCorner(desktop->display(), shown.front());
         return menu.has_value();
     }, 10)) << "the Applications menu did not open";
+    // Keys typed while the menu is open go to it, though the work window keeps the focus.
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zq"}), 0);
     clickAt(*desktop, menu->first + 1, menu->second + 1, "3");
     ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
     // A context click on the middle of each panel on the screen (one that hides itself lies
@@ -380,27 +382,36 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
     // The desktop background, brought to the front and clicked.
     ASSERT_TRUE(desktop->activate(background.processIdentifier));
     clickAt(*desktop, 400, 300);
-    // Back in the work window, whose click is its own.
+    // Back in the work window, whose clicks and typing are its own. Each click elsewhere: a move
+    // to where the pointer already is never ends xdotool's wait for it.
     ASSERT_TRUE(desktop->activate(work.processIdentifier));
-    clickAt(*desktop, 400, 300);
-    recorded.published.waitFor(mouseClick);
+    clickAt(*desktop, 420, 320);
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "ok"}), 0);
+    clickAt(*desktop, 440, 340);
+    recorded.published.waitForCount(mouseClick, 2);
     recorded.recorder.stop();
 
     std::vector<ActivityEvent> clicks;
+    std::vector<ActivityEvent> typed;
     for (const ActivityEvent& event : recorded.store->stored()) {
         SCOPED_TRACE(std::string(rawValue(event.kind)) + " " + event.windowTitle.value_or("") + " " + event.detail.value_or(""));
         EXPECT_NE(event.sourceIdentity.processIdentifier, background.processIdentifier);
         EXPECT_NE(event.sourceIdentity.processIdentifier, panel.processIdentifier);
         EXPECT_NE(event.windowTitle.value_or(""), "Desktop");
         if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+        if (event.kind == keyboardTextInput) typed.push_back(event);
     }
+    ASSERT_EQ(typed.size(), 1U) << "the keys typed into the panel's menu were stored as the work window's";
+    EXPECT_EQ(typed.front().sourceIdentity.processIdentifier, work.processIdentifier);
     std::string described;
     for (const ActivityEvent& click : clicks)
         described += std::string(rawValue(click.kind)) + " at " + std::to_string(click.timestamp.secondsSince1970) + " in " +
                      click.windowTitle.value_or("") + " on " + click.detail.value_or("") + "; ";
-    ASSERT_EQ(clicks.size(), 1U) << "a click on the desktop's own windows was stored as the work window's: " << described;
-    EXPECT_EQ(clicks.front().kind, mouseClick);
-    EXPECT_EQ(clicks.front().sourceIdentity.processIdentifier, work.processIdentifier);
+    ASSERT_EQ(clicks.size(), 2U) << "a click on the desktop's own windows was stored as the work window's: " << described;
+    for (const ActivityEvent& click : clicks) {
+        EXPECT_EQ(click.kind, mouseClick);
+        EXPECT_EQ(click.sourceIdentity.processIdentifier, work.processIdentifier);
+    }
 #endif
 }
 
