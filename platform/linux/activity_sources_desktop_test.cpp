@@ -28,7 +28,9 @@
 #include "support/accessible_person.hpp"
 #include "support/fake_activity_sources.hpp"
 #include "support/fake_capture_loop.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/login_session_stand_in.hpp"
+#include "support/test_browser.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -460,10 +462,43 @@ TEST(ActivitySourcesDesktopTest, AClickIsTheWindowsThatWasUnderThePress) {
 #endif
 }
 
-// The person types into a text view, clicks into the window's password field and types there, and
-// clicks back. The burst belongs to the view it was typed into and is kept, though its event comes
-// only with the click, when the password field has the focus; what is typed into the password
-// field is held back, and nothing else is.
+// The person types into a text field, clicks into the window's password field and types there,
+// and clicks back. The burst belongs to the field it was typed into (`fieldRole`) and is kept,
+// though its event comes only with the click, when the password field has the focus; what is
+// typed into the password field is held back, and nothing else is.
+void expectTheBurstBeforeAClickIntoThePasswordFieldKept(TestDesktop& desktop, std::pair<int, int> field,
+                                                        std::pair<int, int> password, const char* fieldRole) {
+    // The gate asks, as in the application, whether the focus is in a password field now.
+    RecordedDesktop recorded(desktop, std::make_shared<CaptureEligibilityEventGate>(
+                                          openPolicy, [] { return false; },
+                                          [] { return LinuxSecureInputDetector().isSecureInputActive(); }));
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    const auto type = [&](const char* letters) {
+        ASSERT_EQ(desktop.run({"xdotool", "type", "--delay", "80", letters}), 0);
+    };
+    type("notes");
+    clickAt(desktop, password.first, password.second);
+    type("secret");
+    clickAt(desktop, field.first, field.second);
+    recorded.published.waitForCount(mouseClick, 2);
+    recorded.recorder.stop();
+
+    std::vector<RawActivityEvent> typed;
+    for (const RawActivityEvent& event : recorded.rawInput->seen()) {
+        if (event.kind == keyboardTextInput) typed.push_back(event);
+    }
+    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front().detail, fieldRole) << "the field the burst was typed into";
+    const std::vector<ActivityEvent> stored = recorded.store->stored();
+    const auto storedOf = [&](ActivityEventKind kind) {
+        return std::count_if(stored.begin(), stored.end(), [kind](const ActivityEvent& event) { return event.kind == kind; });
+    };
+    EXPECT_EQ(storedOf(keyboardTextInput), 1) << "the burst typed before the click was lost";
+    EXPECT_EQ(storedOf(mouseClick), 2);
+}
+
 TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
 #ifndef TARVIK_GTK_TEST_WINDOW
     GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
@@ -486,38 +521,65 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
     }, 20)) << person.describe();
     // The password field lies between the link and the status line, across the window.
     const std::pair<int, int> password{textView->first, (link->second + status->second) / 2};
-
-    // The gate asks, as in the application, whether the focus is in a password field now.
-    RecordedDesktop recorded(*desktop, std::make_shared<CaptureEligibilityEventGate>(
-                                           openPolicy, [] { return false; },
-                                           [] { return LinuxSecureInputDetector().isSecureInputActive(); }));
-    recorded.recorder.start();
-    ASSERT_TRUE(recorded.input->isAvailable());
-    const auto type = [&](const char* letters) {
-        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
-    };
-    type("notes");
-    clickAt(*desktop, password.first, password.second);
-    type("secret");
-    clickAt(*desktop, textView->first, textView->second);
-    recorded.published.waitForCount(mouseClick, 2);
-    recorded.recorder.stop();
-
-    std::vector<RawActivityEvent> typed;
-    for (const RawActivityEvent& event : recorded.rawInput->seen()) {
-        if (event.kind == keyboardTextInput) typed.push_back(event);
-    }
-    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
-    ASSERT_FALSE(typed.empty());
-    EXPECT_EQ(typed.front().detail, "AXTextArea") << "the text view the burst was typed into";
-    const std::vector<ActivityEvent> stored = recorded.store->stored();
-    const auto storedOf = [&](ActivityEventKind kind) {
-        return std::count_if(stored.begin(), stored.end(), [kind](const ActivityEvent& event) { return event.kind == kind; });
-    };
-    EXPECT_EQ(storedOf(keyboardTextInput), 1) << "the burst typed before the click was lost";
-    EXPECT_EQ(storedOf(mouseClick), 2);
+    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *textView, password, "AXTextArea");
 #endif
 }
+
+// The same in a web page, shown by each engine in a process of its own: a WebKitGTK view, Firefox
+// and Chromium. The fields are clicked where the accessibility bus places them on the screen.
+class WebPasswordField : public ::testing::TestWithParam<const char*> {};
+
+constexpr const char* signInPage = R"(<!doctype html><html><head><title>Sign-in page</title></head><body>
+<h1>Quarterly planning notes</h1>
+<textarea id="notes" aria-label="Notes" rows="4" cols="40"></textarea>
+<p><input id="secret" type="password" aria-label="Password"></p>
+<script>addEventListener("load", () => document.getElementById("notes").focus());</script>
+</body></html>)";
+
+TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
+    const std::string engine = GetParam();
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    testing::HttpStandIn server;
+    server.answer("GET", "/sign-in.html",
+                  testing::HttpStandIn::Answer{.status = 200, .body = signInPage, .contentType = "text/html; charset=utf-8"});
+    std::unique_ptr<testing::TestBrowser> browser;
+    pid_t shown = 0;
+    if (engine == "WebKitGTK") {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+        GTEST_SKIP() << "the WebKitGTK test window was not set up (no WebKit2 4.1 for Python)";
+#else
+        // Its text area has the keyboard focus once it shows.
+        const TestDesktop::Program window = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in window"});
+        ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+        ASSERT_TRUE(desktop->waitForAccessibleApplication(window.processIdentifier));
+        shown = window.processIdentifier;
+#endif
+    } else {
+        const std::string origin = server.origin();
+        const std::string address = "http://" + std::string(testing::TestBrowser::pagesHost) +
+                                    origin.substr(origin.rfind(':')) + "/sign-in.html";
+        std::string whyNot;
+        browser = testing::TestBrowser::start(
+            *desktop, engine == "Firefox" ? testing::TestBrowser::Engine::firefox : testing::TestBrowser::Engine::chromium,
+            address, whyNot);
+        if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+        shown = browser->processIdentifier();
+    }
+    ASSERT_TRUE(desktop->activate(shown));
+    // WebKit's web process does not call the page it plugs into the view visible: its elements are
+    // looked for whether they say they show or not.
+    testing::AccessiblePerson person(shown, /*hiddenToo=*/engine == "WebKitGTK");
+    std::optional<std::pair<int, int>> notes;
+    std::optional<std::pair<int, int>> password;
+    ASSERT_TRUE(testing::eventually([&] {
+        notes = person.centre("Notes");
+        password = person.centre("Password");
+        return notes && password;
+    }, 60)) << person.describe();
+    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *notes, *password, "AXTextArea");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPasswordField, ::testing::Values("WebKitGTK", "Firefox", "Chromium"));
 
 TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverItsName) {
 #ifndef TARVIK_GTK_TEST_WINDOW

@@ -9,6 +9,7 @@
 #undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr uint32_t leftButton = 1;
 constexpr uint32_t rightButton = 3;
+// Enough for every top-level window of a desktop; a server claiming more is not believed.
+constexpr int maximumTopLevels = 4096;
 }  // namespace
 
 struct XInputInputTap::Tap {
@@ -171,7 +174,8 @@ struct XInputInputTap::Tap {
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
         if (!tree) return now;
         const xcb_window_t* children = xcb_query_tree_children(tree);
-        const std::vector<xcb_window_t> windows(children, children + xcb_query_tree_children_length(tree));
+        const std::vector<xcb_window_t> windows(
+            children, children + std::min(xcb_query_tree_children_length(tree), maximumTopLevels));
         std::free(tree);
         std::vector<xcb_get_window_attributes_cookie_t> attributes;
         std::vector<xcb_get_geometry_cookie_t> places;
