@@ -417,6 +417,16 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
 #endif
 }
 
+// Starts a test window, waits until it shows and is on the accessibility bus, and brings it to
+// the front.
+TestDesktop::Program launchInFront(TestDesktop& desktop, const std::vector<std::string>& arguments) {
+    const TestDesktop::Program program = desktop.launch(arguments);
+    EXPECT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    EXPECT_TRUE(desktop.waitForAccessibleApplication(program.processIdentifier));
+    EXPECT_TRUE(desktop.activate(program.processIdentifier));
+    return program;
+}
+
 // A click belongs to the window that was under the pointer when the button went down, though the
 // tap asks the server after the fact: a panel's menu closing as the button comes up took the
 // click; a menu appearing over the front window just after the press did not.
@@ -425,10 +435,8 @@ TEST(ActivitySourcesDesktopTest, AClickIsTheWindowsThatWasUnderThePress) {
     GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    const TestDesktop::Program work = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Work window"});
-    ASSERT_TRUE(TestDesktop::waitForLine(work, "ready"));
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(work.processIdentifier));
-    ASSERT_TRUE(desktop->activate(work.processIdentifier));
+    const TestDesktop::Program work = launchInFront(*desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "Work window"});
+    ASSERT_FALSE(HasFailure());
     // Over the work window's text, where the pointer rests.
     const std::unique_ptr<TestDesktop::DesktopMenu> menu = desktop->makeDesktopMenu(350, 250, 200, 100);
     ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "400", "300"}), 0);
@@ -505,10 +513,8 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     // Its text view has the keyboard focus once it shows.
-    const TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Sign-in window"});
-    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(window.processIdentifier));
-    ASSERT_TRUE(desktop->activate(window.processIdentifier));
+    const TestDesktop::Program window = launchInFront(*desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "Sign-in window"});
+    ASSERT_FALSE(HasFailure());
     testing::AccessiblePerson person(window.processIdentifier);
     std::optional<std::pair<int, int>> textView;
     std::optional<std::pair<int, int>> link;
@@ -549,10 +555,8 @@ TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
         GTEST_SKIP() << "the WebKitGTK test window was not set up (no WebKit2 4.1 for Python)";
 #else
         // Its text area has the keyboard focus once it shows.
-        const TestDesktop::Program window = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in window"});
-        ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(window.processIdentifier));
-        shown = window.processIdentifier;
+        shown = launchInFront(*desktop, {TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in window"}).processIdentifier;
+        ASSERT_FALSE(HasFailure());
 #endif
     } else {
         const std::string origin = server.origin();
@@ -564,8 +568,8 @@ TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
             address, whyNot);
         if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
         shown = browser->processIdentifier();
+        ASSERT_TRUE(desktop->activate(shown));
     }
-    ASSERT_TRUE(desktop->activate(shown));
     // WebKit's web process does not call the page it plugs into the view visible: its elements are
     // looked for whether they say they show or not.
     testing::AccessiblePerson person(shown, /*hiddenToo=*/engine == "WebKitGTK");
