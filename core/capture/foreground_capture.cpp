@@ -2,6 +2,7 @@
 // a fixed order before the read and again after it, secrets masked, folded trees recognised and
 // unchanged text dropped. Every way out leaves the observer's status consistent.
 
+#include <algorithm>
 #include <optional>
 
 #include "capture/capture_privacy.hpp"
@@ -202,8 +203,12 @@ private:
             if (!observer) throw CaptureRetryGateFailure(CaptureRetryGateFailure::Case::contextChanged);
             observer->validateRetryEligibility(context, policy, generation, now);
         };
-        return o_.providers_.contentReader->readContent(context_.processIdentifier,
-                                                        o_.browserDomainPolicy(context_, policy_), beforeRetry, stop_);
+        AccessibilityWindowContent content = o_.providers_.contentReader->readContent(
+            context_.processIdentifier, o_.browserDomainPolicy(context_, policy_), beforeRetry, stop_);
+        // A window that stopped answering holds the read up to its limit: the capture is dated when
+        // its text was read, never before the poll began.
+        readAt_ = std::max(now_, o_.options_.clock->now());
+        return content;
     }
 
     std::vector<Observation> gateFailure(Failure failure) {
@@ -473,7 +478,7 @@ private:
         if (s_.captureGeneration != generation_) return {};
         s_.latestScreenContextRevision = policy_.revision;
         s_.latestScreenContext = CurrentScreenContext{
-            .capturedAt = now_,
+            .capturedAt = readAt_,
             .processIdentifier = context_.processIdentifier,
             .appName = context_.appName,
             .bundleIdentifier = context_.bundleIdentifier,
@@ -511,7 +516,7 @@ private:
         }
         Observation observation{
             .id = o_.options_.makeID(),
-            .timestamp = now_,
+            .timestamp = readAt_,
             .appName = context_.appName,
             .windowName = windowName,
             .text = text,
@@ -519,7 +524,7 @@ private:
             .source = "accessibility",
             .sourceMetadata = metadata,
         };
-        s_.pendingTextHashesByObservationID[observation.id] = PendingTextHash{key, hash, now_};
+        s_.pendingTextHashesByObservationID[observation.id] = PendingTextHash{key, hash, readAt_};
         s_.pendingDiagnosticIdentityByObservationID[observation.id] = withWindow(content);
         const Outcome outcome = partial ? Outcome::partialTraversal : Outcome::persistencePending;
         record(withWindow(content), partial ? Stage::reader : Stage::persistence, outcome, content.readStatistics,
@@ -533,6 +538,8 @@ private:
     State& s_;
     const ObservationCapturePolicy& policy_;
     Date now_;
+    // When the window's text was read.
+    Date readAt_ = now_;
     std::stop_token stop_;
     uint64_t generation_ = 0;
     FrontmostApplicationContext context_;

@@ -295,6 +295,20 @@ TEST_F(ForegroundCapture, ObservationFields) {
     EXPECT_EQ(rig.observer->currentScreenContext()->windowName, observation.windowName);
 }
 
+// A front window that stops answering holds the poll up to the read's limit: its capture is dated
+// when its text was read, never when the poll began.
+TEST_F(ForegroundCapture, ACaptureIsDatedWhenItsTextWasRead) {
+    rig.clock->set(t1);
+    rig.reader->answer([this](const std::function<void()>&) {
+        rig.clock->advance(11);
+        return CaptureRig::window("Inbox", "Written while the poll waited");
+    });
+    const auto result = rig.capture(t1);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result.front().timestamp, t1.addingSeconds(11));
+    EXPECT_EQ(rig.observer->currentScreenContext()->capturedAt, t1.addingSeconds(11));
+}
+
 TEST_F(ForegroundCapture, UnchangedTextAndMetadata) {
     // Case and spacing alone leave the text unchanged; one more link makes it new.
     rig.reader->answer(CaptureRig::window("Inbox", "HELLO    world"));

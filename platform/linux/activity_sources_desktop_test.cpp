@@ -28,7 +28,9 @@
 #include "support/accessible_person.hpp"
 #include "support/fake_activity_sources.hpp"
 #include "support/fake_capture_loop.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/login_session_stand_in.hpp"
+#include "support/test_browser.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -329,8 +331,8 @@ void clickAt(TestDesktop& desktop, int x, int y, const char* button = "1") {
 }
 
 // A real panel, the menu it opens, and the desktop background are the desktop's, not work: a
-// click on them is no click in the application in front, and the desktop background in front is
-// no application activated.
+// click on them is no click in the application in front, keys typed into the open menu are not
+// typed there, and the desktop background in front is no application activated.
 TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplications) {
 #ifndef TARVIK_GTK_TEST_WINDOW
     GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
@@ -366,6 +368,8 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
         if (!shown.empty()) menu = topLeftCorner(desktop->display(), shown.front());
         return menu.has_value();
     }, 10)) << "the Applications menu did not open";
+    // Keys typed while the menu is open go to it, though the work window keeps the focus.
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zq"}), 0);
     clickAt(*desktop, menu->first + 1, menu->second + 1, "3");
     ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
     // A context click on the middle of each panel on the screen (one that hides itself lies
@@ -380,44 +384,137 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
     // The desktop background, brought to the front and clicked.
     ASSERT_TRUE(desktop->activate(background.processIdentifier));
     clickAt(*desktop, 400, 300);
-    // Back in the work window, whose click is its own.
+    // Back in the work window, whose clicks and typing are its own. Each click elsewhere: a move
+    // to where the pointer already is never ends xdotool's wait for it.
     ASSERT_TRUE(desktop->activate(work.processIdentifier));
-    clickAt(*desktop, 400, 300);
-    recorded.published.waitFor(mouseClick);
+    clickAt(*desktop, 420, 320);
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "ok"}), 0);
+    clickAt(*desktop, 440, 340);
+    recorded.published.waitForCount(mouseClick, 2);
     recorded.recorder.stop();
 
     std::vector<ActivityEvent> clicks;
+    std::vector<ActivityEvent> typed;
     for (const ActivityEvent& event : recorded.store->stored()) {
         SCOPED_TRACE(std::string(rawValue(event.kind)) + " " + event.windowTitle.value_or("") + " " + event.detail.value_or(""));
         EXPECT_NE(event.sourceIdentity.processIdentifier, background.processIdentifier);
         EXPECT_NE(event.sourceIdentity.processIdentifier, panel.processIdentifier);
         EXPECT_NE(event.windowTitle.value_or(""), "Desktop");
         if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+        if (event.kind == keyboardTextInput) typed.push_back(event);
     }
+    ASSERT_EQ(typed.size(), 1U) << "the keys typed into the panel's menu were stored as the work window's";
+    EXPECT_EQ(typed.front().sourceIdentity.processIdentifier, work.processIdentifier);
     std::string described;
     for (const ActivityEvent& click : clicks)
         described += std::string(rawValue(click.kind)) + " at " + std::to_string(click.timestamp.secondsSince1970) + " in " +
                      click.windowTitle.value_or("") + " on " + click.detail.value_or("") + "; ";
-    ASSERT_EQ(clicks.size(), 1U) << "a click on the desktop's own windows was stored as the work window's: " << described;
-    EXPECT_EQ(clicks.front().kind, mouseClick);
+    ASSERT_EQ(clicks.size(), 2U) << "a click on the desktop's own windows was stored as the work window's: " << described;
+    for (const ActivityEvent& click : clicks) {
+        EXPECT_EQ(click.kind, mouseClick);
+        EXPECT_EQ(click.sourceIdentity.processIdentifier, work.processIdentifier);
+    }
+#endif
+}
+
+// Starts a test window, waits until it shows and is on the accessibility bus, and brings it to
+// the front.
+TestDesktop::Program launchInFront(TestDesktop& desktop, const std::vector<std::string>& arguments) {
+    const TestDesktop::Program program = desktop.launch(arguments);
+    EXPECT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    EXPECT_TRUE(desktop.waitForAccessibleApplication(program.processIdentifier));
+    EXPECT_TRUE(desktop.activate(program.processIdentifier));
+    return program;
+}
+
+// A click belongs to the window that was under the pointer when the button went down, though the
+// tap asks the server after the fact: a panel's menu closing as the button comes up took the
+// click; a menu appearing over the front window just after the press did not.
+TEST(ActivitySourcesDesktopTest, AClickIsTheWindowsThatWasUnderThePress) {
+#ifndef TARVIK_GTK_TEST_WINDOW
+    GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program work = launchInFront(*desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "Work window"});
+    ASSERT_FALSE(HasFailure());
+    // Over the work window's text, where the pointer rests.
+    const std::unique_ptr<TestDesktop::DesktopMenu> menu = desktop->makeDesktopMenu(350, 250, 200, 100);
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", "400", "300"}), 0);
+
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Work window";
+    }, "the work window");
+
+    // The menu showing at the press goes just after: the click was the menu's. A left click, so
+    // that the work window's context click below tells the two apart.
+    menu->show(true);
+    menu->pressWhileShowing(1, false);
+    // The menu shows only after the press: the click was the work window's.
+    menu->pressWhileShowing(3, true);
+    menu->show(false);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    recorded.published.waitFor(mouseContextMenu);
+    recorded.recorder.stop();
+
+    std::vector<ActivityEvent> clicks;
+    for (const ActivityEvent& event : recorded.store->stored())
+        if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+    std::string described;
+    for (const ActivityEvent& click : clicks) described += std::string(rawValue(click.kind)) + "; ";
+    ASSERT_EQ(clicks.size(), 1U) << "the click on the menu that closed was stored as the work window's: " << described;
+    EXPECT_EQ(clicks.front().kind, mouseContextMenu);
     EXPECT_EQ(clicks.front().sourceIdentity.processIdentifier, work.processIdentifier);
 #endif
 }
 
-// The person types into a text view, clicks into the window's password field and types there, and
-// clicks back. The burst belongs to the view it was typed into and is kept, though its event comes
-// only with the click, when the password field has the focus; what is typed into the password
-// field is held back, and nothing else is.
+// The person types into a text field, clicks into the window's password field and types there,
+// and clicks back. The burst belongs to the field it was typed into (`fieldRole`) and is kept,
+// though its event comes only with the click, when the password field has the focus; what is
+// typed into the password field is held back, and nothing else is.
+void expectTheBurstBeforeAClickIntoThePasswordFieldKept(TestDesktop& desktop, std::pair<int, int> field,
+                                                        std::pair<int, int> password, const char* fieldRole) {
+    // The gate asks, as in the application, whether the focus is in a password field now.
+    RecordedDesktop recorded(desktop, std::make_shared<CaptureEligibilityEventGate>(
+                                          openPolicy, [] { return false; },
+                                          [] { return LinuxSecureInputDetector().isSecureInputActive(); }));
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    const auto type = [&](const char* letters) {
+        ASSERT_EQ(desktop.run({"xdotool", "type", "--delay", "80", letters}), 0);
+    };
+    type("notes");
+    clickAt(desktop, password.first, password.second);
+    type("secret");
+    clickAt(desktop, field.first, field.second);
+    recorded.published.waitForCount(mouseClick, 2);
+    recorded.recorder.stop();
+
+    std::vector<RawActivityEvent> typed;
+    for (const RawActivityEvent& event : recorded.rawInput->seen()) {
+        if (event.kind == keyboardTextInput) typed.push_back(event);
+    }
+    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    ASSERT_FALSE(typed.empty());
+    EXPECT_EQ(typed.front().detail, fieldRole) << "the field the burst was typed into";
+    const std::vector<ActivityEvent> stored = recorded.store->stored();
+    const auto storedOf = [&](ActivityEventKind kind) {
+        return std::count_if(stored.begin(), stored.end(), [kind](const ActivityEvent& event) { return event.kind == kind; });
+    };
+    EXPECT_EQ(storedOf(keyboardTextInput), 1) << "the burst typed before the click was lost";
+    EXPECT_EQ(storedOf(mouseClick), 2);
+}
+
 TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
 #ifndef TARVIK_GTK_TEST_WINDOW
     GTEST_SKIP() << "the GTK test window was not built (no GTK 3 development files)";
 #else
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     // Its text view has the keyboard focus once it shows.
-    const TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Sign-in window"});
-    ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
-    ASSERT_TRUE(desktop->waitForAccessibleApplication(window.processIdentifier));
-    ASSERT_TRUE(desktop->activate(window.processIdentifier));
+    const TestDesktop::Program window = launchInFront(*desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "Sign-in window"});
+    ASSERT_FALSE(HasFailure());
     testing::AccessiblePerson person(window.processIdentifier);
     std::optional<std::pair<int, int>> textView;
     std::optional<std::pair<int, int>> link;
@@ -430,38 +527,63 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
     }, 20)) << person.describe();
     // The password field lies between the link and the status line, across the window.
     const std::pair<int, int> password{textView->first, (link->second + status->second) / 2};
-
-    // The gate asks, as in the application, whether the focus is in a password field now.
-    RecordedDesktop recorded(*desktop, std::make_shared<CaptureEligibilityEventGate>(
-                                           openPolicy, [] { return false; },
-                                           [] { return LinuxSecureInputDetector().isSecureInputActive(); }));
-    recorded.recorder.start();
-    ASSERT_TRUE(recorded.input->isAvailable());
-    const auto type = [&](const char* letters) {
-        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0);
-    };
-    type("notes");
-    clickAt(*desktop, password.first, password.second);
-    type("secret");
-    clickAt(*desktop, textView->first, textView->second);
-    recorded.published.waitForCount(mouseClick, 2);
-    recorded.recorder.stop();
-
-    std::vector<RawActivityEvent> typed;
-    for (const RawActivityEvent& event : recorded.rawInput->seen()) {
-        if (event.kind == keyboardTextInput) typed.push_back(event);
-    }
-    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
-    ASSERT_FALSE(typed.empty());
-    EXPECT_EQ(typed.front().detail, "AXTextArea") << "the text view the burst was typed into";
-    const std::vector<ActivityEvent> stored = recorded.store->stored();
-    const auto storedOf = [&](ActivityEventKind kind) {
-        return std::count_if(stored.begin(), stored.end(), [kind](const ActivityEvent& event) { return event.kind == kind; });
-    };
-    EXPECT_EQ(storedOf(keyboardTextInput), 1) << "the burst typed before the click was lost";
-    EXPECT_EQ(storedOf(mouseClick), 2);
+    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *textView, password, "AXTextArea");
 #endif
 }
+
+// The same in a web page, shown by each engine in a process of its own: a WebKitGTK view, Firefox
+// and Chromium. The fields are clicked where the accessibility bus places them on the screen.
+class WebPasswordField : public ::testing::TestWithParam<const char*> {};
+
+constexpr const char* signInPage = R"(<!doctype html><html><head><title>Sign-in page</title></head><body>
+<h1>Quarterly planning notes</h1>
+<textarea id="notes" aria-label="Notes" rows="4" cols="40"></textarea>
+<p><input id="secret" type="password" aria-label="Password"></p>
+<script>addEventListener("load", () => document.getElementById("notes").focus());</script>
+</body></html>)";
+
+TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
+    const std::string engine = GetParam();
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    testing::HttpStandIn server;
+    server.answer("GET", "/sign-in.html",
+                  testing::HttpStandIn::Answer{.status = 200, .body = signInPage, .contentType = "text/html; charset=utf-8"});
+    std::unique_ptr<testing::TestBrowser> browser;
+    pid_t shown = 0;
+    if (engine == "WebKitGTK") {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+        GTEST_SKIP() << "the WebKitGTK test window was not set up (no WebKit2 4.1 for Python)";
+#else
+        // Its text area has the keyboard focus once it shows.
+        shown = launchInFront(*desktop, {TARVIK_WEBKIT_TEST_WINDOW, "--title", "Sign-in window"}).processIdentifier;
+        ASSERT_FALSE(HasFailure());
+#endif
+    } else {
+        const std::string origin = server.origin();
+        const std::string address = "http://" + std::string(testing::TestBrowser::pagesHost) +
+                                    origin.substr(origin.rfind(':')) + "/sign-in.html";
+        std::string whyNot;
+        browser = testing::TestBrowser::start(
+            *desktop, engine == "Firefox" ? testing::TestBrowser::Engine::firefox : testing::TestBrowser::Engine::chromium,
+            address, whyNot);
+        if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+        shown = browser->processIdentifier();
+        ASSERT_TRUE(desktop->activate(shown));
+    }
+    // WebKit's web process does not call the page it plugs into the view visible: its elements are
+    // looked for whether they say they show or not.
+    testing::AccessiblePerson person(shown, /*hiddenToo=*/engine == "WebKitGTK");
+    std::optional<std::pair<int, int>> notes;
+    std::optional<std::pair<int, int>> password;
+    ASSERT_TRUE(testing::eventually([&] {
+        notes = person.centre("Notes");
+        password = person.centre("Password");
+        return notes && password;
+    }, 60)) << person.describe();
+    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *notes, *password, "AXTextArea");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WebPasswordField, ::testing::Values("WebKitGTK", "Firefox", "Chromium"));
 
 TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverItsName) {
 #ifndef TARVIK_GTK_TEST_WINDOW

@@ -138,6 +138,27 @@ bool isClientWindow(const Display& display, xcb_window_t window) {
            !display.cardinals(window, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 1).empty();
 }
 
+// The first of the window's children that is an application's window, looked for `depth` windows
+// deep; none when it holds none.
+xcb_window_t clientWithin(const Display& display, xcb_window_t window, int depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, window), nullptr);
+    if (!tree) return XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    // A frame holds a few windows: its decorations and the application's.
+    const std::vector<xcb_window_t> listed(children, children + std::min(xcb_query_tree_children_length(tree), 16));
+    std::free(tree);
+    for (const xcb_window_t child : listed)
+        if (isClientWindow(display, child)) return child;
+    if (depth <= 1) return XCB_WINDOW_NONE;
+    for (const xcb_window_t child : listed)
+        if (const xcb_window_t found = clientWithin(display, child, depth - 1); found != XCB_WINDOW_NONE) return found;
+    return XCB_WINDOW_NONE;
+}
+
+// The window types of menus, which hold the keyboard while they show.
+constexpr const char* menuTypes[] = {"_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+                                     "_NET_WM_WINDOW_TYPE_MENU"};
+
 // Where the window is, from the screen's top left corner; absent when it went.
 std::optional<Rectangle> placeOf(const Display& display, xcb_window_t window) {
     xcb_get_geometry_reply_t* geometry =
@@ -257,26 +278,40 @@ std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
         .value_or(std::vector<Rectangle>{});
 }
 
-bool pointerIsOnDesktopsOwn(const std::string& displayName) {
+bool topLevelIsDesktopsOwn(const std::string& displayName, uint32_t topLevel) {
     if (displayName.empty()) return false;
+    if (topLevel == XCB_WINDOW_NONE) return true;
     // A frame, maybe a decoration inside it, then the application's window.
     constexpr int maximumDepth = 4;
-    return withDisplay<bool>(displayName, [](const Display& display) {
-               // The root's child under the pointer is a window manager's frame or the window
-               // itself; inside a frame, the application's window is looked for the same way.
-               xcb_window_t window = display.root;
+    return withDisplay<bool>(displayName, [topLevel](const Display& display) {
+               xcb_window_t window = topLevel;
                for (int depth = 0; depth < maximumDepth; ++depth) {
+                   if (isClientWindow(display, window)) return isDesktopsOwn(display, window);
+                   // Inside a frame, the application's window is looked for under the pointer.
                    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
                        display.connection, xcb_query_pointer(display.connection, window), nullptr);
                    if (!pointer) return false;
-                   const xcb_window_t child = pointer->child;
+                   xcb_window_t child = pointer->child;
                    std::free(pointer);
-                   // The bare root is the desktop's background where no program draws one.
-                   if (child == XCB_WINDOW_NONE) return window == display.root || isDesktopsOwn(display, window);
+                   // A frame that closed since is not under the pointer any more: its children
+                   // are looked at for the application's window instead.
+                   if (child == XCB_WINDOW_NONE) child = clientWithin(display, window, 2);
+                   if (child == XCB_WINDOW_NONE) return isDesktopsOwn(display, window);
                    window = child;
-                   if (isClientWindow(display, window)) return isDesktopsOwn(display, window);
                }
                return false;
+           })
+        .value_or(false);
+}
+
+bool isDesktopsOwnMenu(const std::string& displayName, uint32_t topLevel) {
+    if (displayName.empty() || topLevel == XCB_WINDOW_NONE) return false;
+    return withDisplay<bool>(displayName, [topLevel](const Display& display) {
+               const std::vector<uint32_t> types =
+                   display.cardinals(topLevel, display.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 8);
+               std::vector<uint32_t> menus;
+               for (const char* name : menuTypes) menus.push_back(display.atom(name));
+               return X11PropertyValues::namesAnyType(types, menus) && isDesktopsOwn(display, topLevel);
            })
         .value_or(false);
 }

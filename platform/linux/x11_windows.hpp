@@ -37,10 +37,15 @@ struct Rectangle {
 // _NOTIFICATION), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
 // where they are; empty when it has none or there is no X server.
 std::vector<Rectangle> desktopParts(int32_t processIdentifier);
-// Whether the pointer on the X server `display` (":1") is over one of the desktop's own windows
-// by the same rule (a panel, a dock, the desktop background, a notification bubble, or a menu one
-// of them opened), or over the bare root window; false without an X server.
-bool pointerIsOnDesktopsOwn(const std::string& display);
+// Whether `topLevel`, the root's child on the X server `display` (":1") found under the pointer,
+// is one of the desktop's own windows by the same rule (a panel, a dock, the desktop background,
+// a notification bubble, or a menu one of them opened), looking inside a window manager's frame
+// for the application's window; 0 is the bare root, the desktop's too. False without an X server.
+bool topLevelIsDesktopsOwn(const std::string& display, uint32_t topLevel);
+// Whether the root's child `topLevel` on the X server `display` is a menu (_NET_WM_WINDOW_TYPE
+// _POPUP_MENU, _DROPDOWN_MENU or _MENU) opened from one of the desktop's own windows: while it
+// shows, it holds the keyboard.
+bool isDesktopsOwnMenu(const std::string& display, uint32_t topLevel);
 
 struct WindowClass {
     std::string instance;

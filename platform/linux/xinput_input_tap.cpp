@@ -9,10 +9,14 @@
 #undef explicit
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <map>
+#include <set>
 
 #include "foundation/clock.hpp"
 #include "platform/linux/accessibility_read_thread.hpp"
@@ -26,6 +30,8 @@ namespace {
 
 constexpr uint32_t leftButton = 1;
 constexpr uint32_t rightButton = 3;
+// Enough for every top-level window of a desktop; a server claiming more is not believed.
+constexpr int maximumTopLevels = 4096;
 }  // namespace
 
 struct XInputInputTap::Tap {
@@ -35,6 +41,7 @@ struct XInputInputTap::Tap {
     SystemWallClock clock;
 
     xcb_connection_t* x = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
     uint8_t inputOpcode = 0;
     uint8_t xkbEvent = 0;
     int32_t keyboard = -1;
@@ -42,6 +49,11 @@ struct XInputInputTap::Tap {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     GSource* source = nullptr;
+    // Events read while an action was looked into, handled next in their order.
+    std::deque<xcb_generic_event_t*> pending;
+    // The desktop's own menus showing now (a panel's): keys go to them, not to the front
+    // application. On the listener thread.
+    std::set<xcb_window_t> desktopMenus;
     // Input that may move the focus before any application tells it (see AtspiInputAttribution).
     std::atomic<uint64_t> focusMoves{0};
     // Made, used and dropped on the read thread.
@@ -52,6 +64,7 @@ struct XInputInputTap::Tap {
     std::unique_ptr<AccessibilityReadThread> listener;
 
     ~Tap() {
+        for (xcb_generic_event_t* event : pending) std::free(event);
         if (state) xkb_state_unref(state);
         if (keymap) xkb_keymap_unref(keymap);
         if (context) xkb_context_unref(context);
@@ -85,6 +98,11 @@ struct XInputInputTap::Tap {
 
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
         if (!screen) return false;
+        root = screen->root;
+        // The top-level windows shown and hidden, in order with the input: a menu that closes
+        // as its button comes up was still under the press, and keys go to a menu while it shows.
+        const uint32_t structure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &structure);
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
@@ -117,7 +135,7 @@ struct XInputInputTap::Tap {
 
     // On the listener thread.
     gboolean readEvents() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+        while (xcb_generic_event_t* event = nextEvent()) {
             handle(event);
             std::free(event);
         }
@@ -128,8 +146,105 @@ struct XInputInputTap::Tap {
         return G_SOURCE_CONTINUE;
     }
 
+    xcb_generic_event_t* nextEvent() {
+        if (pending.empty()) return xcb_poll_for_event(x);
+        xcb_generic_event_t* event = pending.front();
+        pending.pop_front();
+        return event;
+    }
+
+    // Moves the events already read behind a reply to `pending`.
+    void keepQueuedEvents() {
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(x)) pending.push_back(event);
+    }
+
+    // The root's child that was under the pointer when the button just read went down; none over
+    // the bare root. The server answers after the fact: a window shown or hidden since (a menu
+    // closing as the button comes up) is told by the events that came after the press, in order.
+    xcb_window_t topLevelAtPress() {
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(x, xcb_query_pointer(x, root), nullptr);
+        if (!pointer) return XCB_WINDOW_NONE;
+        const xcb_window_t now = pointer->child;
+        const int32_t pointerX = pointer->root_x;
+        const int32_t pointerY = pointer->root_y;
+        std::free(pointer);
+        keepQueuedEvents();
+        if (shownSincePress().empty()) return now;
+        // Each window's place and whether it shows, asked at once: one round trip.
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+        if (!tree) return now;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const std::vector<xcb_window_t> windows(
+            children, children + std::min(xcb_query_tree_children_length(tree), maximumTopLevels));
+        std::free(tree);
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_geometry_cookie_t> places;
+        for (const xcb_window_t window : windows) {
+            attributes.push_back(xcb_get_window_attributes(x, window));
+            places.push_back(xcb_get_geometry(x, window));
+        }
+        std::vector<bool> shown(windows.size(), false);
+        std::vector<bool> underPointer(windows.size(), false);
+        for (size_t index = 0; index < windows.size(); ++index) {
+            if (xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(x, attributes[index], nullptr)) {
+                shown[index] = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(reply);
+            }
+            if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(x, places[index], nullptr)) {
+                const int32_t across = reply->width + 2 * reply->border_width;
+                const int32_t down = reply->height + 2 * reply->border_width;
+                underPointer[index] = pointerX >= reply->x && pointerX < reply->x + across && pointerY >= reply->y &&
+                                      pointerY < reply->y + down;
+                std::free(reply);
+            }
+        }
+        keepQueuedEvents();
+        const std::map<xcb_window_t, bool> changed = shownSincePress();
+        // The topmost window under the pointer that showed at the press: the first event since
+        // tells how a window was then, else it is as it is now.
+        for (size_t index = windows.size(); index-- > 0;) {
+            const auto change = changed.find(windows[index]);
+            const bool shownAtPress = change != changed.end() ? !change->second : shown[index];
+            if (shownAtPress && underPointer[index]) return windows[index];
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // The root's children shown (true) or hidden (false) by the events waiting in `pending`, each by
+    // its first such event.
+    std::map<xcb_window_t, bool> shownSincePress() const {
+        std::map<xcb_window_t, bool> changed;
+        for (const xcb_generic_event_t* event : pending) {
+            const uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_MAP_NOTIFY) {
+                const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+                if (mapped->event == root) changed.emplace(mapped->window, true);
+            } else if (type == XCB_UNMAP_NOTIFY) {
+                const auto* unmapped = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+                if (unmapped->event == root) changed.emplace(unmapped->window, false);
+            }
+        }
+        return changed;
+    }
+
     void handle(xcb_generic_event_t* event) {
         const uint8_t type = event->response_type & 0x7F;
+        if (type == XCB_MAP_NOTIFY) {
+            // A menu is override-redirect: it is mapped by its program, without a window manager.
+            const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (mapped->event == root && mapped->override_redirect &&
+                X11Windows::isDesktopsOwnMenu(dependencies.display, mapped->window))
+                desktopMenus.insert(mapped->window);
+            return;
+        }
+        if (type == XCB_UNMAP_NOTIFY) {
+            desktopMenus.erase(reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
+            return;
+        }
+        if (type == XCB_DESTROY_NOTIFY) {
+            desktopMenus.erase(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+            return;
+        }
         if (type == xkbEvent) {
             // The second byte names the kind of keyboard event.
             const uint8_t kind = reinterpret_cast<const uint8_t*>(event)[1];
@@ -178,10 +293,10 @@ struct XInputInputTap::Tap {
         if (!dependencies.capturePolicy().isEnabled) return;
         // A panel, a dock or the desktop takes a click without becoming the active window: the
         // click is the desktop's, not the front application's.
-        if ((kind == RawInputAction::Kind::click || kind == RawInputAction::Kind::contextMenuClick) &&
-            X11Windows::pointerIsOnDesktopsOwn(dependencies.display)) {
-            return;
-        }
+        const bool isClick = kind == RawInputAction::Kind::click || kind == RawInputAction::Kind::contextMenuClick;
+        if (isClick && X11Windows::topLevelIsDesktopsOwn(dependencies.display, topLevelAtPress())) return;
+        // A panel's open menu holds the keyboard: keys typed there are not the front application's.
+        if (!isClick && !desktopMenus.empty()) return;
         const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
         if (!frontmost) return;
         if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier ||

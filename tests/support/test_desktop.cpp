@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <png.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -716,6 +717,53 @@ void TestDesktop::closeWindow(uint32_t window) const {
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x.connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     x.sync();
+}
+
+struct TestDesktop::DesktopMenu::Connection : XConnection {
+    using XConnection::XConnection;
+
+    xcb_window_t window(int16_t x, int16_t y, uint16_t width, uint16_t height, const char* type) const {
+        const xcb_window_t made = xcb_generate_id(connection);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, made, root, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        const xcb_atom_t typeAtom = atom(type);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, made, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &typeAtom);
+        return made;
+    }
+};
+
+TestDesktop::DesktopMenu::~DesktopMenu() = default;
+
+std::unique_ptr<TestDesktop::DesktopMenu> TestDesktop::makeDesktopMenu(int16_t x, int16_t y, uint16_t width,
+                                                                       uint16_t height) const {
+    std::unique_ptr<DesktopMenu> made(new DesktopMenu());
+    made->x_ = std::make_unique<DesktopMenu::Connection>(display_);
+    const DesktopMenu::Connection& connection = *made->x_;
+    const xcb_window_t dock = connection.window(0, 0, 100, 20, "_NET_WM_WINDOW_TYPE_DOCK");
+    made->menu_ = connection.window(x, y, width, height, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+    xcb_change_property(connection.connection, XCB_PROP_MODE_REPLACE, made->menu_, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &dock);
+    connection.sync();
+    return made;
+}
+
+void TestDesktop::DesktopMenu::show(bool shown) {
+    if (shown) xcb_map_window(x_->connection, menu_);
+    else xcb_unmap_window(x_->connection, menu_);
+    x_->sync();
+}
+
+void TestDesktop::DesktopMenu::pressWhileShowing(uint8_t button, bool shown) {
+    // The server hears no other client until both are done.
+    xcb_grab_server(x_->connection);
+    xcb_test_fake_input(x_->connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shown) xcb_map_window(x_->connection, menu_);
+    else xcb_unmap_window(x_->connection, menu_);
+    xcb_ungrab_server(x_->connection);
+    xcb_test_fake_input(x_->connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    x_->sync();
 }
 
 int TestDesktop::run(const std::vector<std::string>& arguments) {

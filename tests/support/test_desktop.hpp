@@ -186,6 +186,30 @@ public:
     // WM_PROTOCOLS with WM_DELETE_WINDOW.
     void closeWindow(uint32_t window) const;
 
+    // A panel's menu of the test's own making: an override-redirect pop-up menu, transient for a
+    // dock that never shows, on a connection of its own that it lives as long as.
+    class DesktopMenu {
+    public:
+        ~DesktopMenu();
+        DesktopMenu(const DesktopMenu&) = delete;
+        DesktopMenu& operator=(const DesktopMenu&) = delete;
+        // Shows or hides it, once the server has done so.
+        void show(bool shown);
+        // Presses mouse `button` where the pointer is and shows or hides the menu while holding
+        // the server, then lets the button go: the server has done both before any other client
+        // can ask what is under the pointer, as when a menu closes on a click.
+        void pressWhileShowing(uint8_t button, bool shown);
+
+    private:
+        friend class TestDesktop;
+        DesktopMenu() = default;
+        struct Connection;
+        std::unique_ptr<Connection> x_;
+        uint32_t menu_ = 0;
+    };
+    // The menu, hidden, over the screen from (x, y), `width` by `height` pixels.
+    std::unique_ptr<DesktopMenu> makeDesktopMenu(int16_t x, int16_t y, uint16_t width, uint16_t height) const;
+
 private:
     struct Child {
         pid_t processIdentifier;
