@@ -1,5 +1,6 @@
 #include "views_engine.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -13,10 +14,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qaccessiblequickview_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "caret_blink_limit.hpp"
 #include "pet_images.hpp"
@@ -25,7 +30,30 @@
 
 namespace tarvik {
 
+namespace {
+
+// The toolkit finds an object's accessible interface by walking up its classes by name until a
+// factory answers, and keeps every name it passed without an answer for the rest of the process.
+// Qt Quick answers only at QQuickItem and QQuickWindow, so a view's own type (a name such as
+// "TaskRow_QMLTYPE_57") was kept, and every engine names its types afresh: each opening of a
+// window added several dozen names for good. Here the walk ends at such a name with the interface
+// Qt Quick gives further up.
+QAccessibleInterface* viewTypeAccessible(const QString& className, QObject* object) {
+    if (!object || !className.contains(QLatin1String("_QML"))) return nullptr;
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) return new QAccessibleQuickWindow(window);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    // A page has an interface of its own, from the controls' factory.
+    if (!item || item->inherits("QQuickPage")) return nullptr;
+    if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;
+    return new QAccessibleQuickItem(item);
+}
+
+}  // namespace
+
 void prepareViewsEngine(QQmlEngine& engine) {
+    // Installed after Qt Quick's, so asked first.
+    static std::once_flag accessibleViews;
+    std::call_once(accessibleViews, [] { QAccessible::installFactory(viewTypeAccessible); });
     // Platforms without a desktop theme (the offscreen one of tests and pictures) search no
     // folders; the XDG data folders hold the themes.
     QStringList searchPaths = QIcon::themeSearchPaths();
