@@ -39,7 +39,8 @@
 //   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
 //   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost;
-// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the same desktops.
+// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the same desktops;
+// TARVIK_BENCH_OPENINGS sets how many times RunningApplication opens the task window.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>

@@ -32,12 +32,10 @@ namespace tarvik {
 
 namespace {
 
-// The toolkit finds an object's accessible interface by walking up its classes by name until a
-// factory answers, and keeps every name it passed without an answer for the rest of the process.
-// Qt Quick answers only at QQuickItem and QQuickWindow, so a view's own type (a name such as
-// "TaskRow_QMLTYPE_57") was kept, and every engine names its types afresh: each opening of a
-// window added several dozen names for good. Here the walk ends at such a name with the interface
-// Qt Quick gives further up.
+// The toolkit walks an object's classes by name up to the factory that answers and keeps every
+// name it passed for good; Qt Quick answers only at QQuickItem and QQuickWindow, and each engine
+// names the views' types afresh ("TaskRow_QMLTYPE_57"), so every opening of a window kept dozens
+// more names. The walk ends here, at the type's own name, with Qt Quick's answer.
 QAccessibleInterface* viewTypeAccessible(const QString& className, QObject* object) {
     if (!object || !className.contains(QLatin1String("_QML"))) return nullptr;
     if (auto* window = qobject_cast<QQuickWindow*>(object)) return new QAccessibleQuickWindow(window);
