@@ -35,7 +35,8 @@ namespace {
 // The toolkit walks an object's classes by name up to the factory that answers and keeps every
 // name it passed for good; Qt Quick answers only at QQuickItem and QQuickWindow, and each engine
 // names the views' types afresh ("TaskRow_QMLTYPE_57"), so every opening of a window kept dozens
-// more names. The walk ends here, at the type's own name, with Qt Quick's answer.
+// more names. The walk ends here, at the type's own name, with Qt Quick's answer as Qt 6.4 gives
+// it; a later Qt may give some types interfaces of their own, so only Qt 6.4 is answered for.
 QAccessibleInterface* viewTypeAccessible(const QString& className, QObject* object) {
     if (!object || !className.contains(QLatin1String("_QML"))) return nullptr;
     if (auto* window = qobject_cast<QQuickWindow*>(object)) return new QAccessibleQuickWindow(window);
@@ -51,7 +52,9 @@ QAccessibleInterface* viewTypeAccessible(const QString& className, QObject* obje
 void prepareViewsEngine(QQmlEngine& engine) {
     // Installed after Qt Quick's, so asked first.
     static std::once_flag accessibleViews;
-    std::call_once(accessibleViews, [] { QAccessible::installFactory(viewTypeAccessible); });
+    std::call_once(accessibleViews, [] {
+        if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0)) QAccessible::installFactory(viewTypeAccessible);
+    });
     // Platforms without a desktop theme (the offscreen one of tests and pictures) search no
     // folders; the XDG data folders hold the themes.
     QStringList searchPaths = QIcon::themeSearchPaths();

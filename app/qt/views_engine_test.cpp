@@ -32,6 +32,7 @@ QAccessibleInterface* recordAskedClass(const QString& className, QObject*) {
 // that name with the interface Qt Quick gives, so no name of a closed window's views is kept; an
 // object Qt Quick gives no interface gets none.
 TEST(ViewsEngineTest, AViewTypesAccessibleInterfaceIsFoundAtItsOwnClassName) {
+    if (QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)) GTEST_SKIP() << "the views answer for their types only under Qt 6.4";
     testing::guiApplication();
     QQmlEngine engine;
     prepareViewsEngine(engine);
