@@ -39,7 +39,8 @@
 //   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
 //   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
 // TARVIK_BENCH_IDLE_SECONDS shortens the idle spans while looking for a cost;
-// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the same desktops.
+// TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik` on the same desktops;
+// TARVIK_BENCH_OPENINGS sets how many times RunningApplication opens the task window.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -301,12 +302,17 @@ std::optional<BenchDesktop> startBehindWindow(benchmark::State& state, const std
     return started;
 }
 
-// How many times RunningApplication opens and closes the task window in all.
-constexpr int openingCycles = 50;
+// How many times RunningApplication opens and closes the task window in all: 50, or
+// TARVIK_BENCH_OPENINGS (100 tells a cache that fills from a leak).
+int openingCyclesSetting() {
+    if (const char* setting = std::getenv("TARVIK_BENCH_OPENINGS")) return std::max(3, std::atoi(setting));
+    return 50;
+}
 
 void RunningApplication(benchmark::State& state) {
     const auto rows = static_cast<size_t>(state.range(0));
     const int idleSeconds = idleSecondsSetting();
+    const int openingCycles = openingCyclesSetting();
     testing::TempDataFolder temp;
     const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(rows));
     // Another application in front, which the capture loop reads at each poll.
@@ -381,6 +387,11 @@ void RunningApplication(benchmark::State& state) {
             sleep(1);
             close();
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            // The course of the growth: a leak climbs on, a cache levels off.
+            if ((cycles + 1) % 10 == 0) {
+                std::fprintf(stderr, "after %3d openings: anonymous %6.1f MB (load average %.1f)\n", cycles + 1,
+                             memoryOf(process).anonymous, loadAverage());
+            }
         }
         if (cycles < openingCycles) {
             state.SkipWithError("the task window did not open again");

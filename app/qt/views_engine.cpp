@@ -1,5 +1,6 @@
 #include "views_engine.hpp"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFont>
@@ -13,10 +14,14 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qaccessiblequickview_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "caret_blink_limit.hpp"
 #include "pet_images.hpp"
@@ -25,7 +30,31 @@
 
 namespace tarvik {
 
+namespace {
+
+// The toolkit walks an object's classes by name up to the factory that answers and keeps every
+// name it passed for good; Qt Quick answers only at QQuickItem and QQuickWindow, and each engine
+// names the views' types afresh ("TaskRow_QMLTYPE_57"), so every opening of a window kept dozens
+// more names. The walk ends here, at the type's own name, with Qt Quick's answer as Qt 6.4 gives
+// it; a later Qt may give some types interfaces of their own, so only Qt 6.4 is answered for.
+QAccessibleInterface* viewTypeAccessible(const QString& className, QObject* object) {
+    if (!object || !className.contains(QLatin1String("_QML"))) return nullptr;
+    if (auto* window = qobject_cast<QQuickWindow*>(object)) return new QAccessibleQuickWindow(window);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    // A page has an interface of its own, from the controls' factory.
+    if (!item || item->inherits("QQuickPage")) return nullptr;
+    if (!QQuickItemPrivate::get(item)->isAccessible) return nullptr;
+    return new QAccessibleQuickItem(item);
+}
+
+}  // namespace
+
 void prepareViewsEngine(QQmlEngine& engine) {
+    // Installed after Qt Quick's, so asked first.
+    static std::once_flag accessibleViews;
+    std::call_once(accessibleViews, [] {
+        if (QT_VERSION < QT_VERSION_CHECK(6, 5, 0)) QAccessible::installFactory(viewTypeAccessible);
+    });
     // Platforms without a desktop theme (the offscreen one of tests and pictures) search no
     // folders; the XDG data folders hold the themes.
     QStringList searchPaths = QIcon::themeSearchPaths();

@@ -3,7 +3,9 @@
 // Makes a QML engine ready for the views of the Tarvik module: its import path, the image
 // providers the views draw symbols and source icons with, and the fallback icon theme.
 // Every engine of the process (the application's, the view tests', the picture program's) is
-// prepared here, so they all see the same module.
+// prepared here, so they all see the same module. The first call also installs, for the whole
+// process, the accessibility factory that gives the views' own types their interfaces under their
+// own class names.
 
 class QQmlEngine;
 
