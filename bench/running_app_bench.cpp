@@ -24,7 +24,8 @@
 // on the accessibility bus per poll.
 //
 // The same window behind is measured over ten minutes too, which take in the look due once what
-// was kept of it is five minutes old (goal: the window at most 0.05 % of a core). A WebKitGTK page
+// was kept of it is five minutes old (goal: the window at most 0.05 % of a core), with the window's
+// own processor time once the application has quit. A WebKitGTK page
 // of 5,000 paragraphs that does not change, in front and behind, is measured with its web process
 // (goals: at most 0.3 % of a core in the application and 0.3 % in the web process above what it
 // spends on its own).
@@ -408,6 +409,38 @@ void RunningApplication(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
+// The application idle at the poll with the small window in front, and no window of its own ever
+// opened, over ten minutes (or five times TARVIK_BENCH_IDLE_SECONDS) in spans of two minutes (or
+// TARVIK_BENCH_IDLE_SECONDS): whether its idle grows with the polls alone, apart from what opening
+// the task window leaves. Reported: each span's share of a core with its threads and the load
+// average, the anonymous memory after each span, and the last span over the first.
+void RunningApplicationIdleOverTime(benchmark::State& state) {
+    const int idleSeconds = idleSecondsSetting();
+    constexpr int spans = 5;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment);
+    if (!started) return;
+    const pid_t process = started->app.processIdentifier;
+    for (auto _ : state) {
+        // Start-up, the first poll and the first backup are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::vector<double> percents;
+        for (int span = 1; span <= spans; ++span) {
+            const std::string label = "idle span " + std::to_string(span) + " of " + std::to_string(spans);
+            percents.push_back(idleSpan(process, idleSeconds, label.c_str()).percent);
+            report(state, "span_" + std::to_string(span), memoryOf(process));
+            std::fprintf(stderr, "%s: %.3f %% of a core\n", label.c_str(), percents.back());
+        }
+        state.counters["first_span_cpu_percent"] = percents.front();
+        state.counters["last_span_cpu_percent"] = percents.back();
+        state.counters["last_over_first"] = percents.back() - percents.front();
+        state.SetIterationTime(1);
+    }
+    ::kill(process, SIGTERM);
+    started->desktop->waitForExit(started->app, 10);
+}
+
 // The application idle at the poll with a large, unchanging window in front.
 void RunningApplicationLargeWindow(benchmark::State& state) {
     const int idleSeconds = idleSecondsSetting();
@@ -455,9 +488,19 @@ public:
         }
         return calls_;
     }
+    // The calls so far by destination (a unique bus name, or a well-known one) and method, the
+    // most made first.
+    std::vector<std::pair<int64_t, std::string>> byMethod() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::pair<int64_t, std::string>> sorted;
+        for (const auto& [method, count] : methods_) sorted.emplace_back(count, method);
+        std::sort(sorted.rbegin(), sorted.rend());
+        return sorted;
+    }
 
 private:
-    // dbus-monitor's profile output: a line a message, a method call's beginning "mc".
+    // dbus-monitor's profile output: a line a message, its fields parted by tabs; a method call's
+    // are "mc", time, serial, sender, destination, path, interface and member.
     void read() {
         std::string pending;
         char buffer[65536];
@@ -465,7 +508,14 @@ private:
             pending.append(buffer, static_cast<size_t>(got));
             size_t start = 0;
             for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-                if (pending.compare(start, 3, "mc\t") == 0) ++calls_;
+                if (pending.compare(start, 3, "mc\t") != 0) continue;
+                ++calls_;
+                std::vector<std::string> fields;
+                std::istringstream line(pending.substr(start, end - start));
+                for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+                if (fields.size() < 8) continue;
+                std::lock_guard lock(mutex_);
+                ++methods_[fields[4] + " " + fields[7]];
             }
             pending.erase(0, start);
         }
@@ -474,6 +524,8 @@ private:
     TestDesktop& desktop_;
     TestDesktop::Program monitor_;
     std::atomic<int64_t> calls_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, int64_t> methods_;
     std::thread reader_;
 };
 
@@ -495,7 +547,8 @@ double secondsOf(const std::vector<pid_t>& processes) {
 // The application idle at the poll with a small window in front and a large Qt window behind it
 // (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
 // time, the Qt window's (answering the reads) and the calls on the accessibility bus, over two
-// minutes and per poll. Goal: no more than with the small window alone.
+// minutes and per poll, with the window's own processor time once the application has quit (its
+// floor). Goal: no more than with the small window alone.
 void largeWindowBehind(benchmark::State& state, int idleSeconds) {
     constexpr double pollSeconds = 15;
     testing::TempDataFolder temp;
@@ -530,25 +583,36 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
+        const std::vector<std::pair<int64_t, std::string>> methods = bus.byMethod();
+        for (size_t index = 0; index < methods.size() && index < 12; ++index)
+            std::fprintf(stderr, "  %8lld  %s\n", static_cast<long long>(methods[index].first), methods[index].second.c_str());
+        // The floor: the window with the application gone, over as long (two minutes at most).
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const int floorSeconds = std::min(idleSeconds, 120);
+        const Usage floorBefore = usageOf(behindFolder);
+        std::this_thread::sleep_for(std::chrono::seconds(floorSeconds));
+        const double floor = (usageOf(behindFolder).seconds - floorBefore.seconds) / floorSeconds * 100;
         state.counters["idle_cpu_percent"] = idle.percent;
         state.counters["window_behind_cpu_percent"] = behindSeconds / idleSeconds * 100;
+        state.counters["window_alone_cpu_percent"] = floor;
         state.counters["bus_calls_per_poll"] = calls / polls;
         std::fprintf(stderr,
-                     "large window behind: %.3f %% of a core (%.1f wake-ups/s); the window behind %.3f %%; %.0f calls on the "
-                     "accessibility bus, %.0f per poll\n",
-                     idle.percent, idle.wakeupsPerSecond, behindSeconds / idleSeconds * 100, calls, calls / polls);
+                     "large window behind (load average %.1f): %.3f %% of a core (%.1f wake-ups/s); the window behind %.3f %% "
+                     "(%.3f %% alone, after the application quit); %.0f calls on the accessibility bus, %.0f per poll\n",
+                     loadAverage(), idle.percent, idle.wakeupsPerSecond, behindSeconds / idleSeconds * 100, floor, calls,
+                     calls / polls);
         state.SetIterationTime(1);
     }
-    ::kill(app.processIdentifier, SIGTERM);
-    desktop->waitForExit(app, 10);
 }
 
 void RunningApplicationLargeWindowBehind(benchmark::State& state) { largeWindowBehind(state, idleSecondsSetting()); }
 
 // The same window behind for ten minutes, which take in what is due once what was kept of it is
 // five minutes old: a look at the top of its tree, and a walk only where the look finds a change
-// (before, a walk of the whole window, about a second and a half of its processor time). Goal: the
-// window behind at most 0.05 % of a core over the span.
+// (before, a walk of the whole window, about a second and a half of its processor time); a look
+// that finds the same puts the next off for ten minutes. Goal: the window behind at most 0.05 % of
+// a core over the span.
 void RunningApplicationLargeWindowBehindTenMinutes(benchmark::State& state) { largeWindowBehind(state, 600); }
 
 BENCHMARK(RunningApplicationLargeWindowBehind)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -963,12 +1027,22 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         output += TestDesktop::readAvailable(*monitor);
         countMethodCalls(output, calls, methods);
     };
-    // A span with the calls made on the bus in it.
+    // A span with the calls made on the bus in it, printed each half minute as it goes: when the
+    // windows are read.
     const auto span = [&](const std::string& label) {
         readMonitor();
         calls.clear();
         methods.clear();
-        const Idle idle = idleSpan(process, seconds, label.c_str(), readMonitor);
+        int second = 0;
+        int64_t before = 0;
+        const Idle idle = idleSpan(process, seconds, label.c_str(), [&] {
+            readMonitor();
+            if (++second % 30 != 0) return;
+            int64_t made = 0;
+            for (const auto& entry : calls) made += entry.second;
+            std::fprintf(stderr, "  %4d s: %lld calls on the bus\n", second, static_cast<long long>(made - before));
+            before = made;
+        });
         return std::pair{idle, calls};
     };
     // The bus names' processes, asked once each.
@@ -1093,6 +1167,8 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
 
 BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
+
+BENCHMARK(RunningApplicationIdleOverTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

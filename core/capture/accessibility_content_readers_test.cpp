@@ -590,6 +590,55 @@ TEST(ContentReaders, AKeptWindowIsLookedAtAndWalkedAgainOnlyWhereTheLookFindsACh
     }
 }
 
+// Behind, each look at a kept window that finds the same puts the next one off for twice as long,
+// up to the longest lifetime, when the window is walked again; in front the next look comes a
+// lifetime after the last. An announced change is walked at the next read whenever a look is due.
+TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong) {
+    constexpr int lines = 300;
+    enum class Asked { nothing, look, walk };
+    // Seconds since the first read, and what the read then asks of the window.
+    using Schedule = std::vector<std::pair<double, Asked>>;
+    constexpr double lifetime = KeptWindowContents::lifetime;
+    const Schedule behind{{lifetime - 1, Asked::nothing},
+                          {lifetime, Asked::look},
+                          {2 * lifetime, Asked::nothing},
+                          {3 * lifetime - 1, Asked::nothing},
+                          {3 * lifetime, Asked::look},
+                          {7 * lifetime - 1, Asked::nothing},
+                          {7 * lifetime, Asked::look},
+                          {KeptWindowContents::longestLifetime - 1, Asked::nothing},
+                          {KeptWindowContents::longestLifetime, Asked::walk},
+                          {KeptWindowContents::longestLifetime + lifetime, Asked::look}};
+    const Schedule inFront{{lifetime, Asked::look}, {2 * lifetime, Asked::look}, {3 * lifetime, Asked::look}};
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "in front" : "behind");
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addTextChildren("w", lines, "line");
+        tree->application(7).announcedChanges = 5;
+        const auto clock = std::make_shared<ManualClock>();
+        const std::unique_ptr<NativeAccessibilityContentReader> frontReader = readerOnClock(*tree, clock);
+        NativeBackgroundAccessibilityContentReader background({}, 1.5F, tree->clientFactory(), frontReader->keptContents());
+        const auto read = [&] {
+            tree->clearCalls();
+            if (front) frontReader->readContent(7, {}, {});
+            else background.readContents(7, {}, std::nullopt, {});
+            // A walk asks for every element; a look for the top of the tree at most.
+            const size_t asked = tree->count("metadata");
+            return asked == 0 ? Asked::nothing : asked > lines ? Asked::walk : Asked::look;
+        };
+        ASSERT_EQ(read(), Asked::walk);
+        double at = 0;
+        for (const auto& [when, expected] : front ? inFront : behind) {
+            clock->advance(when - at);
+            at = when;
+            EXPECT_EQ(read(), expected) << "at " << when << " s";
+        }
+        tree->application(7).announcedChanges = 6;
+        EXPECT_EQ(read(), Asked::walk) << "after an announced change";
+    }
+}
+
 // A change announced while the walk runs is a change at the next read, though the count the
 // walk began with was already taken.
 TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
