@@ -466,8 +466,15 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
+// The method calls on the bus counted by sender and destination (unique bus names, or a
+// well-known one), and by sender, destination and method.
+using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
+using BusCallsByMethod = std::map<std::tuple<std::string, std::string, std::string>, int64_t>;
+
 // Counts the method calls on the desktop's accessibility bus while it lives, through dbus-monitor
 // reading the bus as a monitor; calls an application answers on its own connection are not seen.
+// Its output is read as it comes, on a thread of its own: read once a second, the pipe held back
+// dbus-monitor to a few hundred calls a second, and a burst of reads was counted minutes late.
 class AccessibilityBusCalls {
 public:
     explicit AccessibilityBusCalls(TestDesktop& desktop)
@@ -488,12 +495,20 @@ public:
         }
         return calls_;
     }
-    // The calls so far by destination (a unique bus name, or a well-known one) and method, the
-    // most made first.
-    std::vector<std::pair<int64_t, std::string>> byMethod() const {
+    // The calls by sender, destination and method since the last time taken.
+    BusCallsByMethod take() {
         std::lock_guard lock(mutex_);
+        return std::exchange(methods_, {});
+    }
+    // The calls so far by destination and method, the most made first.
+    std::vector<std::pair<int64_t, std::string>> byMethod() const {
+        std::map<std::string, int64_t> counted;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [key, count] : methods_) counted[std::get<1>(key) + " " + std::get<2>(key)] += count;
+        }
         std::vector<std::pair<int64_t, std::string>> sorted;
-        for (const auto& [method, count] : methods_) sorted.emplace_back(count, method);
+        for (const auto& [method, count] : counted) sorted.emplace_back(count, method);
         std::sort(sorted.rbegin(), sorted.rend());
         return sorted;
     }
@@ -515,7 +530,7 @@ private:
                 for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
                 if (fields.size() < 8) continue;
                 std::lock_guard lock(mutex_);
-                ++methods_[fields[4] + " " + fields[7]];
+                ++methods_[{fields[3], fields[4], fields[7]}];
             }
             pending.erase(0, start);
         }
@@ -525,7 +540,7 @@ private:
     TestDesktop::Program monitor_;
     std::atomic<int64_t> calls_ = 0;
     mutable std::mutex mutex_;
-    std::map<std::string, int64_t> methods_;
+    BusCallsByMethod methods_;
     std::thread reader_;
 };
 
@@ -903,33 +918,6 @@ void RunningApplicationTypingInGtk3(benchmark::State& state) {
 BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 #if defined(TARVIK_QT_QUICK_TEST_WINDOW) && defined(TARVIK_QT_TEST_WINDOW) && defined(TARVIK_TERMINAL_TEST_WINDOW)
-// The method calls in the whole lines of dbus-monitor's output read so far, counted by sender and
-// destination (unique bus names, or the registry's well-known one); a line not yet ended stays in
-// `text` for the next read.
-using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
-
-// The same calls by sender, destination and method.
-using BusCallsByMethod = std::map<std::tuple<std::string, std::string, std::string>, int64_t>;
-
-void countMethodCalls(std::string& text, BusCalls& calls, BusCallsByMethod& methods) {
-    const size_t end = text.rfind('\n');
-    if (end == std::string::npos) return;
-    std::istringstream lines(text.substr(0, end));
-    std::string line;
-    const auto field = [&line](const std::string& name) {
-        const size_t at = line.find(" " + name + "=");
-        if (at == std::string::npos) return std::string();
-        const size_t start = at + name.size() + 2;
-        return line.substr(start, line.find(' ', start) - start);
-    };
-    while (std::getline(lines, line)) {
-        if (line.rfind("method call ", 0) != 0) continue;
-        ++calls[{field("sender"), field("destination")}];
-        ++methods[{field("sender"), field("destination"), field("member")}];
-    }
-    text.erase(0, end + 1);
-}
-
 // The process behind a unique bus name on the bus at `address`; 0 when it cannot be told.
 pid_t busPeerProcess(TestDesktop& desktop, const std::string& address, const std::string& name) {
     // gdbus, unlike dbus-send, joins a bus given by its address as a member, which the question needs.
@@ -1012,37 +1000,27 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         return;
     }
     const pid_t process = app.processIdentifier;
-    std::optional<TestDesktop::Program> monitor;
+    std::optional<AccessibilityBusCalls> bus;
     try {
-        monitor = desktop->launch({"dbus-monitor", "--address", desktop->accessibilityBusAddress(), "type='method_call'"});
+        bus.emplace(*desktop);
     } catch (const std::runtime_error&) {
         // Without dbus-monitor the calls are not counted.
     }
-    // The monitor's output is read every second, so that it never waits on a full pipe.
-    std::string output;
-    BusCalls calls;
+    // A span with the calls made on the bus in it (by sender and destination, and by method),
+    // printed each half minute as it goes: when the windows are read.
     BusCallsByMethod methods;
-    const auto readMonitor = [&] {
-        if (!monitor) return;
-        output += TestDesktop::readAvailable(*monitor);
-        countMethodCalls(output, calls, methods);
-    };
-    // A span with the calls made on the bus in it, printed each half minute as it goes: when the
-    // windows are read.
     const auto span = [&](const std::string& label) {
-        readMonitor();
-        calls.clear();
-        methods.clear();
+        if (bus) bus->take();
         int second = 0;
-        int64_t before = 0;
+        int64_t before = bus ? bus->calls() : 0;
         const Idle idle = idleSpan(process, seconds, label.c_str(), [&] {
-            readMonitor();
-            if (++second % 30 != 0) return;
-            int64_t made = 0;
-            for (const auto& entry : calls) made += entry.second;
-            std::fprintf(stderr, "  %4d s: %lld calls on the bus\n", second, static_cast<long long>(made - before));
-            before = made;
+            if (!bus || ++second % 30 != 0) return;
+            std::fprintf(stderr, "  %4d s: %lld calls on the bus\n", second, static_cast<long long>(bus->calls() - before));
+            before = bus->calls();
         });
+        methods = bus ? bus->take() : BusCallsByMethod{};
+        BusCalls calls;
+        for (const auto& [names, count] : methods) calls[{std::get<0>(names), std::get<1>(names)}] += count;
         return std::pair{idle, calls};
     };
     // The bus names' processes, asked once each.
@@ -1073,17 +1051,28 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         }
         return asked;
     };
-    const auto sleep = [&](int wait) {
-        for (int second = 0; second < wait; ++second) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            readMonitor();
-        }
-    };
+    const auto sleep = [](int wait) { std::this_thread::sleep_for(std::chrono::seconds(wait)); };
 
     for (auto _ : state) {
-        // Start-up, the first polls (which read every window in full) and the first backup are over
-        // before the measure.
+        // Start-up, the first polls and the first backup are over before the measure. The first
+        // polls walk every window in full, the large ones twice (the first read of an application
+        // is not kept, as the change watch begins with it), and again where a walk ran past the
+        // sweep's limit on a loaded machine: the span begins once a whole poll has passed with
+        // fewer than a thousand calls on the bus (a walk of the large Qt window makes about twenty
+        // thousand), three minutes at most.
         sleep(40);
+        {
+            constexpr int pollSeconds = 15;
+            int waited = 40;
+            for (int64_t before = bus ? bus->calls() : 0; bus && waited < 220;) {
+                sleep(pollSeconds);
+                waited += pollSeconds;
+                const int64_t made = bus->calls() - before;
+                before = bus->calls();
+                if (made < 1000) break;
+            }
+            std::fprintf(stderr, "the first reads were over %d s after the start\n", waited);
+        }
         const auto [idle, idleCalls] = span("(a) idle, a small GTK window in front");
         std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s (main and X threads %.3f %%, %.1f/s), %lld accessibility calls\n",
                      idle.percent, idle.wakeupsPerSecond, idle.windowThreadsPercent, idle.windowThreadsWakeupsPerSecond,
@@ -1137,7 +1126,7 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
                          static_cast<long long>(typed.registryAndWindow), perKey);
             state.counters[std::string("b_typing_") + toolkit + "_cpu_percent"] = typing.percent;
             state.counters[std::string("b_typing_") + toolkit + "_above_idle"] = typing.percent - idle.percent;
-            if (monitor) state.counters[std::string("b_typing_") + toolkit + "_calls_per_key"] = perKey;
+            if (bus) state.counters[std::string("b_typing_") + toolkit + "_calls_per_key"] = perKey;
         }
 
         const TestDesktop::Program second = desktop->launchWithErrors({program}, environment);
