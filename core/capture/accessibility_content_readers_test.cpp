@@ -591,8 +591,9 @@ TEST(ContentReaders, AKeptWindowIsLookedAtAndWalkedAgainOnlyWhereTheLookFindsACh
 }
 
 // Behind, each look at a kept window that finds the same puts the next one off for twice as long,
-// up to the longest lifetime, when the window is walked again; in front the next look comes a
-// lifetime after the last. An announced change is walked at the next read whenever a look is due.
+// up to the longest lifetime, when the window is walked again; in front (there from the start, or
+// brought there) the next look comes a lifetime after the last. An announced change is walked at
+// the next read whenever a look is due.
 TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong) {
     constexpr int lines = 300;
     enum class Asked { nothing, look, walk };
@@ -633,6 +634,13 @@ TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong)
             clock->advance(when - at);
             at = when;
             EXPECT_EQ(read(), expected) << "at " << when << " s";
+        }
+        if (!front) {
+            // Brought to the front, the window is looked at a lifetime after its last look.
+            clock->advance(lifetime);
+            tree->clearCalls();
+            frontReader->readContent(7, {}, {});
+            EXPECT_GT(tree->count("metadata"), 0U) << "in front a lifetime after the last look";
         }
         tree->application(7).announcedChanges = 6;
         EXPECT_EQ(read(), Asked::walk) << "after an announced change";
