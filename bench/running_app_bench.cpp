@@ -9,6 +9,10 @@
 // state) or 80 MB (2,000 rows); open at most 150 MB; after a close, anonymous memory within 10 MB
 // of idle; after the 50th close, within 5 MB of the first close.
 //
+// Another keeps the small GTK window in front for ten minutes with no window of the application
+// ever opened, in five spans of two minutes: whether the idle grows with the polls alone, apart
+// from what the task window's openings leave.
+//
 // A second case puts a large window in front (5,000 elements, 50,000 characters) that does not
 // change, and reports the whole process's processor time over two minutes of idle and per poll.
 // Goal: at most 1 % of a core.
