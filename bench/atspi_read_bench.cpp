@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <ctime>
@@ -212,37 +213,83 @@ BENCHMARK(pollUnchangedWebKitPage)->ArgName("behind")->Arg(0)->Arg(1)->Unit(benc
 #endif
 
 #ifdef TARVIK_QT_TEST_WINDOW
-// A large Qt window (5,000 elements, 50,000 characters) behind, unchanged, read by the sweep once
-// what was kept of it is as old as its lifetime (five minutes, on a clock moved on): the window's
-// processor time for that read, which comes twice in ten minutes, and its share of a core
-// averaged over ten minutes. Goal: at most 0.05 %.
+// A large Qt window (5,000 elements, 50,000 characters) on `desktop`, behind, once the sweep's
+// first reads of it are over; none, with the reason given to `state`, when it did not open.
+std::optional<testing::TestDesktop::Program> largeQtWindowBehind(benchmark::State& state, testing::TestDesktop& desktop,
+                                                                 CountedReaders& readers) {
+    const testing::TestDesktop::Program window =
+        desktop.launch({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"});
+    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop.waitForAccessibleApplication(window.processIdentifier)) {
+        state.SkipWithError("the window did not open");
+        return std::nullopt;
+    }
+    readers.settle(window.processIdentifier, false);
+    return window;
+}
+
+// A large Qt window (5,000 elements, 50,000 characters) behind, unchanged, read by the sweep each
+// time a look at what was kept of it is due (on a clock moved on: five minutes after its read, then
+// each look found the same and the next waits twice as long, until the walk an hour after the
+// read): the window's processor time for that read, and its share of a core averaged over the
+// first ten minutes, which take in one look. Goal: at most 0.05 %.
 void sweepUnchangedWindowPastItsLifetime(benchmark::State& state) {
     const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
     if (!desktop) return;
-    const testing::TestDesktop::Program window =
-        desktop->launch({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"});
-    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier)) {
-        state.SkipWithError("the window did not open");
-        return;
-    }
     CountedReaders readers;
-    readers.settle(window.processIdentifier, false);
+    const std::optional<testing::TestDesktop::Program> window = largeQtWindowBehind(state, *desktop, readers);
+    if (!window) return;
     double windowCpu = 0;
     int64_t calls = 0;
+    double wait = KeptWindowContents::lifetime;
     for (auto _ : state) {
-        readers.clock->advance(KeptWindowContents::lifetime);
-        const double windowBefore = processSeconds(window.processIdentifier);
-        readers.read(window.processIdentifier, false);
-        windowCpu += processSeconds(window.processIdentifier) - windowBefore;
+        readers.clock->advance(wait);
+        wait *= 2;
+        const double windowBefore = processSeconds(window->processIdentifier);
+        readers.read(window->processIdentifier, false);
+        windowCpu += processSeconds(window->processIdentifier) - windowBefore;
         calls += readers.calls();
     }
     const auto reads = static_cast<double>(state.iterations());
     state.counters["calls"] = static_cast<double>(calls) / reads;
     state.counters["window_cpu_ms"] = windowCpu * 1000 / reads;
-    state.counters["window_percent_over_10_minutes"] = windowCpu / reads * 2 / 600 * 100;
+    state.counters["window_percent_over_10_minutes"] = windowCpu / reads / 600 * 100;
 }
 
-BENCHMARK(sweepUnchangedWindowPastItsLifetime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
+// The looks at five, fifteen and thirty-five minutes; the next would come after the walk.
+BENCHMARK(sweepUnchangedWindowPastItsLifetime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same window behind while what was kept of it is younger than its lifetime, as at most sweeps:
+// what a sweep still asks of it. Per sweep: the calls and the window's processor time, above what
+// the window spends on its own over as long with nothing asking (measured first); and their share
+// of a core at the 15-second poll.
+void sweepKeptWindowBehind(benchmark::State& state) {
+    constexpr double pollSeconds = 15;
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    CountedReaders readers;
+    const std::optional<testing::TestDesktop::Program> window = largeQtWindowBehind(state, *desktop, readers);
+    if (!window) return;
+    const auto started = std::chrono::steady_clock::now();
+    const double windowBefore = processSeconds(window->processIdentifier);
+    int64_t calls = 0;
+    for (auto _ : state) {
+        readers.read(window->processIdentifier, false);
+        calls += readers.calls();
+    }
+    const double windowCpu = processSeconds(window->processIdentifier) - windowBefore;
+    const double span = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The window alone for as long: its own idle.
+    const double ownBefore = processSeconds(window->processIdentifier);
+    std::this_thread::sleep_for(std::chrono::duration<double>(span));
+    const double own = processSeconds(window->processIdentifier) - ownBefore;
+    const auto sweeps = static_cast<double>(state.iterations());
+    state.counters["calls_per_sweep"] = static_cast<double>(calls) / sweeps;
+    state.counters["window_cpu_ms_per_sweep"] = (windowCpu - own) * 1000 / sweeps;
+    state.counters["window_own_cpu_ms"] = own * 1000;
+    state.counters["window_percent_at_15s"] = (windowCpu - own) / sweeps / pollSeconds * 100;
+}
+
+BENCHMARK(sweepKeptWindowBehind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 #endif
 
 #ifdef TARVIK_GTK_TEST_WINDOW

@@ -9,6 +9,10 @@
 // state) or 80 MB (2,000 rows); open at most 150 MB; after a close, anonymous memory within 10 MB
 // of idle; after the 50th close, within 5 MB of the first close.
 //
+// Another keeps the small GTK window in front for ten minutes with no window of the application
+// ever opened, in five spans of two minutes: whether the idle grows with the polls alone, apart
+// from what the task window's openings leave.
+//
 // A second case puts a large window in front (5,000 elements, 50,000 characters) that does not
 // change, and reports the whole process's processor time over two minutes of idle and per poll.
 // Goal: at most 1 % of a core.
@@ -24,7 +28,8 @@
 // on the accessibility bus per poll.
 //
 // The same window behind is measured over ten minutes too, which take in the look due once what
-// was kept of it is five minutes old (goal: the window at most 0.05 % of a core). A WebKitGTK page
+// was kept of it is five minutes old (goal: the window at most 0.05 % of a core), with the window's
+// own processor time once the application has quit. A WebKitGTK page
 // of 5,000 paragraphs that does not change, in front and behind, is measured with its web process
 // (goals: at most 0.3 % of a core in the application and 0.3 % in the web process above what it
 // spends on its own).
@@ -419,6 +424,38 @@ void RunningApplication(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
+// The application idle at the poll with the small window in front, and no window of its own ever
+// opened, over ten minutes (or five times TARVIK_BENCH_IDLE_SECONDS) in spans of two minutes (or
+// TARVIK_BENCH_IDLE_SECONDS): whether its idle grows with the polls alone, apart from what opening
+// the task window leaves. Reported: each span's share of a core with its threads and the load
+// average, the anonymous memory after each span, and the last span over the first.
+void RunningApplicationIdleOverTime(benchmark::State& state) {
+    const int idleSeconds = idleSecondsSetting();
+    constexpr int spans = 5;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment);
+    if (!started) return;
+    const pid_t process = started->app.processIdentifier;
+    for (auto _ : state) {
+        // Start-up, the first poll and the first backup are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::vector<double> percents;
+        for (int span = 1; span <= spans; ++span) {
+            const std::string label = "idle span " + std::to_string(span) + " of " + std::to_string(spans);
+            percents.push_back(idleSpan(process, idleSeconds, label.c_str()).percent);
+            report(state, "span_" + std::to_string(span), memoryOf(process));
+            std::fprintf(stderr, "%s: %.3f %% of a core\n", label.c_str(), percents.back());
+        }
+        state.counters["first_span_cpu_percent"] = percents.front();
+        state.counters["last_span_cpu_percent"] = percents.back();
+        state.counters["last_over_first"] = percents.back() - percents.front();
+        state.SetIterationTime(1);
+    }
+    ::kill(process, SIGTERM);
+    started->desktop->waitForExit(started->app, 10);
+}
+
 // The application idle at the poll with a large, unchanging window in front.
 void RunningApplicationLargeWindow(benchmark::State& state) {
     const int idleSeconds = idleSecondsSetting();
@@ -444,8 +481,15 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
     desktop->waitForExit(app, 10);
 }
 
+// The method calls on the bus counted by sender and destination (unique bus names, or a
+// well-known one), and by sender, destination and method.
+using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
+using BusCallsByMethod = std::map<std::tuple<std::string, std::string, std::string>, int64_t>;
+
 // Counts the method calls on the desktop's accessibility bus while it lives, through dbus-monitor
 // reading the bus as a monitor; calls an application answers on its own connection are not seen.
+// Its output is read as it comes, on a thread of its own: read once a second, the pipe held back
+// dbus-monitor to a few hundred calls a second, and a burst of reads was counted minutes late.
 class AccessibilityBusCalls {
 public:
     explicit AccessibilityBusCalls(TestDesktop& desktop)
@@ -466,9 +510,27 @@ public:
         }
         return calls_;
     }
+    // The calls by sender, destination and method since the last time taken.
+    BusCallsByMethod take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(methods_, {});
+    }
+    // The calls so far by destination and method, the most made first.
+    std::vector<std::pair<int64_t, std::string>> byMethod() const {
+        std::map<std::string, int64_t> counted;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [key, count] : methods_) counted[std::get<1>(key) + " " + std::get<2>(key)] += count;
+        }
+        std::vector<std::pair<int64_t, std::string>> sorted;
+        for (const auto& [method, count] : counted) sorted.emplace_back(count, method);
+        std::sort(sorted.rbegin(), sorted.rend());
+        return sorted;
+    }
 
 private:
-    // dbus-monitor's profile output: a line a message, a method call's beginning "mc".
+    // dbus-monitor's profile output: a line a message, its fields parted by tabs; a method call's
+    // are "mc", time, serial, sender, destination, path, interface and member.
     void read() {
         std::string pending;
         char buffer[65536];
@@ -476,7 +538,14 @@ private:
             pending.append(buffer, static_cast<size_t>(got));
             size_t start = 0;
             for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-                if (pending.compare(start, 3, "mc\t") == 0) ++calls_;
+                if (pending.compare(start, 3, "mc\t") != 0) continue;
+                ++calls_;
+                std::vector<std::string> fields;
+                std::istringstream line(pending.substr(start, end - start));
+                for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+                if (fields.size() < 8) continue;
+                std::lock_guard lock(mutex_);
+                ++methods_[{fields[3], fields[4], fields[7]}];
             }
             pending.erase(0, start);
         }
@@ -485,6 +554,8 @@ private:
     TestDesktop& desktop_;
     TestDesktop::Program monitor_;
     std::atomic<int64_t> calls_ = 0;
+    mutable std::mutex mutex_;
+    BusCallsByMethod methods_;
     std::thread reader_;
 };
 
@@ -506,7 +577,8 @@ double secondsOf(const std::vector<pid_t>& processes) {
 // The application idle at the poll with a small window in front and a large Qt window behind it
 // (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
 // time, the Qt window's (answering the reads) and the calls on the accessibility bus, over two
-// minutes and per poll. Goal: no more than with the small window alone.
+// minutes and per poll, with the window's own processor time once the application has quit (its
+// floor). Goal: no more than with the small window alone.
 void largeWindowBehind(benchmark::State& state, int idleSeconds) {
     constexpr double pollSeconds = 15;
     testing::TempDataFolder temp;
@@ -541,25 +613,36 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
+        const std::vector<std::pair<int64_t, std::string>> methods = bus.byMethod();
+        for (size_t index = 0; index < methods.size() && index < 12; ++index)
+            std::fprintf(stderr, "  %8lld  %s\n", static_cast<long long>(methods[index].first), methods[index].second.c_str());
+        // The floor: the window with the application gone, over as long (two minutes at most).
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const int floorSeconds = std::min(idleSeconds, 120);
+        const Usage floorBefore = usageOf(behindFolder);
+        std::this_thread::sleep_for(std::chrono::seconds(floorSeconds));
+        const double floor = (usageOf(behindFolder).seconds - floorBefore.seconds) / floorSeconds * 100;
         state.counters["idle_cpu_percent"] = idle.percent;
         state.counters["window_behind_cpu_percent"] = behindSeconds / idleSeconds * 100;
+        state.counters["window_alone_cpu_percent"] = floor;
         state.counters["bus_calls_per_poll"] = calls / polls;
         std::fprintf(stderr,
-                     "large window behind: %.3f %% of a core (%.1f wake-ups/s); the window behind %.3f %%; %.0f calls on the "
-                     "accessibility bus, %.0f per poll\n",
-                     idle.percent, idle.wakeupsPerSecond, behindSeconds / idleSeconds * 100, calls, calls / polls);
+                     "large window behind (load average %.1f): %.3f %% of a core (%.1f wake-ups/s); the window behind %.3f %% "
+                     "(%.3f %% alone, after the application quit); %.0f calls on the accessibility bus, %.0f per poll\n",
+                     loadAverage(), idle.percent, idle.wakeupsPerSecond, behindSeconds / idleSeconds * 100, floor, calls,
+                     calls / polls);
         state.SetIterationTime(1);
     }
-    ::kill(app.processIdentifier, SIGTERM);
-    desktop->waitForExit(app, 10);
 }
 
 void RunningApplicationLargeWindowBehind(benchmark::State& state) { largeWindowBehind(state, idleSecondsSetting()); }
 
 // The same window behind for ten minutes, which take in what is due once what was kept of it is
 // five minutes old: a look at the top of its tree, and a walk only where the look finds a change
-// (before, a walk of the whole window, about a second and a half of its processor time). Goal: the
-// window behind at most 0.05 % of a core over the span.
+// (before, a walk of the whole window, about a second and a half of its processor time); a look
+// that finds the same puts the next off for ten minutes. Goal: the window behind at most 0.05 % of
+// a core over the span.
 void RunningApplicationLargeWindowBehindTenMinutes(benchmark::State& state) { largeWindowBehind(state, 600); }
 
 BENCHMARK(RunningApplicationLargeWindowBehind)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -850,33 +933,6 @@ void RunningApplicationTypingInGtk3(benchmark::State& state) {
 BENCHMARK(RunningApplicationTypingInGtk3)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 #if defined(TARVIK_QT_QUICK_TEST_WINDOW) && defined(TARVIK_QT_TEST_WINDOW) && defined(TARVIK_TERMINAL_TEST_WINDOW)
-// The method calls in the whole lines of dbus-monitor's output read so far, counted by sender and
-// destination (unique bus names, or the registry's well-known one); a line not yet ended stays in
-// `text` for the next read.
-using BusCalls = std::map<std::pair<std::string, std::string>, int64_t>;
-
-// The same calls by sender, destination and method.
-using BusCallsByMethod = std::map<std::tuple<std::string, std::string, std::string>, int64_t>;
-
-void countMethodCalls(std::string& text, BusCalls& calls, BusCallsByMethod& methods) {
-    const size_t end = text.rfind('\n');
-    if (end == std::string::npos) return;
-    std::istringstream lines(text.substr(0, end));
-    std::string line;
-    const auto field = [&line](const std::string& name) {
-        const size_t at = line.find(" " + name + "=");
-        if (at == std::string::npos) return std::string();
-        const size_t start = at + name.size() + 2;
-        return line.substr(start, line.find(' ', start) - start);
-    };
-    while (std::getline(lines, line)) {
-        if (line.rfind("method call ", 0) != 0) continue;
-        ++calls[{field("sender"), field("destination")}];
-        ++methods[{field("sender"), field("destination"), field("member")}];
-    }
-    text.erase(0, end + 1);
-}
-
 // The process behind a unique bus name on the bus at `address`; 0 when it cannot be told.
 pid_t busPeerProcess(TestDesktop& desktop, const std::string& address, const std::string& name) {
     // gdbus, unlike dbus-send, joins a bus given by its address as a member, which the question needs.
@@ -959,27 +1015,27 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         return;
     }
     const pid_t process = app.processIdentifier;
-    std::optional<TestDesktop::Program> monitor;
+    std::optional<AccessibilityBusCalls> bus;
     try {
-        monitor = desktop->launch({"dbus-monitor", "--address", desktop->accessibilityBusAddress(), "type='method_call'"});
+        bus.emplace(*desktop);
     } catch (const std::runtime_error&) {
         // Without dbus-monitor the calls are not counted.
     }
-    // The monitor's output is read every second, so that it never waits on a full pipe.
-    std::string output;
-    BusCalls calls;
+    // A span with the calls made on the bus in it (by sender and destination, and by method),
+    // printed each half minute as it goes: when the windows are read.
     BusCallsByMethod methods;
-    const auto readMonitor = [&] {
-        if (!monitor) return;
-        output += TestDesktop::readAvailable(*monitor);
-        countMethodCalls(output, calls, methods);
-    };
-    // A span with the calls made on the bus in it.
     const auto span = [&](const std::string& label) {
-        readMonitor();
-        calls.clear();
-        methods.clear();
-        const Idle idle = idleSpan(process, seconds, label.c_str(), readMonitor);
+        if (bus) bus->take();
+        int second = 0;
+        int64_t before = bus ? bus->calls() : 0;
+        const Idle idle = idleSpan(process, seconds, label.c_str(), [&] {
+            if (!bus || ++second % 30 != 0) return;
+            std::fprintf(stderr, "  %4d s: %lld calls on the bus\n", second, static_cast<long long>(bus->calls() - before));
+            before = bus->calls();
+        });
+        methods = bus ? bus->take() : BusCallsByMethod{};
+        BusCalls calls;
+        for (const auto& [names, count] : methods) calls[{std::get<0>(names), std::get<1>(names)}] += count;
         return std::pair{idle, calls};
     };
     // The bus names' processes, asked once each.
@@ -1010,17 +1066,28 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
         }
         return asked;
     };
-    const auto sleep = [&](int wait) {
-        for (int second = 0; second < wait; ++second) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            readMonitor();
-        }
-    };
+    const auto sleep = [](int wait) { std::this_thread::sleep_for(std::chrono::seconds(wait)); };
 
     for (auto _ : state) {
-        // Start-up, the first polls (which read every window in full) and the first backup are over
-        // before the measure.
+        // Start-up, the first polls and the first backup are over before the measure. The first
+        // polls walk every window in full, the large ones twice (the first read of an application
+        // is not kept, as the change watch begins with it), and again where a walk ran past the
+        // sweep's limit on a loaded machine: the span begins once a whole poll has passed with
+        // fewer than a thousand calls on the bus (a walk of the large Qt window makes about twenty
+        // thousand), three minutes at most.
         sleep(40);
+        {
+            constexpr int pollSeconds = 15;
+            int waited = 40;
+            for (int64_t before = bus ? bus->calls() : 0; bus && waited < 220;) {
+                sleep(pollSeconds);
+                waited += pollSeconds;
+                const int64_t made = bus->calls() - before;
+                before = bus->calls();
+                if (made < 1000) break;
+            }
+            std::fprintf(stderr, "the first reads were over %d s after the start\n", waited);
+        }
         const auto [idle, idleCalls] = span("(a) idle, a small GTK window in front");
         std::fprintf(stderr, "(a) idle: %.3f %% of a core, %.1f wake-ups/s (main and X threads %.3f %%, %.1f/s), %lld accessibility calls\n",
                      idle.percent, idle.wakeupsPerSecond, idle.windowThreadsPercent, idle.windowThreadsWakeupsPerSecond,
@@ -1074,7 +1141,7 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
                          static_cast<long long>(typed.registryAndWindow), perKey);
             state.counters[std::string("b_typing_") + toolkit + "_cpu_percent"] = typing.percent;
             state.counters[std::string("b_typing_") + toolkit + "_above_idle"] = typing.percent - idle.percent;
-            if (monitor) state.counters[std::string("b_typing_") + toolkit + "_calls_per_key"] = perKey;
+            if (bus) state.counters[std::string("b_typing_") + toolkit + "_calls_per_key"] = perKey;
         }
 
         const TestDesktop::Program second = desktop->launchWithErrors({program}, environment);
@@ -1104,6 +1171,8 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
 
 BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
+
+BENCHMARK(RunningApplicationIdleOverTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -590,6 +590,80 @@ TEST(ContentReaders, AKeptWindowIsLookedAtAndWalkedAgainOnlyWhereTheLookFindsACh
     }
 }
 
+// Behind, each look at a kept window that finds the same puts the next one off for twice as long,
+// up to the longest lifetime, when the window is walked again; in front (there from the start, or
+// brought there), and behind where the count does not vouch for every change (a page whose
+// scripts change it unannounced), the next look comes a lifetime after the last. An announced
+// change is walked at the next read whenever a look is due.
+TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong) {
+    constexpr int lines = 300;
+    enum class Asked { nothing, look, walk };
+    // Seconds since the first read, and what the read then asks of the window.
+    using Schedule = std::vector<std::pair<double, Asked>>;
+    constexpr double lifetime = KeptWindowContents::lifetime;
+    const Schedule lengthening{{lifetime - 1, Asked::nothing},
+                               {lifetime, Asked::look},
+                               {2 * lifetime, Asked::nothing},
+                               {3 * lifetime - 1, Asked::nothing},
+                               {3 * lifetime, Asked::look},
+                               {7 * lifetime - 1, Asked::nothing},
+                               {7 * lifetime, Asked::look},
+                               {KeptWindowContents::longestLifetime - 1, Asked::nothing},
+                               {KeptWindowContents::longestLifetime, Asked::walk},
+                               {KeptWindowContents::longestLifetime + lifetime, Asked::look}};
+    const Schedule eachLifetime{{lifetime - 1, Asked::nothing},
+                                {lifetime, Asked::look},
+                                {2 * lifetime, Asked::look},
+                                {3 * lifetime, Asked::look}};
+    struct Case {
+        const char* name;
+        bool front;
+        bool everyChangeAnnounced;
+        const Schedule& schedule;
+    };
+    const Case cases[] = {{"in front", true, true, eachLifetime},
+                          {"behind", false, true, lengthening},
+                          {"behind, a count that does not vouch for every change", false, false, eachLifetime}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addTextChildren("w", lines, "line");
+        tree->application(7).announcedChanges = 5;
+        tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+        const auto clock = std::make_shared<ManualClock>();
+        const std::unique_ptr<NativeAccessibilityContentReader> frontReader = readerOnClock(*tree, clock);
+        NativeBackgroundAccessibilityContentReader background({}, 1.5F, tree->clientFactory(), frontReader->keptContents());
+        const auto asked = [&] {
+            // A walk asks for every element; a look for the top of the tree at most.
+            const size_t metadata = tree->count("metadata");
+            return metadata == 0 ? Asked::nothing : metadata > lines ? Asked::walk : Asked::look;
+        };
+        const auto read = [&] {
+            tree->clearCalls();
+            if (test.front) frontReader->readContent(7, {}, {});
+            else background.readContents(7, {}, std::nullopt, {});
+            return asked();
+        };
+        ASSERT_EQ(read(), Asked::walk);
+        double at = 0;
+        for (const auto& [when, expected] : test.schedule) {
+            clock->advance(when - at);
+            at = when;
+            EXPECT_EQ(read(), expected) << "at " << when << " s";
+        }
+        if (!test.front && test.everyChangeAnnounced) {
+            // Brought to the front, the window is looked at a lifetime after its last look.
+            clock->advance(lifetime);
+            tree->clearCalls();
+            frontReader->readContent(7, {}, {});
+            EXPECT_EQ(asked(), Asked::look) << "in front a lifetime after the last look";
+        }
+        tree->application(7).announcedChanges = 6;
+        EXPECT_EQ(read(), Asked::walk) << "after an announced change";
+    }
+}
+
 // A change announced while the walk runs is a change at the next read, though the count the
 // walk began with was already taken.
 TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
