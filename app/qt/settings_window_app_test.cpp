@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,11 @@
 #include "agents/agent_caller.hpp"
 #include "agents/process_table.hpp"
 #include "backends/api_key_store.hpp"
+#include "backup/backup_catalog.hpp"
+#include "backup/backup_reader.hpp"
+#include "backup/backup_writer.hpp"
+#include "foundation/calendar.hpp"
+#include "memory/memory_store.hpp"
 #include "model/local_state_store.hpp"
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
@@ -94,8 +100,11 @@ protected:
         if (!desktop.waitForWindow("^Tarvik Settings$")) return false;
         if (!desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
         window = std::make_unique<AccessibleReader>(app.processIdentifier, true);
-        // Keys typed next go to the window.
-        return testing::eventually([&] { return desktop.activate(app.processIdentifier); }, 10);
+        // Keys typed next go to the window; under a window manager, which frames it, through the manager.
+        return testing::eventually([&] {
+            return desktop.activate(app.processIdentifier) ||
+                   desktop.run({"xdotool", "search", "--onlyvisible", "--name", "^Tarvik Settings$", "windowactivate", "--sync"}) == 0;
+        }, 10);
     }
 
     void quit(TestDesktop& desktop) {
@@ -406,6 +415,90 @@ TEST_F(SettingsWindowAppTest, APickerUsedThenLeftWithItsTabOrSheetKeepsTheApplic
                             << TestDesktop::readAvailable(app);
         ASSERT_TRUE(testing::eventually([&] { return person.shows(use.shownAfter); }, 20)) << person.describe();
     }
+    quit(*desktop);
+}
+
+// "Restore from a backup…" at the foot of a General tab wheeled to its end, under a window
+// manager: its menu opens where it does not cover the button, above it as there is no room
+// below, and the button's second press closes the menu without choosing a backup.
+TEST_F(SettingsWindowAppTest, TheRestoreMenuAtTheWindowsFootOpensClearOfItsButtonAndItsSecondPressClosesIt) {
+    // Daily backups, as the automatic ones stand: a menu taller than the room under the button.
+    {
+        MemoryStore memory(dataFolder / "memory.sqlite");
+        for (int day = 1; day <= 3; ++day) {
+            BackupWriter::Request request;
+            request.stateURL = dataFolder / "state.json";
+            request.appVersion = "1.0";
+            request.appBuild = "1";
+            request.reason = BackupManifest::Reason::daily;
+            request.createdAt = Date{static_cast<double>(std::time(nullptr)) - day * 86400.0};
+            BackupWriter::write(request, memory);
+        }
+    }
+    // The menu's entries: the backups listed when it opens (the application adds its own at
+    // its start), and the chooser.
+    const auto entries = [&] {
+        std::vector<std::string> labels;
+        for (const BackupListing& listing : BackupCatalog::list(BackupLocation::directory(dataFolder)))
+            labels.push_back("[b]" + listing.restoreLabel(calendar::currentTimeZone()));
+        labels.push_back("[b]Choose a file\u2026");
+        return labels;
+    };
+
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(desktop->startWindowManager());
+    const std::optional<std::string> item = start(*desktop, TARVIK_APP_PROGRAM);
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    testing::AccessiblePerson person(app.processIdentifier);
+    ASSERT_TRUE(testing::eventually([&] { return person.click("[b]General"); }, 20)) << person.describe();
+    ASSERT_TRUE(testing::eventually([&] { return person.shows("[b]Launch Tarvik at login"); }, 20)) << person.describe();
+    ASSERT_TRUE(person.scrollDown("[b]Launch Tarvik at login", 40)) << person.describe();
+
+    const std::string button = "[b]Restore from a backup\u2026";
+    // Where the button rests once the tab has stopped moving.
+    std::optional<std::array<int, 4>> face;
+    ASSERT_TRUE(testing::eventually([&] {
+        const auto earlier = person.extents(button);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        face = person.extents(button);
+        return face && face == earlier;
+    }, 20)) << person.describe();
+    const auto [x, y, width, height] = *face;
+    int windowY = 0, windowHeight = 0;
+    {
+        TestDesktop::Program geometry = desktop->launch(
+            {"sh", "-c", "xdotool getwindowgeometry --shell $(xdotool search --onlyvisible --name '^Tarvik Settings$' | head -1)"});
+        ASSERT_EQ(desktop->waitForExit(geometry, 10), 0);
+        const std::string shell = TestDesktop::readAvailable(geometry);
+        std::sscanf(shell.substr(shell.find("Y=")).c_str(), "Y=%d\nWIDTH=%*d\nHEIGHT=%d", &windowY, &windowHeight);
+    }
+    ASSERT_GT(windowHeight, 0);
+
+    const std::string click[] = {"xdotool", "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "1"};
+    ASSERT_EQ(desktop->run({std::begin(click), std::end(click)}), 0);
+    // The menu's entries, from the top of the highest to the foot of the lowest.
+    int menuTop = 0, menuBottom = 0;
+    ASSERT_TRUE(testing::eventually([&] {
+        menuTop = INT_MAX, menuBottom = INT_MIN;
+        for (const std::string& entry : entries()) {
+            const std::optional<std::array<int, 4>> box = person.extents(entry);
+            if (!box) return false;
+            menuTop = std::min(menuTop, (*box)[1]);
+            menuBottom = std::max(menuBottom, (*box)[1] + (*box)[3]);
+        }
+        return true;
+    }, 20)) << person.describe();
+    EXPECT_GT(y + height + (menuBottom - menuTop), windowY + windowHeight) << "the button is not at the window's foot";
+    EXPECT_TRUE(menuBottom <= y || menuTop >= y + height)
+        << "the menu (" << menuTop << " to " << menuBottom << ") covers its button (" << y << " to " << y + height << ")";
+    EXPECT_GE(menuTop, windowY) << "the menu leaves the window";
+
+    // The same place pressed again.
+    ASSERT_EQ(desktop->run({std::begin(click), std::end(click)}), 0);
+    EXPECT_TRUE(testing::eventually([&] { return !person.shows("[b]Choose a file\u2026"); }, 10)) << "the menu stays open: " << person.describe();
+    EXPECT_FALSE(testing::eventually([&] { return person.mentions("Restore from a backup?"); }, 3))
+        << "the second press chose a backup: " << person.describe();
     quit(*desktop);
 }
 

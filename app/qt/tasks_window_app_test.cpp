@@ -758,47 +758,57 @@ TEST_F(TasksWindowOnScreenTest, OpeningTheChatColumnNearTheScreensRightEdgeKeeps
     quit(*desktop);
 }
 
-// Rests the pointer on the control `name` until its tooltip shows and answers the tooltip's
-// ground and text, as lightness: the commonest and the farthest from it among the pixels that
-// changed around the control. None when nothing showed.
-std::optional<std::pair<int, int>> tooltipLightness(TestDesktop& desktop, AccessiblePerson& person, const std::string& name) {
-    const std::optional<std::array<int, 4>> box = person.extents(name);
-    if (!box) return std::nullopt;
-    const auto [x, y, width, height] = *box;
+// Rests the pointer on the control `name` until its tooltip, which says `tip`, shows, and answers
+// the tooltip's ground and text as lightness: the commonest and the farthest from it inside the
+// box the tooltip has on the accessibility bus, its frame left out. Read inside the tooltip
+// itself: a tooltip as dark as the column it opens over changes only its text and frame, and the
+// control and its row change under the pointer. None when no tooltip showed.
+std::optional<std::pair<int, int>> tooltipLightness(TestDesktop& desktop, AccessiblePerson& person, const std::string& name,
+                                                    const std::string& tip) {
+    const std::optional<std::pair<int, int>> control = person.centre(name);
+    if (!control) return std::nullopt;
+    desktop.run({"xdotool", "mousemove", "--sync", std::to_string(control->first), std::to_string(control->second)});
+    // The tooltip comes last in the tree, over the window; the longest delay of a tooltip is 0.7 s.
+    // Read once it holds still: the one tooltip of the window takes its place and size for a new
+    // text after it shows.
+    std::optional<std::array<int, 4>> box;
+    std::optional<TestDesktop::Image> image;
     std::string whyNot;
+    const bool shown = eventually([&] {
+        const std::optional<std::array<int, 4>> first = person.extents(tip, true);
+        if (!first || person.centre(tip, true) == control) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        image = desktop.grab(whyNot);
+        box = person.extents(tip, true);
+        return image && box == first;
+    }, 6);
     desktop.run({"xdotool", "mousemove", "--sync", "2", "2"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    const std::optional<TestDesktop::Image> before = desktop.grab(whyNot);
-    desktop.run({"xdotool", "mousemove", "--sync", std::to_string(x + width / 2), std::to_string(y + height / 2)});
-    // The longest delay of a tooltip is 0.7 s.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-    const std::optional<TestDesktop::Image> after = desktop.grab(whyNot);
-    if (!before || !after) return std::nullopt;
+    if (!shown) return std::nullopt;
+    const auto [x, y, width, height] = *box;
     std::map<int, int> counts;
-    std::vector<int> changed;
-    for (int row = std::max(0, y - 80); row < std::min(after->height, y + height + 80); ++row) {
-        for (int column = std::max(0, x - 250); column < std::min(after->width, x + width + 250); ++column) {
-            const int now = lightness(after->at(column, row));
-            if (std::abs(now - lightness(before->at(column, row))) < 12) continue;
-            ++counts[now];
-            changed.push_back(now);
-        }
-    }
-    if (changed.size() < 200) return std::nullopt;
+    for (int row = std::max(0, y + 3); row < std::min(image->height, y + height - 3); ++row)
+        for (int column = std::max(0, x + 3); column < std::min(image->width, x + width - 3); ++column)
+            ++counts[lightness(image->at(column, row))];
+    if (counts.empty()) return std::nullopt;
     const int ground = std::max_element(counts.begin(), counts.end(), [](auto a, auto b) { return a.second < b.second; })->first;
     int text = ground;
-    for (const int value : changed)
-        if (std::abs(value - ground) > std::abs(text - ground)) text = value;
+    for (const auto& [value, count] : counts)
+        if (count >= 3 && std::abs(value - ground) > std::abs(text - ground)) text = value;
     return std::pair{ground, text};
 }
 
 // The application draws dark whatever the desktop prefers, and so do its tooltips: however the
-// desktop says what it prefers, and when it changes its mind while the application runs.
-// Still light in the running application (a white box with black text over the dark window, while
-// the same tooltip in a view test is dark): switched off until its colours are mended.
-TEST_F(TasksWindowOnScreenTest, DISABLED_TooltipsAreDarkInTheDarkWindowWhateverTheDesktopPrefers) {
+// desktop says what it prefers, and when it changes its mind while the application runs. The
+// controls are the sidebar's, the toolbar's and the chat column's, whose tooltip opens over a
+// ground as dark as its own.
+TEST_F(TasksWindowOnScreenTest, TooltipsAreDarkInTheDarkWindowWhateverTheDesktopPrefers) {
     fs::create_directories(temp / "config" / "Tarvik");
     std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasksChatColumnOpen=true\n";
+    {
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.tracks.push_back(testing::sampleTrack("Orion launch", {state.pendingThreads[1].id}));
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
     struct Desktop {
         const char* name;
         // The portal's color-scheme; none: no portal, and the toolkit's own light palette decides.
@@ -818,15 +828,21 @@ TEST_F(TasksWindowOnScreenTest, DISABLED_TooltipsAreDarkInTheDarkWindowWhateverT
         std::optional<testing::AppearancePortal> portal;
         if (preference.scheme) portal.emplace(desktop->sessionBusAddress(), *preference.scheme);
         ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
-        ASSERT_TRUE(eventually([&] { return person->shows("[b]Send message"); }, 20)) << person->describe();
+        ASSERT_TRUE(eventually([&] { return person->shows("[b]Send message") && person->shows("[b]Show Orion launch"); }, 20))
+            << person->describe();
         if (preference.switchedTo) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             portal->change(*preference.switchedTo);
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
-        for (const char* control : {"[b]Send message", "[b]Hide Sidebar"}) {
+        // Each control and what its tooltip says.
+        const std::pair<const char*, const char*> controls[] = {{"[b]Send message", "Send message"},
+                                                                {"[b]Hide Sidebar", "Hide Sidebar"},
+                                                                {"[b]Show Orion launch", "Show Orion launch"},
+                                                                {"Search", "Search conversation"}};
+        for (const auto& [control, says] : controls) {
             SCOPED_TRACE(control);
-            const std::optional<std::pair<int, int>> tip = tooltipLightness(*desktop, *person, control);
+            const std::optional<std::pair<int, int>> tip = tooltipLightness(*desktop, *person, control, says);
             ASSERT_TRUE(tip) << "no tooltip showed: " << person->describe();
             EXPECT_LT(tip->first, 90) << "the tooltip's ground is light";
             EXPECT_GT(tip->second, 150) << "its text does not read on it";
