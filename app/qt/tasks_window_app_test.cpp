@@ -1154,8 +1154,8 @@ TEST_F(TasksWindowInAPersonsHandsTest, APersonWalksEveryPageRightAfterALaunch) {
         {"a tooltip shown", [&] {
              // Rested on until its tooltip shows on the screen, which a screen reader reads too.
              EXPECT_FALSE(person->shows("Open settings")) << "the tooltip shows before the pointer rests on Settings";
-             if (!tooltipLightness(*desktop, *person, "[b]Settings")) ADD_FAILURE() << "no tooltip showed over Settings";
-             EXPECT_TRUE(eventually([&] { return person->shows("Open settings"); }, 5)) << person->describe();
+             if (!tooltipLightness(*desktop, *person, "[b]Settings", "Open settings"))
+                 ADD_FAILURE() << "no tooltip saying \"Open settings\" showed over Settings";
              return stillWell(baseline, "a tooltip shown");
          }},
         {"the chat opened at the screen's right edge", [&] {
