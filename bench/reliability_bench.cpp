@@ -9,18 +9,21 @@
 // state parsed and every database whole, every quit ending with 0 within 5 s.
 //
 // CallsSoonAfterLaunch: agents call 0.05 to 2 s after a launch at login (20 launches, 5 calls
-// each), and agents that start the application themselves (10 starts). Goals: every call
+// each), and agents that start the application themselves (25 starts). Goals: every call
 // answered; no window shown at an agent's start.
 //
 // CrowdedSocket: a once-every-half-second agent while other programs crowd the socket (40, 100
 // and 300 holding a connection or never reading, one program with 600 connections, 8 and 16
-// agents calling as fast as they are answered, one connection sending 10,000 requests at once).
-// Reported: its calls answered, refused or closed, the 10,000 answered, and the application's
-// open descriptors before and after each case. Goals: every call answered, none refused or
-// closed, the descriptors back where they were.
+// agents calling as fast as they are answered, an agent sending 10,000 calls at once, another
+// program sending 10,000 lines at once on one connection), over the 2,000-row state. Reported: its
+// calls answered, refused or closed, what came back for the 10,000, and the application's open
+// descriptors before, during and after each case. Goals: every call answered, none refused or
+// closed, the 10,000 calls answered, the descriptors back where they were. TARVIK_BENCH_CASE
+// runs only the cases whose names hold one of its texts ("16 agents|another program").
 //
-// QuitWhileALargeStateLoads: SIGTERM at 0.5 to 15 s after the launch over an 84 MB state of
-// 45,000 rows and over one 70 MB title. Goals: each quit within 8 s with 0, the state whole.
+// QuitWhileALargeStateLoads: SIGTERM at 0.5 to 15 s after the launch over an 82 MB state of
+// 45,000 rows and over one 70 MB title. Goals: each quit within 8 s with 0, every open row kept
+// (the closed rows are past the history retention: the first save drops them).
 //
 // Every figure comes with the load average at the time: the machine's load moves them. Run from
 // the checkout:
@@ -277,7 +280,14 @@ struct Kept {
     bool parsed = false;
     size_t found = 0;
     size_t rows = 0;
+    // Rows still open: the history retention drops only closed ones.
+    size_t open = 0;
 };
+
+size_t openRows(const TarvikState& state) {
+    return static_cast<size_t>(std::count_if(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                             [](const PendingThread& row) { return row.status == ThreadStatus::pending; }));
+}
 
 // What state.json holds after an end: whether it parses, how many of `titles` it has.
 Kept keptIn(const fs::path& stateFile, const std::vector<std::string>& titles) {
@@ -288,6 +298,7 @@ Kept keptIn(const fs::path& stateFile, const std::vector<std::string>& titles) {
         const DecodedState decoded = LocalStateStore::decode(bytes);
         kept.parsed = true;
         kept.rows = decoded.state.pendingThreads.size();
+        kept.open = openRows(decoded.state);
         std::set<std::string> saved;
         for (const PendingThread& row : decoded.state.pendingThreads) saved.insert(row.title);
         for (const std::string& title : titles) kept.found += saved.contains(title);
@@ -465,7 +476,7 @@ void BM_CallsSoonAfterLaunch(benchmark::State& state) {
         }
         std::fprintf(stderr, "calls 0.05-2 s after a launch: %d of %d answered, the slowest %.2f s from its helper's start; load %.1f\n",
                      answeredCalls, calls, slowest, loadAverage());
-        for (int start = 0; start < 10; ++start) {
+        for (int start = 0; start < 25; ++start) {
             const auto [response, seconds] = oneCall(rig);
             ++starts;
             startsAnswered += answered(response);
@@ -512,19 +523,55 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-// One connection that sends `count` requests at once and reads every reply: the replies that are
-// answers and those that are not.
-std::pair<int, int> pipelined(const fs::path& socket, int count) {
+// What came back for requests sent all at once: answers, errors (the first of them), the seconds
+// from the first request to the last reply and how the replies ended.
+struct Pipelined {
+    int results = 0;
+    int errors = 0;
+    std::string firstError;
+    double seconds = 0;
+    std::string end = "every reply came";
+};
+
+// One agent sending `count` calls to its tarvik-mcp at once and reading every response.
+Pipelined pipelinedThroughHelper(Rig& rig, int count) {
+    Pipelined outcome;
+    testing::McpClient agent(rig.helper(), rig.agentEnvironment());
+    agent.request(1, "initialize", {{"protocolVersion", "2025-06-18"}});
+    const auto started = std::chrono::steady_clock::now();
+    for (int id = 2; id < count + 2; ++id) agent.send(toolCall(id, "list_todo"));
+    while (outcome.results + outcome.errors < count) {
+        const Json response = agent.next();
+        if (response.is_null()) {
+            outcome.end = "tarvik-mcp ended or stopped answering for 30 s";
+            break;
+        }
+        if (answered(response)) {
+            ++outcome.results;
+        } else if (++outcome.errors == 1) {
+            outcome.firstError = resultText(response);
+        }
+    }
+    outcome.seconds = Seconds(std::chrono::steady_clock::now() - started).count();
+    return outcome;
+}
+
+// One connection of a program that is no tarvik-mcp sending `count` request lines at once and
+// reading every reply.
+Pipelined pipelinedOnTheSocket(const fs::path& socket, int count) {
+    Pipelined outcome;
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.c_str(), socket.string().size());
     if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(descriptor);
-        return {0, count};
+        outcome.end = "not connected";
+        return outcome;
     }
     timeval limit{.tv_sec = 30, .tv_usec = 0};
     ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const auto started = std::chrono::steady_clock::now();
     std::jthread writer([descriptor, count] {
         const std::string line = AgentMessages::requestLine(AgentTool::listTodo, Json::object()) + "\n";
         std::string all;
@@ -535,25 +582,44 @@ std::pair<int, int> pipelined(const fs::path& socket, int count) {
             sent += static_cast<size_t>(wrote);
         }
     });
-    int results = 0;
-    int errors = 0;
     std::string buffered;
     char chunk[65536];
-    while (results + errors < count) {
+    while (outcome.results + outcome.errors < count) {
         const ssize_t got = ::recv(descriptor, chunk, sizeof chunk, 0);
-        if (got <= 0) break;
+        if (got <= 0) {
+            outcome.end = got == 0 ? "the application closed the connection" : "no reply for 30 s";
+            break;
+        }
         buffered.append(chunk, static_cast<size_t>(got));
         for (size_t end = buffered.find('\n'); end != std::string::npos; end = buffered.find('\n')) {
             const std::optional<AgentMessages::Reply> reply = AgentMessages::decodeReply(std::string_view(buffered).substr(0, end));
-            (reply && !reply->isError ? results : errors) += 1;
-            if (reply && reply->isError && errors <= 3) std::fprintf(stderr, "    pipelined reply: %s\n", buffered.substr(0, end).c_str());
+            if (reply && !reply->isError) {
+                ++outcome.results;
+            } else if (++outcome.errors == 1) {
+                outcome.firstError = buffered.substr(0, end);
+            }
             buffered.erase(0, end + 1);
         }
     }
+    outcome.seconds = Seconds(std::chrono::steady_clock::now() - started).count();
     ::shutdown(descriptor, SHUT_RDWR);
     writer.join();
     ::close(descriptor);
-    return {results, errors};
+    return outcome;
+}
+
+// Whether TARVIK_BENCH_CASE, when set, names the case: one of its texts between "|" is in the
+// case's name.
+bool chosen(std::string_view name) {
+    const char* setting = std::getenv("TARVIK_BENCH_CASE");
+    if (!setting) return true;
+    std::string_view texts = setting;
+    for (size_t bar = 0; bar != std::string_view::npos; texts.remove_prefix(bar + 1)) {
+        bar = texts.find('|');
+        if (name.find(texts.substr(0, bar)) != std::string_view::npos) return true;
+        if (bar == std::string_view::npos) break;
+    }
+    return false;
 }
 
 void BM_CrowdedSocket(benchmark::State& state) {
@@ -561,6 +627,8 @@ void BM_CrowdedSocket(benchmark::State& state) {
     if (!rig.ready()) return;
     rig.reset(largeState());
     const testing::TestDesktop::Program app = rig.launch({"--autostart"});
+    // The agent's first call waits for the copy that holds the data folder to listen.
+    waitFor([&] { return rig.lockHolder() == app.processIdentifier; }, 10);
     testing::McpClient agent(rig.helper(), rig.agentEnvironment());
     agent.request(1, "initialize", {{"protocolVersion", "2025-06-18"}});
     if (!answered(agent.request(2, "tools/call", {{"name", "list_todo"}}))) return state.SkipWithError("the application did not answer");
@@ -571,7 +639,9 @@ void BM_CrowdedSocket(benchmark::State& state) {
         const char* kind = "hold";
         int connections = 1;
         int busyAgents = 0;
+        // Sent at once by an agent through its tarvik-mcp, or straight on the socket.
         int pipelinedRequests = 0;
+        bool onTheSocket = false;
     };
     const Case cases[] = {
         {.name = "40 programs holding a connection", .programs = 40},
@@ -583,7 +653,8 @@ void BM_CrowdedSocket(benchmark::State& state) {
         {.name = "one program with 600 connections", .programs = 1, .connections = 600},
         {.name = "8 agents calling as fast as they can", .busyAgents = 8},
         {.name = "16 agents calling as fast as they can", .busyAgents = 16},
-        {.name = "one connection with 10,000 requests", .pipelinedRequests = 10'000},
+        {.name = "an agent sending 10,000 calls at once", .pipelinedRequests = 10'000},
+        {.name = "another program, 10,000 lines at once", .pipelinedRequests = 10'000, .onTheSocket = true},
     };
     int id = 10;
     int calls = 0;
@@ -593,12 +664,13 @@ void BM_CrowdedSocket(benchmark::State& state) {
     const size_t baseline = openDescriptors(app.processIdentifier);
     for (auto _ : state) {
         for (const Case& c : cases) {
+            if (!chosen(c.name)) continue;
             const size_t before = openDescriptors(app.processIdentifier);
             int caseAnswered = 0;
             int caseRefused = 0;
             double slowest = 0;
             size_t during = 0;
-            std::pair<int, int> pipelinedReplies;
+            Pipelined pipelinedReplies;
             int64_t busyCalls = 0;
             {
                 std::vector<std::shared_ptr<ChildProcess>> programs;
@@ -609,7 +681,10 @@ void BM_CrowdedSocket(benchmark::State& state) {
                 const BusyAgents busy(rig, c.busyAgents);
                 std::jthread flood;
                 if (c.pipelinedRequests > 0) {
-                    flood = std::jthread([&] { pipelinedReplies = pipelined(socket, c.pipelinedRequests); });
+                    flood = std::jthread([&] {
+                        pipelinedReplies = c.onTheSocket ? pipelinedOnTheSocket(socket, c.pipelinedRequests)
+                                                         : pipelinedThroughHelper(rig, c.pipelinedRequests);
+                    });
                 }
                 std::this_thread::sleep_for(std::chrono::seconds(3));
                 for (int call = 0; call < 30; ++call) {
@@ -639,8 +714,9 @@ void BM_CrowdedSocket(benchmark::State& state) {
                          c.name, caseAnswered, slowest, caseRefused, before, during, after);
             if (c.busyAgents > 0) std::fprintf(stderr, "; the busy agents' calls %lld", static_cast<long long>(busyCalls));
             if (c.pipelinedRequests > 0) {
-                std::fprintf(stderr, "; %d of %d pipelined answered, %d not", pipelinedReplies.first, c.pipelinedRequests,
-                             pipelinedReplies.second);
+                std::fprintf(stderr, "; of %d sent at once %d answered, %d not (%s), in %.1f s, %s", c.pipelinedRequests,
+                             pipelinedReplies.results, pipelinedReplies.errors, pipelinedReplies.firstError.c_str(),
+                             pipelinedReplies.seconds, pipelinedReplies.end.c_str());
             }
             std::fprintf(stderr, "  load %.1f\n", loadAverage());
         }
@@ -679,15 +755,17 @@ void BM_QuitWhileALargeStateLoads(benchmark::State& state) {
                 const std::optional<int> status = rig.desktop().waitForExit(app, 30);
                 const double seconds = Seconds(std::chrono::steady_clock::now() - asked).count();
                 if (!status) rig.desktop().kill(app);
-                const Kept kept = keptIn(rig.stateFile(), {saved.pendingThreads.back().title});
-                const bool same = kept.parsed && kept.rows == saved.pendingThreads.size() && kept.found == 1;
+                // The first row is open; the closed ones are older than the history retention and
+                // go at the first save.
+                const Kept kept = keptIn(rig.stateFile(), {saved.pendingThreads.front().title});
+                const bool same = kept.parsed && kept.open == openRows(saved) && kept.found == 1;
                 ++runs;
                 clean += status == std::optional<int>(0);
                 whole += same;
                 slowest = std::max(slowest, seconds);
-                std::fprintf(stderr, "%s (%.1f MB), SIGTERM %4.1f s after the launch: exit %s in %.2f s, state %s  load %.1f\n",
+                std::fprintf(stderr, "%s (%.1f MB), SIGTERM %4.1f s after the launch: exit %s in %.2f s, state %s (%zu of %zu open rows, %zu rows)  load %.1f\n",
                              name, megabytes, after, status ? std::to_string(*status).c_str() : "none", seconds,
-                             same ? "whole" : "NOT WHOLE", loadAverage());
+                             same ? "whole" : "NOT WHOLE", kept.open, openRows(saved), kept.rows, loadAverage());
             }
         }
     }
