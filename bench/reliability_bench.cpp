@@ -71,13 +71,6 @@ using Json = nlohmann::json;
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
 
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
-
 int runsSetting() {
     if (const char* setting = std::getenv("TARVIK_BENCH_RUNS")) return std::max(3, std::atoi(setting));
     return 30;
