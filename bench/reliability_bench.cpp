@@ -18,7 +18,8 @@
 // program sending 10,000 lines at once on one connection), over the 2,000-row state. Reported: its
 // calls answered, refused or closed, what came back for the 10,000, and the application's open
 // descriptors before, during and after each case. Goals: every call answered, none refused or
-// closed, the 10,000 calls answered, the descriptors back where they were. TARVIK_BENCH_CASE
+// closed, the 10,000 calls answered and every one of the 10,000 lines given its reply (a refusal:
+// only tarvik-mcp may call), the descriptors back where they were. TARVIK_BENCH_CASE
 // runs only the cases whose names hold one of its texts ("16 agents|another program").
 //
 // QuitWhileALargeStateLoads: SIGTERM at 0.5 to 15 s after the launch over an 82 MB state of
