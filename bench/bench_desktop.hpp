@@ -1,7 +1,8 @@
 #pragma once
 
 // A bench's private desktop (X server, session and accessibility buses); none, with the reason
-// given to `state`, when it cannot start. And the state of an application set up on it.
+// given to `state`, when it cannot start. And the state of an application set up on it, and the
+// machine's load that every figure is read against.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,14 @@ inline TarvikState setUpState() {
     state.preferences.assistantHasWorked = true;
     state.preferences.onboardingCompletedVersion = 4;
     return state;
+}
+
+// The machine's load average over the last minute.
+inline double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = 0;
+    in >> load;
+    return load;
 }
 
 // The processes `root` started, and those they started, with `root` itself: a window's program

@@ -2,6 +2,7 @@
 
 // The large state the state-file and view-model benchmarks share: 3.7 MB on disk.
 
+#include <algorithm>
 #include <string>
 
 #include "model/tarvik_state.hpp"
@@ -16,11 +17,12 @@ inline Uuid largeStateID(uint32_t kind, uint32_t n) {
     return id;
 }
 
-// 2,000 rows (every other one closed), 40 tracks, 100 To-do entries, 50 agent activity entries.
-inline TarvikState largeState() {
+// 2,000 rows (every other one closed), 40 tracks, 100 To-do entries, 50 agent activity entries;
+// `rows` rows instead (at least 2,000) for a larger state: each adds about 1.85 kB on disk.
+inline TarvikState largeState(uint32_t rows = 2000) {
     const Date start{1'700'000'000};
     TarvikState state;
-    for (uint32_t i = 0; i < 2000; ++i) {
+    for (uint32_t i = 0; i < std::max<uint32_t>(rows, 2000); ++i) {
         PendingThread row;
         row.id = largeStateID(1, i);
         row.kind = i % 3 == 0 ? "email" : "code";

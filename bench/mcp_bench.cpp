@@ -140,13 +140,6 @@ double statusMegabytes(pid_t process, const std::string& name) {
     return 0;
 }
 
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
-
 // Ten minutes, or TARVIK_BENCH_STORM_SECONDS.
 int stormSecondsSetting() {
     if (const char* setting = std::getenv("TARVIK_BENCH_STORM_SECONDS")) return std::max(70, std::atoi(setting));

@@ -157,14 +157,6 @@ struct Idle {
     double windowThreadsWakeupsPerSecond = 0;
 };
 
-// The machine's load average over the last minute.
-double loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double load = 0;
-    in >> load;
-    return load;
-}
-
 // Sleeps through `seconds` of idle (calling `eachSecond`, when given, once a second) and answers
 // the process's share of one processor and its threads' wake-ups; the threads that spent anything
 // are listed on standard error, with the machine's load average, which the figures depend on.

@@ -368,11 +368,13 @@ private:
         advance(id);
     }
 
-    // Whether the client has read every byte written to it: the kernel counts the bytes sent
-    // and not yet read by the other end.
+    // Whether the client has read every byte written to it: the kernel counts the memory of what
+    // was sent and not yet read by the other end. While it wakes this thread for a read, it still
+    // counts one unit of the buffer just freed, and wakes it no more; a reply not read counts its
+    // whole buffer, far more than one.
     static bool replyTaken(const Connection& connection) {
         int unread = 0;
-        return ::ioctl(connection.fd, SIOCOUTQ, &unread) != 0 || unread <= 0;
+        return ::ioctl(connection.fd, SIOCOUTQ, &unread) != 0 || unread <= 1;
     }
 
     // Moves a connection on as far as it can without waiting: writes the reply queued, waits

@@ -12,7 +12,9 @@
 
 #include "agents/agent_caller.hpp"
 #include "agents/agent_socket_server.hpp"
+#include "foundation/timer_service.hpp"
 #include "support/manual_timer_service.hpp"
+#include "support/queue_executor.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -601,6 +603,30 @@ TEST(AgentSocketServerLaterReply, AReplyHandedOverLaterReachesItsConnection) {
         EXPECT_EQ(client.line(), "later:" + text);
     }
     server->stop();
+}
+
+// A client that sends its requests all at once and reads every reply as it comes is answered to
+// the last, however many: the server notices each reply read, also when it looks while the kernel
+// is still telling of the read.
+TEST(AgentSocketServerPipelining, EveryRequestSentAtOnceIsAnswered) {
+    testing::TempDataFolder temp;
+    const std::filesystem::path path = temp / "Tarvik.mcp.sock";
+    testing::QueueExecutor mainThread;
+    SystemTimerService timers;
+    auto server = AgentSocketServer::start(path, std::make_shared<RecordingHandler>(), mainThread, timers,
+                                           AgentSocketServer::Limits{.lineDeadline = 2}, ::geteuid());
+    Client client(path);
+    ASSERT_TRUE(client.connected());
+    constexpr int requests = 30'000;
+    std::jthread writer([&client] {
+        std::string all;
+        for (int index = 0; index < requests; ++index) all += "call\n";
+        client.send(all);
+    });
+    int replies = 0;
+    while (replies < requests && client.line()) ++replies;
+    EXPECT_EQ(replies, requests) << "the server stopped answering after " << replies;
+    client.finishSending();
 }
 
 }  // namespace
