@@ -35,6 +35,10 @@
 // with the load average at the time, as the machine's load moves them. Goals: idle at most 0.3 %,
 // typing at most 0.5 % above idle, the open task window at most 0.05 % above idle.
 //
+// Office windows that do not change, LibreOffice Writer with about fifty pages and a Java Swing
+// window, each in front and behind, are measured with their programs (goals: at most 0.3 % of a
+// core in the application and 0.3 % in the program above its own).
+//
 // Run from the checkout (the desktop case takes about 10 minutes, the whole file about 25):
 //   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
 //   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
@@ -52,6 +56,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -71,6 +76,7 @@
 #include "support/temp_data_folder.hpp"
 #include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
+#include "support/writer_window.hpp"
 
 namespace tarvik {
 namespace {
@@ -1093,6 +1099,95 @@ void RunningApplicationOnAPersonsDesktop(benchmark::State& state) {
 
 BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
+
+// An office window that does not change, the application idle at the poll: LibreOffice Writer
+// with a document of about fifty pages (argument "swing" 0) or a Java Swing window with 2,000
+// lines of text (1), in front (argument "behind" 0) or behind the small GTK window (1); the
+// application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
+// TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
+// the window's program, what the program spent on its own before the application started (a
+// blinking caret in front, Java's own threads), and the calls on the accessibility bus per poll.
+// Goals: at most 0.3 % of a core in the application and at most 0.3 % in the program above its own.
+void RunningApplicationOfficeWindow(benchmark::State& state) {
+    const bool swing = state.range(0) == 1;
+    const bool behind = state.range(1) == 1;
+    const char* kind = swing ? "a Java Swing window" : "LibreOffice Writer";
+    const int idleSeconds = idleSecondsSetting();
+    constexpr double pollSeconds = 15;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    std::optional<TestDesktop::Program> program;
+    if (swing) {
+#ifdef TARVIK_SWING_TEST_WINDOW
+        program = desktop->launch({TARVIK_SWING_TEST_WINDOW, "--lines", "2000"});
+        if (!TestDesktop::waitForLine(*program, "ready") || !desktop->waitForAccessibleApplication(program->processIdentifier))
+            program.reset();
+#endif
+    } else if (testing::writerInstalled()) {
+        const std::filesystem::path document = desktop->folder() / "report.fodt";
+        testing::writeLongDocument(document, testing::fiftyPages);
+        program = testing::launchWriter(*desktop, document);
+    }
+    if (!program) {
+        state.SkipWithError((std::string(kind) + " did not open").c_str());
+        return;
+    }
+    if (behind) {
+        const std::optional<TestDesktop::Program> front = gtkWindowInFront(*desktop);
+        if (!front || !desktop->activate(front->processIdentifier)) {
+            state.SkipWithError("the GTK window did not open in front of the office window");
+            return;
+        }
+    } else if (!desktop->activate(program->processIdentifier)) {
+        state.SkipWithError((std::string(kind) + " could not be activated").c_str());
+        return;
+    }
+    constexpr int ownSeconds = 30;
+    const double ownBefore = secondsOf({program->processIdentifier});
+    std::this_thread::sleep_for(std::chrono::seconds(ownSeconds));
+    const double own = (secondsOf({program->processIdentifier}) - ownBefore) / ownSeconds * 100;
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
+    if (!tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return;
+    }
+    for (auto _ : state) {
+        // Start-up and the first polls, which read the window in full, are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        AccessibilityBusCalls bus(*desktop);
+        const double programBefore = secondsOf({program->processIdentifier});
+        const std::string label = std::string("idle, ") + kind + (behind ? " behind" : " in front");
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, label.c_str());
+        const double spent = (secondsOf({program->processIdentifier}) - programBefore) / idleSeconds * 100;
+        const auto calls = static_cast<double>(bus.stop());
+        const double polls = idleSeconds / pollSeconds;
+        state.counters["cpu_percent"] = idle.percent;
+        state.counters["program_cpu_percent"] = spent;
+        state.counters["program_own_cpu_percent"] = own;
+        state.counters["program_above_own"] = spent - own;
+        state.counters["bus_calls_per_poll"] = calls / polls;
+        std::fprintf(stderr,
+                     "%s %s (load average %.1f): the application %.3f %% of a core, the program %.3f %% (%.3f %% before "
+                     "the application started); %.0f calls on the accessibility bus, %.0f per poll\n",
+                     kind, behind ? "behind" : "in front", loadAverage(), idle.percent, spent, own, calls, calls / polls);
+        state.SetIterationTime(1);
+    }
+    ::kill(app.processIdentifier, SIGTERM);
+    desktop->waitForExit(app, 10);
+}
+
+BENCHMARK(RunningApplicationOfficeWindow)
+    ->ArgNames({"swing", "behind"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -56,13 +56,17 @@ std::vector<ToolkitWindow> toolkitWindows() {
     return windows;
 }
 
-// The toolkit windows with the Qt Quick one, which has no link or secret: each changes its status
-// line at SIGUSR1.
+// The toolkit windows with the Qt Quick and Java Swing ones, which have no link or secret: each
+// changes its status line at SIGUSR1.
 std::vector<ToolkitWindow> changingToolkitWindows() {
     std::vector<ToolkitWindow> windows = toolkitWindows();
 #ifdef TARVIK_QT_QUICK_TEST_WINDOW
     windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
                        "The field names the Lyra milestone", "", std::nullopt});
+#endif
+#ifdef TARVIK_SWING_TEST_WINDOW
+    windows.push_back({"Java Swing", TARVIK_SWING_TEST_WINDOW, "Tarvik Swing test window",
+                       "The second line names the Draco milestone", "", std::nullopt});
 #endif
     return windows;
 }
