@@ -497,6 +497,14 @@ double secondsOf(const std::vector<pid_t>& processes) {
     return seconds;
 }
 
+// The share of a core the processes spend over the next `seconds`, before anything reads them: what
+// a window's programs spend on their own (a blinking caret, a runtime's own threads).
+double ownPercent(const std::vector<pid_t>& processes, int seconds) {
+    const double before = secondsOf(processes);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return (secondsOf(processes) - before) / seconds * 100;
+}
+
 #ifdef TARVIK_QT_TEST_WINDOW
 // The application idle at the poll with a small window in front and a large Qt window behind it
 // (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
@@ -599,10 +607,7 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
     }
     // What the web process spends on its own before anything reads the page: in front, WebKit
     // paints the text area's blinking caret.
-    constexpr int ownSeconds = 30;
-    const double ownBefore = secondsOf(webProcesses);
-    std::this_thread::sleep_for(std::chrono::seconds(ownSeconds));
-    const double own = (secondsOf(webProcesses) - ownBefore) / ownSeconds * 100;
+    const double own = ownPercent(webProcesses, 30);
     const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
     if (!tray->waitForItem()) {
@@ -1102,7 +1107,7 @@ BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->
 
 // An office window that does not change, the application idle at the poll: LibreOffice Writer
 // with a document of about fifty pages (argument "swing" 0) or a Java Swing window with 2,000
-// lines of text (1), in front (argument "behind" 0) or behind the small GTK window (1); the
+// lines of text and a form of 1,000 labels (1), in front (argument "behind" 0) or behind the small GTK window (1); the
 // application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
 // TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
 // the window's program, what the program spent on its own before the application started (a
@@ -1121,7 +1126,7 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
     std::optional<TestDesktop::Program> program;
     if (swing) {
 #ifdef TARVIK_SWING_TEST_WINDOW
-        program = desktop->launch({TARVIK_SWING_TEST_WINDOW, "--lines", "2000"});
+        program = desktop->launch({TARVIK_SWING_TEST_WINDOW, "--lines", "2000", "--elements", "1000"});
         if (!TestDesktop::waitForLine(*program, "ready") || !desktop->waitForAccessibleApplication(program->processIdentifier))
             program.reset();
 #endif
@@ -1144,10 +1149,7 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         state.SkipWithError((std::string(kind) + " could not be activated").c_str());
         return;
     }
-    constexpr int ownSeconds = 30;
-    const double ownBefore = secondsOf({program->processIdentifier});
-    std::this_thread::sleep_for(std::chrono::seconds(ownSeconds));
-    const double own = (secondsOf({program->processIdentifier}) - ownBefore) / ownSeconds * 100;
+    const double own = ownPercent({program->processIdentifier}, 30);
     const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
     if (!tray->waitForItem()) {
