@@ -1110,7 +1110,7 @@ BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->
 // lines of text and a form of 1,000 labels (1), in front (argument "behind" 0) or behind the small GTK window (1); the
 // application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
 // TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
-// the window's program, what the program spent on its own before the application started (a
+// the window's program, what the program spends on its own once the application has stopped (a
 // blinking caret in front, Java's own threads), and the calls on the accessibility bus per poll.
 // Goals: at most 0.3 % of a core in the application and at most 0.3 % in the program above its own.
 void RunningApplicationOfficeWindow(benchmark::State& state) {
@@ -1149,7 +1149,6 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         state.SkipWithError((std::string(kind) + " could not be activated").c_str());
         return;
     }
-    const double own = ownPercent({program->processIdentifier}, 30);
     const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
     const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
     if (!tray->waitForItem()) {
@@ -1166,19 +1165,23 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         const double spent = (secondsOf({program->processIdentifier}) - programBefore) / idleSeconds * 100;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
+        // What the program spends on its own, measured once the application has stopped: Writer
+        // lays out its pages for a while after its window shows, so a measure before the
+        // application starts takes in that work.
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const double own = ownPercent({program->processIdentifier}, 30);
         state.counters["cpu_percent"] = idle.percent;
         state.counters["program_cpu_percent"] = spent;
         state.counters["program_own_cpu_percent"] = own;
         state.counters["program_above_own"] = spent - own;
         state.counters["bus_calls_per_poll"] = calls / polls;
         std::fprintf(stderr,
-                     "%s %s (load average %.1f): the application %.3f %% of a core, the program %.3f %% (%.3f %% before "
-                     "the application started); %.0f calls on the accessibility bus, %.0f per poll\n",
+                     "%s %s (load average %.1f): the application %.3f %% of a core, the program %.3f %% (%.3f %% once the "
+                     "application had stopped); %.0f calls on the accessibility bus, %.0f per poll\n",
                      kind, behind ? "behind" : "in front", loadAverage(), idle.percent, spent, own, calls, calls / polls);
         state.SetIterationTime(1);
     }
-    ::kill(app.processIdentifier, SIGTERM);
-    desktop->waitForExit(app, 10);
 }
 
 BENCHMARK(RunningApplicationOfficeWindow)
