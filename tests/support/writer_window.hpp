@@ -7,10 +7,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/test_desktop.hpp"
 
@@ -21,7 +25,7 @@ inline constexpr const char* writerProgram = "/usr/lib/libreoffice/program/soffi
 inline constexpr const char* writerHeading = "Fifty page report";
 inline constexpr const char* writerKnownText = "The first paragraph names the Lynx milestone";
 // About fifty pages.
-inline constexpr int fiftyPages = 1100;
+inline constexpr int fiftyPages = 1300;
 
 inline bool writerInstalled() { return ::access(writerProgram, X_OK) == 0; }
 
@@ -58,6 +62,27 @@ inline std::optional<TestDesktop::Program> launchWriter(TestDesktop& desktop, co
         !desktop.waitForAccessibleApplication(started.processIdentifier)) {
         desktop.kill(started);
         return std::nullopt;
+    }
+    // Writer lays its pages out for a while after its window shows. A read in that time finds the
+    // document without its paragraphs, and Writer goes on showing it so on the accessibility bus
+    // (seen with Writer 7.4): it is left to finish, until it has spent nothing for a second.
+    const auto spent = [&] {
+        std::ifstream stat("/proc/" + std::to_string(started.processIdentifier) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int index = 3; index <= 15 && fields >> field; ++index) {
+            if (index >= 14) ticks += std::stoll(field);
+        }
+        return ticks;
+    };
+    long long before = spent();
+    for (int second = 0; second < 60; ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long long now = spent();
+        if (now == before) break;
+        before = now;
     }
     return started;
 }
