@@ -497,6 +497,41 @@ double secondsOf(const std::vector<pid_t>& processes) {
     return seconds;
 }
 
+// The application started as at login, under a tray host that shows its item; none, with the reason
+// given to `state`, when no item came.
+struct ApplicationAtLogin {
+    std::unique_ptr<TestDesktop::TrayHost> tray;
+    TestDesktop::Program app;
+};
+
+std::optional<ApplicationAtLogin> startAtLogin(benchmark::State& state, TestDesktop& desktop,
+                                               const std::map<std::string, std::string>& environment) {
+    ApplicationAtLogin started;
+    started.tray = desktop.startTrayHost();
+    started.app = desktop.launchWithErrors({applicationProgram(), "--autostart"}, environment);
+    if (!started.tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return std::nullopt;
+    }
+    return started;
+}
+
+// The program's window in front, or behind the small GTK window opened in front of it; false, with
+// the reason given to `state`, when it cannot be.
+bool arrange(benchmark::State& state, TestDesktop& desktop, pid_t program, bool behind, const std::string& what) {
+    if (behind) {
+        const std::optional<TestDesktop::Program> front = gtkWindowInFront(desktop);
+        if (!front || !desktop.activate(front->processIdentifier)) {
+            state.SkipWithError(("the GTK window did not open in front of " + what).c_str());
+            return false;
+        }
+    } else if (!desktop.activate(program)) {
+        state.SkipWithError((what + " could not be activated").c_str());
+        return false;
+    }
+    return true;
+}
+
 // The share of a core the processes spend over the next `seconds`, before anything reads them: what
 // a window's programs spend on their own (a blinking caret, a runtime's own threads).
 double ownPercent(const std::vector<pid_t>& processes, int seconds) {
@@ -591,16 +626,7 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         state.SkipWithError("the WebKitGTK window did not open");
         return;
     }
-    if (behind) {
-        const std::optional<TestDesktop::Program> front = gtkWindowInFront(*desktop);
-        if (!front || !desktop->activate(front->processIdentifier)) {
-            state.SkipWithError("the GTK window did not open in front of the page");
-            return;
-        }
-    } else if (!desktop->activate(page.processIdentifier)) {
-        state.SkipWithError("the WebKitGTK window could not be activated");
-        return;
-    }
+    if (!arrange(state, *desktop, page.processIdentifier, behind, "the WebKitGTK window")) return;
     std::vector<pid_t> webProcesses;
     for (const pid_t process : processFamily(page.processIdentifier)) {
         if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
@@ -608,12 +634,9 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
     // What the web process spends on its own before anything reads the page: in front, WebKit
     // paints the text area's blinking caret.
     const double own = ownPercent(webProcesses, 30);
-    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
-    if (!tray->waitForItem()) {
-        state.SkipWithError("the application showed no tray item");
-        return;
-    }
+    const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
+    if (!started) return;
+    const TestDesktop::Program& app = started->app;
     for (auto _ : state) {
         // Start-up and the first polls, which read the page in full (the third begins to count on
         // the web process's announcements), are over before the measure.
@@ -1139,22 +1162,10 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         state.SkipWithError((std::string(kind) + " did not open").c_str());
         return;
     }
-    if (behind) {
-        const std::optional<TestDesktop::Program> front = gtkWindowInFront(*desktop);
-        if (!front || !desktop->activate(front->processIdentifier)) {
-            state.SkipWithError("the GTK window did not open in front of the office window");
-            return;
-        }
-    } else if (!desktop->activate(program->processIdentifier)) {
-        state.SkipWithError((std::string(kind) + " could not be activated").c_str());
-        return;
-    }
-    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
-    if (!tray->waitForItem()) {
-        state.SkipWithError("the application showed no tray item");
-        return;
-    }
+    if (!arrange(state, *desktop, program->processIdentifier, behind, kind)) return;
+    const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
+    if (!started) return;
+    const TestDesktop::Program& app = started->app;
     for (auto _ : state) {
         // Start-up and the first polls, which read the window in full, are over before the measure.
         std::this_thread::sleep_for(std::chrono::seconds(60));
