@@ -79,14 +79,23 @@ std::string programName(const char* path) {
 class AtspiDesktopTest : public ::testing::Test {
 protected:
     // Starts a toolkit window and waits until it can be read: Qt joins the accessibility bus a
-    // little after its window shows. None when it never does.
+    // little after its window shows, and Java's ATK wrapper lists the window a little after it
+    // joins. None when it never does.
     static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program,
                                                               std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), program);
         TestDesktop::Program started = desktop.launch(arguments);
         if (!TestDesktop::waitForLine(started, "ready") || !desktop.waitForAccessibleApplication(started.processIdentifier))
             return std::nullopt;
-        return started;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            try {
+                if (!AtspiTreeClient().windows(started.processIdentifier).empty()) return started;
+            } catch (const AccessibilityError&) {
+                // Not listed yet.
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::nullopt;
     }
     std::unique_ptr<NativeAccessibilityContentReader> foregroundReader(double timeout = 4.0) {
         auto reader = std::make_unique<NativeAccessibilityContentReader>(
