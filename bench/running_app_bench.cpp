@@ -519,13 +519,19 @@ std::optional<ApplicationAtLogin> startAtLogin(benchmark::State& state, TestDesk
 // The program's window in front, or behind the small GTK window opened in front of it; false, with
 // the reason given to `state`, when it cannot be.
 bool arrange(benchmark::State& state, TestDesktop& desktop, pid_t program, bool behind, const std::string& what) {
+    // Where a window manager runs, it is asked, as a person's click does.
+    const auto activate = [&desktop](pid_t process) {
+        return desktop.activate(process) ||
+               desktop.run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process),
+                            "--name", ".", "windowactivate", "--sync"}) == 0;
+    };
     if (behind) {
         const std::optional<TestDesktop::Program> front = gtkWindowInFront(desktop);
-        if (!front || !desktop.activate(front->processIdentifier)) {
+        if (!front || !activate(front->processIdentifier)) {
             state.SkipWithError(("the GTK window did not open in front of " + what).c_str());
             return false;
         }
-    } else if (!desktop.activate(program)) {
+    } else if (!activate(program)) {
         state.SkipWithError((what + " could not be activated").c_str());
         return false;
     }
@@ -1130,7 +1136,7 @@ BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->
 
 // An office window that does not change, the application idle at the poll: LibreOffice Writer
 // with a document of about fifty pages (argument "swing" 0) or a Java Swing window with 2,000
-// lines of text and a form of 1,000 labels (1), in front (argument "behind" 0) or behind the small GTK window (1); the
+// lines of text and a form of 1,000 labels (1, under a window manager), in front (argument "behind" 0) or behind the small GTK window (1); the
 // application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
 // TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
 // the window's program, what the program spends on its own once the application has stopped (a
@@ -1149,6 +1155,13 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
     std::optional<TestDesktop::Program> program;
     if (swing) {
 #ifdef TARVIK_SWING_TEST_WINDOW
+        // Java gives its window's keyboard focus to a component only under a window manager, as on
+        // a person's desktop. Without one nothing in it is focused, and each look for the focused
+        // element (whether a password field has it) walks the whole window inside Java.
+        if (!desktop->startWindowManager()) {
+            state.SkipWithError("the window manager did not start");
+            return;
+        }
         program = desktop->launch({TARVIK_SWING_TEST_WINDOW, "--lines", "2000", "--elements", "1000"});
         if (!TestDesktop::waitForLine(*program, "ready") || !desktop->waitForAccessibleApplication(program->processIdentifier))
             program.reset();
