@@ -40,6 +40,10 @@
 // with the load average at the time, as the machine's load moves them. Goals: idle at most 0.3 %,
 // typing at most 0.5 % above idle, the open task window at most 0.05 % above idle.
 //
+// Office windows that do not change, LibreOffice Writer with about fifty pages and a Java Swing
+// window, each in front and behind, are measured with their programs (goals: at most 0.3 % of a
+// core in the application and 0.3 % in the program above its own).
+//
 // Run from the checkout (the desktop case takes about 10 minutes, the whole file about 25):
 //   cmake -S . -B build -G Ninja -DTARVIK_BENCH=ON && cmake --build build --target running_app_bench
 //   build/bench/running_app_bench --benchmark_filter=OnAPersonsDesktop
@@ -58,6 +62,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -77,6 +82,7 @@
 #include "support/temp_data_folder.hpp"
 #include "bench_desktop.hpp"
 #include "support/test_desktop.hpp"
+#include "support/writer_window.hpp"
 
 namespace tarvik {
 namespace {
@@ -565,6 +571,55 @@ double secondsOf(const std::vector<pid_t>& processes) {
     return seconds;
 }
 
+// The application started as at login, under a tray host that shows its item; none, with the reason
+// given to `state`, when no item came.
+struct ApplicationAtLogin {
+    std::unique_ptr<TestDesktop::TrayHost> tray;
+    TestDesktop::Program app;
+};
+
+std::optional<ApplicationAtLogin> startAtLogin(benchmark::State& state, TestDesktop& desktop,
+                                               const std::map<std::string, std::string>& environment) {
+    ApplicationAtLogin started;
+    started.tray = desktop.startTrayHost();
+    started.app = desktop.launchWithErrors({applicationProgram(), "--autostart"}, environment);
+    if (!started.tray->waitForItem()) {
+        state.SkipWithError("the application showed no tray item");
+        return std::nullopt;
+    }
+    return started;
+}
+
+// The program's window in front, or behind the small GTK window opened in front of it; false, with
+// the reason given to `state`, when it cannot be.
+bool arrange(benchmark::State& state, TestDesktop& desktop, pid_t program, bool behind, const std::string& what) {
+    // Where a window manager runs, it is asked, as a person's click does.
+    const auto activate = [&desktop](pid_t process) {
+        return desktop.activate(process) ||
+               desktop.run({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process),
+                            "--name", ".", "windowactivate", "--sync"}) == 0;
+    };
+    if (behind) {
+        const std::optional<TestDesktop::Program> front = gtkWindowInFront(desktop);
+        if (!front || !activate(front->processIdentifier)) {
+            state.SkipWithError(("the GTK window did not open in front of " + what).c_str());
+            return false;
+        }
+    } else if (!activate(program)) {
+        state.SkipWithError((what + " could not be activated").c_str());
+        return false;
+    }
+    return true;
+}
+
+// The share of a core the processes spend over the next `seconds`, before anything reads them: what
+// a window's programs spend on their own (a blinking caret, a runtime's own threads).
+double ownPercent(const std::vector<pid_t>& processes, int seconds) {
+    const double before = secondsOf(processes);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    return (secondsOf(processes) - before) / seconds * 100;
+}
+
 #ifdef TARVIK_QT_TEST_WINDOW
 // The application idle at the poll with a small window in front and a large Qt window behind it
 // (5,000 elements, 50,000 characters) that does not change. Reported: the application's processor
@@ -663,32 +718,17 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         state.SkipWithError("the WebKitGTK window did not open");
         return;
     }
-    if (behind) {
-        const std::optional<TestDesktop::Program> front = gtkWindowInFront(*desktop);
-        if (!front || !desktop->activate(front->processIdentifier)) {
-            state.SkipWithError("the GTK window did not open in front of the page");
-            return;
-        }
-    } else if (!desktop->activate(page.processIdentifier)) {
-        state.SkipWithError("the WebKitGTK window could not be activated");
-        return;
-    }
+    if (!arrange(state, *desktop, page.processIdentifier, behind, "the WebKitGTK window")) return;
     std::vector<pid_t> webProcesses;
     for (const pid_t process : processFamily(page.processIdentifier)) {
         if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
     }
     // What the web process spends on its own before anything reads the page: in front, WebKit
     // paints the text area's blinking caret.
-    constexpr int ownSeconds = 30;
-    const double ownBefore = secondsOf(webProcesses);
-    std::this_thread::sleep_for(std::chrono::seconds(ownSeconds));
-    const double own = (secondsOf(webProcesses) - ownBefore) / ownSeconds * 100;
-    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
-    const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram(), "--autostart"}, environment);
-    if (!tray->waitForItem()) {
-        state.SkipWithError("the application showed no tray item");
-        return;
-    }
+    const double own = ownPercent(webProcesses, 30);
+    const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
+    if (!started) return;
+    const TestDesktop::Program& app = started->app;
     for (auto _ : state) {
         // Start-up and the first polls, which read the page in full (the third begins to count on
         // the web process's announcements), are over before the measure.
@@ -1165,6 +1205,90 @@ BENCHMARK(RunningApplicationOnAPersonsDesktop)->Iterations(1)->UseManualTime()->
 #endif
 
 BENCHMARK(RunningApplicationIdleOverTime)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// An office window that does not change, the application idle at the poll: LibreOffice Writer
+// with a document of about fifty pages (argument "swing" 0) or a Java Swing window with 2,000
+// lines of text and a form of 1,000 labels (1, under a window manager), in front (argument "behind" 0) or behind the small GTK window (1); the
+// application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
+// TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
+// the window's program, what the program spends on its own once the application has stopped (a
+// blinking caret in front, Java's own threads), and the calls on the accessibility bus per poll.
+// Goals: at most 0.3 % of a core in the application and at most 0.3 % in the program above its own.
+void RunningApplicationOfficeWindow(benchmark::State& state) {
+    const bool swing = state.range(0) == 1;
+    const bool behind = state.range(1) == 1;
+    const char* kind = swing ? "a Java Swing window" : "LibreOffice Writer";
+    const int idleSeconds = idleSecondsSetting();
+    constexpr double pollSeconds = 15;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    std::optional<TestDesktop::Program> program;
+    if (swing) {
+#ifdef TARVIK_SWING_TEST_WINDOW
+        // Java gives its window's keyboard focus to a component only under a window manager, as on
+        // a person's desktop. Without one nothing in it is focused, and each look for the focused
+        // element (whether a password field has it) walks the whole window inside Java.
+        if (!desktop->startWindowManager()) {
+            state.SkipWithError("the window manager did not start");
+            return;
+        }
+        program = desktop->launch({TARVIK_SWING_TEST_WINDOW, "--lines", "2000", "--elements", "1000"});
+        if (!TestDesktop::waitForLine(*program, "ready") || !desktop->waitForAccessibleApplication(program->processIdentifier))
+            program.reset();
+#endif
+    } else if (testing::writerInstalled()) {
+        const std::filesystem::path document = desktop->folder() / "report.fodt";
+        testing::writeLongDocument(document, testing::fiftyPages);
+        program = testing::launchWriter(*desktop, document);
+    }
+    if (!program) {
+        state.SkipWithError((std::string(kind) + " did not open").c_str());
+        return;
+    }
+    if (!arrange(state, *desktop, program->processIdentifier, behind, kind)) return;
+    const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
+    if (!started) return;
+    const TestDesktop::Program& app = started->app;
+    for (auto _ : state) {
+        // Start-up and the first polls, which read the window in full, are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        AccessibilityBusCalls bus(*desktop);
+        const double programBefore = secondsOf({program->processIdentifier});
+        const std::string label = std::string("idle, ") + kind + (behind ? " behind" : " in front");
+        const Idle idle = idleSpan(app.processIdentifier, idleSeconds, label.c_str());
+        const double spent = (secondsOf({program->processIdentifier}) - programBefore) / idleSeconds * 100;
+        const auto calls = static_cast<double>(bus.stop());
+        const double polls = idleSeconds / pollSeconds;
+        // What the program spends on its own, measured once the application has stopped: Writer
+        // lays out its pages for a while after its window shows, so a measure before the
+        // application starts takes in that work.
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const double own = ownPercent({program->processIdentifier}, 30);
+        state.counters["cpu_percent"] = idle.percent;
+        state.counters["program_cpu_percent"] = spent;
+        state.counters["program_own_cpu_percent"] = own;
+        state.counters["program_above_own"] = spent - own;
+        state.counters["bus_calls_per_poll"] = calls / polls;
+        std::fprintf(stderr,
+                     "%s %s (load average %.1f): the application %.3f %% of a core, the program %.3f %% (%.3f %% once the "
+                     "application had stopped); %.0f calls on the accessibility bus, %.0f per poll\n",
+                     kind, behind ? "behind" : "in front", loadAverage(), idle.percent, spent, own, calls, calls / polls);
+        state.SetIterationTime(1);
+    }
+}
+
+BENCHMARK(RunningApplicationOfficeWindow)
+    ->ArgNames({"swing", "behind"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

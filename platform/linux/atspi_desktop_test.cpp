@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +24,7 @@
 #include "support/accessible_reader.hpp"
 #include "support/login_session_stand_in.hpp"
 #include "support/test_desktop.hpp"
+#include "support/writer_window.hpp"
 
 namespace tarvik {
 namespace {
@@ -52,13 +56,17 @@ std::vector<ToolkitWindow> toolkitWindows() {
     return windows;
 }
 
-// The toolkit windows with the Qt Quick one, which has no link or secret: each changes its status
-// line at SIGUSR1.
+// The toolkit windows with the Qt Quick and Java Swing ones, which have no link or secret: each
+// changes its status line at SIGUSR1.
 std::vector<ToolkitWindow> changingToolkitWindows() {
     std::vector<ToolkitWindow> windows = toolkitWindows();
 #ifdef TARVIK_QT_QUICK_TEST_WINDOW
     windows.push_back({"Qt Quick", TARVIK_QT_QUICK_TEST_WINDOW, "Tarvik Qt Quick test window",
                        "The field names the Lyra milestone", "", std::nullopt});
+#endif
+#ifdef TARVIK_SWING_TEST_WINDOW
+    windows.push_back({"Java Swing", TARVIK_SWING_TEST_WINDOW, "Tarvik Swing test window",
+                       "The second line names the Draco milestone", "", std::nullopt});
 #endif
     return windows;
 }
@@ -71,14 +79,23 @@ std::string programName(const char* path) {
 class AtspiDesktopTest : public ::testing::Test {
 protected:
     // Starts a toolkit window and waits until it can be read: Qt joins the accessibility bus a
-    // little after its window shows. None when it never does.
+    // little after its window shows, and Java's ATK wrapper lists the window a little after it
+    // joins. None when it never does.
     static std::optional<TestDesktop::Program> readableWindow(TestDesktop& desktop, const char* program,
                                                               std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), program);
         TestDesktop::Program started = desktop.launch(arguments);
         if (!TestDesktop::waitForLine(started, "ready") || !desktop.waitForAccessibleApplication(started.processIdentifier))
             return std::nullopt;
-        return started;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            try {
+                if (!AtspiTreeClient().windows(started.processIdentifier).empty()) return started;
+            } catch (const AccessibilityError&) {
+                // Not listed yet.
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::nullopt;
     }
     std::unique_ptr<NativeAccessibilityContentReader> foregroundReader(double timeout = 4.0) {
         auto reader = std::make_unique<NativeAccessibilityContentReader>(
@@ -588,6 +605,110 @@ TEST_F(AtspiDesktopTest, TheRealPanelsMenuIsNotCaptured) {
                     .readContents(panel.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{})
                     .empty());
     ASSERT_TRUE(menuShown());
+}
+
+// The office programs a person keeps open all day: LibreOffice Writer with a fifty-page document
+// and a Java Swing window (through the Java ATK wrapper). Unchanged, neither is walked again at
+// each poll, in front or behind; what a person types into it is captured at the next poll.
+struct OfficeWindow {
+    const char* kind;
+    std::function<std::optional<TestDesktop::Program>(TestDesktop&)> start;
+    const char* title;
+    const char* knownText;
+};
+
+// Brings the shown window whose title matches `title` to the front through the window manager, as
+// a person's click does.
+bool activateByTitle(TestDesktop& desktop, const std::string& title) {
+    return desktop.run({"xdotool", "search", "--onlyvisible", "--name", title, "windowactivate", "--sync"}) == 0;
+}
+
+std::vector<OfficeWindow> officeWindows(std::string& missing) {
+    std::vector<OfficeWindow> windows;
+    if (testing::writerInstalled()) {
+        windows.push_back({"LibreOffice Writer",
+                           [](TestDesktop& desktop) {
+                               const std::filesystem::path document = desktop.folder() / "report.fodt";
+                               testing::writeLongDocument(document, testing::fiftyPages);
+                               return testing::launchWriter(desktop, document);
+                           },
+                           "report.fodt - LibreOffice Writer", testing::writerKnownText});
+    } else {
+        missing += " LibreOffice Writer (libreoffice-writer, libreoffice-gtk3)";
+    }
+#ifdef TARVIK_SWING_TEST_WINDOW
+    windows.push_back({"Java Swing",
+                       [](TestDesktop& desktop) -> std::optional<TestDesktop::Program> {
+                           TestDesktop::Program started = desktop.launch({TARVIK_SWING_TEST_WINDOW, "--lines", "500"});
+                           if (!TestDesktop::waitForLine(started, "ready") ||
+                               !desktop.waitForAccessibleApplication(started.processIdentifier))
+                               return std::nullopt;
+                           return started;
+                       },
+                       "Tarvik Swing test window", "The second line names the Draco milestone"});
+#else
+    missing += " a Java Swing window (default-jdk-headless, default-jre, libatk-wrapper-java-jni)";
+#endif
+    return windows;
+}
+
+TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCapturedAtTheNextPoll) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::string missing;
+    const std::vector<OfficeWindow> windows = officeWindows(missing);
+    if (windows.empty()) GTEST_SKIP() << "nothing to start:" << missing;
+    // Java takes the keyboard focus only from a window manager.
+    ASSERT_TRUE(desktop->startWindowManager());
+    const TestDesktop::Program front = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", "Front window"});
+    ASSERT_TRUE(TestDesktop::waitForLine(front, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(front.processIdentifier));
+    for (const OfficeWindow& window : windows) {
+        SCOPED_TRACE(window.kind);
+        const std::optional<TestDesktop::Program> shown = window.start(*desktop);
+        ASSERT_TRUE(shown) << "the window did not open";
+        const TestDesktop::Program& program = *shown;
+        ASSERT_TRUE(activateByTitle(*desktop, window.title));
+        CountedClients clients;
+        CapturePolls polls(clients.factory());
+        const auto calls = [&] { return clients.takeCalls(); };
+        // The document may still be coming when the window shows: it is read again until it has.
+        std::optional<std::string> first = polls.poll();
+        for (int attempt = 0; attempt < 20 && !(first && contains(*first, window.knownText)); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (std::optional<std::string> again = polls.poll()) first = again;
+        }
+        ASSERT_TRUE(first && contains(*first, window.knownText)) << (first ? *first : "nothing was captured");
+        calls();
+        ASSERT_TRUE(polls.pollUntilUnchanged()) << "the unchanged window kept being captured";
+        const int64_t walked = calls();
+        EXPECT_FALSE(polls.poll());
+        const int64_t unchanged = calls();
+        std::fprintf(stderr, "%s in front: %lld calls until it held still, %lld for a poll of it unchanged\n", window.kind,
+                     static_cast<long long>(walked), static_cast<long long>(unchanged));
+        EXPECT_LT(unchanged * 4, walked) << "an unchanged window in front was walked again";
+
+        ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zephyrtyped"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::optional<std::string> typed = polls.poll();
+        EXPECT_TRUE(typed && contains(*typed, "zephyrtyped")) << (typed ? *typed : "the typing was not captured");
+
+        // Behind the small window: swept at each poll, walked only the first time.
+        ASSERT_TRUE(activateByTitle(*desktop, "Front window"));
+        ASSERT_TRUE(polls.poll());
+        calls();
+        // The first sweep walks the window (what it finds was stored from the front already).
+        polls.sweep(program.processIdentifier);
+        const int64_t sweptCalls = calls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        EXPECT_FALSE(polls.sweep(program.processIdentifier));
+        calls();
+        EXPECT_FALSE(polls.sweep(program.processIdentifier));
+        const int64_t unchangedBehind = calls();
+        std::fprintf(stderr, "%s behind: %lld calls for the first sweep, %lld for a sweep of it unchanged\n", window.kind,
+                     static_cast<long long>(sweptCalls), static_cast<long long>(unchangedBehind));
+        EXPECT_LT(unchangedBehind * 4, sweptCalls) << "an unchanged window behind was walked again";
+        desktop->kill(program);
+    }
 }
 
 TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {
