@@ -860,8 +860,13 @@ class TasksWindowInAPersonsHandsTest : public TasksWindowAppTest {
 protected:
     static constexpr int trackCount = 4;
     // Over what the window open on its home page holds: a page that makes its rows again and
-    // again grows by about 100 MB a second.
+    // again grows by about 100 MB a second. AddressSanitizer keeps up to 256 MB of freed memory
+    // aside on purpose (its quarantine), which a sanitizer build's bound takes in.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr double memoryBoundMegabytes = 150 + 256;
+#else
     static constexpr double memoryBoundMegabytes = 150;
+#endif
 
     static std::string trackTitle(int track) { return "Planning track " + std::to_string(track + 1); }
 
