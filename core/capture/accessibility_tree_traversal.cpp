@@ -193,15 +193,29 @@ std::optional<std::string> firstNonBlank(std::initializer_list<const std::option
     return std::nullopt;
 }
 
-// One walk of one window; the state of the algorithm and its named steps.
+// One walk of one window; the state of the algorithm and its named steps. A walk that its stop
+// cut short keeps where it stopped and what it found, so that it can be taken up later.
 class WindowWalk {
 public:
     WindowWalk(const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client,
                const BrowserDomainCapturePolicy& policy, std::stop_token stop)
-        : limits_(limits), client_(client), policy_(policy), stop_(stop), collector_(limits.maximumCharacterCount) {}
+        : limits_(limits), client_(&client), policy_(&policy), stop_(stop), collector_(limits.maximumCharacterCount) {}
 
-    AccessibilityWindowContent run(const AccessibilityElement& window, std::optional<std::string> windowIdentifier,
-                                   const std::function<bool()>& windowIsCurrent);
+    // Absent when the stop cut the walk short.
+    std::optional<AccessibilityWindowContent> run(const AccessibilityElement& window,
+                                                  std::optional<std::string> windowIdentifier,
+                                                  const std::function<bool()>& windowIsCurrent);
+    // Takes a walk that was cut short up where it stopped, through another read's client, page
+    // policy and stop.
+    std::optional<AccessibilityWindowContent> walkOn(AccessibilityTreeAccessing& client,
+                                                     const BrowserDomainCapturePolicy& policy, std::stop_token stop,
+                                                     const std::function<bool()>& windowIsCurrent) {
+        client_ = &client;
+        policy_ = &policy;
+        stop_ = stop;
+        return walk(windowIsCurrent);
+    }
+    const AccessibilityElement& window() const { return window_; }
 
 private:
     struct Item {
@@ -238,11 +252,19 @@ private:
     bool pageNotBuiltYet(const AccessibilityElement& window, bool stoppedEarly);
     static void foldAway(AccessibilityWindowContent& content);
 
-    const AccessibilityReadLimits& limits_;
-    AccessibilityTreeAccessing& client_;
-    const BrowserDomainCapturePolicy& policy_;
+    std::optional<AccessibilityWindowContent> walk(const std::function<bool()>& windowIsCurrent);
+
+    const AccessibilityReadLimits limits_;
+    AccessibilityTreeAccessing* client_;
+    const BrowserDomainCapturePolicy* policy_;
     std::stop_token stop_;
 
+    AccessibilityElement window_;
+    std::optional<std::string> windowIdentifier_;
+    std::string windowName_;
+    std::optional<BrowserDocumentEvidence> evidence_;
+    // The next item to visit.
+    size_t head_ = 0;
     std::vector<Item> queue_;
     ElementSet visited_;
     std::set<Limitation> limitations_;
@@ -267,11 +289,11 @@ private:
 
 void WindowWalk::reserveTypedText(const AccessibilityElement& window) {
     try {
-        const std::optional<AccessibilityElement> focused = client_.focusedEditableElement(window);
-        if (!focused || focused->processIdentifier == client_.ownProcessIdentifier()) return;
-        TypedInto typed{*focused, client_.metadata(*focused), std::nullopt};
+        const std::optional<AccessibilityElement> focused = client_->focusedEditableElement(window);
+        if (!focused || focused->processIdentifier == client_->ownProcessIdentifier()) return;
+        TypedInto typed{*focused, client_->metadata(*focused), std::nullopt};
         if (typed.metadata.subrole == "AXSecureTextField") return;
-        const AccessibilityElementText texts = client_.text(*focused);
+        const AccessibilityElementText texts = client_->text(*focused);
         typed.title = texts.title;
         collector_.reserve(texts.value);
         typedInto_ = std::move(typed);
@@ -295,49 +317,55 @@ void WindowWalk::appendTypedText() {
 
 void WindowWalk::readDocumentAddress(const AccessibilityElement& window) {
     try {
-        documentURL_ = client_.url(window);
+        documentURL_ = client_->url(window);
     } catch (const std::exception&) {
     }
     if (!documentURL_) {
         try {
-            documentURL_ = client_.document(window);
+            documentURL_ = client_->document(window);
         } catch (const std::exception&) {
         }
     }
     if (documentURL_) addresses_.insert(*documentURL_);
 }
 
-AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, std::optional<std::string> windowIdentifier,
-                                           const std::function<bool()>& windowIsCurrent) {
-    if (window.processIdentifier == client_.ownProcessIdentifier()) return emptyContent(std::move(windowIdentifier));
-    std::string windowName = contextWindowName(window, client_);
+std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityElement& window,
+                                                          std::optional<std::string> windowIdentifier,
+                                                          const std::function<bool()>& windowIsCurrent) {
+    if (window.processIdentifier == client_->ownProcessIdentifier()) return emptyContent(std::move(windowIdentifier));
+    std::string windowName = contextWindowName(window, *client_);
     if (CapturePrivacy::isPrivateBrowsingTitle(windowName)) {
         return emptyContent(std::move(windowIdentifier), std::move(windowName));
     }
-    std::optional<BrowserDocumentEvidence> evidence;
-    if (!policy_.blockedDomains.empty()) evidence = browserDocument(window, limits_, client_, policy_, stop_);
+    window_ = window;
+    windowIdentifier_ = std::move(windowIdentifier);
+    windowName_ = std::move(windowName);
+    if (!policy_->blockedDomains.empty()) evidence_ = browserDocument(window, limits_, *client_, *policy_, stop_);
 
     readDocumentAddress(window);
     reserveTypedText(window);
     queue_.push_back(Item{window, 0, Kind::unknown, false});
+    return walk(windowIsCurrent);
+}
+
+std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<bool()>& windowIsCurrent) {
     const auto maximumNodes = static_cast<size_t>(std::max(0, limits_.maximumNodeCount));
-    size_t head = 0;
-    while (head < queue_.size() && !collector_.isFull() && !stop_.stop_requested() && head < maximumNodes) {
-        visit(head++);
+    while (head_ < queue_.size() && !collector_.isFull() && !stop_.stop_requested() && head_ < maximumNodes) {
+        visit(head_++);
     }
-    const bool stoppedWithItemsLeft = head >= maximumNodes && head < queue_.size();
+    if (stop_.stop_requested()) return std::nullopt;
+    const bool stoppedWithItemsLeft = head_ >= maximumNodes && head_ < queue_.size();
     if (collector_.isFull()) limitations_.insert(Limitation::characterLimit);
     appendTypedText();
     if (collector_.didCut() || collector_.usedCharacters() >= collector_.budget()) {
         limitations_.insert(Limitation::characterLimit);
     }
-    if (stop_.stop_requested()) throw CaptureCancelled();
-    if (evidence) checkUnchanged(window, *evidence, windowIsCurrent);
-    const bool folded = pageNotBuiltYet(window, stoppedWithItemsLeft);
+    if (evidence_) checkUnchanged(window_, *evidence_, windowIsCurrent);
+    const bool folded = pageNotBuiltYet(window_, stoppedWithItemsLeft);
 
     AccessibilityWindowContent content;
-    content.windowIdentifier = std::move(windowIdentifier);
-    content.windowName = std::move(windowName);
+    content.windowIdentifier = windowIdentifier_;
+    content.windowName = windowName_;
     content.text = collector_.text();
     content.documentURL = documentURL_;
     content.links = std::move(links_);
@@ -354,7 +382,7 @@ AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, s
         .reachedCharacterLimit = collector_.usedCharacters() >= collector_.budget(),
         .reachedDepthLimit = foundBeyondDepth_,
         .skippedSubtreeCount = skippedSubtrees_,
-        .failureSummary = client_.failureSummary(),
+        .failureSummary = client_->failureSummary(),
     };
     content.retryResult = CaptureRetryResult::notAttempted;
     CaptureContext context;
@@ -370,7 +398,7 @@ AccessibilityWindowContent WindowWalk::run(const AccessibilityElement& window, s
 bool WindowWalk::pageNotBuiltYet(const AccessibilityElement& window, bool stoppedEarly) {
     if (documentURL_ || stoppedEarly || childListCut_ || collector_.usedCharacters() >= collector_.budget()) return false;
     try {
-        return client_.showsWebPages(window);
+        return client_->showsWebPages(window);
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error)) throw;
         return false;
@@ -404,11 +432,11 @@ void WindowWalk::foldAway(AccessibilityWindowContent& content) {
 void WindowWalk::visit(size_t position) {
     const Item item = queue_[position];
     if (!visited_.insert(item.element).second) return;
-    if (item.element.processIdentifier == client_.ownProcessIdentifier()) return;
+    if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
 
     AccessibilityElementMetadata metadata;
     try {
-        metadata = client_.metadata(item.element);
+        metadata = client_->metadata(item.element);
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error)) throw;
         if (item.depth == 0) {
@@ -456,7 +484,7 @@ void WindowWalk::visit(size_t position) {
 }
 
 void WindowWalk::collectTexts(const Item& item, size_t position, const AccessibilityElementMetadata& metadata, Kind kind) {
-    const AccessibilityElementText texts = client_.text(item.element);
+    const AccessibilityElementText texts = client_->text(item.element);
     const bool isWindow = hasRole(metadata, "AXWindow");
     appendText(texts.value, "AXValue", kind, position, metadata, texts.title);
     if (!isWindow) appendText(texts.title, "AXTitle", kind, position, metadata, texts.title);
@@ -465,7 +493,7 @@ void WindowWalk::collectTexts(const Item& item, size_t position, const Accessibi
     appendText(texts.placeholder, "AXPlaceholderValue", Kind::surroundingUI, position, metadata, texts.title);
     appendText(texts.valueDescription, "AXValueDescription", Kind::surroundingUI, position, metadata, texts.title);
 
-    const std::optional<std::string> address = client_.url(item.element);
+    const std::optional<std::string> address = client_->url(item.element);
     if (!documentURL_ && address && (hasRole(metadata, "AXWebArea") || hasRole(metadata, "AXDocument"))) {
         documentURL_ = address;
         addresses_.insert(*address);
@@ -522,8 +550,8 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
     }
     std::optional<std::vector<AccessibilityElement>> children;
     try {
-        if (!policy_.blockedDomains.empty()) children = client_.selectedChildren(item.element, room);
-        if (!children) children = client_.children(item.element, room);
+        if (!policy_->blockedDomains.empty()) children = client_->selectedChildren(item.element, room);
+        if (!children) children = client_->children(item.element, room);
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error) || item.depth == 0) throw;
         noteElementFailure();
@@ -543,7 +571,7 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
 void WindowWalk::probeBeyondDepth(const Item& item) {
     if (!foundBeyondDepth_) {
         try {
-            foundBeyondDepth_ = !client_.children(item.element, 1).empty();
+            foundBeyondDepth_ = !client_->children(item.element, 1).empty();
         } catch (const AccessibilityError& error) {
             if (isApiDisabled(error)) throw;
             ++skippedSubtrees_;
@@ -557,7 +585,7 @@ void WindowWalk::probeBeyondDepth(const Item& item) {
 void WindowWalk::checkUnchanged(const AccessibilityElement& window, const BrowserDocumentEvidence& evidence,
                                 const std::function<bool()>& windowIsCurrent) {
     const auto changed = [] { reject(BrowserDomainRejection::Case::changedDuringRead); };
-    if (!policy_.isCurrent()) changed();
+    if (!policy_->isCurrent()) changed();
     bool stillCurrent = false;
     try {
         stillCurrent = windowIsCurrent();
@@ -565,23 +593,61 @@ void WindowWalk::checkUnchanged(const AccessibilityElement& window, const Browse
     }
     if (!stillCurrent) changed();
     try {
-        if (!client_.metadata(window).role) changed();
-        if (browserDocument(window, limits_, client_, policy_, stop_) != evidence) changed();
+        if (!client_->metadata(window).role) changed();
+        if (browserDocument(window, limits_, *client_, *policy_, stop_) != evidence) changed();
     } catch (const std::exception&) {
         changed();
     }
-    if (!policy_.isCurrent() || stop_.stop_requested()) changed();
+    if (!policy_->isCurrent() || stop_.stop_requested()) changed();
 }
 
 }  // namespace
+
+class StoppedWalk {
+public:
+    explicit StoppedWalk(std::unique_ptr<WindowWalk> walk) : walk_(std::move(walk)) {}
+    const AccessibilityElement& window() const { return walk_->window(); }
+    std::unique_ptr<WindowWalk> take() { return std::move(walk_); }
+
+private:
+    std::unique_ptr<WindowWalk> walk_;
+};
 
 AccessibilityWindowContent readWindow(const AccessibilityElement& window, std::optional<std::string> windowIdentifier,
                                       const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client,
                                       const BrowserDomainCapturePolicy& domainPolicy,
                                       const std::function<bool()>& windowIsCurrent, std::stop_token stop) {
     WindowWalk walk(limits, client, domainPolicy, stop);
-    return walk.run(window, std::move(windowIdentifier), windowIsCurrent);
+    std::optional<AccessibilityWindowContent> content = walk.run(window, std::move(windowIdentifier), windowIsCurrent);
+    if (!content) throw CaptureCancelled();
+    return std::move(*content);
 }
+
+namespace {
+
+// Reads one window behind, or takes up the walk of it in `stopped`; a walk the stop cuts short
+// goes into `stopped` when given.
+AccessibilityWindowContent readWindowBehind(const AccessibilityElement& window, const std::string& identifier,
+                                            const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client,
+                                            const BrowserDomainCapturePolicy& domainPolicy,
+                                            const std::function<bool()>& windowIsCurrent, std::stop_token stop,
+                                            std::shared_ptr<StoppedWalk>* stopped) {
+    std::unique_ptr<WindowWalk> walk;
+    if (stopped && *stopped && (*stopped)->window() == window) walk = (*stopped)->take();
+    if (stopped) stopped->reset();
+    std::optional<AccessibilityWindowContent> content;
+    if (walk) {
+        content = walk->walkOn(client, domainPolicy, stop, windowIsCurrent);
+    } else {
+        walk = std::make_unique<WindowWalk>(limits, client, domainPolicy, stop);
+        content = walk->run(window, identifier, windowIsCurrent);
+    }
+    if (content) return std::move(*content);
+    if (stopped) *stopped = std::make_shared<StoppedWalk>(std::move(walk));
+    throw CaptureCancelled();
+}
+
+}  // namespace
 
 AccessibilityWindowContent read(int32_t processIdentifier, const AccessibilityReadLimits& limits,
                                 AccessibilityTreeAccessing& client, const BrowserDomainCapturePolicy& domainPolicy,
@@ -602,7 +668,8 @@ std::vector<AccessibilityWindowContent> readBackgroundWindows(
     const std::vector<AccessibilityElement>& windows, const AccessibilityReadLimits& limits,
     AccessibilityTreeAccessing& client, const BrowserDomainCapturePolicy& domainPolicy,
     const std::function<bool(const AccessibilityElement&)>& windowIsCurrent,
-    const std::optional<std::string>& foregroundWindowIdentifier, std::stop_token stop) {
+    const std::optional<std::string>& foregroundWindowIdentifier, std::stop_token stop,
+    std::shared_ptr<StoppedWalk>* stopped) {
     std::vector<AccessibilityWindowContent> contents;
     for (const AccessibilityElement& window : windows) {
         if (stop.stop_requested()) continue;
@@ -618,8 +685,8 @@ std::vector<AccessibilityWindowContent> readBackgroundWindows(
                 contents.push_back(std::move(named));
                 continue;
             }
-            AccessibilityWindowContent content = readWindow(
-                window, identifier, limits, client, domainPolicy, [&] { return windowIsCurrent(window); }, stop);
+            AccessibilityWindowContent content = readWindowBehind(
+                window, identifier, limits, client, domainPolicy, [&] { return windowIsCurrent(window); }, stop, stopped);
             if (!text::trimmingWhiteSpaceAndNewlines(content.text).empty()) contents.push_back(std::move(content));
         } catch (const BrowserDomainRejection& rejection) {
             AccessibilityWindowContent refused;

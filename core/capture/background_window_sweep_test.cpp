@@ -410,6 +410,63 @@ TEST(BackgroundSweepPool, OverrunningReadsDropTheQueueButNotAlwaysTheSameApplica
     gate->open();
 }
 
+// A window whose walk takes longer than its application's limit (a large window on a loaded
+// machine): the sweep whose limit cut the walk reports the application timed out, and the next
+// sweep walks on from where it stopped, so the window is captured and none of its elements is
+// asked for twice. Walked from the start at every sweep, it would never be captured.
+TEST(BackgroundSweepOverATree, AWalkCutByTheLimitGoesOnAtTheNextSweep) {
+    constexpr int lines = 30;
+    auto tree = testing::FakeAccessibilityTree::make(1);
+    tree->addWindow(200, "n", "Notes");
+    tree->addTextChildren("n", lines, "line");
+    tree->application(200).announcedChanges = 3;
+    tree->application(200).glance = "Notes";
+    CaptureRig rig;
+    auto reader = std::make_shared<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F,
+                                                                               tree->clientFactory());
+    // One read at a time, so that a sweep's read starts once the last one has stopped.
+    auto observer = ScreenObserver::make(ScreenObserverProviders{rig.permission, rig.secureInput, rig.lockState, rig.frontmost,
+                                                                 rig.reader, rig.running, reader},
+                                         ScreenObserverOptions{.backgroundApplicationTimeout = 2,
+                                                               .excludedBundleIdentifier = std::nullopt,
+                                                               .makeID = {},
+                                                               .captureSessionIdentifier = "s",
+                                                               .currentCapturePolicy = {},
+                                                               .clock = rig.clock,
+                                                               .timers = rig.timers,
+                                                               .maximumConcurrentBackgroundReads = 1});
+    rig.running->applications.set({CaptureRig::app(200, "Notes", "org.example.notes")});
+    // Each element's text takes a tenth of a second: a limit passes after twenty of them.
+    tree->setHook([&](const testing::FakeAccessibilityTree::Call& call) {
+        if (call.operation == "text") rig.timers->advance(0.1);
+    });
+    std::string expected = "line 0";
+    for (int line = 1; line < lines; ++line) expected += "\nline " + std::to_string(line);
+
+    const BackgroundObservationBatch cut = observer->backgroundObservations({}, t0, {});
+    EXPECT_TRUE(cut.windows.empty());
+    const auto records = observer->captureDiagnostics(t0);
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& r) { return r.outcome == Outcome::timedOut; }));
+
+    std::optional<BackgroundObservationBatch> captured;
+    for (int sweep = 0; sweep < 3 && !captured; ++sweep) {
+        BackgroundObservationBatch batch = observer->backgroundObservations({}, t0, {});
+        if (!batch.windows.empty()) captured = std::move(batch);
+    }
+    ASSERT_TRUE(captured) << "the window was never captured; text calls: " << tree->count("text");
+    ASSERT_EQ(captured->windows.size(), 1u);
+    EXPECT_EQ(captured->windows[0].text, expected);
+    // The window itself and each of its lines, once.
+    EXPECT_EQ(tree->count("text"), static_cast<size_t>(lines + 1));
+
+    // Unchanged, it is answered from what was read.
+    tree->clearCalls();
+    const BackgroundObservationBatch again = observer->backgroundObservations({}, t0, {});
+    ASSERT_EQ(again.windows.size(), 1u);
+    EXPECT_EQ(again.windows[0].text, expected);
+    EXPECT_EQ(tree->count("text"), 0u);
+}
+
 TEST(BackgroundSweepOverATree, LockedInTheMiddleOfAWindow) {
     auto tree = testing::FakeAccessibilityTree::make(1);
     tree->addWindow(200, "n", "Notes");
