@@ -814,24 +814,62 @@ TEST(ContentReaders, ABackgroundWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
     }
 }
 
-// A read stopped halfway keeps nothing of the window it was walking: the next read walks it.
-TEST(ContentReaders, AStoppedBackgroundReadKeepsNothing) {
-    auto tree = FakeAccessibilityTree::make();
-    tree->addWindow(7, "a", "A");
-    tree->addTextChildren("a", 2, "first");
-    tree->application(7).announcedChanges = 5;
-    NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
-    std::stop_source stop;
-    tree->setHook([&](const FakeAccessibilityTree::Call& call) {
-        if (call.operation == "text" && call.reference == "a.0") stop.request_stop();
-    });
-    EXPECT_THROW(reader.readContents(7, {}, std::nullopt, stop.get_token()), CaptureCancelled);
-    tree->setHook({});
-    tree->clearCalls();
-    const std::vector<AccessibilityWindowContent> contents = reader.readContents(7, {}, std::nullopt, {});
-    ASSERT_EQ(contents.size(), 1u);
-    EXPECT_EQ(contents[0].text, "first 0\nfirst 1");
-    EXPECT_GT(tree->count("children", "a"), 0u);
+// A read behind stopped halfway (its limit passed) keeps no content of the window it was walking,
+// only the walk: the next read takes it up where it stopped while the window is as the walk found
+// it, and walks it from the start otherwise.
+TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsAsItFoundIt) {
+    constexpr int lines = 300;
+    constexpr int stoppedAfter = 100;
+    struct Case {
+        const char* name;
+        std::function<void(FakeAccessibilityTree&, ManualClock&, NativeAccessibilityContentReader&)> meanwhile;
+        bool goesOn;
+        bool everyChangeAnnounced = true;
+    };
+    const auto edit = [](FakeAccessibilityTree& tree) { tree.node("w.0").text.value = "edited"; };
+    const std::vector<Case> cases{
+        {"nothing happened", [](auto&, auto&, auto&) {}, true},
+        {"a change announced",
+         [&](auto& tree, auto&, auto&) {
+             edit(tree);
+             tree.application(7).announcedChanges = 6;
+         },
+         false},
+        {"a lifetime later", [](auto&, auto& clock, auto&) { clock.advance(KeptWindowContents::lifetime); }, false},
+        {"what was kept of the application forgotten (a switch in front)",
+         [](auto&, auto&, auto& front) { front.keptContents()->forgetApplication(7); }, false},
+        {"a count that does not vouch, a look that finds the same", [](auto&, auto&, auto&) {}, true, false},
+        {"a count that does not vouch, a look that finds a change",
+         [](auto& tree, auto&, auto&) { tree.application(7).glance = "page edited"; }, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addTextChildren("w", lines, "line");
+        tree->application(7).announcedChanges = 5;
+        tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+        tree->application(7).glance = "page";
+        const auto clock = std::make_shared<ManualClock>();
+        const std::unique_ptr<NativeAccessibilityContentReader> front = readerOnClock(*tree, clock);
+        NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory(), front->keptContents());
+        std::stop_source stop;
+        tree->setHook([&](const FakeAccessibilityTree::Call& call) {
+            if (call.operation == "text" && call.reference == "w." + std::to_string(stoppedAfter)) stop.request_stop();
+        });
+        EXPECT_THROW(reader.readContents(7, {}, std::nullopt, stop.get_token()), CaptureCancelled);
+        tree->setHook({});
+        // The window itself and the lines up to where it stopped.
+        EXPECT_EQ(tree->count("text"), static_cast<size_t>(stoppedAfter + 2));
+
+        test.meanwhile(*tree, *clock, *front);
+        tree->clearCalls();
+        const std::vector<AccessibilityWindowContent> contents = reader.readContents(7, {}, std::nullopt, {});
+        const size_t walked = tree->count("text");
+        ASSERT_EQ(contents.size(), 1u);
+        EXPECT_EQ(contents[0].text, AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), {}, {}).text);
+        EXPECT_EQ(walked, test.goesOn ? static_cast<size_t>(lines - stoppedAfter - 1) : static_cast<size_t>(lines + 1));
+    }
 }
 
 TEST(ContentReaders, BackgroundReadsEveryWindow) {
