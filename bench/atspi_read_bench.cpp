@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,10 +24,12 @@
 
 #include "capture/accessibility_content_readers.hpp"
 #include "capture/accessibility_tree_traversal.hpp"
+#include "capture/screen_observer.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "bench_desktop.hpp"
+#include "support/fake_capture_providers.hpp"
 #include "support/test_desktop.hpp"
 
 namespace tarvik {
@@ -290,6 +293,88 @@ void sweepKeptWindowBehind(benchmark::State& state) {
 }
 
 BENCHMARK(sweepKeptWindowBehind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+
+// Holds a process to a share of a core, as a loaded machine does: stopped for the rest of each
+// 20 ms.
+class CoreShare {
+public:
+    CoreShare(pid_t process, int percent)
+        : thread_([process, percent](std::stop_token stop) {
+              const auto period = std::chrono::milliseconds(20);
+              const auto running = period * percent / 100;
+              while (!stop.stop_requested()) {
+                  std::this_thread::sleep_for(running);
+                  ::kill(process, SIGSTOP);
+                  std::this_thread::sleep_for(period - running);
+                  ::kill(process, SIGCONT);
+              }
+          }) {}
+    ~CoreShare() {
+        thread_.request_stop();
+        thread_.join();
+    }
+
+private:
+    std::jthread thread_;
+};
+
+// The start-up sweeps of a large Qt window (5,000 elements, 50,000 characters) behind, the window
+// held to the given share of a core (a loaded machine): the sweep as the application runs it, with
+// its 2 s limit for the application, a sweep every 2 s. Per sweep, the calls made and whether the
+// window was captured; the sweep that first captured it (0: none did) and the calls in all.
+void sweepLargeWindowUnderLoad(benchmark::State& state) {
+    constexpr int sweeps = 8;
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const testing::TestDesktop::Program window =
+        desktop->launch({TARVIK_QT_TEST_WINDOW, "--elements", "5000", "--characters", "50000"});
+    if (!testing::TestDesktop::waitForLine(window, "ready") || !desktop->waitForAccessibleApplication(window.processIdentifier)) {
+        state.SkipWithError("the window did not open");
+        return;
+    }
+    for (auto _ : state) {
+        CountedReaders readers;
+        const auto running = std::make_shared<testing::FakeRunningApplications>();
+        running->applications.set(
+            {FrontmostApplicationContext{window.processIdentifier, Date{500}, "Large window", "org.example.large"}});
+        ScreenObserverOptions options;
+        options.excludedBundleIdentifier = std::nullopt;
+        options.captureSessionIdentifier = "bench";
+        options.timers = std::make_shared<SystemTimerService>();
+        const std::shared_ptr<ScreenObserver> observer = ScreenObserver::make(
+            ScreenObserverProviders{std::make_shared<testing::FakeAccessibilityPermission>(),
+                                    std::make_shared<testing::FakeSecureInput>(),
+                                    std::make_shared<testing::FakeScreenLockState>(),
+                                    std::make_shared<testing::FakeFrontmostApplication>(),
+                                    std::make_shared<testing::ScriptedContentReader>(), running,
+                                    std::shared_ptr<BackgroundAccessibilityContentReading>(readers.behind.get(), [](auto*) {})},
+            options);
+        const double windowBefore = processSeconds(window.processIdentifier);
+        int capturedAt = 0;
+        int64_t calls = 0;
+        {
+            const CoreShare share(window.processIdentifier, static_cast<int>(state.range(0)));
+            for (int sweep = 1; sweep <= sweeps; ++sweep) {
+                const auto started = std::chrono::steady_clock::now();
+                const BackgroundObservationBatch batch = observer->backgroundObservations({}, Date{1'700'000'000}, {});
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                // The calls of a read its limit cut short come in until it stops.
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                const int64_t made = readers.calls();
+                calls += made;
+                if (!batch.windows.empty() && capturedAt == 0) capturedAt = sweep;
+                std::fprintf(stderr, "sweep %d: %.2f s, %lld calls, %s\n", sweep, seconds, static_cast<long long>(made),
+                             batch.windows.empty() ? "not captured" : "captured");
+            }
+        }
+        state.counters["captured_at_sweep"] = capturedAt;
+        state.counters["calls"] = static_cast<double>(calls);
+        state.counters["window_cpu_s"] = processSeconds(window.processIdentifier) - windowBefore;
+    }
+    state.counters["load"] = loadAverage();
+}
+
+BENCHMARK(sweepLargeWindowUnderLoad)->ArgName("core_percent")->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 #endif
 
 #ifdef TARVIK_GTK_TEST_WINDOW
