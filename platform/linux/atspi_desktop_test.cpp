@@ -17,6 +17,7 @@
 #include "capture/accessibility_error.hpp"
 #include "capture/screen_observer.hpp"
 #include "foundation/clock.hpp"
+#include "foundation/text.hpp"
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
@@ -398,6 +399,59 @@ TEST_F(AtspiDesktopTest, ABackgroundWindowIsReadAgainOnlyOnceItChanged) {
         desktop->kill(behind);
     }
 }
+
+#ifdef TARVIK_QT_TEST_WINDOW
+// A large Qt window (5,000 elements) behind whose walk takes longer than the sweep's limit for its
+// application (a limit of 0.3 s here stands for a loaded machine): each sweep walks on from where
+// the last one's limit stopped, so the window is captured after a few sweeps, with the text one
+// whole walk finds, and the sweeps ask little more of it than that walk does.
+TEST_F(AtspiDesktopTest, ALargeWindowWhoseWalkTheLimitCutsIsCapturedByTheSweepsThatFollow) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<TestDesktop::Program> shown =
+        readableWindow(*desktop, TARVIK_QT_TEST_WINDOW, {"--elements", "5000", "--characters", "50000"});
+    ASSERT_TRUE(shown);
+    CountedClients clients;
+    const auto probes = std::make_shared<LinuxProbeClients>();
+    const std::shared_ptr<NativeAccessibilityContentReader> front = foregroundReader();
+    ScreenObserverOptions options;
+    options.backgroundApplicationTimeout = 0.3;
+    options.timers = std::make_shared<SystemTimerService>();
+    const std::shared_ptr<ScreenObserver> observer = ScreenObserver::make(
+        ScreenObserverProviders{std::make_shared<LinuxAccessibilityPermission>(), std::make_shared<LinuxSecureInputDetector>(probes),
+                                std::make_shared<LinuxScreenLockState>(probes),
+                                std::make_shared<LinuxFrontmostApplicationProvider>(probes), front,
+                                std::make_shared<LinuxRunningApplicationsProvider>(probes),
+                                std::make_shared<NativeBackgroundAccessibilityContentReader>(
+                                    ScreenObserverDefaults::backgroundLimits, ScreenObserverDefaults::backgroundMessagingTimeout,
+                                    clients.factory(), front->keptContents())},
+        options);
+    std::optional<std::string> captured;
+    int sweeps = 0;
+    int64_t calls = 0;
+    while (!captured && sweeps < 100) {
+        ++sweeps;
+        const BackgroundObservationBatch batch =
+            observer->backgroundObservations(ObservationCapturePolicy{}, SystemWallClock().now(), std::stop_token{});
+        for (const BackgroundWindowSnapshot& window : batch.windows) {
+            if (window.processIdentifier == shown->processIdentifier) captured = window.text;
+        }
+        // A read its limit cut short stops at its next element.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        calls += clients.takeCalls();
+    }
+    ASSERT_TRUE(captured) << "not captured in " << sweeps << " sweeps, " << calls << " calls";
+    EXPECT_GT(sweeps, 1) << "the walk was not cut: the limit stands for no load";
+
+    AtspiTreeClient client;
+    const std::vector<AccessibilityElement> windows = client.windows(shown->processIdentifier);
+    ASSERT_EQ(windows.size(), 1u);
+    const AccessibilityWindowContent whole = AccessibilityTreeTraversal::readWindow(
+        windows.front(), windows.front().identifierText(), ScreenObserverDefaults::backgroundLimits, client, {},
+        [] { return true; }, {});
+    EXPECT_EQ(*captured, text::trimmingWhiteSpaceAndNewlines(whole.text));
+    EXPECT_LT(calls, 2 * client.statistics().calls) << sweeps << " sweeps";
+}
+#endif
 
 // A window with a menu bar: the bar's titles are read as the window's surrounding interface, while
 // the items of its closed menus (which GTK and Qt keep in the tree) are not on screen and are not
