@@ -410,6 +410,24 @@ TEST(BackgroundSweepPool, OverrunningReadsDropTheQueueButNotAlwaysTheSameApplica
     gate->open();
 }
 
+// An observer over `rig`'s probes, clock and timers whose sweep reads `tree` through the reader the
+// application uses, `reads` at a time, a 2 s limit each; Notes (process 200) is running.
+std::shared_ptr<ScreenObserver> observerOverTree(CaptureRig& rig, testing::FakeAccessibilityTree& tree, size_t reads) {
+    auto reader = std::make_shared<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F,
+                                                                               tree.clientFactory());
+    rig.running->applications.set({CaptureRig::app(200, "Notes", "org.example.notes")});
+    return ScreenObserver::make(ScreenObserverProviders{rig.permission, rig.secureInput, rig.lockState, rig.frontmost,
+                                                        rig.reader, rig.running, reader},
+                                ScreenObserverOptions{.backgroundApplicationTimeout = 2,
+                                                      .excludedBundleIdentifier = std::nullopt,
+                                                      .makeID = {},
+                                                      .captureSessionIdentifier = "s",
+                                                      .currentCapturePolicy = {},
+                                                      .clock = rig.clock,
+                                                      .timers = rig.timers,
+                                                      .maximumConcurrentBackgroundReads = reads});
+}
+
 // A window whose walk takes longer than its application's limit (a large window on a loaded
 // machine): the sweep whose limit cut the walk reports the application timed out, and the next
 // sweep walks on from where it stopped, so the window is captured and none of its elements is
@@ -422,20 +440,8 @@ TEST(BackgroundSweepOverATree, AWalkCutByTheLimitGoesOnAtTheNextSweep) {
     tree->application(200).announcedChanges = 3;
     tree->application(200).glance = "Notes";
     CaptureRig rig;
-    auto reader = std::make_shared<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F,
-                                                                               tree->clientFactory());
     // One read at a time, so that a sweep's read starts once the last one has stopped.
-    auto observer = ScreenObserver::make(ScreenObserverProviders{rig.permission, rig.secureInput, rig.lockState, rig.frontmost,
-                                                                 rig.reader, rig.running, reader},
-                                         ScreenObserverOptions{.backgroundApplicationTimeout = 2,
-                                                               .excludedBundleIdentifier = std::nullopt,
-                                                               .makeID = {},
-                                                               .captureSessionIdentifier = "s",
-                                                               .currentCapturePolicy = {},
-                                                               .clock = rig.clock,
-                                                               .timers = rig.timers,
-                                                               .maximumConcurrentBackgroundReads = 1});
-    rig.running->applications.set({CaptureRig::app(200, "Notes", "org.example.notes")});
+    const std::shared_ptr<ScreenObserver> observer = observerOverTree(rig, *tree, 1);
     // Each element's text takes a tenth of a second: a limit passes after twenty of them.
     tree->setHook([&](const testing::FakeAccessibilityTree::Call& call) {
         if (call.operation == "text") rig.timers->advance(0.1);
@@ -472,19 +478,7 @@ TEST(BackgroundSweepOverATree, LockedInTheMiddleOfAWindow) {
     tree->addWindow(200, "n", "Notes");
     tree->addTextChildren("n", 3, "line");
     CaptureRig rig;
-    auto reader = std::make_shared<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F,
-                                                                               tree->clientFactory());
-    auto observer = ScreenObserver::make(ScreenObserverProviders{rig.permission, rig.secureInput, rig.lockState, rig.frontmost,
-                                                                 rig.reader, rig.running, reader},
-                                         ScreenObserverOptions{.backgroundApplicationTimeout = 2,
-                                                               .excludedBundleIdentifier = std::nullopt,
-                                                               .makeID = {},
-                                                               .captureSessionIdentifier = "s",
-                                                               .currentCapturePolicy = {},
-                                                               .clock = rig.clock,
-                                                               .timers = rig.timers,
-                                                               .maximumConcurrentBackgroundReads = 2});
-    rig.running->applications.set({CaptureRig::app(200, "Notes", "org.example.notes")});
+    const std::shared_ptr<ScreenObserver> observer = observerOverTree(rig, *tree, 2);
     const BackgroundObservationBatch unlocked = observer->backgroundObservations({}, t0, {});
     ASSERT_EQ(unlocked.windows.size(), 1u);
     EXPECT_EQ(unlocked.windows[0].text, "line 0\nline 1\nline 2");
