@@ -121,7 +121,8 @@ void readLargeWindow(benchmark::State& state, const char* program) {
 // the calls of every client counted.
 struct CountedReaders {
     std::mutex mutex;
-    std::vector<std::shared_ptr<AtspiTreeClient>> clients;
+    // Each client with the calls of it counted so far.
+    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<NativeAccessibilityContentReader> front;
     std::unique_ptr<NativeBackgroundAccessibilityContentReader> behind;
@@ -129,8 +130,8 @@ struct CountedReaders {
     CountedReaders() {
         const AccessibilityTreeClientFactory factory = [this] {
             std::lock_guard lock(mutex);
-            clients.push_back(std::make_shared<AtspiTreeClient>());
-            return clients.back();
+            clients.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
+            return clients.back().first;
         };
         front = std::make_unique<NativeAccessibilityContentReader>(20.0, AccessibilityReadLimits{}, factory,
                                                                    std::make_shared<SystemTimerService>());
@@ -138,12 +139,17 @@ struct CountedReaders {
         behind = std::make_unique<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F, factory,
                                                                               front->keptContents());
     }
-    // The calls made since the last time asked.
+    // The calls made since the last time asked, by a client a walk cut short keeps for the next
+    // read too.
     int64_t calls() {
         std::lock_guard lock(mutex);
         int64_t made = 0;
-        for (const std::shared_ptr<AtspiTreeClient>& client : clients) made += client->statistics().calls;
-        clients.clear();
+        for (auto& [client, counted] : clients) {
+            const int64_t all = client->statistics().calls;
+            made += all - counted;
+            counted = all;
+        }
+        std::erase_if(clients, [](const auto& entry) { return entry.first.use_count() == 1; });
         return made;
     }
     void read(pid_t process, bool inFront) {
@@ -374,7 +380,7 @@ void sweepLargeWindowUnderLoad(benchmark::State& state) {
     state.counters["load"] = loadAverage();
 }
 
-BENCHMARK(sweepLargeWindowUnderLoad)->ArgName("core_percent")->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(sweepLargeWindowUnderLoad)->ArgName("core_percent")->Arg(100)->Arg(25)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 #endif
 
 #ifdef TARVIK_GTK_TEST_WINDOW

@@ -221,23 +221,29 @@ public:
     AccessibilityTreeClientFactory factory() {
         return [this] {
             std::lock_guard lock(mutex_);
-            clients_.push_back(std::make_shared<AtspiTreeClient>());
-            return clients_.back();
+            clients_.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
+            return clients_.back().first;
         };
     }
 
-    // The calls made since the last count.
+    // The calls made since the last count, by a client a walk cut short keeps for the next read
+    // too.
     int64_t takeCalls() {
         std::lock_guard lock(mutex_);
         int64_t made = 0;
-        for (const std::shared_ptr<AtspiTreeClient>& client : clients_) made += client->statistics().calls;
-        clients_.clear();
+        for (auto& [client, counted] : clients_) {
+            const int64_t all = client->statistics().calls;
+            made += all - counted;
+            counted = all;
+        }
+        std::erase_if(clients_, [](const auto& entry) { return entry.first.use_count() == 1; });
         return made;
     }
 
 private:
     std::mutex mutex_;
-    std::vector<std::shared_ptr<AtspiTreeClient>> clients_;
+    // Each client with the calls of it counted so far.
+    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients_;
 };
 
 class CapturePolls {
