@@ -816,7 +816,8 @@ TEST(ContentReaders, ABackgroundWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
 
 // A read behind stopped halfway (its limit passed) keeps no content of the window it was walking,
 // only the walk: the next read takes it up where it stopped while the window is as the walk found
-// it, and walks it from the start otherwise.
+// it, and walks it from the start otherwise. Either way the read's failure record holds the whole
+// walk's failures: a walk goes on through the client it began with.
 TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsAsItFoundIt) {
     constexpr int lines = 300;
     constexpr int stoppedAfter = 100;
@@ -850,6 +851,7 @@ TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsA
         tree->application(7).announcedChanges = 5;
         tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
         tree->application(7).glance = "page";
+        tree->node("w.5").errors["AXRole"] = static_cast<int>(AccessibilityErrorCode::cannotComplete);
         const auto clock = std::make_shared<ManualClock>();
         const std::unique_ptr<NativeAccessibilityContentReader> front = readerOnClock(*tree, clock);
         NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory(), front->keptContents());
@@ -859,8 +861,8 @@ TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsA
         });
         EXPECT_THROW(reader.readContents(7, {}, std::nullopt, stop.get_token()), CaptureCancelled);
         tree->setHook({});
-        // The window itself and the lines up to where it stopped.
-        EXPECT_EQ(tree->count("text"), static_cast<size_t>(stoppedAfter + 2));
+        // The window itself and the lines up to where it stopped, but the one whose role failed.
+        EXPECT_EQ(tree->count("text"), static_cast<size_t>(stoppedAfter + 1));
 
         test.meanwhile(*tree, *clock, *front);
         tree->clearCalls();
@@ -868,7 +870,9 @@ TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsA
         const size_t walked = tree->count("text");
         ASSERT_EQ(contents.size(), 1u);
         EXPECT_EQ(contents[0].text, AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), {}, {}).text);
-        EXPECT_EQ(walked, test.goesOn ? static_cast<size_t>(lines - stoppedAfter - 1) : static_cast<size_t>(lines + 1));
+        EXPECT_EQ(walked, test.goesOn ? static_cast<size_t>(lines - stoppedAfter - 1) : static_cast<size_t>(lines));
+        ASSERT_TRUE(contents[0].readStatistics);
+        EXPECT_EQ(contents[0].readStatistics->failureSummary.count, 1);
     }
 }
 
