@@ -633,8 +633,10 @@ AccessibilityWindowContent readWindowBehind(const AccessibilityElement& window, 
                                             const std::function<bool()>& windowIsCurrent, std::stop_token stop,
                                             std::shared_ptr<StoppedWalk>* stopped) {
     std::unique_ptr<WindowWalk> walk;
-    if (stopped && *stopped && (*stopped)->window() == window) walk = (*stopped)->take();
-    if (stopped) stopped->reset();
+    if (stopped && *stopped && (*stopped)->window() == window) {
+        walk = (*stopped)->take();
+        stopped->reset();
+    }
     std::optional<AccessibilityWindowContent> content;
     if (walk) {
         content = walk->walkOn(client, domainPolicy, stop, windowIsCurrent);
