@@ -1208,16 +1208,18 @@ BENCHMARK(RunningApplicationIdleOverTime)->Iterations(1)->UseManualTime()->Unit(
 
 // An office window that does not change, the application idle at the poll: LibreOffice Writer
 // with a document of about fifty pages (argument "swing" 0) or a Java Swing window with 2,000
-// lines of text and a form of 1,000 labels (1, under a window manager), in front (argument "behind" 0) or behind the small GTK window (1); the
+// lines of text and a form of 1,000 labels (1, under a window manager; 2, without one, where nothing
+// in it has the keyboard focus), in front (argument "behind" 0) or behind the small GTK window (1); the
 // application's program is TARVIK_BENCH_APP_PROGRAM where set. Reported over two minutes (or
 // TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of the application and of
 // the window's program, what the program spends on its own once the application has stopped (a
 // blinking caret in front, Java's own threads), and the calls on the accessibility bus per poll.
 // Goals: at most 0.3 % of a core in the application and at most 0.3 % in the program above its own.
 void RunningApplicationOfficeWindow(benchmark::State& state) {
-    const bool swing = state.range(0) == 1;
+    const bool swing = state.range(0) >= 1;
+    const bool unfocused = state.range(0) == 2;
     const bool behind = state.range(1) == 1;
-    const char* kind = swing ? "a Java Swing window" : "LibreOffice Writer";
+    const char* kind = unfocused ? "a Java Swing window with nothing focused" : swing ? "a Java Swing window" : "LibreOffice Writer";
     const int idleSeconds = idleSecondsSetting();
     constexpr double pollSeconds = 15;
     testing::TempDataFolder temp;
@@ -1229,8 +1231,8 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
 #ifdef TARVIK_SWING_TEST_WINDOW
         // Java gives its window's keyboard focus to a component only under a window manager, as on
         // a person's desktop. Without one nothing in it is focused, and each look for the focused
-        // element (whether a password field has it) walks the whole window inside Java.
-        if (!desktop->startWindowManager()) {
+        // element (whether a password field has it) must not walk the whole window inside Java.
+        if (!unfocused && !desktop->startWindowManager()) {
             state.SkipWithError("the window manager did not start");
             return;
         }
@@ -1286,6 +1288,7 @@ BENCHMARK(RunningApplicationOfficeWindow)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Args({2, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

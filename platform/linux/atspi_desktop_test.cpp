@@ -20,6 +20,7 @@
 #include "foundation/text.hpp"
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
+#include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_windows.hpp"
 #include "support/accessible_reader.hpp"
@@ -769,6 +770,87 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
         EXPECT_LT(unchangedBehind * 4, sweptCalls) << "an unchanged window behind was walked again";
         desktop->kill(program);
     }
+}
+
+// A Java Swing window with a form of 1,000 labels and a password field, shown first without a
+// window manager, under which Java gives none of its components the keyboard focus: Java's ATK
+// wrapper answers a look for the focused element by walking the whole window inside Java. While the
+// application announces no change, a check asks the window nothing; once the focus moves into the
+// password field, out of it or back, the next check says so.
+TEST_F(AtspiDesktopTest, AJavaWindowWithNothingFocusedIsNotSearchedAgainAndItsPasswordFieldHoldsAtOnce) {
+#ifndef TARVIK_SWING_TEST_WINDOW
+    GTEST_SKIP() << "no Java Swing test window (default-jdk-headless, default-jre, libatk-wrapper-java-jni)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<TestDesktop::Program> shown =
+        readableWindow(*desktop, TARVIK_SWING_TEST_WINDOW, {"--elements", "1000", "--password"});
+    ASSERT_TRUE(shown);
+    const pid_t process = shown->processIdentifier;
+    // In front as the X server names it, which the probes ask first.
+    ASSERT_TRUE(desktop->activate(process));
+    const std::optional<AccessibilityElement> window = AtspiTreeClient().focusedWindow(process);
+    ASSERT_TRUE(window);
+    // What a check found, and the calls it made on the application through its client.
+    struct Checked {
+        std::optional<AccessibilityElement> focused;
+        int64_t calls = 0;
+    };
+    const auto check = [&] {
+        AtspiTreeClient client;
+        Checked checked{client.focusedElement(*window), 0};
+        checked.calls = client.statistics().calls;
+        return checked;
+    };
+    // Once the window holds still (the toolkit may still be announcing what came before), a check
+    // asks it nothing.
+    const auto asksNothingOnceStill = [&] {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (check().calls == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    };
+    // Asked of a client that nothing else holds: where the focus is now, in the window.
+    const auto passwordFieldFocused = [&] {
+        AtspiTreeClient client;
+        const std::optional<AccessibilityElement> editable = client.focusedEditableElement(*window);
+        return editable && client.role(*editable) == static_cast<uint32_t>(atspi::Role::passwordText);
+    };
+    LinuxSecureInputDetector detector;
+    EXPECT_FALSE(detector.isSecureInputActive());
+    // The watch of the application's announcements begun by the first check settles.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(check().focused);
+    EXPECT_TRUE(asksNothingOnceStill()) << "the window with nothing focused was searched at every check";
+    EXPECT_FALSE(check().focused);
+    EXPECT_FALSE(detector.isSecureInputActive());
+
+    // A window manager gives the window's focus to its password field.
+    ASSERT_TRUE(desktop->startWindowManager());
+    ASSERT_TRUE(activateByTitle(*desktop, "Tarvik Swing test window"));
+    bool focused = false;
+    for (int attempt = 0; attempt < 100 && !focused; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        focused = passwordFieldFocused();
+    }
+    ASSERT_TRUE(focused) << "the password field did not take the focus";
+    // The toolkit announces the move just after its state shows it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(detector.isSecureInputActive()) << "the password field's focus was missed";
+    EXPECT_TRUE(asksNothingOnceStill()) << "the window whose focus stood was searched at every check";
+    EXPECT_TRUE(check().focused);
+    EXPECT_TRUE(detector.isSecureInputActive());
+
+    // On to the text area, and back.
+    for (const auto& [keys, inPasswordField] : {std::pair{"Tab", false}, std::pair{"ctrl+shift+Tab", true}}) {
+        SCOPED_TRACE(keys);
+        ASSERT_EQ(desktop->run({"xdotool", "key", keys}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_EQ(passwordFieldFocused(), inPasswordField);
+        EXPECT_EQ(detector.isSecureInputActive(), inPasswordField);
+    }
+    desktop->kill(*shown);
+#endif
 }
 
 TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {
