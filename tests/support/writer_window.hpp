@@ -63,9 +63,12 @@ inline std::optional<TestDesktop::Program> launchWriter(TestDesktop& desktop, co
         desktop.kill(started);
         return std::nullopt;
     }
-    // Writer lays its pages out for a while after its window shows. A read in that time finds the
-    // document without its paragraphs, and Writer goes on showing it so on the accessibility bus
-    // (seen with Writer 7.4): it is left to finish, until it has spent nothing for a second.
+    // Writer lays its pages out for a while after its window shows. The paragraphs' accessible
+    // elements it makes in that time may keep an empty text for good: Writer keeps a paragraph's
+    // text as it was when first asked for, mends it only when the paragraph changes or the caret
+    // enters it, and announces nothing when the paragraph is laid out (seen with Writer 7.4 on a
+    // loaded machine, also when nothing read the window before). A read walking the window again
+    // finds the same. It is left to finish, until it has spent nothing for a second.
     const auto spent = [&] {
         std::ifstream stat("/proc/" + std::to_string(started.processIdentifier) + "/stat");
         const std::string text((std::istreambuf_iterator<char>(stat)), {});
