@@ -227,8 +227,9 @@ void ActivityEventRecorder::start() {
     }
     const std::weak_ptr<State> weakState = state_;
     const std::weak_ptr<SerialQueue> weakDrain = drain_;
+    // Each source is listened to before it starts: the focused-window source reports the window
+    // in front as it starts, from its own thread, and tells that window only once.
     for (const std::shared_ptr<ActivityEventSource>& source : state_->sources) {
-        source->start();
         source->events([weakState, weakDrain, run](RawActivityEvent raw) {
             const std::shared_ptr<SerialQueue> drain = weakDrain.lock();
             if (!drain) return;
@@ -242,6 +243,7 @@ void ActivityEventRecorder::start() {
                 state->record(raw);
             });
         });
+        source->start();
     }
 }
 

@@ -319,6 +319,19 @@ TEST(ActivityEventRecorder, DrainsStartedSourcesAndPublishesToSubscribers) {
     EXPECT_EQ(rig.stored().size(), 4u);
 }
 
+// The focused-window source reports the window in front as it starts, and tells an unchanged
+// window only once: that first report is recorded.
+TEST(ActivityEventRecorder, RecordsWhatASourceHandsOverAsItStarts) {
+    Rig rig;
+    rig.input->emitWhenStarted(event(windowChanged, "Quarterly plan"));
+    rig.recorder->start();
+    rig.recorder->waitUntilDrained();
+    const std::vector<ActivityEvent> stored = rig.stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].kind, windowChanged);
+    EXPECT_EQ(stored[0].windowTitle, "Quarterly plan");
+}
+
 // The input source hands over its open typing burst as it stops: the last thing typed before a
 // quit is stored, and nothing a source hands over after the stop is.
 TEST(ActivityEventRecorder, StopRecordsWhatTheSourcesHandOverAsTheyStop) {

@@ -267,6 +267,9 @@ TEST(ContentReaders, TheFirstReadOfABrowserWaitsForItsPageAndReadsAgainWhatMoved
         PageWait wait;
         bool needsSwitch = true;
         bool acceptsSwitch = true;
+        // Until this time each look at the page fails with this error.
+        double looksFailUntil = 0;
+        AccessibilityErrorCode looksFailWith = AccessibilityErrorCode::invalidElement;
     };
     const std::vector<Case> cases = {
         {"a loaded page is read at once; the read counts towards the quiet time", {{0, loaded}}, 0.5, {0}, 0.5, 3,
@@ -290,6 +293,14 @@ TEST(ContentReaders, TheFirstReadOfABrowserWaitsForItsPageAndReadsAgainWhatMoved
          PageWait::boundReached},
         {"a page that cannot be looked at is read at once", {{0, std::nullopt}}, 0.5, {0}, 0.5, 0,
          PageWait::unreadable},
+        {"a page whose document is replaced as it is looked at is waited for", {{0, loaded}}, 0.5, {1}, 1.5, 3,
+         PageWait::pageReady, true, true, 1},
+        {"a browser too busy to answer is waited for", {{0, loaded}}, 0.5, {2}, 2.5, 3, PageWait::pageReady, true,
+         true, 2, AccessibilityErrorCode::cannotComplete},
+        {"a browser that never answers is read at the bound", {{0, loaded}}, 0.5, {6}, 6.5, 3, PageWait::boundReached,
+         true, true, 10, AccessibilityErrorCode::cannotComplete},
+        {"without the accessibility bus nothing is waited for", {{0, loaded}}, 0.5, {0}, 0.5, 3, PageWait::unreadable,
+         true, true, 10, AccessibilityErrorCode::apiDisabled},
         {"an application read as it is is not waited for", {{0, none}}, 0.5, {0}, 0.5, 0, PageWait::notWaited, false},
         {"a refused switch is not waited for", {{0, none}}, 0.5, {0}, 0.5, 0, PageWait::notWaited, true, false},
     };
@@ -311,7 +322,13 @@ TEST(ContentReaders, TheFirstReadOfABrowserWaitsForItsPageAndReadsAgainWhatMoved
             for (const auto& [from, progress] : c.timeline) {
                 if (elapsed() >= from - 1e-9) page = progress;
             }
-            tree->change([&](FakeAccessibilityTree& t) { t.application(7).page = page; });
+            tree->change([&](FakeAccessibilityTree& t) {
+                t.application(7).page = page;
+                if (elapsed() < c.looksFailUntil - 1e-9)
+                    t.application(7).errors["pageProgress"] = static_cast<int>(c.looksFailWith);
+                else
+                    t.application(7).errors.erase("pageProgress");
+            });
         };
         follow();
         NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());

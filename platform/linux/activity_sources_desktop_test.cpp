@@ -138,6 +138,12 @@ private:
 
 ObservationCapturePolicy openPolicy() { return ObservationCapturePolicy{}; }
 
+// Whether the workspace names the process as the front application. Input is attributed to the
+// application it names, which it learns a moment after the window came to the front.
+bool namedInFront(LinuxWorkspaceNotifications& workspace, pid_t process) {
+    return workspace.frontmostApplication().value_or(FrontmostApplicationContext{}).processIdentifier == process;
+}
+
 std::shared_ptr<CaptureEligibilityEventGate> openGate() {
     return std::make_shared<CaptureEligibilityEventGate>(openPolicy, [] { return false; }, [] { return false; });
 }
@@ -619,8 +625,11 @@ TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverIts
     ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "own text"}), 0);
     ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+s", "Return"}), 0);
     // Each source works in order: once the other window's events are there, any of the first
-    // window's would be too.
+    // window's would be too. The other window is often in front before the first one is, and its
+    // window event then stands for both times (an unchanged window is told once), so the keys wait
+    // until the workspace names it again: typed before, they are taken as this process's.
     ASSERT_TRUE(desktop->activate(other.processIdentifier));
+    ASSERT_TRUE(testing::eventually([&] { return namedInFront(*workspace, other.processIdentifier); }, 10));
     published.waitFor([](const ActivityEvent& event) {
         return event.kind == windowChanged && event.windowTitle == "Other window";
     }, "the other window");
@@ -698,9 +707,7 @@ TEST(ActivitySourcesDesktopTest, KeysTypedWhereTheFocusIsKnownAskTheApplicationN
         const TestDesktop::Program program = openInFront(*desktop, window.command);
         auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
             nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
-        ASSERT_TRUE(testing::eventually(
-            [&] { return workspace->frontmostApplication().value_or(FrontmostApplicationContext{}).processIdentifier == program.processIdentifier; },
-            10));
+        ASSERT_TRUE(testing::eventually([&] { return namedInFront(*workspace, program.processIdentifier); }, 10));
         RawInputEvents events;
         const std::unique_ptr<InputActivityEventSource> source = inputSource(*desktop, workspace);
         events.listenTo(*source);
@@ -761,8 +768,7 @@ TEST(ActivitySourcesDesktopTest, TypingFollowsTheFocusToAnotherElementAndWindow)
         ASSERT_TRUE(desktop->activate(program.processIdentifier));
         ASSERT_TRUE(testing::eventually(
             [&] {
-                return workspace->frontmostApplication().value_or(FrontmostApplicationContext{}).processIdentifier ==
-                           program.processIdentifier &&
+                return namedInFront(*workspace, program.processIdentifier) &&
                        focusedRole(program.processIdentifier) == focusedRoleThen;
             },
             10));

@@ -195,7 +195,10 @@ public:
         tree_->enter({"pageProgress", applicationReference(processIdentifier)});
         std::lock_guard lock(tree_->mutex_);
         const auto found = tree_->applications_.find(processIdentifier);
-        return found != tree_->applications_.end() ? found->second.page : std::nullopt;
+        if (found == tree_->applications_.end()) return std::nullopt;
+        if (const auto error = found->second.errors.find("pageProgress"); error != found->second.errors.end())
+            throw AccessibilityError(error->second);
+        return found->second.page;
     }
 
     std::optional<uint64_t> announcedChanges(int32_t processIdentifier) override {

@@ -60,7 +60,7 @@ public:
         // sees (absent: it offers no glance).
         bool announcesEveryChange = true;
         std::optional<std::string> glance;
-        // "AXFocusedWindow", "AXMainWindow", "AXWindows" to an error code.
+        // "AXFocusedWindow", "AXMainWindow", "AXWindows", "pageProgress" to an error code.
         std::map<std::string, int> errors;
     };
 

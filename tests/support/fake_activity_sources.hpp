@@ -28,9 +28,17 @@ public:
         consumer_ = std::move(consumer);
     }
     void start() override {
-        std::lock_guard lock(mutex_);
-        ++startCalls_;
-        started_ = true;
+        std::function<void(RawActivityEvent)> consumer;
+        std::optional<RawActivityEvent> first;
+        {
+            std::lock_guard lock(mutex_);
+            ++startCalls_;
+            started_ = true;
+            consumer = consumer_;
+            first = std::exchange(firstEvent_, std::nullopt);
+        }
+        // As the focused-window source reports the window in front; lost when nobody listens yet.
+        if (consumer && first) consumer(std::move(*first));
     }
     void stop() override {
         std::function<void(RawActivityEvent)> consumer;
@@ -49,6 +57,11 @@ public:
     void emitWhenStopped(RawActivityEvent event) {
         std::lock_guard lock(mutex_);
         lastEvent_ = std::move(event);
+    }
+    // The event the source hands over as it starts next.
+    void emitWhenStarted(RawActivityEvent event) {
+        std::lock_guard lock(mutex_);
+        firstEvent_ = std::move(event);
     }
 
     // Hands the event to the consumer, as the platform would; false when nobody listens.
@@ -75,6 +88,7 @@ private:
     mutable std::mutex mutex_;
     std::function<void(RawActivityEvent)> consumer_;
     std::optional<RawActivityEvent> lastEvent_;
+    std::optional<RawActivityEvent> firstEvent_;
     bool started_ = false;
     int startCalls_ = 0;
     int stopCalls_ = 0;

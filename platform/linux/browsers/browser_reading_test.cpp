@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -30,16 +31,16 @@ using testing::HttpStandIn;
 using testing::TestBrowser;
 using testing::TestDesktop;
 
-// A folded read as the reads so far list it, with how the wait for the page before it ended: a
-// slow browser is told from a lost page.
-std::string folded(NativeAccessibilityContentReader::PageWait wait) {
+// How the wait for the page before a read ended, as the reads so far list it: a slow browser is
+// told from a lost page.
+std::string describe(NativeAccessibilityContentReader::PageWait wait) {
     switch (wait) {
-        case NativeAccessibilityContentReader::PageWait::notWaited: return "folded, not waited";
-        case NativeAccessibilityContentReader::PageWait::pageReady: return "folded, the page ready";
-        case NativeAccessibilityContentReader::PageWait::unreadable: return "folded, the page unreadable";
-        case NativeAccessibilityContentReader::PageWait::boundReached: return "folded, the wait's bound reached";
+        case NativeAccessibilityContentReader::PageWait::notWaited: return "not waited";
+        case NativeAccessibilityContentReader::PageWait::pageReady: return "the page ready";
+        case NativeAccessibilityContentReader::PageWait::unreadable: return "the page unreadable";
+        case NativeAccessibilityContentReader::PageWait::boundReached: return "the wait's bound reached";
     }
-    return "folded";
+    return "unknown";
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -164,11 +165,13 @@ protected:
                 content = contentReader->readContent(browser->processIdentifier(), policy, std::stop_token{});
             } catch (const std::exception& error) {
                 reads.push_back(std::string("failed: ") + error.what());
+                waits.push_back(contentReader->lastPageWait());
                 return false;
             }
+            waits.push_back(contentReader->lastPageWait());
             const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(content.text);
             if (!FoldedWindowRead::carriesContent(trimmed, content.windowName, browser->name())) {
-                reads.push_back(folded(contentReader->lastPageWait()));
+                reads.push_back("folded");
                 contentReader->enableManualAccessibility(browser->processIdentifier());
                 return false;
             }
@@ -197,7 +200,9 @@ protected:
 
     std::string readsSoFar() const {
         std::string all;
-        for (const std::string& read : reads) all += "--- read ---\n" + read.substr(0, 2000) + "\n";
+        for (size_t index = 0; index < reads.size(); ++index) {
+            all += "--- read, " + describe(waits[index]) + " ---\n" + reads[index].substr(0, 2000) + "\n";
+        }
         return all;
     }
 
@@ -205,6 +210,8 @@ protected:
     std::unique_ptr<TestDesktop> desktop;
     std::unique_ptr<TestBrowser> browser;
     std::vector<std::string> reads;
+    // How the last wait for the page before each read ended.
+    std::vector<NativeAccessibilityContentReader::PageWait> waits;
 };
 
 TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
@@ -219,17 +226,24 @@ TEST_P(BrowserReading, ReadsTheFrontTabAsAPersonSeesIt) {
         const std::optional<AccessibilityWindowContent> large =
             readUntil({"Paragraph 0 of the large page", "Paragraph 700 of the large page"});
         ASSERT_TRUE(large) << readsSoFar();
-        // The first read already holds the page: a browser is switched before its first read, and
-        // the switch waits for its page. Chromium's holds it from its top; Firefox under load
-        // still gives a first read that starts further down the page. A browser that took longer
-        // than the wait's bound to build the page (Chromium on two busy cores) is folded at that
-        // read, never read without its page, and the read after the next switch holds the page.
-        const bool slowerThanTheBound = reads.front() == folded(NativeAccessibilityContentReader::PageWait::boundReached);
-        ASSERT_GT(reads.size(), slowerThanTheBound ? 1U : 0U) << readsSoFar();
-        const std::string& firstWithPage = reads[slowerThanTheBound ? 1 : 0];
-        EXPECT_TRUE(contains(firstWithPage, "Paragraph ")) << readsSoFar();
-        if (GetParam() == TestBrowser::Engine::chromium) {
-            EXPECT_TRUE(contains(firstWithPage, "Paragraph 0 of the large page")) << readsSoFar();
+        // A browser is switched before its first read, and the switch waits for its page, also
+        // while the browser cannot yet answer where its page is (Chromium replaces its first
+        // document right after its start): the page is never taken for one that cannot be looked
+        // at. The first read after a wait that found the page holds it; Chromium's from its top,
+        // while Firefox under load still gives a first read that starts further down the page. A
+        // browser that took longer than the wait's bound to build the page (Chromium on busy
+        // cores) is read as it stood there: folded, or its controls around a page still loading,
+        // and the page comes at a later read.
+        for (const NativeAccessibilityContentReader::PageWait wait : waits) {
+            EXPECT_NE(wait, NativeAccessibilityContentReader::PageWait::unreadable) << readsSoFar();
+        }
+        const auto found = std::find(waits.begin(), waits.end(), NativeAccessibilityContentReader::PageWait::pageReady);
+        if (found != waits.end()) {
+            const std::string& firstWithPage = reads[static_cast<size_t>(found - waits.begin())];
+            EXPECT_TRUE(contains(firstWithPage, "Paragraph ")) << readsSoFar();
+            if (GetParam() == TestBrowser::Engine::chromium) {
+                EXPECT_TRUE(contains(firstWithPage, "Paragraph 0 of the large page")) << readsSoFar();
+            }
         }
         // Every read before the page was either folded or of the page: never the browser's
         // controls alone as if they were the page.
