@@ -702,9 +702,10 @@ BENCHMARK(RunningApplicationLargeWindowBehindTenMinutes)->Iterations(1)->UseManu
 // is TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Reported
 // over two minutes (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the processor time of
 // the application, of WebKit's web process, of the window's own process and of the accessibility
-// bus's daemon, and the calls on that bus per poll; and what the web process spent on its own
-// before the application started (in front, WebKit paints a blinking caret). Goals: at most 0.3 %
-// of a core in the application and at most 0.3 % in the web process above its own.
+// bus's daemon, and the calls on that bus per poll; and what the web process spends on its own
+// once the application has quit, over as long (in front, WebKit paints the text area's blinking
+// caret, about 3 % of a core, with or without the accessibility bus). Goals: at most 0.3 % of a
+// core in the application and at most 0.3 % in the web process above its own.
 void RunningApplicationWebKitPage(benchmark::State& state) {
     const bool behind = state.range(0) == 1;
     const int idleSeconds = idleSecondsSetting();
@@ -723,9 +724,6 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
     for (const pid_t process : processFamily(page.processIdentifier)) {
         if (commandLineOf(process).find("WebKitWebProcess") != std::string::npos) webProcesses.push_back(process);
     }
-    // What the web process spends on its own before anything reads the page: in front, WebKit
-    // paints the text area's blinking caret.
-    const double own = ownPercent(webProcesses, 30);
     const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
     if (!started) return;
     const TestDesktop::Program& app = started->app;
@@ -753,6 +751,11 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         const double daemon = (secondsOf(busDaemon) - busBefore) / idleSeconds * 100;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
+        // What the web process spends on its own, measured once the application has quit: in the
+        // first half minute after the page shows, WebKit is still laying it out.
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const double own = ownPercent(webProcesses, std::min(idleSeconds, 120));
         state.counters["cpu_percent"] = idle.percent;
         state.counters["web_process_cpu_percent"] = web;
         state.counters["web_process_own_cpu_percent"] = own;
@@ -762,14 +765,12 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         state.counters["bus_calls_per_poll"] = calls / polls;
         std::fprintf(stderr,
                      "WebKitGTK page %s (load average %.1f): the application %.3f %% of a core, the web process %.3f %% "
-                     "(%.3f %% before the application read it), the window's process %.3f %%, the bus daemon %.3f %%; %.0f "
+                     "(%.3f %% on its own, after the application quit), the window's process %.3f %%, the bus daemon %.3f %%; %.0f "
                      "calls on the accessibility bus, %.0f per poll\n",
                      behind ? "behind" : "in front", loadAverage(), idle.percent, web, own, window, daemon, calls,
                      calls / polls);
         state.SetIterationTime(1);
     }
-    ::kill(app.processIdentifier, SIGTERM);
-    desktop->waitForExit(app, 10);
 }
 
 BENCHMARK(RunningApplicationWebKitPage)->ArgName("behind")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

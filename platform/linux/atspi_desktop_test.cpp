@@ -553,6 +553,57 @@ TEST_F(AtspiDesktopTest, AWebKitPageIsCapturedAtTheNextPollAfterItChanges) {
 #endif
 }
 
+// The focus in a WebKitGTK page is looked for in the web process, through the whole page; each poll
+// asks for it several times (whether a password field has it, before and after each read). While
+// the page announces nothing, the focus found is not looked for again; a script moving it into the
+// password field is announced, and holds the capture at the next question.
+TEST_F(AtspiDesktopTest, TheFocusInAnUnchangedWebKitPageIsNotLookedForAgain) {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed "
+                    "(scripts/install-deps installs gir1.2-webkit2-4.1 and python3-gi)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const TestDesktop::Program program = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--paragraphs", "2000"});
+    ASSERT_TRUE(TestDesktop::waitForLine(program, "ready"));
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(program.processIdentifier));
+    ASSERT_TRUE(desktop->activate(program.processIdentifier));
+    // A read finds the page plugged into the window; the watch of its process, begun at the next
+    // question, vouches a moment later.
+    const AccessibilityWindowContent read =
+        foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{});
+    ASSERT_TRUE(contains(read.text, "Quarterly planning notes")) << read.text;
+    AtspiTreeClient().announcedChanges(program.processIdentifier);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The calls one question for the focused element makes, through a client of its own as the
+    // probes make, and the focused element's role.
+    const auto lookForFocus = [&] {
+        AtspiTreeClient client;
+        const std::optional<AccessibilityElement> window = client.focusedWindow(program.processIdentifier);
+        EXPECT_TRUE(window);
+        if (!window) return std::pair<int64_t, std::optional<uint32_t>>{0, std::nullopt};
+        const int64_t before = client.statistics().calls;
+        const std::optional<AccessibilityElement> focused = client.focusedElement(*window);
+        const int64_t made = client.statistics().calls - before;
+        return std::pair{made, focused ? client.role(*focused) : std::nullopt};
+    };
+    const auto [searched, typedInto] = lookForFocus();
+    ASSERT_TRUE(typedInto) << "the text area's focus was not found";
+    EXPECT_NE(*typedInto, static_cast<uint32_t>(atspi::Role::passwordText));
+    EXPECT_FALSE(LinuxSecureInputDetector().isSecureInputActive());
+    for (int question = 0; question < 3; ++question) {
+        const auto [asked, role] = lookForFocus();
+        EXPECT_LT(asked, searched) << "the unchanged page was searched for its focus again";
+        EXPECT_EQ(role, typedInto);
+    }
+
+    ASSERT_EQ(::kill(program.processIdentifier, SIGUSR2), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(lookForFocus().second, static_cast<uint32_t>(atspi::Role::passwordText));
+    EXPECT_TRUE(LinuxSecureInputDetector().isSecureInputActive());
+    desktop->kill(program);
+#endif
+}
+
 // A person types into a form near the top of a page of 5,000 elements whose text fills the
 // character budget long before the walk reaches the form: what they type is captured at the next
 // poll all the same, after the page's text.

@@ -3,7 +3,8 @@
 # process) holds a known heading and paragraph, a status line, a text area to type into and a
 # password field holding a known value. Prints "ready" once the page has loaded and the window is
 # shown, then runs until it is killed. Each SIGUSR1 has the page's script change the status line
-# to "Status: changed N", N counting the signals. With --long-form the page is a form near the top
+# to "Status: changed N", N counting the signals; each SIGUSR2 has it move the focus into the password
+# field, as a sign-in page's script does. With --long-form the page is a form near the top
 # of 2,500 paragraphs (5,000 elements), its text area holding the focus.
 #
 # With --paragraphs N the page holds N more paragraphs after the text area, a long page such as
@@ -97,9 +98,14 @@ def main():
         view.evaluate_javascript(script, -1, None, None, None, None, None)
         return GLib.SOURCE_CONTINUE
 
+    def focus_password():
+        view.evaluate_javascript("document.getElementById('secret').focus();", -1, None, None, None, None, None)
+        return GLib.SOURCE_CONTINUE
+
     view.connect("load-changed", on_load)
     window.connect("map-event", on_map)
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, change_status)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, focus_password)
     view.load_html(LONG_FORM_PAGE if "--long-form" in arguments else PAGE % paragraphs(count),
                    "https://example.com/webkit-notes")
     window.show_all()
