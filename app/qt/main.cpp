@@ -21,6 +21,7 @@
 #include "backup/before_update_backup.hpp"
 #include "command_line.hpp"
 #include "quit_signal_watch.hpp"
+#include "thread_hand_over.hpp"
 #include "window_identity.hpp"
 #include "model/data_folder.hpp"
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         // change and the database commits each write.
         const tarvik::QuitSignalWatch quitWatch(
             signalDescriptor, tarvik::AppDelegate::quitBound,
-            [&delegate] { QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.requestQuit(); }, Qt::QueuedConnection); },
+            [&delegate] { tarvik::invokeOnThreadOf(&delegate, [&delegate] { delegate.requestQuit(); }); },
             [] { tarvik::AppDelegate::endOverdueQuit(); });
 #if !defined(__SANITIZE_ADDRESS__)
         delegate.endProcessAfterQuit();
