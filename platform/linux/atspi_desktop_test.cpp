@@ -711,6 +711,75 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
     }
 }
 
+// An application behind that announced no change is not asked again which windows it has or its
+// name: a sweep asks the registry which applications run, and nothing of the application past the
+// count's round trip. A window it opens, and one it closes, show at the next sweep all the same.
+TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameAgain) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const ToolkitWindow& window : toolkitWindows()) {
+        SCOPED_TRACE(window.toolkit);
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
+        ASSERT_TRUE(shown);
+        const pid_t process = shown->processIdentifier;
+        CountedClients clients;
+        NativeBackgroundAccessibilityContentReader reader(AccessibilityReadLimits{}, 1.5F, clients.factory());
+        const auto probes = std::make_shared<LinuxProbeClients>();
+        LinuxRunningApplicationsProvider running(probes);
+        // A sweep's two questions of the bus: the windows behind, and the running applications with
+        // their names. Answers the windows' texts, with the calls each question made.
+        struct Swept {
+            std::vector<std::string> texts;
+            std::string name;
+            int64_t readCalls = 0;
+            int64_t namingCalls = 0;
+        };
+        const auto sweep = [&] {
+            Swept swept;
+            clients.takeCalls();
+            for (const AccessibilityWindowContent& content :
+                 reader.readContents(process, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{}))
+                swept.texts.push_back(content.text);
+            swept.readCalls = clients.takeCalls();
+            probes->startAfresh();
+            for (const FrontmostApplicationContext& application : running.runningApplications()) {
+                if (application.processIdentifier == process) swept.name = application.appName;
+            }
+            swept.namingCalls = probes->client()->statistics().calls;
+            return swept;
+        };
+        const auto anyHolds = [](const std::vector<std::string>& texts, const std::string& part) {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) { return contains(text, part); });
+        };
+        // The first sweep begins to watch the application; the second is the first it vouches for.
+        const Swept first = sweep();
+        ASSERT_EQ(first.texts.size(), 1U);
+        EXPECT_FALSE(first.name.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        sweep();
+        const Swept unchanged = sweep();
+        EXPECT_EQ(unchanged.texts, first.texts);
+        EXPECT_EQ(unchanged.name, first.name);
+        // The registry's list of the applications is all either asks.
+        EXPECT_LE(unchanged.readCalls, 1) << "the windows of an unchanged application behind were asked again";
+        EXPECT_LE(unchanged.namingCalls, 1) << "the name of an unchanged application behind was asked again";
+
+        ASSERT_EQ(::kill(process, SIGUSR2), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Swept opened = sweep();
+        EXPECT_EQ(opened.texts.size(), 2U);
+        EXPECT_TRUE(anyHolds(opened.texts, "names the Sirius milestone")) << "the window opened behind was not read";
+        EXPECT_TRUE(anyHolds(opened.texts, window.knownText));
+
+        ASSERT_EQ(::kill(process, SIGUSR2), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const Swept closed = sweep();
+        EXPECT_EQ(closed.texts.size(), 1U);
+        EXPECT_FALSE(anyHolds(closed.texts, "names the Sirius milestone")) << "the window closed behind was still read";
+        EXPECT_TRUE(anyHolds(closed.texts, window.knownText));
+        desktop->kill(*shown);
+    }
+}
+
 TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     const TestDesktop::Program program = desktop->launch({TARVIK_GTK_TEST_WINDOW});
