@@ -18,6 +18,7 @@
 #include "capture/screen_observer.hpp"
 #include "foundation/clock.hpp"
 #include "foundation/timer_service.hpp"
+#include "platform/linux/atspi_change_watch.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_windows.hpp"
@@ -712,8 +713,9 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
 }
 
 // An application behind that announced no change is not asked again which windows it has or its
-// name: a sweep asks the registry which applications run, and nothing of the application past the
-// count's round trip. A window it opens, and one it closes, show at the next sweep all the same.
+// name, nor, heard from lately, for the round trip that makes its count current: a sweep asks the
+// registry which applications run, and nothing of the application. A window it opens, and one it
+// closes, show at the next sweep all the same.
 TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameAgain) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const ToolkitWindow& window : toolkitWindows()) {
@@ -732,9 +734,11 @@ TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameA
             std::string name;
             int64_t readCalls = 0;
             int64_t namingCalls = 0;
+            uint64_t roundTrips = 0;
         };
         const auto sweep = [&] {
             Swept swept;
+            const uint64_t roundTripsBefore = atspi::ChangeWatch::shared().roundTrips();
             clients.takeCalls();
             for (const AccessibilityWindowContent& content :
                  reader.readContents(process, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{}))
@@ -745,6 +749,7 @@ TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameA
                 if (application.processIdentifier == process) swept.name = application.appName;
             }
             swept.namingCalls = probes->client()->statistics().calls;
+            swept.roundTrips = atspi::ChangeWatch::shared().roundTrips() - roundTripsBefore;
             return swept;
         };
         const auto anyHolds = [](const std::vector<std::string>& texts, const std::string& part) {
@@ -762,6 +767,7 @@ TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameA
         // The registry's list of the applications is all either asks.
         EXPECT_LE(unchanged.readCalls, 1) << "the windows of an unchanged application behind were asked again";
         EXPECT_LE(unchanged.namingCalls, 1) << "the name of an unchanged application behind was asked again";
+        EXPECT_EQ(unchanged.roundTrips, 0U) << "an application behind heard from lately was asked for a round trip";
 
         ASSERT_EQ(::kill(process, SIGUSR2), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
