@@ -771,19 +771,16 @@ TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameA
         EXPECT_LE(unchanged.namingCalls, 1) << "the name of an unchanged application behind was asked again";
         EXPECT_EQ(unchanged.roundTrips, 0U) << "an application behind heard from lately was asked for a round trip";
 
-        ASSERT_EQ(::kill(process, SIGUSR2), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const Swept opened = sweep();
-        EXPECT_EQ(opened.texts.size(), 2U);
-        EXPECT_TRUE(anyHolds(opened.texts, "names the Sirius milestone")) << "the window opened behind was not read";
-        EXPECT_TRUE(anyHolds(opened.texts, window.knownText));
-
-        ASSERT_EQ(::kill(process, SIGUSR2), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const Swept closed = sweep();
-        EXPECT_EQ(closed.texts.size(), 1U);
-        EXPECT_FALSE(anyHolds(closed.texts, "names the Sirius milestone")) << "the window closed behind was still read";
-        EXPECT_TRUE(anyHolds(closed.texts, window.knownText));
+        // A second window opened, then closed again: each shows at the next sweep.
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(open ? "the second window opened" : "the second window closed");
+            ASSERT_EQ(::kill(process, SIGUSR2), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const Swept swept = sweep();
+            EXPECT_EQ(swept.texts.size(), open ? 2U : 1U);
+            EXPECT_EQ(anyHolds(swept.texts, "names the Sirius milestone"), open);
+            EXPECT_TRUE(anyHolds(swept.texts, window.knownText));
+        }
         desktop->kill(*shown);
     }
 }
