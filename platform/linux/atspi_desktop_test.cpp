@@ -712,11 +712,10 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
     }
 }
 
-// An application behind that announced no change is not asked again about its windows past its
-// root's children, nor its name, nor, heard from lately, for the round trip that makes its count
-// current: a sweep asks the registry which applications run, and the application one question. A
-// window it opens, and one it closes (Qt Quick announces no close), show at the next sweep all the
-// same.
+// An application behind that announced no change is not asked again which windows it has or its
+// name, nor, heard from lately, for the round trip that makes its count current: a sweep asks the
+// registry which applications run, and nothing of the application. A window it opens, and one it
+// closes (Qt Quick announces no close), show at the next sweep all the same.
 TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameAgain) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     for (const ToolkitWindow& window : changingToolkitWindows()) {
@@ -765,9 +764,8 @@ TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameA
         const Swept unchanged = sweep();
         EXPECT_EQ(unchanged.texts, first.texts);
         EXPECT_EQ(unchanged.name, first.name);
-        // The registry's list of the applications and the application's root's children are all
-        // the read asks; the registry's list all the naming asks.
-        EXPECT_LE(unchanged.readCalls, 2) << "the windows of an unchanged application behind were asked again";
+        // The registry's list of the applications is all either asks.
+        EXPECT_LE(unchanged.readCalls, 1) << "the windows of an unchanged application behind were asked again";
         EXPECT_LE(unchanged.namingCalls, 1) << "the name of an unchanged application behind was asked again";
         EXPECT_EQ(unchanged.roundTrips, 0U) << "an application behind heard from lately was asked for a round trip";
 
