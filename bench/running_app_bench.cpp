@@ -141,6 +141,23 @@ Usage usageOf(const std::string& folder) {
     return usage;
 }
 
+// The time the process's threads have run so far, in seconds, from the scheduler's own count
+// (finer than the clock ticks of /proc/PID/stat).
+double runSecondsOf(pid_t process) {
+    double nanoseconds = 0;
+    const std::string folder = "/proc/" + std::to_string(process) + "/task";
+    if (DIR* directory = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(directory)) {
+            if (entry->d_name[0] == '.') continue;
+            std::ifstream in(folder + "/" + entry->d_name + "/schedstat");
+            double ran = 0;
+            if (in >> ran) nanoseconds += ran;
+        }
+        ::closedir(directory);
+    }
+    return nanoseconds / 1e9;
+}
+
 // Every thread of the process by its id.
 std::map<std::string, Usage> threadsOf(pid_t process) {
     std::map<std::string, Usage> threads;
@@ -648,14 +665,19 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
         AccessibilityBusCalls bus(*desktop);
         const std::string behindFolder = "/proc/" + std::to_string(behind.processIdentifier);
         const Usage behindBefore = usageOf(behindFolder);
-        // The calls as the span goes, each half minute: when the window behind is read.
+        // The calls and the window's run time as the span goes, each half minute: when the window
+        // behind is read, and what each poll's calls cost it.
         int second = 0;
         int64_t callsBefore = 0;
+        double ranBefore = runSecondsOf(behind.processIdentifier);
         const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window behind", [&] {
             if (++second % 30 != 0) return;
             const int64_t now = bus.calls();
-            std::fprintf(stderr, "  %4d s: %lld calls\n", second, static_cast<long long>(now - callsBefore));
+            const double ran = runSecondsOf(behind.processIdentifier);
+            std::fprintf(stderr, "  %4d s: %lld calls, the window ran %.1f ms\n", second,
+                         static_cast<long long>(now - callsBefore), (ran - ranBefore) * 1000);
             callsBefore = now;
+            ranBefore = ran;
         });
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
         const auto calls = static_cast<double>(bus.stop());

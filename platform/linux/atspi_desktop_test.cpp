@@ -19,6 +19,7 @@
 #include "foundation/clock.hpp"
 #include "foundation/text.hpp"
 #include "foundation/timer_service.hpp"
+#include "platform/linux/atspi_change_watch.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/atspi_vocabulary.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
@@ -902,6 +903,77 @@ TEST_F(AtspiDesktopTest, AJavaWindowWithNothingFocusedIsNotSearchedAgainAndItsPa
     }
     desktop->kill(*shown);
 #endif
+}
+
+// An application behind that announced no change is not asked again which windows it has or its
+// name, nor, heard from lately, for the round trip that makes its count current: a sweep asks the
+// registry which applications run, and nothing of the application. A window it opens, and one it
+// closes (Qt Quick announces no close), show at the next sweep all the same.
+TEST_F(AtspiDesktopTest, AnUnchangedApplicationBehindIsNotAskedItsWindowsOrNameAgain) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    for (const ToolkitWindow& window : changingToolkitWindows()) {
+        SCOPED_TRACE(window.toolkit);
+        const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, window.program);
+        ASSERT_TRUE(shown);
+        const pid_t process = shown->processIdentifier;
+        CountedClients clients;
+        NativeBackgroundAccessibilityContentReader reader(AccessibilityReadLimits{}, 1.5F, clients.factory());
+        const auto probes = std::make_shared<LinuxProbeClients>();
+        LinuxRunningApplicationsProvider running(probes);
+        // A sweep's two questions of the bus: the windows behind, and the running applications with
+        // their names. Answers the windows' texts, with the calls each question made.
+        struct Swept {
+            std::vector<std::string> texts;
+            std::string name;
+            int64_t readCalls = 0;
+            int64_t namingCalls = 0;
+            uint64_t roundTrips = 0;
+        };
+        const auto sweep = [&] {
+            Swept swept;
+            const uint64_t roundTripsBefore = atspi::ChangeWatch::shared().roundTrips();
+            clients.takeCalls();
+            for (const AccessibilityWindowContent& content :
+                 reader.readContents(process, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{}))
+                swept.texts.push_back(content.text);
+            swept.readCalls = clients.takeCalls();
+            probes->startAfresh();
+            for (const FrontmostApplicationContext& application : running.runningApplications()) {
+                if (application.processIdentifier == process) swept.name = application.appName;
+            }
+            swept.namingCalls = probes->client()->statistics().calls;
+            swept.roundTrips = atspi::ChangeWatch::shared().roundTrips() - roundTripsBefore;
+            return swept;
+        };
+        const auto anyHolds = [](const std::vector<std::string>& texts, const std::string& part) {
+            return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) { return contains(text, part); });
+        };
+        // The first sweep begins to watch the application; the second is the first it vouches for.
+        const Swept first = sweep();
+        ASSERT_EQ(first.texts.size(), 1U);
+        EXPECT_FALSE(first.name.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        sweep();
+        const Swept unchanged = sweep();
+        EXPECT_EQ(unchanged.texts, first.texts);
+        EXPECT_EQ(unchanged.name, first.name);
+        // The registry's list of the applications is all either asks.
+        EXPECT_LE(unchanged.readCalls, 1) << "the windows of an unchanged application behind were asked again";
+        EXPECT_LE(unchanged.namingCalls, 1) << "the name of an unchanged application behind was asked again";
+        EXPECT_EQ(unchanged.roundTrips, 0U) << "an application behind heard from lately was asked for a round trip";
+
+        // A second window opened, then closed again: each shows at the next sweep.
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(open ? "the second window opened" : "the second window closed");
+            ASSERT_EQ(::kill(process, SIGUSR2), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const Swept swept = sweep();
+            EXPECT_EQ(swept.texts.size(), open ? 2U : 1U);
+            EXPECT_EQ(anyHolds(swept.texts, "names the Sirius milestone"), open);
+            EXPECT_TRUE(anyHolds(swept.texts, window.knownText));
+        }
+        desktop->kill(*shown);
+    }
 }
 
 TEST_F(AtspiDesktopTest, StoppedApplicationIsUnresponsiveWithinTheLimit) {

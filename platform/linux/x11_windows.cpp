@@ -236,38 +236,67 @@ std::optional<ActiveWindow> activeWindow(const std::string& displayName) {
     });
 }
 
+namespace {
+
+// The process's top-level windows (_NET_WM_PID). A window manager may leave panels out of its
+// client list, and frames the windows it lists: both places are looked at.
+std::vector<xcb_window_t> windowsOfProcess(const Display& display, int32_t processIdentifier) {
+    std::vector<xcb_window_t> windows = display.topLevels();
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, display.root), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = std::min<int>(xcb_query_tree_children_length(tree), static_cast<int>(maximumWindows));
+        windows.insert(windows.end(), children, children + count);
+        std::free(tree);
+    }
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    // Every window's process asked at once, then answered in order: one round trip.
+    const xcb_atom_t processAtom = display.atom("_NET_WM_PID");
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const xcb_window_t window : windows)
+        cookies.push_back(xcb_get_property(display.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1));
+    std::vector<xcb_window_t> owned;
+    for (size_t index = 0; index < windows.size(); ++index) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookies[index], nullptr);
+        const std::vector<uint32_t> process =
+            reply ? X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1) : std::vector<uint32_t>{};
+        if (!process.empty() && process.front() == static_cast<uint32_t>(processIdentifier))
+            owned.push_back(windows[index]);
+        std::free(reply);
+    }
+    return owned;
+}
+
+}  // namespace
+
+std::vector<uint32_t> shownWindows(int32_t processIdentifier) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name || processIdentifier < 1) return {};
+    return withDisplay<std::vector<uint32_t>>(name, [processIdentifier](const Display& display) {
+               const std::vector<xcb_window_t> owned = windowsOfProcess(display, processIdentifier);
+               std::vector<xcb_get_window_attributes_cookie_t> cookies;
+               cookies.reserve(owned.size());
+               for (const xcb_window_t window : owned) cookies.push_back(xcb_get_window_attributes(display.connection, window));
+               std::vector<uint32_t> shown;
+               for (size_t index = 0; index < owned.size(); ++index) {
+                   xcb_get_window_attributes_reply_t* reply =
+                       xcb_get_window_attributes_reply(display.connection, cookies[index], nullptr);
+                   if (reply && reply->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back(owned[index]);
+                   std::free(reply);
+               }
+               return shown;
+           })
+        .value_or(std::vector<uint32_t>{});
+}
+
 std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name || processIdentifier < 1) return {};
     return withDisplay<std::vector<Rectangle>>(name, [processIdentifier](const Display& display) {
-               // A window manager may leave panels out of its client list, and frames the windows
-               // it lists: both places are looked at.
-               std::vector<xcb_window_t> windows = display.topLevels();
-               xcb_query_tree_reply_t* tree =
-                   xcb_query_tree_reply(display.connection, xcb_query_tree(display.connection, display.root), nullptr);
-               if (tree) {
-                   const xcb_window_t* children = xcb_query_tree_children(tree);
-                   const int count = std::min<int>(xcb_query_tree_children_length(tree), static_cast<int>(maximumWindows));
-                   windows.insert(windows.end(), children, children + count);
-                   std::free(tree);
-               }
-               std::sort(windows.begin(), windows.end());
-               windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
-               // Every window's process asked at once, then answered in order: one round trip.
-               const xcb_atom_t processAtom = display.atom("_NET_WM_PID");
-               std::vector<xcb_get_property_cookie_t> cookies;
-               cookies.reserve(windows.size());
-               for (const xcb_window_t window : windows)
-                   cookies.push_back(xcb_get_property(display.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1));
-               std::vector<xcb_window_t> owned;
-               for (size_t index = 0; index < windows.size(); ++index) {
-                   xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookies[index], nullptr);
-                   const std::vector<uint32_t> process =
-                       reply ? X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1) : std::vector<uint32_t>{};
-                   if (!process.empty() && process.front() == static_cast<uint32_t>(processIdentifier))
-                       owned.push_back(windows[index]);
-                   std::free(reply);
-               }
+               const std::vector<xcb_window_t> owned = windowsOfProcess(display, processIdentifier);
                std::vector<Rectangle> parts;
                for (const xcb_window_t window : owned) {
                    if (!isDesktopsOwn(display, window)) continue;

@@ -1,5 +1,6 @@
-// The status-line change of the Qt test windows: each SIGUSR1 a test sends is read from a
-// signalfd on the window's own thread, so the change happens where Qt allows it.
+// The status-line change of the Qt test windows: each SIGUSR1 a test sends (or another signal it
+// asks for) is read from a signalfd on the window's own thread, so the change happens where Qt
+// allows it.
 #pragma once
 
 #include <QObject>
@@ -14,12 +15,12 @@
 
 namespace tarvik::testing {
 
-// Blocks SIGUSR1 and returns a descriptor that reads it. Call it before Qt starts its threads, so
-// every thread leaves the signal to the descriptor.
-inline int blockChangeSignal() {
+// Blocks `signal` (SIGUSR1 unless told) and returns a descriptor that reads it. Call it before Qt
+// starts its threads, so every thread leaves the signal to the descriptor.
+inline int blockChangeSignal(int signal = SIGUSR1) {
     sigset_t changeSignal;
     sigemptyset(&changeSignal);
-    sigaddset(&changeSignal, SIGUSR1);
+    sigaddset(&changeSignal, signal);
     pthread_sigmask(SIG_BLOCK, &changeSignal, nullptr);
     return signalfd(-1, &changeSignal, SFD_CLOEXEC | SFD_NONBLOCK);
 }

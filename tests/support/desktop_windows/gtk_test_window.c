@@ -1,7 +1,9 @@
 // A GTK 3 window for the desktop tests and benchmarks: a known multi-line text, a link, a password
 // field holding a known value, inside nested panels; or, with --elements and --characters, a large
 // window of labels. Prints "ready" once the window is shown, then runs until it is killed. Each
-// SIGUSR1 changes the status line to "Status: changed N", N counting the signals. With --type the
+// SIGUSR1 changes the status line to "Status: changed N", N counting the signals. Each SIGUSR2
+// opens a second window, "Second window", whose text names the Sirius milestone, or closes it when
+// it is open. With --type the
 // window tells the window manager it is a part of the desktop (a panel or dock, the desktop
 // background, a notification bubble) rather than an application's window. With --menus the window
 // has a menu bar, "File" and "Edit", whose closed menus hold items (and a submenu) a person does
@@ -25,6 +27,22 @@ static gboolean change_status(gpointer data) {
     char text[64];
     snprintf(text, sizeof text, "Status: changed %d", ++changes);
     if (status_label) gtk_label_set_text(GTK_LABEL(status_label), text);
+    return G_SOURCE_CONTINUE;
+}
+
+static GtkWidget* second_window = NULL;
+
+static gboolean toggle_second_window(gpointer data) {
+    (void)data;
+    if (second_window) {
+        gtk_widget_destroy(second_window);
+        second_window = NULL;
+        return G_SOURCE_CONTINUE;
+    }
+    second_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(second_window), "Second window");
+    gtk_container_add(GTK_CONTAINER(second_window), gtk_label_new("The second window names the Sirius milestone"));
+    gtk_widget_show_all(second_window);
     return G_SOURCE_CONTINUE;
 }
 
@@ -158,6 +176,7 @@ int main(int argc, char** argv) {
         fill_known(box);
     }
     g_unix_signal_add(SIGUSR1, change_status, NULL);
+    g_unix_signal_add(SIGUSR2, toggle_second_window, NULL);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
     gtk_widget_show_all(window);

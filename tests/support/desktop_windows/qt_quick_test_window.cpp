@@ -2,7 +2,9 @@
 // many-line area (TextArea) of Qt Quick Controls, each holding a known text, and a label. The
 // field has the keyboard focus, or the area with --focus area, so that keys typed into the window
 // land there. Prints "ready" once the window is shown, then runs until it is killed. Each SIGUSR1
-// changes the status line to "Status: changed N", N counting the signals.
+// changes the status line to "Status: changed N", N counting the signals. Each SIGUSR2 opens a
+// second window, "Second window", whose text names the Sirius milestone, or closes it when it is
+// open.
 //
 // Usage: tarvik_qt_quick_test_window [--title TEXT] [--focus field|area]
 
@@ -46,6 +48,25 @@ ApplicationWindow {
         }
         Label { objectName: "status"; text: "Status: all systems normal" }
     }
+    property var second: null
+    function toggleSecondWindow() {
+        if (second) {
+            second.destroy()
+            second = null
+        } else {
+            second = secondWindow.createObject(null)
+        }
+    }
+    Component {
+        id: secondWindow
+        Window {
+            title: "Second window"
+            width: 320
+            height: 120
+            visible: true
+            Label { text: "The second window names the Sirius milestone" }
+        }
+    }
 }
 )";
 
@@ -53,6 +74,7 @@ ApplicationWindow {
 
 int main(int argc, char** argv) {
     const int changeDescriptor = tarvik::testing::blockChangeSignal();
+    const int secondWindowDescriptor = tarvik::testing::blockChangeSignal(SIGUSR2);
     QGuiApplication application(argc, argv);
     QString title = "Tarvik Qt Quick test window";
     QString focused = "field";
@@ -71,6 +93,8 @@ int main(int argc, char** argv) {
     const auto changes = tarvik::testing::onChangeSignal(changeDescriptor, [&](int count) {
         if (status) status->setProperty("text", QString("Status: changed %1").arg(count));
     });
+    const auto secondWindow = tarvik::testing::onChangeSignal(
+        secondWindowDescriptor, [&](int) { QMetaObject::invokeMethod(window, "toggleSecondWindow"); });
     // Ready once the first frame is on screen, when the window is mapped and its items exist.
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,

@@ -2,8 +2,9 @@
 // password field holding a known value, inside nested panels; or, with --elements and
 // --characters, a large window of labels. Prints "ready" once the window is shown, then runs
 // until it is killed. Each SIGUSR1 changes the status line to "Status: changed N", N counting the
-// signals. With --menus the window has a menu bar, "File" and "Edit", whose closed menus hold
-// items (and a submenu) a person does not see.
+// signals. Each SIGUSR2 opens a second window, "Second window", whose text names the Sirius
+// milestone, or closes it when it is open. With --menus the window has a menu bar, "File" and
+// "Edit", whose closed menus hold items (and a submenu) a person does not see.
 //
 // Usage: tarvik_qt_test_window [--title TEXT] [--elements N --characters N] [--menus]
 
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "change_signal.hpp"
 
@@ -95,6 +97,7 @@ void fillLarge(QVBoxLayout* layout, int elements, int characters) {
 
 int main(int argc, char** argv) {
     const int changeDescriptor = tarvik::testing::blockChangeSignal();
+    const int secondWindowDescriptor = tarvik::testing::blockChangeSignal(SIGUSR2);
     QApplication application(argc, argv);
     QString title = "Tarvik Qt test window";
     int elements = 0;
@@ -125,6 +128,17 @@ int main(int argc, char** argv) {
     }
     const auto changes = tarvik::testing::onChangeSignal(changeDescriptor, [&](int count) {
         if (statusLabel) statusLabel->setText(QString("Status: changed %1").arg(count));
+    });
+    std::unique_ptr<QWidget> second;
+    const auto secondWindow = tarvik::testing::onChangeSignal(secondWindowDescriptor, [&](int) {
+        if (second) {
+            second.reset();
+            return;
+        }
+        second = std::make_unique<QWidget>();
+        second->setWindowTitle("Second window");
+        (new QVBoxLayout(second.get()))->addWidget(new QLabel("The second window names the Sirius milestone"));
+        second->show();
     });
     window.show();
     QTimer::singleShot(0, [] {
