@@ -8,8 +8,15 @@ set(TARVIK_SANITIZER_ENVIRONMENT "")
 # pointers, so only the slow unwinder follows a leak's allocation out of Qt to the frame the
 # library suppressions name.
 set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "")
+# ThreadSanitizer writes its reports to files in the build folder rather than to error output: a
+# program a test starts may send its error output nowhere, or end without the exit status a report
+# would give it (scripts/test fails the run on any report found there).
+set(TARVIK_SANITIZER_REPORTS "${CMAKE_BINARY_DIR}/sanitizer-reports")
+if(TARVIK_SANITIZE)
+  file(MAKE_DIRECTORY "${TARVIK_SANITIZER_REPORTS}")
+endif()
 if(TARVIK_SANITIZE STREQUAL "thread")
-  set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1")
+  set(TARVIK_SANITIZER_ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:ignore_noninstrumented_modules=1:log_path=${TARVIK_SANITIZER_REPORTS}/report")
   set(TARVIK_QT_QUICK_SANITIZER_ENVIRONMENT "${TARVIK_SANITIZER_ENVIRONMENT}")
 elseif(TARVIK_SANITIZE)
   set(TARVIK_SANITIZER_ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
