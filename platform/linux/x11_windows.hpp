@@ -37,8 +37,8 @@ struct Rectangle {
 // _NOTIFICATION), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
 // where they are; empty when it has none or there is no X server.
 std::vector<Rectangle> desktopParts(int32_t processIdentifier);
-// The process's top-level windows that are shown (mapped, and their parents too), in the X
-// server's order; empty when it has none, none that tell their process, or there is no X server.
+// The process's top-level windows that are shown (mapped, and their parents too), by window
+// number; empty when it has none, none that tell their process, or there is no X server.
 std::vector<uint32_t> shownWindows(int32_t processIdentifier);
 // Whether `topLevel`, the root's child on the X server `display` (":1") found under the pointer,
 // is one of the desktop's own windows by the same rule (a panel, a dock, the desktop background,
