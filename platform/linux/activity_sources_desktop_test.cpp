@@ -574,7 +574,8 @@ TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
             address, whyNot);
         if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
         shown = browser->processIdentifier();
-        ASSERT_TRUE(desktop->activate(shown));
+        // The browser is on the accessibility bus a moment before its window is mapped.
+        ASSERT_TRUE(testing::eventually([&] { return desktop->activate(shown); }, 10));
     }
     // WebKit's web process does not call the page it plugs into the view visible: its elements are
     // looked for whether they say they show or not.
