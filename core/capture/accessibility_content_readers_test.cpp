@@ -893,6 +893,49 @@ TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsA
     }
 }
 
+// A read behind whose limit strikes just as its walk ends, a first walk or one taken up again,
+// answers nothing; but the walk is whole, so the next read answers it without walking the window
+// again.
+TEST(ContentReaders, ABackgroundWalkThatEndsAsItsLimitStrikesIsNotWalkedAgain) {
+    constexpr int lines = 300;
+    struct StopAt {
+        std::string operation;
+        std::string reference;
+    };
+    struct Case {
+        const char* name;
+        // Where each read's limit strikes: the last, at the check for a page that comes after the
+        // walk's last element.
+        std::vector<StopAt> reads;
+    };
+    const std::vector<Case> cases{
+        {"a first walk", {{"showsWebPages", "w"}}},
+        {"a walk taken up again", {{"text", "w.100"}, {"showsWebPages", "w"}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addTextChildren("w", lines, "line");
+        tree->application(7).announcedChanges = 5;
+        tree->application(7).announcesEveryChange = true;
+        NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
+        for (const StopAt& at : test.reads) {
+            std::stop_source stop;
+            tree->setHook([&](const FakeAccessibilityTree::Call& call) {
+                if (call.operation == at.operation && call.reference == at.reference) stop.request_stop();
+            });
+            EXPECT_THROW(reader.readContents(7, {}, std::nullopt, stop.get_token()), CaptureCancelled);
+        }
+        tree->setHook({});
+        tree->clearCalls();
+        const std::vector<AccessibilityWindowContent> contents = reader.readContents(7, {}, std::nullopt, {});
+        EXPECT_EQ(tree->count("text"), 0u) << "walked again";
+        ASSERT_EQ(contents.size(), 1u);
+        EXPECT_EQ(contents[0].text, AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), {}, {}).text);
+    }
+}
+
 TEST(ContentReaders, BackgroundReadsEveryWindow) {
     auto tree = FakeAccessibilityTree::make();
     tree->addWindow(7, "a", "A");

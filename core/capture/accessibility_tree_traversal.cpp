@@ -673,8 +673,12 @@ std::vector<AccessibilityWindowContent> readBackgroundWindows(
     const std::optional<std::string>& foregroundWindowIdentifier, std::stop_token stop,
     std::shared_ptr<StoppedWalk>* stopped) {
     std::vector<AccessibilityWindowContent> contents;
+    bool leftUnread = false;
     for (const AccessibilityElement& window : windows) {
-        if (stop.stop_requested()) continue;
+        if (stop.stop_requested()) {
+            leftUnread = true;
+            continue;
+        }
         const std::string identifier = window.identifierText();
         try {
             // The foreground capture has just read this window; its name and identifier are all
@@ -703,7 +707,8 @@ std::vector<AccessibilityWindowContent> readBackgroundWindows(
             contents.push_back(emptyContent(identifier));
         }
     }
-    if (stop.stop_requested()) throw CaptureCancelled();
+    // A walk that ended just as the stop came is whole: thrown away, it would be walked again.
+    if (leftUnread) throw CaptureCancelled();
     return contents;
 }
 
