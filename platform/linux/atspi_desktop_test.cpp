@@ -435,8 +435,7 @@ TEST_F(AtspiDesktopTest, ALargeWindowWhoseWalkTheLimitCutsIsCapturedByTheSweepsT
         options);
     std::optional<std::string> captured;
     int sweeps = 0;
-    int64_t calls = 0;
-    while (!captured && sweeps < 100) {
+    const auto sweep = [&] {
         ++sweeps;
         const BackgroundObservationBatch batch =
             observer->backgroundObservations(ObservationCapturePolicy{}, SystemWallClock().now(), std::stop_token{});
@@ -445,6 +444,16 @@ TEST_F(AtspiDesktopTest, ALargeWindowWhoseWalkTheLimitCutsIsCapturedByTheSweepsT
         }
         // A read its limit cut short stops at its next element.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    // The first sweep begins to watch the application, whose count vouches for nothing until the
+    // watch has settled: a walk cut before then is walked again from the start, so its calls are
+    // not counted (how many sweeps fall in that second depends on the machine's speed).
+    sweep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    clients.takeCalls();
+    int64_t calls = 0;
+    while (!captured && sweeps < 100) {
+        sweep();
         calls += clients.takeCalls();
     }
     ASSERT_TRUE(captured) << "not captured in " << sweeps << " sweeps, " << calls << " calls";
