@@ -230,6 +230,16 @@ TEST(ContentReaders, AnApplicationThatBuildsItsTreeOnlyWhenSwitchedIsSwitchedBef
     }
 }
 
+// Application 7's window "w" of `lines` lines of text, whose count of announced changes stands at 5.
+std::shared_ptr<FakeAccessibilityTree> notesWindow(int lines, bool everyChangeAnnounced = true) {
+    auto tree = FakeAccessibilityTree::make();
+    tree->addWindow(7, "w", "Notes");
+    tree->addTextChildren("w", lines, "line");
+    tree->application(7).announcedChanges = 5;
+    tree->application(7).announcesEveryChange = everyChangeAnnounced;
+    return tree;
+}
+
 // A reader on `clock`, whose pauses between looks at a page move that clock on.
 std::unique_ptr<NativeAccessibilityContentReader> readerOnClock(FakeAccessibilityTree& tree,
                                                                 const std::shared_ptr<ManualClock>& clock) {
@@ -493,10 +503,7 @@ TEST(ContentReaders, AWindowWithoutAnnouncedChangesIsNotWalkedAgain) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto tree = FakeAccessibilityTree::make();
-        tree->addWindow(7, "w", "Notes");
-        tree->addTextChildren("w", 2, "line");
-        tree->application(7).announcedChanges = 5;
+        auto tree = notesWindow(2);
         const auto clock = std::make_shared<ManualClock>();
         const std::unique_ptr<NativeAccessibilityContentReader> reader = readerOnClock(*tree, clock);
         BrowserDomainCapturePolicy policy;
@@ -572,11 +579,7 @@ TEST(ContentReaders, AKeptWindowIsLookedAtAndWalkedAgainOnlyWhereTheLookFindsACh
     for (const bool inFront : {true, false}) {
         for (const Case& test : cases) {
             SCOPED_TRACE(std::string(test.name) + (inFront ? ", in front" : ", behind"));
-            auto tree = FakeAccessibilityTree::make();
-            tree->addWindow(7, "w", "Notes");
-            tree->addTextChildren("w", lines, "line");
-            tree->application(7).announcedChanges = 5;
-            tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+            auto tree = notesWindow(lines, test.everyChangeAnnounced);
             tree->application(7).glance = test.glanceBefore;
             const auto clock = std::make_shared<ManualClock>();
             const std::unique_ptr<NativeAccessibilityContentReader> front = readerOnClock(*tree, clock);
@@ -643,11 +646,7 @@ TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong)
                           {"behind, a count that does not vouch for every change", false, false, eachLifetime}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto tree = FakeAccessibilityTree::make();
-        tree->addWindow(7, "w", "Notes");
-        tree->addTextChildren("w", lines, "line");
-        tree->application(7).announcedChanges = 5;
-        tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+        auto tree = notesWindow(lines, test.everyChangeAnnounced);
         const auto clock = std::make_shared<ManualClock>();
         const std::unique_ptr<NativeAccessibilityContentReader> frontReader = readerOnClock(*tree, clock);
         NativeBackgroundAccessibilityContentReader background({}, 1.5F, tree->clientFactory(), frontReader->keptContents());
@@ -684,10 +683,7 @@ TEST(ContentReaders, BehindEachLookThatFindsTheSamePutsTheNextOffForTwiceAsLong)
 // A change announced while the walk runs is a change at the next read, though the count the
 // walk began with was already taken.
 TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
-    auto tree = FakeAccessibilityTree::make();
-    tree->addWindow(7, "w", "Notes");
-    tree->addTextChildren("w", 2, "line");
-    tree->application(7).announcedChanges = 5;
+    auto tree = notesWindow(2);
     NativeAccessibilityContentReader reader(4.0, {}, tree->clientFactory(), std::make_shared<SystemTimerService>());
     bool edited = false;
     tree->setHook([&](const FakeAccessibilityTree::Call& call) {
@@ -862,11 +858,7 @@ TEST(ContentReaders, AStoppedBackgroundWalkGoesOnWhereItStoppedWhileTheWindowIsA
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto tree = FakeAccessibilityTree::make();
-        tree->addWindow(7, "w", "Notes");
-        tree->addTextChildren("w", lines, "line");
-        tree->application(7).announcedChanges = 5;
-        tree->application(7).announcesEveryChange = test.everyChangeAnnounced;
+        auto tree = notesWindow(lines, test.everyChangeAnnounced);
         tree->application(7).glance = "page";
         tree->node("w.5").errors["AXRole"] = static_cast<int>(AccessibilityErrorCode::cannotComplete);
         const auto clock = std::make_shared<ManualClock>();
@@ -914,11 +906,7 @@ TEST(ContentReaders, ABackgroundWalkThatEndsAsItsLimitStrikesIsNotWalkedAgain) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        auto tree = FakeAccessibilityTree::make();
-        tree->addWindow(7, "w", "Notes");
-        tree->addTextChildren("w", lines, "line");
-        tree->application(7).announcedChanges = 5;
-        tree->application(7).announcesEveryChange = true;
+        auto tree = notesWindow(lines);
         NativeBackgroundAccessibilityContentReader reader({}, 1.5F, tree->clientFactory());
         for (const StopAt& at : test.reads) {
             std::stop_source stop;
