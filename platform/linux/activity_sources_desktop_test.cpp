@@ -825,6 +825,298 @@ TEST(ActivitySourcesDesktopTest, TypingFollowsTheFocusToAnotherElementAndWindow)
 }
 #endif
 
+#if defined(TARVIK_GTK_TEST_WINDOW) && defined(TARVIK_QT_QUICK_TEST_WINDOW)
+// A person's Xfce desktop (its settings daemon, xfwm4, a panel with the Applications and Whisker
+// menus, xfdesktop) with two work windows side by side: a GTK window on the left, a Qt Quick
+// window on the right, below the panel, the desktop showing beneath them.
+struct XfceWorkDesktop {
+    TestDesktop::Xfce xfce;
+    TestDesktop::Program gtk;
+    TestDesktop::Program quick;
+};
+
+// Moves the process's shown window to (x, y) and waits until it is there.
+bool placeWindow(TestDesktop& desktop, pid_t process, int x, int y) {
+    return desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process), "windowmove", "--sync",
+                        std::to_string(x), std::to_string(y)}) == 0;
+}
+
+std::optional<XfceWorkDesktop> startXfceWorkDesktop(TestDesktop& desktop, std::string& whyNot) {
+    std::optional<TestDesktop::Xfce> xfce = desktop.startXfce(whyNot);
+    if (!xfce) return std::nullopt;
+    XfceWorkDesktop started{*xfce, desktop.launch({TARVIK_GTK_TEST_WINDOW, "--title", "GTK window"}),
+                            desktop.launch({TARVIK_QT_QUICK_TEST_WINDOW, "--title", "Quick window"})};
+    for (const TestDesktop::Program& program : {started.gtk, started.quick}) {
+        if (!TestDesktop::waitForLine(program, "ready") || !desktop.waitForAccessibleApplication(program.processIdentifier)) {
+            whyNot = "a work window did not show";
+            return std::nullopt;
+        }
+    }
+    if (!placeWindow(desktop, started.gtk.processIdentifier, 20, 60) ||
+        !placeWindow(desktop, started.quick.processIdentifier, 620, 60)) {
+        whyNot = "a work window could not be placed";
+        return std::nullopt;
+    }
+    return started;
+}
+
+// The middle of the element named so in the process's windows, once it shows there.
+std::pair<int, int> centreOf(pid_t process, const std::string& name) {
+    testing::AccessiblePerson person(process);
+    std::optional<std::pair<int, int>> centre;
+    EXPECT_TRUE(testing::eventually([&] { return (centre = person.centre(name)).has_value(); }, 20))
+        << name << ": " << person.describe();
+    return centre.value_or(std::pair<int, int>{0, 0});
+}
+
+// Whether the process shows a pop-up menu (a panel's, xfdesktop's) now.
+bool showsMenu(TestDesktop& desktop, pid_t process) {
+    return !desktop.shownWindows(process, "_NET_WM_WINDOW_TYPE_POPUP_MENU").empty();
+}
+
+std::string describeClicks(const std::vector<ActivityEvent>& events) {
+    std::string described;
+    for (const ActivityEvent& event : events) {
+        if (event.kind != mouseClick && event.kind != mouseContextMenu) continue;
+        described += std::string(rawValue(event.kind)) + " in " + event.windowTitle.value_or("") + " on " +
+                     event.detail.value_or("") + "; ";
+    }
+    return described;
+}
+
+// A desktop's menu open, the person clicks away over a work window to close it: the menu takes
+// the click (it holds the pointer while it shows), the window under it never receives one. The
+// Applications menu, the panel's own right-click menu and xfdesktop's menu, each closed so, then a
+// click into the window that it does receive.
+TEST(ActivitySourcesDesktopTest, ADesktopMenuClosedByAClickAwayStoresNoClick) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::string whyNot;
+    const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
+    if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
+    clickAt(*desktop, textView.first, textView.second);
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "GTK window";
+    }, "the GTK window");
+
+    struct Menu {
+        const char* name;
+        pid_t owner;
+        std::pair<int, int> opener;
+        const char* button;
+    };
+    const std::vector<Menu> menus{
+        {"the Applications menu", work->xfce.panel.processIdentifier, work->xfce.applicationsButton, "1"},
+        {"the panel's right-click menu", work->xfce.panel.processIdentifier, {1000, work->xfce.applicationsButton.second}, "3"},
+        {"xfdesktop's menu", work->xfce.background.processIdentifier, {640, 900}, "3"},
+    };
+    size_t kept = 0;
+    for (const Menu& menu : menus) {
+        SCOPED_TRACE(menu.name);
+        clickAt(*desktop, menu.opener.first, menu.opener.second, menu.button);
+        ASSERT_TRUE(testing::eventually([&] { return showsMenu(*desktop, menu.owner); }, 10)) << "it did not open";
+        // Away from the menu, over the GTK window's text.
+        clickAt(*desktop, textView.first + 10, textView.second + 5);
+        ASSERT_TRUE(testing::eventually([&] { return !showsMenu(*desktop, menu.owner); }, 10)) << "it did not close";
+        // Now the click does reach the window.
+        clickAt(*desktop, textView.first - 10, textView.second);
+        recorded.published.waitForCount(mouseClick, ++kept);
+    }
+    recorded.recorder.stop();
+
+    std::vector<ActivityEvent> clicks;
+    for (const ActivityEvent& event : recorded.store->stored())
+        if (event.kind == mouseClick || event.kind == mouseContextMenu) clicks.push_back(event);
+    EXPECT_EQ(clicks.size(), menus.size()) << "a click that closed a menu was stored: " << describeClicks(clicks);
+    for (const ActivityEvent& click : clicks) {
+        EXPECT_EQ(click.kind, mouseClick);
+        EXPECT_EQ(click.sourceIdentity.processIdentifier, work->gtk.processIdentifier);
+    }
+}
+
+// The person moves between the two windows by clicking into them, twenty times, each time on
+// another element: each click is the clicked window's, on the element clicked, though the window
+// manager makes the window the active one only after the press.
+TEST(ActivitySourcesDesktopTest, WindowSwitchingClicksBelongToTheWindowAndElementClicked) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::string whyNot;
+    const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
+    if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    struct Place {
+        pid_t process;
+        const char* window;
+        std::pair<int, int> point;
+        // The role the click's target starts with.
+        const char* role;
+    };
+    const pid_t gtk = work->gtk.processIdentifier;
+    const pid_t quick = work->quick.processIdentifier;
+    const std::vector<Place> places{
+        {gtk, "GTK window", centreOf(gtk, "Quarterly planning"), "AXTextArea"},
+        {quick, "Quick window", centreOf(quick, "The field names"), "AXTextField"},
+        {gtk, "GTK window", centreOf(gtk, "Status:"), "AXStaticText"},
+        {quick, "Quick window", centreOf(quick, "Quarterly planning notes"), "AXStaticText"},
+    };
+    ASSERT_FALSE(HasFailure());
+    clickAt(*desktop, places.back().point.first, places.back().point.second);
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Quick window";
+    }, "the Qt Quick window");
+
+    constexpr size_t clickCount = 20;
+    for (size_t index = 0; index < clickCount; ++index) {
+        const Place& place = places[index % places.size()];
+        // A pixel aside each time: a move to where the pointer already is never ends xdotool's wait.
+        clickAt(*desktop, place.point.first + static_cast<int>(index / places.size()), place.point.second);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    recorded.published.waitForCount(mouseClick, clickCount);
+    recorded.recorder.stop();
+
+    std::vector<RawActivityEvent> clicks;
+    for (const RawActivityEvent& event : recorded.rawInput->seen())
+        if (event.kind == mouseClick) clicks.push_back(event);
+    ASSERT_EQ(clicks.size(), clickCount);
+    for (size_t index = 0; index < clickCount; ++index) {
+        const Place& place = places[index % places.size()];
+        SCOPED_TRACE("click " + std::to_string(index) + " into " + place.window + " on " + place.role);
+        EXPECT_EQ(clicks[index].sourceIdentity.processIdentifier, place.process);
+        EXPECT_EQ(clicks[index].windowTitle, place.window);
+        EXPECT_EQ(clicks[index].detail.value_or("").rfind(place.role, 0), 0U) << clicks[index].detail.value_or("");
+    }
+}
+
+// The Whisker menu is a window of its own (type MENU, transient for nothing), shown by the process
+// the panel runs the plugin in: the desktop's, not work. Opened, searched in and closed, nothing
+// of it is stored, and neither the capture nor the reads take it for an application.
+TEST(ActivitySourcesDesktopTest, NothingOfAPanelPluginsMenuIsStored) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::string whyNot;
+    const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
+    if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
+    clickAt(*desktop, textView.first, textView.second);
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "GTK window";
+    }, "the GTK window");
+
+    const pid_t whisker = work->xfce.whiskerProcess;
+    clickAt(*desktop, work->xfce.whiskerButton.first, work->xfce.whiskerButton.second);
+    ASSERT_TRUE(desktop->waitForWindow("^Whisker Menu$"));
+    ASSERT_TRUE(testing::eventually([&] { return X11Windows::activeWindow(desktop->display()).has_value() &&
+                                                 X11Windows::activeWindow(desktop->display())->processIdentifier == whisker; },
+                                    10))
+        << "the Whisker menu did not take the focus";
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "60", "settings"}), 0);
+    // What a capture asks while it shows: no application is in front, and the plugin's process
+    // has no window to read.
+    EXPECT_THROW(LinuxFrontmostApplicationProvider().frontmostApplication(), std::exception);
+    AtspiTreeClient client;
+    EXPECT_TRUE(client.windows(whisker).empty());
+    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    // Back in the work window, whose click is stored.
+    clickAt(*desktop, textView.first + 5, textView.second);
+    recorded.published.waitForCount(mouseClick, 1);
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "60", "ok"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+Home"}), 0);
+    recorded.published.waitFor(keyboardShortcut);
+    recorded.recorder.stop();
+
+    std::vector<ActivityEvent> typed;
+    for (const ActivityEvent& event : recorded.store->stored()) {
+        SCOPED_TRACE(std::string(rawValue(event.kind)) + " " + event.appName.value_or("") + " " + event.windowTitle.value_or(""));
+        EXPECT_NE(event.sourceIdentity.processIdentifier, whisker);
+        EXPECT_NE(event.appName.value_or(""), "wrapper-2.0");
+        EXPECT_NE(event.windowTitle.value_or(""), "Whisker Menu");
+        if (event.kind == keyboardTextInput) typed.push_back(event);
+    }
+    ASSERT_EQ(typed.size(), 1U) << "the search typed into the Whisker menu was stored";
+    EXPECT_EQ(typed.front().sourceIdentity.processIdentifier, work->gtk.processIdentifier);
+}
+
+// Alt+F1 is the desktop's: its settings daemon holds the key and opens the Applications menu with
+// it, and the front application never receives it. It is not stored; a shortcut the application
+// does receive is, under its whole name.
+TEST(ActivitySourcesDesktopTest, AShortcutTheDesktopTakesIsNotTheFrontApplications) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    std::string whyNot;
+    const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
+    if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
+    clickAt(*desktop, textView.first, textView.second);
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "GTK window";
+    }, "the GTK window");
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(desktop->run({"xdotool", "key", "alt+F1"}), 0);
+        ASSERT_TRUE(testing::eventually([&] { return showsMenu(*desktop, work->xfce.panel.processIdentifier); }, 10))
+            << "Alt+F1 did not open the Applications menu";
+        ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+        ASSERT_TRUE(testing::eventually([&] { return !showsMenu(*desktop, work->xfce.panel.processIdentifier); }, 10));
+    }
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+Home"}), 0);
+    recorded.published.waitFor(keyboardShortcut);
+    recorded.recorder.stop();
+
+    std::vector<std::string> shortcuts;
+    for (const ActivityEvent& event : recorded.store->stored())
+        if (event.kind == keyboardShortcut) shortcuts.push_back(event.detail.value_or(""));
+    EXPECT_EQ(shortcuts, (std::vector<std::string>{"Ctrl-Home in AXTextArea"}));
+}
+#endif
+
+#if defined(TARVIK_SWING_TEST_WINDOW)
+// Java's accessibility names a program after its first window's title ("Java Application" before
+// it has one): a Swing program is named as every program is, by its desktop entry or window class,
+// in its events and its captures alike, from its first event on, whatever its windows are called.
+TEST(ActivitySourcesDesktopTest, ASwingProgramKeepsOneNameFromItsFirstEvent) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(desktop->startWindowManager());
+    RecordedDesktop recorded(*desktop);
+    recorded.recorder.start();
+    ASSERT_TRUE(recorded.input->isAvailable());
+    const TestDesktop::Program swing = desktop->launch({TARVIK_SWING_TEST_WINDOW});
+    ASSERT_TRUE(TestDesktop::waitForLine(swing, "ready"));
+    const pid_t process = swing.processIdentifier;
+    const ActivityEvent first = recorded.published.waitFor([process](const ActivityEvent& event) {
+        return event.sourceIdentity.processIdentifier == process;
+    }, "an event of the Swing program");
+    ASSERT_TRUE(desktop->waitForAccessibleApplication(process));
+    recorded.published.waitFor([](const ActivityEvent& event) {
+        return event.kind == windowChanged && event.windowTitle == "Tarvik Swing test window";
+    }, "the Swing window");
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "60", "notes"}), 0);
+    ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+Home"}), 0);
+    recorded.published.waitFor(keyboardShortcut);
+    // What a capture of the front window names it.
+    const std::string captured = LinuxFrontmostApplicationProvider().frontmostApplication().appName;
+    recorded.recorder.stop();
+
+    const std::string name = first.appName.value_or("");
+    EXPECT_FALSE(name.empty());
+    EXPECT_NE(name, "Java Application");
+    EXPECT_NE(name, "Tarvik Swing test window") << "named after its window";
+    EXPECT_EQ(captured, name);
+    for (const ActivityEvent& event : recorded.store->stored()) {
+        if (event.sourceIdentity.processIdentifier != process) continue;
+        EXPECT_EQ(event.appName.value_or(""), name) << std::string(rawValue(event.kind));
+    }
+}
+#endif
+
 TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWayland) {
     auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();
     for (const std::string display : {"", ":9999"}) {

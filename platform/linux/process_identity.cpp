@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,9 +155,11 @@ std::optional<std::string> executableName(int32_t processIdentifier) {
     return std::nullopt;
 }
 
-std::optional<uint64_t> startTicks(std::string_view statText) {
-    // The command name in parentheses may hold spaces and parentheses: fields start after the
-    // last ")". The start time is field 22; the text after ")" starts at field 3.
+namespace {
+
+// A numeric field of a /proc/PID/stat text, counted from 1. The command name in parentheses may
+// hold spaces and parentheses: fields start after the last ")", with field 3.
+std::optional<uint64_t> statField(std::string_view statText, int wanted) {
     const size_t close = statText.rfind(')');
     if (close == std::string_view::npos) return std::nullopt;
     std::string_view rest = statText.substr(close + 1);
@@ -166,7 +169,7 @@ std::optional<uint64_t> startTicks(std::string_view statText) {
         if (rest.empty()) break;
         const size_t end = std::min(rest.find(' '), rest.size());
         ++field;
-        if (field == 22) {
+        if (field == wanted) {
             uint64_t value = 0;
             const auto [pointer, error] = std::from_chars(rest.data(), rest.data() + end, value);
             if (error != std::errc() || pointer != rest.data() + end) return std::nullopt;
@@ -175,6 +178,22 @@ std::optional<uint64_t> startTicks(std::string_view statText) {
         rest.remove_prefix(end);
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<uint64_t> startTicks(std::string_view statText) { return statField(statText, 22); }
+
+std::optional<int32_t> parentFromStat(std::string_view statText) {
+    const std::optional<uint64_t> parent = statField(statText, 4);
+    if (!parent || *parent < 1 || *parent > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
+    return static_cast<int32_t>(*parent);
+}
+
+std::optional<int32_t> parentProcess(int32_t processIdentifier) {
+    if (processIdentifier < 1) return std::nullopt;
+    const std::optional<std::string> stat = readSmallFile("/proc/" + std::to_string(processIdentifier) + "/stat");
+    return stat ? parentFromStat(*stat) : std::nullopt;
 }
 
 std::optional<Date> startTime(int32_t processIdentifier) {

@@ -33,5 +33,9 @@ std::optional<std::string> executableName(int32_t processIdentifier);
 std::optional<Date> startTime(int32_t processIdentifier);
 // The start field of a /proc/PID/stat text, in clock ticks after boot.
 std::optional<uint64_t> startTicks(std::string_view statText);
+// The parent process of a /proc/PID/stat text; absent for none (0) or a text that names none.
+std::optional<int32_t> parentFromStat(std::string_view statText);
+// The process's parent (/proc/PID/stat); absent when it cannot be read.
+std::optional<int32_t> parentProcess(int32_t processIdentifier);
 
 }  // namespace tarvik::ProcessIdentity

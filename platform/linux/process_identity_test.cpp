@@ -50,9 +50,14 @@ TEST(ProcessIdentityTest, StartTicksSurvivesOddCommandNames) {
     EXPECT_EQ(ProcessIdentity::startTicks("123 (a b) c)" + tail), 424242U);
     EXPECT_EQ(ProcessIdentity::startTicks("123 (short) S 1 2"), std::nullopt);
     EXPECT_EQ(ProcessIdentity::startTicks("no parenthesis"), std::nullopt);
+    // Field 4 is the parent; 0 names none.
+    EXPECT_EQ(ProcessIdentity::parentFromStat("123 (a b) c)" + tail), 1);
+    EXPECT_EQ(ProcessIdentity::parentFromStat("1 (init) S 0 1 1"), std::nullopt);
+    EXPECT_EQ(ProcessIdentity::parentFromStat("123 (short) S"), std::nullopt);
 }
 
 TEST(ProcessIdentityTest, OwnProcess) {
+    EXPECT_EQ(ProcessIdentity::parentProcess(static_cast<int32_t>(getpid())), static_cast<int32_t>(getppid()));
     const std::optional<Date> started = ProcessIdentity::startTime(static_cast<int32_t>(getpid()));
     ASSERT_TRUE(started);
     const double now = static_cast<double>(std::time(nullptr));

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/process_identity.hpp"
 #include "platform/linux/x11_atom.hpp"
 #include "platform/linux/x11_property_values.hpp"
 
@@ -45,6 +46,8 @@ struct Display {
     Display& operator=(const Display&) = delete;
 
     mutable std::map<std::string, xcb_atom_t> atoms_;
+    // Whether a process runs a desktop program's plugin, by process and its start: asked once.
+    mutable std::map<int32_t, std::pair<std::optional<Date>, bool>> pluginHosts_;
 
     // Asked of the server once per name: an atom stays as long as the server runs.
     xcb_atom_t atom(const char* name) const {
@@ -116,13 +119,79 @@ bool isDesktopPart(const Display& display, xcb_window_t window) {
 
 // Enough for a submenu of a submenu of a panel's menu; a longer chain of openers is not followed.
 constexpr int maximumOpeners = 8;
+// A panel holds its plugins' windows a level or two below its own.
+constexpr int maximumPlugDepth = 3;
+constexpr size_t maximumPlugWindows = 256;
 
-// Whether the window is the desktop's own: a part of the desktop, or a menu or pop-up opened from
-// one, which is transient for the window it opened from (a panel's menu for the panel, a submenu
-// for its menu).
+std::vector<xcb_window_t> windowsOfProcess(const Display& display, int32_t processIdentifier);
+
+// Whether `process` owns one of the windows below `parts`, looked for `depth` levels deep; each
+// level's windows are asked at once.
+bool holdsWindowOf(const Display& display, std::vector<xcb_window_t> parts, int32_t process) {
+    const xcb_atom_t processAtom = display.atom("_NET_WM_PID");
+    std::vector<xcb_window_t> level = std::move(parts);
+    size_t seen = 0;
+    for (int depth = 0; depth < maximumPlugDepth && !level.empty() && seen < maximumPlugWindows; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        for (const xcb_window_t window : level) trees.push_back(xcb_query_tree(display.connection, window));
+        std::vector<xcb_window_t> next;
+        for (const xcb_query_tree_cookie_t cookie : trees) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(display.connection, cookie, nullptr);
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            const size_t count = std::min<size_t>(static_cast<size_t>(xcb_query_tree_children_length(tree)),
+                                                  maximumPlugWindows - std::min(maximumPlugWindows, seen + next.size()));
+            next.insert(next.end(), children, children + count);
+            std::free(tree);
+        }
+        seen += next.size();
+        std::vector<xcb_get_property_cookie_t> owners;
+        for (const xcb_window_t window : next)
+            owners.push_back(xcb_get_property(display.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1));
+        bool found = false;
+        for (const xcb_get_property_cookie_t cookie : owners) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookie, nullptr);
+            if (!reply) continue;
+            const std::vector<uint32_t> owner = X11PropertyValues::cardinals(reply->format, x11PropertyValue(reply), 1);
+            found = found || (!owner.empty() && owner.front() == static_cast<uint32_t>(process));
+            std::free(reply);
+        }
+        if (found) return true;
+        level = std::move(next);
+    }
+    return false;
+}
+
+// Whether the process runs a plugin of one of the desktop's programs: it was started by a program
+// showing a part of the desktop and its window is plugged into that part (Xfce's panel runs its
+// plugins so, each in a "wrapper-2.0" of its own, whose menus and dialogs are the panel's). An
+// application the panel started is not plugged into it.
+bool isPluginHost(const Display& display, int32_t process) {
+    const std::optional<Date> started = ProcessIdentity::startTime(process);
+    if (const auto known = display.pluginHosts_.find(process);
+        known != display.pluginHosts_.end() && known->second.first == started)
+        return known->second.second;
+    bool host = false;
+    if (const std::optional<int32_t> parent = ProcessIdentity::parentProcess(process); parent && *parent > 1) {
+        std::vector<xcb_window_t> parts;
+        for (const xcb_window_t window : windowsOfProcess(display, *parent))
+            if (isDesktopPart(display, window)) parts.push_back(window);
+        host = !parts.empty() && holdsWindowOf(display, std::move(parts), process);
+    }
+    // Processes that ended are never asked for again; past the limit all are forgotten.
+    if (display.pluginHosts_.size() >= maximumPlugWindows) display.pluginHosts_.clear();
+    display.pluginHosts_[process] = {started, host};
+    return host;
+}
+
+// Whether the window is the desktop's own: a part of the desktop, a window of a process running
+// one of the desktop's plugins, or a menu or pop-up opened from one, which is transient for the
+// window it opened from (a panel's menu for the panel, a submenu for its menu).
 bool isDesktopsOwn(const Display& display, xcb_window_t window) {
     for (int opened = 0; opened <= maximumOpeners && window != XCB_WINDOW_NONE; ++opened) {
         if (isDesktopPart(display, window)) return true;
+        if (const std::optional<int32_t> process = display.processOf(window); process && isPluginHost(display, *process))
+            return true;
         const std::vector<uint32_t> opener = display.cardinals(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
         if (opener.empty() || opener.front() == window) return false;
         window = opener.front();
@@ -232,7 +301,7 @@ std::optional<ActiveWindow> activeWindow(const std::string& displayName) {
             display.cardinals(display.root, display.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
         if (active.empty() || active.front() == 0) return std::nullopt;
         return ActiveWindow{.processIdentifier = display.processOf(active.front()),
-                            .isDesktopPart = isDesktopPart(display, active.front())};
+                            .isDesktopPart = isDesktopsOwn(display, active.front())};
     });
 }
 
@@ -307,30 +376,39 @@ std::vector<Rectangle> desktopParts(int32_t processIdentifier) {
         .value_or(std::vector<Rectangle>{});
 }
 
-bool topLevelIsDesktopsOwn(const std::string& displayName, uint32_t topLevel) {
-    if (displayName.empty()) return false;
-    if (topLevel == XCB_WINDOW_NONE) return true;
+std::optional<PointedWindow> pointedWindow(const std::string& displayName, uint32_t topLevel) {
+    if (displayName.empty()) return std::nullopt;
+    if (topLevel == XCB_WINDOW_NONE) return PointedWindow{.isDesktopsOwn = true, .processIdentifier = std::nullopt, .place = std::nullopt};
     // A frame, maybe a decoration inside it, then the application's window.
     constexpr int maximumDepth = 4;
-    return withDisplay<bool>(displayName, [topLevel](const Display& display) {
-               xcb_window_t window = topLevel;
-               for (int depth = 0; depth < maximumDepth; ++depth) {
-                   if (isClientWindow(display, window)) return isDesktopsOwn(display, window);
-                   // Inside a frame, the application's window is looked for under the pointer.
-                   xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
-                       display.connection, xcb_query_pointer(display.connection, window), nullptr);
-                   if (!pointer) return false;
-                   xcb_window_t child = pointer->child;
-                   std::free(pointer);
-                   // A frame that closed since is not under the pointer any more: its children
-                   // are looked at for the application's window instead.
-                   if (child == XCB_WINDOW_NONE) child = clientWithin(display, window, 2);
-                   if (child == XCB_WINDOW_NONE) return isDesktopsOwn(display, window);
-                   window = child;
-               }
-               return false;
-           })
-        .value_or(false);
+    return withDisplay<PointedWindow>(displayName, [topLevel](const Display& display) -> std::optional<PointedWindow> {
+        const auto pointed = [&display](xcb_window_t window) {
+            return PointedWindow{.isDesktopsOwn = isDesktopsOwn(display, window),
+                                 .processIdentifier = display.processOf(window),
+                                 .place = placeOf(display, window)};
+        };
+        xcb_window_t window = topLevel;
+        for (int depth = 0; depth < maximumDepth; ++depth) {
+            if (isClientWindow(display, window)) return pointed(window);
+            // Inside a frame, the application's window is looked for under the pointer.
+            xcb_query_pointer_reply_t* pointer =
+                xcb_query_pointer_reply(display.connection, xcb_query_pointer(display.connection, window), nullptr);
+            if (!pointer) return PointedWindow{};
+            xcb_window_t child = pointer->child;
+            std::free(pointer);
+            // A frame that closed since is not under the pointer any more: its children are looked
+            // at for the application's window instead.
+            if (child == XCB_WINDOW_NONE) child = clientWithin(display, window, 2);
+            if (child == XCB_WINDOW_NONE) return pointed(window);
+            window = child;
+        }
+        return PointedWindow{};
+    });
+}
+
+bool topLevelIsDesktopsOwn(const std::string& displayName, uint32_t topLevel) {
+    const std::optional<PointedWindow> pointed = pointedWindow(displayName, topLevel);
+    return pointed && pointed->isDesktopsOwn;
 }
 
 bool isDesktopsOwnMenu(const std::string& displayName, uint32_t topLevel) {

@@ -34,16 +34,29 @@ struct Rectangle {
 };
 // The process's top-level windows that are the desktop's own rather than work: panels and docks,
 // the desktop background and notification bubbles (_NET_WM_WINDOW_TYPE_DOCK, _DESKTOP and
-// _NOTIFICATION), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
+// _NOTIFICATION), every window of a process that runs a plugin of the program showing one of those
+// (started by it, with a window plugged into it: Xfce's panel plugins, whose own menus are no
+// one's work), and the menus and pop-ups opened from them (WM_TRANSIENT_FOR one of those), by
 // where they are; empty when it has none or there is no X server.
 std::vector<Rectangle> desktopParts(int32_t processIdentifier);
 // The process's top-level windows that are shown (mapped, and their parents too), by window
 // number; empty when it has none, none that tell their process, or there is no X server.
 std::vector<uint32_t> shownWindows(int32_t processIdentifier);
-// Whether `topLevel`, the root's child on the X server `display` (":1") found under the pointer,
-// is one of the desktop's own windows by the same rule (a panel, a dock, the desktop background,
-// a notification bubble, or a menu one of them opened), looking inside a window manager's frame
-// for the application's window; 0 is the bare root, the desktop's too. False without an X server.
+// The application's window inside `topLevel`, the root's child on the X server `display` (":1")
+// found under the pointer, looked for inside a window manager's frame.
+struct PointedWindow {
+    // Whether it is one of the desktop's own windows by the rule of desktopParts (a panel, a dock,
+    // the desktop background, a notification bubble, a window of a process running a panel's
+    // plugin, or a menu one of them opened); the bare root (0) is the desktop's too.
+    bool isDesktopsOwn = false;
+    // Its _NET_WM_PID; absent when it names none.
+    std::optional<int32_t> processIdentifier;
+    // Where it is; absent when it went.
+    std::optional<Rectangle> place;
+};
+// Absent without an X server.
+std::optional<PointedWindow> pointedWindow(const std::string& display, uint32_t topLevel);
+// Whether the pointed window is the desktop's own; false without an X server.
 bool topLevelIsDesktopsOwn(const std::string& display, uint32_t topLevel);
 // Whether the root's child `topLevel` on the X server `display` is a menu (_NET_WM_WINDOW_TYPE
 // _POPUP_MENU, _DROPDOWN_MENU or _MENU) opened from one of the desktop's own windows: while it

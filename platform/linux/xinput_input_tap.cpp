@@ -21,7 +21,9 @@
 #include "foundation/clock.hpp"
 #include "platform/linux/accessibility_read_thread.hpp"
 #include "platform/linux/atspi_input_attribution.hpp"
+#include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/input_key_naming.hpp"
+#include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_windows.hpp"
 
 namespace tarvik {
@@ -101,7 +103,8 @@ struct XInputInputTap::Tap {
         root = screen->root;
         // The top-level windows shown and hidden, in order with the input: a menu that closes
         // as its button comes up was still under the press, and keys go to a menu while it shows.
-        const uint32_t structure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // The root's focus changes tell a key another program grabbed (see takenByGrab).
+        const uint32_t structure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
         xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &structure);
         struct {
             xcb_input_event_mask_t head;
@@ -158,16 +161,29 @@ struct XInputInputTap::Tap {
         while (xcb_generic_event_t* event = xcb_poll_for_queued_event(x)) pending.push_back(event);
     }
 
-    // The root's child that was under the pointer when the button just read went down; none over
-    // the bare root. The server answers after the fact: a window shown or hidden since (a menu
-    // closing as the button comes up) is told by the events that came after the press, in order.
-    xcb_window_t topLevelAtPress() {
+    struct PointerAtPress {
+        // The root's child under the pointer; none over the bare root.
+        xcb_window_t topLevel = XCB_WINDOW_NONE;
+        int32_t x = 0;
+        int32_t y = 0;
+    };
+    // Where the pointer was when the button just read went down, and the root's child under it.
+    // The server answers after the fact: a window shown or hidden since (a menu closing as the
+    // button comes up) is told by the events that came after the press, in order. None when the
+    // server did not answer.
+    std::optional<PointerAtPress> pointerAtPress() {
         xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(x, xcb_query_pointer(x, root), nullptr);
-        if (!pointer) return XCB_WINDOW_NONE;
-        const xcb_window_t now = pointer->child;
-        const int32_t pointerX = pointer->root_x;
-        const int32_t pointerY = pointer->root_y;
+        if (!pointer) return std::nullopt;
+        PointerAtPress press{pointer->child, pointer->root_x, pointer->root_y};
         std::free(pointer);
+        press.topLevel = topLevelAtPress(press);
+        return press;
+    }
+
+    xcb_window_t topLevelAtPress(const PointerAtPress& press) {
+        const xcb_window_t now = press.topLevel;
+        const int32_t pointerX = press.x;
+        const int32_t pointerY = press.y;
         keepQueuedEvents();
         if (shownSincePress().empty()) return now;
         // Each window's place and whether it shows, asked at once: one round trip.
@@ -278,8 +294,8 @@ struct XInputInputTap::Tap {
                 break;
             case XCB_INPUT_RAW_BUTTON_PRESS:
                 // Mouse buttons are not looked at for modifiers: a left press with Ctrl is a click.
-                if (raw->detail == leftButton) reportAction(RawInputAction::Kind::click, "");
-                else if (raw->detail == rightButton) reportAction(RawInputAction::Kind::contextMenuClick, "");
+                if (raw->detail == leftButton) reportClick(RawInputAction::Kind::click);
+                else if (raw->detail == rightButton) reportClick(RawInputAction::Kind::contextMenuClick);
                 break;
             default: break;
         }
@@ -291,27 +307,112 @@ struct XInputInputTap::Tap {
         // Only a key that types text leaves the focus where it was.
         if (kind != RawInputAction::Kind::character) focusMoves.fetch_add(1);
         if (!dependencies.capturePolicy().isEnabled) return;
-        // A panel, a dock or the desktop takes a click without becoming the active window: the
-        // click is the desktop's, not the front application's.
-        const bool isClick = kind == RawInputAction::Kind::click || kind == RawInputAction::Kind::contextMenuClick;
-        if (isClick && X11Windows::topLevelIsDesktopsOwn(dependencies.display, topLevelAtPress())) return;
         // A panel's open menu holds the keyboard: keys typed there are not the front application's.
-        if (!isClick && !desktopMenus.empty()) return;
+        if (!desktopMenus.empty()) return;
+        // A shortcut another program grabbed (the desktop's own: Alt+F1 opening its menu) never
+        // reached the front application.
+        if (kind == RawInputAction::Kind::shortcut && takenByGrab()) return;
         const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
-        if (!frontmost) return;
-        if (frontmost->bundleIdentifier == dependencies.ownBundleIdentifier ||
-            frontmost->processIdentifier == dependencies.ownProcessIdentifier)
-            return;
+        if (!frontmost || isOwn(*frontmost)) return;
         RawInputAction action;
         action.kind = kind;
         action.shortcutName = std::move(shortcutName);
-        action.application.bundleIdentifier = frontmost->bundleIdentifier;
-        if (!frontmost->appName.empty()) action.application.name = frontmost->appName;
-        action.application.processIdentifier = frontmost->processIdentifier;
-        action.application.processStartedAt = frontmost->processStartedAt;
+        action.application = applicationOf(*frontmost);
         action.occurredAt = now;
         action.lastOccurredAt = now;
         if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+    }
+
+    // On the listener thread. A click belongs to the window under the pointer at the press, which
+    // the window manager makes the active one only after it: the front application may still be
+    // the one before.
+    void reportClick(RawInputAction::Kind kind) {
+        const Date now = clock.now();
+        focusMoves.fetch_add(1);
+        if (!dependencies.capturePolicy().isEnabled) return;
+        // A desktop's menu showing at the press takes the click, wherever it lands: the menu
+        // closes, and the window under the pointer never receives it.
+        if (!desktopMenus.empty()) return;
+        const std::optional<PointerAtPress> pointer = pointerAtPress();
+        if (!pointer) return;
+        // A panel, a dock or the desktop takes a click without becoming the active window: the
+        // click is the desktop's, not the front application's.
+        const std::optional<X11Windows::PointedWindow> pointed = X11Windows::pointedWindow(dependencies.display, pointer->topLevel);
+        if (!pointed || pointed->isDesktopsOwn) return;
+        const std::optional<FrontmostApplicationContext> frontmost = dependencies.workspace->frontmostApplication();
+        RawInputAction action;
+        if (pointed->processIdentifier && !(frontmost && frontmost->processIdentifier == *pointed->processIdentifier)) {
+            // Another application's window: named on the read thread.
+            if (*pointed->processIdentifier == dependencies.ownProcessIdentifier) return;
+            action.application.processIdentifier = pointed->processIdentifier;
+        } else {
+            // A window that tells no process is taken as the front application's.
+            if (!frontmost || isOwn(*frontmost)) return;
+            action.application = applicationOf(*frontmost);
+        }
+        action.kind = kind;
+        action.occurredAt = now;
+        action.lastOccurredAt = now;
+        RawInputAction::Press press{.x = pointer->x, .y = pointer->y};
+        if (pointed->place) {
+            press.windowX = pointed->place->x;
+            press.windowY = pointed->place->y;
+            press.windowWidth = static_cast<int32_t>(pointed->place->width);
+            press.windowHeight = static_cast<int32_t>(pointed->place->height);
+        }
+        action.press = press;
+        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+    }
+
+    bool isOwn(const FrontmostApplicationContext& application) const {
+        return application.bundleIdentifier == dependencies.ownBundleIdentifier ||
+               application.processIdentifier == dependencies.ownProcessIdentifier;
+    }
+
+    static ActivityEventApplication applicationOf(const FrontmostApplicationContext& frontmost) {
+        ActivityEventApplication application;
+        application.bundleIdentifier = frontmost.bundleIdentifier;
+        if (!frontmost.appName.empty()) application.name = frontmost.appName;
+        application.processIdentifier = frontmost.processIdentifier;
+        application.processStartedAt = frontmost.processStartedAt;
+        return application;
+    }
+
+    // Whether the key press just read was taken by another program's passive grab: the server then
+    // moves the keyboard focus to the grabbing window for as long as the key is down, which the
+    // root is told of (mode Grab) right after the press. Asked for shortcuts alone, one round
+    // trip each: text keys are never grabbed by a desktop.
+    bool takenByGrab() {
+        xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+        std::free(focus);
+        keepQueuedEvents();
+        for (const xcb_generic_event_t* event : pending) {
+            const uint8_t type = event->response_type & 0x7F;
+            // What follows the next key press is that key's.
+            if (type == XCB_GE_GENERIC && isKeyPress(event)) return false;
+            if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) continue;
+            const auto* change = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (change->event == root && change->mode == XCB_NOTIFY_MODE_GRAB) return true;
+        }
+        return false;
+    }
+
+    bool isKeyPress(const xcb_generic_event_t* event) const {
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        return generic->extension == inputOpcode && generic->event_type == XCB_INPUT_RAW_KEY_PRESS;
+    }
+
+    // On the read thread: the application of a process as the workspace names it.
+    static FrontmostApplicationContext namedApplication(int32_t processIdentifier) {
+        std::string name;
+        try {
+            AtspiTreeClient client;
+            client.setSystemWideMessagingTimeout(ActivityAccessibility::messagingTimeout);
+            name = client.applicationName(processIdentifier);
+        } catch (const std::exception&) {
+            // Named by its desktop entry or executable alone.
+        }
+        return linuxApplicationContext(processIdentifier, name);
     }
 
     // On the read thread, in input order: one action at a time, so that what the applications
@@ -324,6 +425,13 @@ struct XInputInputTap::Tap {
     bool attributeNext() {
         std::optional<RawInputAction> action = queue.take();
         if (!action) return false;
+        // A click into another application than the front one comes without its names (the front
+        // application's always has one).
+        if (!action->application.name && action->application.processIdentifier) {
+            const FrontmostApplicationContext named = namedApplication(*action->application.processIdentifier);
+            if (isOwn(named)) return true;
+            action->application = applicationOf(named);
+        }
         if (!attribution) attribution.emplace(dependencies.capturePolicy);
         // Read after the action: input since then only makes the attribution read again.
         std::optional<RawInputAction> done = attribution->attributed(std::move(*action), focusMoves.load());

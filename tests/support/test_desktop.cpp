@@ -1131,6 +1131,156 @@ bool TestDesktop::startWindowManager() {
     return false;
 }
 
+namespace {
+
+// The panel's configuration: one panel along the top, an Applications menu button, a Whisker menu
+// button, and the rest empty.
+constexpr const char* xfcePanelChannel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="applicationsmenu"/>
+    <property name="plugin-2" type="string" value="whiskermenu"/>
+    <property name="plugin-3" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+  </property>
+</channel>
+)";
+
+// A window plugged into the panel by another process, with where it is on the screen.
+struct PluggedWindow {
+    pid_t process = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The windows other processes plugged into the windows of `panel`, a few levels below them.
+std::vector<PluggedWindow> pluggedWindows(const std::string& display, pid_t panel) {
+    const XConnection x(display);
+    const xcb_atom_t processAtom = x.atom("_NET_WM_PID");
+    const auto processOf = [&](xcb_window_t window) -> pid_t {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            x.connection, xcb_get_property(x.connection, 0, window, processAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        pid_t process = 0;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            process = static_cast<pid_t>(*static_cast<const uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+        return process;
+    };
+    const auto childrenOf = [&](xcb_window_t window) {
+        std::vector<xcb_window_t> children;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, window), nullptr)) {
+            const xcb_window_t* listed = xcb_query_tree_children(tree);
+            children.assign(listed, listed + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        return children;
+    };
+    // Every window down to a frame's grandchildren: the panel's own, framed by the window manager.
+    std::vector<xcb_window_t> level = childrenOf(x.root);
+    std::vector<xcb_window_t> panelWindows;
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (const xcb_window_t window : level) {
+            if (processOf(window) == panel) panelWindows.push_back(window);
+            else if (depth < 2) for (const xcb_window_t child : childrenOf(window)) next.push_back(child);
+        }
+        level = std::move(next);
+    }
+    std::vector<PluggedWindow> plugged;
+    for (const xcb_window_t window : panelWindows) {
+        std::vector<xcb_window_t> below = childrenOf(window);
+        for (int depth = 0; depth < 3 && !below.empty(); ++depth) {
+            std::vector<xcb_window_t> next;
+            for (const xcb_window_t child : below) {
+                const pid_t owner = processOf(child);
+                if (owner != 0 && owner != panel) {
+                    xcb_get_geometry_reply_t* geometry =
+                        xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, child), nullptr);
+                    xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+                        x.connection, xcb_translate_coordinates(x.connection, child, x.root, 0, 0), nullptr);
+                    if (geometry && place)
+                        plugged.push_back({owner, place->dst_x, place->dst_y, geometry->width, geometry->height});
+                    std::free(geometry);
+                    std::free(place);
+                    continue;
+                }
+                for (const xcb_window_t grandchild : childrenOf(child)) next.push_back(grandchild);
+            }
+            below = std::move(next);
+        }
+    }
+    return plugged;
+}
+
+}  // namespace
+
+std::optional<TestDesktop::Xfce> TestDesktop::startXfce(std::string& whyNot) {
+    for (const char* program : {"/usr/bin/xfce4-panel", "/usr/bin/xfdesktop", "/usr/bin/xfsettingsd", "/usr/bin/xfwm4"}) {
+        if (::access(program, X_OK) != 0) {
+            whyNot = std::string("no ") + program + " to start";
+            return std::nullopt;
+        }
+    }
+    if (::access("/usr/share/xfce4/panel/plugins/whiskermenu.desktop", R_OK) != 0) {
+        whyNot = "no Whisker menu plugin (xfce4-whiskermenu-plugin)";
+        return std::nullopt;
+    }
+    const std::filesystem::path channels = folder_ / "home" / ".config" / "xfce4" / "xfconf" / "xfce-perchannel-xml";
+    std::filesystem::create_directories(channels);
+    std::ofstream(channels / "xfce4-panel.xml") << xfcePanelChannel;
+    launch({"xfsettingsd", "--no-daemon"});
+    if (!startWindowManager()) {
+        whyNot = "xfwm4 did not take the screen";
+        return std::nullopt;
+    }
+    Xfce xfce;
+    xfce.panel = launch({"xfce4-panel", "--disable-wm-check"});
+    xfce.background = launch({"xfdesktop"});
+    // The panel is ready once the Whisker menu's process has plugged its button into it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<PluggedWindow> plugged = pluggedWindows(display_, xfce.panel.processIdentifier);
+        if (!plugged.empty()) {
+            const PluggedWindow& whisker = plugged.front();
+            xfce.whiskerProcess = whisker.process;
+            xfce.whiskerButton = {whisker.x + whisker.width / 2, whisker.y + whisker.height / 2};
+            // The Applications button fills the panel from its left end to the Whisker button.
+            xfce.applicationsButton = {whisker.x / 2, whisker.y + whisker.height / 2};
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (xfce.whiskerProcess == 0) {
+        whyNot = "the panel did not show its Whisker menu button";
+        return std::nullopt;
+    }
+    // xfdesktop names its window once it draws the background.
+    if (!waitForWindow("^Desktop$")) {
+        whyNot = "xfdesktop did not show the desktop";
+        return std::nullopt;
+    }
+    return xfce;
+}
+
 std::optional<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::find(const std::vector<MenuEntry>& entries,
                                                                            const std::string& label) {
     for (const MenuEntry& candidate : entries) {

@@ -182,6 +182,21 @@ public:
     // Starts a window manager (xfwm4, with its frames and focus, without its compositor) for the
     // rest of the desktop's life, as on a person's desktop; false when it did not take the screen.
     bool startWindowManager();
+    // Xfce as a person has it: the settings daemon (which grabs the desktop's keyboard shortcuts:
+    // Alt+F1 opens the Applications menu), the window manager, a panel along the top with an
+    // Applications menu button and a Whisker menu button at its left end, and the desktop
+    // background with its menu (xfdesktop), for the rest of the desktop's life. None, with the
+    // reason in `whyNot`, when a part is not installed or did not start.
+    struct Xfce {
+        Program panel;
+        Program background;
+        // Where the panel's two menu buttons are on the screen, by their middle.
+        std::pair<int, int> applicationsButton;
+        std::pair<int, int> whiskerButton;
+        // The process the panel runs the Whisker menu plugin in.
+        pid_t whiskerProcess = 0;
+    };
+    std::optional<Xfce> startXfce(std::string& whyNot);
     // Asks a window to close as a window manager does when the person clicks its close button:
     // WM_PROTOCOLS with WM_DELETE_WINDOW.
     void closeWindow(uint32_t window) const;
