@@ -835,10 +835,11 @@ struct XfceWorkDesktop {
     TestDesktop::Program quick;
 };
 
-// Moves the process's shown window to (x, y) and waits until it is there.
-bool placeWindow(TestDesktop& desktop, pid_t process, int x, int y) {
-    return desktop.run({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(process), "windowmove", "--sync",
-                        std::to_string(x), std::to_string(y)}) == 0;
+// Moves the process's shown window to (x, y) and makes it `width` by `height` pixels.
+bool placeWindow(TestDesktop& desktop, pid_t process, int x, int y, int width, int height) {
+    return desktop.run({"xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(process), "--name", "",
+                        "windowmove", std::to_string(x), std::to_string(y), "windowsize", std::to_string(width),
+                        std::to_string(height)}) == 0;
 }
 
 std::optional<XfceWorkDesktop> startXfceWorkDesktop(TestDesktop& desktop, std::string& whyNot) {
@@ -847,16 +848,13 @@ std::optional<XfceWorkDesktop> startXfceWorkDesktop(TestDesktop& desktop, std::s
     XfceWorkDesktop started{*xfce, desktop.launch({TARVIK_GTK_TEST_WINDOW, "--title", "GTK window"}),
                             desktop.launch({TARVIK_QT_QUICK_TEST_WINDOW, "--title", "Quick window"})};
     for (const TestDesktop::Program& program : {started.gtk, started.quick}) {
-        if (!TestDesktop::waitForLine(program, "ready") || !desktop.waitForAccessibleApplication(program.processIdentifier)) {
-            whyNot = "a work window did not show";
-            return std::nullopt;
-        }
+        EXPECT_TRUE(TestDesktop::waitForLine(program, "ready"));
+        EXPECT_TRUE(desktop.waitForAccessibleApplication(program.processIdentifier));
     }
-    if (!placeWindow(desktop, started.gtk.processIdentifier, 20, 60) ||
-        !placeWindow(desktop, started.quick.processIdentifier, 620, 60)) {
-        whyNot = "a work window could not be placed";
-        return std::nullopt;
-    }
+    EXPECT_TRUE(placeWindow(desktop, started.gtk.processIdentifier, 10, 50, 580, 640));
+    EXPECT_TRUE(placeWindow(desktop, started.quick.processIdentifier, 650, 50, 600, 480));
+    // The window manager has moved them once their elements tell the new places.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     return started;
 }
 
@@ -893,6 +891,7 @@ TEST(ActivitySourcesDesktopTest, ADesktopMenuClosedByAClickAwayStoresNoClick) {
     std::string whyNot;
     const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
     if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    ASSERT_FALSE(HasFailure());
     const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
     clickAt(*desktop, textView.first, textView.second);
     RecordedDesktop recorded(*desktop);
@@ -911,7 +910,7 @@ TEST(ActivitySourcesDesktopTest, ADesktopMenuClosedByAClickAwayStoresNoClick) {
     const std::vector<Menu> menus{
         {"the Applications menu", work->xfce.panel.processIdentifier, work->xfce.applicationsButton, "1"},
         {"the panel's right-click menu", work->xfce.panel.processIdentifier, {1000, work->xfce.applicationsButton.second}, "3"},
-        {"xfdesktop's menu", work->xfce.background.processIdentifier, {640, 900}, "3"},
+        {"xfdesktop's menu", work->xfce.background.processIdentifier, {1240, 990}, "3"},
     };
     size_t kept = 0;
     for (const Menu& menu : menus) {
@@ -945,6 +944,7 @@ TEST(ActivitySourcesDesktopTest, WindowSwitchingClicksBelongToTheWindowAndElemen
     std::string whyNot;
     const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
     if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    ASSERT_FALSE(HasFailure());
     struct Place {
         pid_t process;
         const char* window;
@@ -1000,6 +1000,7 @@ TEST(ActivitySourcesDesktopTest, NothingOfAPanelPluginsMenuIsStored) {
     std::string whyNot;
     const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
     if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    ASSERT_FALSE(HasFailure());
     const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
     clickAt(*desktop, textView.first, textView.second);
     RecordedDesktop recorded(*desktop);
@@ -1022,7 +1023,11 @@ TEST(ActivitySourcesDesktopTest, NothingOfAPanelPluginsMenuIsStored) {
     EXPECT_THROW(LinuxFrontmostApplicationProvider().frontmostApplication(), std::exception);
     AtspiTreeClient client;
     EXPECT_TRUE(client.windows(whisker).empty());
-    ASSERT_EQ(desktop->run({"xdotool", "key", "Escape"}), 0);
+    // Escape clears the search, then closes the menu.
+    ASSERT_TRUE(testing::eventually([&] {
+        desktop->run({"xdotool", "key", "Escape"});
+        return desktop->run({"xdotool", "search", "--onlyvisible", "--name", "^Whisker Menu$"}) != 0;
+    }, 10)) << "the Whisker menu did not close";
     // Back in the work window, whose click is stored.
     clickAt(*desktop, textView.first + 5, textView.second);
     recorded.published.waitForCount(mouseClick, 1);
@@ -1051,6 +1056,7 @@ TEST(ActivitySourcesDesktopTest, AShortcutTheDesktopTakesIsNotTheFrontApplicatio
     std::string whyNot;
     const std::optional<XfceWorkDesktop> work = startXfceWorkDesktop(*desktop, whyNot);
     if (!work) GTEST_SKIP() << "no Xfce desktop for this test: " << whyNot;
+    ASSERT_FALSE(HasFailure());
     const std::pair<int, int> textView = centreOf(work->gtk.processIdentifier, "Quarterly planning");
     clickAt(*desktop, textView.first, textView.second);
     RecordedDesktop recorded(*desktop);

@@ -396,10 +396,12 @@ std::optional<PointedWindow> pointedWindow(const std::string& displayName, uint3
             if (!pointer) return PointedWindow{};
             xcb_window_t child = pointer->child;
             std::free(pointer);
-            // A frame that closed since is not under the pointer any more: its children are looked
-            // at for the application's window instead.
-            if (child == XCB_WINDOW_NONE) child = clientWithin(display, window, 2);
+            // A frame that closed since is not under the pointer any more, and the pointer may be on
+            // a frame's title or border: the frame's children are looked at for the application's
+            // window instead.
+            if (child == XCB_WINDOW_NONE) child = clientWithin(display, topLevel, 2);
             if (child == XCB_WINDOW_NONE) return pointed(window);
+            if (child == window) return pointed(window);
             window = child;
         }
         return PointedWindow{};
