@@ -2,8 +2,10 @@
 
 // The few facts the X server gives about applications: the active window's process
 // (_NET_ACTIVE_WINDOW and _NET_WM_PID, set by the window manager), a process's window class
-// (WM_CLASS) and which windows are the desktop's own (_NET_WM_WINDOW_TYPE). One connection per display is kept for the process and shared under a lock, so it is
-// safe from any thread; with no X server (DISPLAY unset, Wayland only) every answer is absent.
+// (WM_CLASS) and which windows are the desktop's own (_NET_WM_WINDOW_TYPE, and the windows of the
+// processes a panel runs its plugins in). One connection per display is kept for the process and
+// shared under a lock, so it is safe from any thread; with no X server (DISPLAY unset, Wayland
+// only) every answer is absent.
 
 #include <cstdint>
 #include <optional>
