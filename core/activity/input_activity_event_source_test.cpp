@@ -30,7 +30,8 @@ RawInputAction action(Kind kind, double at, std::optional<std::string> target = 
                           .application = std::move(application),
                           .target = std::move(target),
                           .occurredAt = Date{at},
-                          .lastOccurredAt = Date{at}};
+                          .lastOccurredAt = Date{at},
+                          .press = std::nullopt};
 }
 
 struct InputRig {
