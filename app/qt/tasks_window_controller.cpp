@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
@@ -15,6 +17,8 @@
 #include <cstring>
 
 #include "foundation/log.hpp"
+#include "keyboard_locks.hpp"
+#include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
 #include "settings_window_model.hpp"
 #include "views_engine.hpp"
@@ -113,9 +117,12 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     connect(window_, &QWindow::visibleChanged, this, &TasksWindowController::updateChatVisibility);
     connect(window_, &QWindow::windowStateChanged, this, &TasksWindowController::updateChatVisibility);
     window_->installEventFilter(this);
+    // Ctrl+C reaches the text control with the focus before the window: it is looked at on its way.
+    qApp->installEventFilter(this);
 }
 
 TasksWindowController::~TasksWindowController() {
+    qApp->removeEventFilter(this);
     columnAnimation_.stop();
     model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
@@ -264,6 +271,9 @@ void TasksWindowController::setChatColumnOpen(bool open) {
 void TasksWindowController::finishColumnChange(const QRect& target) {
     if (!window_) return;
     if (window_->geometry() != target) window_->setGeometry(target);
+    // A window whose column opened as it was shown had no frame yet when the target was worked
+    // out: the frame the window manager has added since stays on the screen too.
+    keepFrameOnScreen(*window_);
     animatingColumn_ = false;
     Q_EMIT animatingColumnChanged();
     applyMinimumSize();
@@ -292,8 +302,26 @@ void TasksWindowController::openSettings() {
 }
 
 bool TasksWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && copiesHoveredRow(watched, *static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (watched == window_ && event->type() == QEvent::Close) windowClosing();
     return QObject::eventFilter(watched, event);
+}
+
+bool TasksWindowController::copiesHoveredRow(QObject* focused, const QKeyEvent& key) {
+    // Only a text control of this window: it takes Ctrl+C for itself even with nothing selected,
+    // before the window's own shortcut could copy the row; other controls leave it to that.
+    auto* item = qobject_cast<QQuickItem*>(focused);
+    if (!window_ || !tasks_ || !item || item->window() != window_ || !key.matches(QKeySequence::Copy)) return false;
+    const QVariant selected = item->property("selectedText");
+    if (!selected.isValid()) return false;
+    const std::optional<Uuid> hovered = Uuid::parse(tasks_->hoveredRowId().toStdString());
+    if (TasksCopy::route(hovered, !selected.toString().isEmpty()) != TasksCopy::Route::row) return false;
+    // With Caps Lock on the key goes its standard way, as the window's shortcut leaves it.
+    if (KeyboardLocks::instance() && KeyboardLocks::instance()->capsLockOn()) return false;
+    return tasks_->copyHoveredRow();
 }
 
 void TasksWindowController::windowClosing() {

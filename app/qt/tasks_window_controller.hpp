@@ -6,6 +6,7 @@
 // title with the page the list shows, and brings the window forward on request. The shell
 // makes one when the window is first needed and drops it when `onClose` runs. Main thread only.
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -106,6 +107,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Copies the hovered row for Ctrl+C pressed in a text control of this window with no text
+    // selected; false (nothing done) otherwise.
+    bool copiesHoveredRow(QObject* focused, const QKeyEvent& key);
     void replaceTasks(const TasksSelection& selection, std::optional<Uuid> expandedThreadID);
     void restoreFrame();
     void saveFrame();
