@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
@@ -165,6 +167,14 @@ void TasksWindowController::replaceTasks(const TasksSelection& selection, std::o
     });
     // A refused sidebar rename sounds the desktop's alert.
     connect(tasks_, &TasksViewAdapter::alert, this, [] { QApplication::beep(); });
+    for (PageLinesModel* lines : {tasks_->pageLines(), tasks_->todoLines(), tasks_->recentLines(), tasks_->recentlyClosedLines()}) {
+        const auto changed = [this] { hoverAfterNextFrame(); };
+        connect(lines, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(lines, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(lines, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(lines, &QAbstractItemModel::dataChanged, this, changed);
+        connect(lines, &QAbstractItemModel::modelReset, this, changed);
+    }
     Q_EMIT tasksChanged();
     if (previous) previous->deleteLater();
 }
@@ -308,6 +318,26 @@ bool TasksWindowController::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == window_ && event->type() == QEvent::Close) windowClosing();
     return QObject::eventFilter(watched, event);
+}
+
+void TasksWindowController::hoverAfterNextFrame() {
+    if (!window_ || hoverQueued_) return;
+    hoverQueued_ = true;
+    // Once the rows are drawn where the change put them.
+    connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+        hoverQueued_ = false;
+        if (!window_ || !window_->isExposed() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        const QPoint global = QCursor::pos();
+        if (QGuiApplication::topLevelAt(global) != window_) return;
+        // A row that came in under a pointer at rest (put back by Undo, moved by a drop) is the
+        // hovered one, which Ctrl+C copies: the window is told where the pointer rests, as a move
+        // would tell it.
+        const QPointF local = window_->mapFromGlobal(QPointF(global));
+        QMouseEvent rest(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+                         QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window_, &rest);
+    }, Qt::SingleShotConnection);
+    window_->update();
 }
 
 bool TasksWindowController::copiesHoveredRow(QObject* focused, const QKeyEvent& key) {
