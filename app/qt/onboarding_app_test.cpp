@@ -364,16 +364,20 @@ TEST_F(OnboardingAppTest, TheKeyPagesModelPopUpPressedTwiceAtTheSameSpotKeepsIts
         at = setup.centre("[b]Model");
         return at && at == earlier;
     }, 20)) << setup.describe();
-    ASSERT_TRUE(setup.shows("[b]Model: GPT-6 Luna")) << setup.describe();
     // Without --sync, which waits for a move that never comes when the pointer is there already.
     const std::vector<std::string> press = {"xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"};
+    // The second model chosen first: a list opened over the box has the first under the pointer.
     ASSERT_EQ(desktop->run(press), 0);
-    ASSERT_TRUE(eventually([&] { return setup.shows("Claude Haiku 5.5"); }, 10)) << "the list opens: " << setup.describe();
+    ASSERT_TRUE(eventually([&] { return setup.click("Claude Haiku 5.5", 1, true); }, 10)) << "the list opens: " << setup.describe();
+    ASSERT_TRUE(eventually([&] { return setup.shows("[b]Model: Claude Haiku 5.5"); }, 10)) << setup.describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(desktop->run(press), 0);
+    ASSERT_TRUE(eventually([&] { return setup.shows("GPT-6 Luna"); }, 10)) << "the list opens: " << setup.describe();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(desktop->run(press), 0);
-    EXPECT_TRUE(eventually([&] { return !setup.shows("Claude Haiku 5.5"); }, 10)) << "the list stays open: " << setup.describe();
+    EXPECT_TRUE(eventually([&] { return !setup.shows("GPT-6 Luna"); }, 10)) << "the list stays open: " << setup.describe();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(setup.shows("[b]Model: GPT-6 Luna")) << "the second press chose: " << setup.describe();
+    EXPECT_TRUE(setup.shows("[b]Model: Claude Haiku 5.5")) << "the second press chose: " << setup.describe();
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }

@@ -510,14 +510,20 @@ TEST_F(SettingsWindowAppTest, TheRestoreMenuAtTheWindowsFootOpensClearOfItsButto
 TEST_F(SettingsWindowAppTest, EveryPickerAndMenuPressedTwiceAtTheSameSpotClosesAndKeepsItsValue) {
     TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.keyring = true}));
     ASSERT_TRUE(desktop->startWindowManager());
-    // A saved key, so the assistant tab offers its models; the service offers none of them, so a
-    // model chosen by the second press would be refused in words.
+    // A saved key, so the assistant tab offers its models, with the second of them chosen: a list
+    // opened over the box has the first under the pointer. The service offers only the chosen
+    // one, so a model chosen by the second press would be refused in words.
+    {
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.preferences.openRouterModelRawValue = "haiku";
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
     HttpStandIn service;
     service.respond("GET", "/api/v1/key", [](const HttpStandIn::Request&) {
         return HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":null,"usage":0.5}})"};
     });
     service.respond("GET", "/api/v1/models", [](const HttpStandIn::Request&) {
-        return HttpStandIn::Answer{.status = 200, .body = R"({"data":[]})"};
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":[{"id":"anthropic/claude-haiku-5.5"}]})"};
     });
     SecretServiceStore().save("com.vostrand.tarvik.openrouter", OpenRouterKeyStore::account(dataFolder.string()), goodKey);
     const std::optional<std::string> item =
@@ -542,7 +548,7 @@ TEST_F(SettingsWindowAppTest, EveryPickerAndMenuPressedTwiceAtTheSameSpotClosesA
         {{"[b]General"}, "[b]Keep detailed accounts for", "30 days", [&] { return preferences().historyRetentionDays == 90; }},
         {{"[b]Privacy"}, "[b]Pause Screen Reading", "[b]For 1 Hour", [&] { return !preferences().observationPausedUntil.has_value(); }},
         {{"[b]Privacy"}, "[b]Add app\u2026", "[b]Choose from Applications\u2026", [&] { return preferences().blockedApplications.empty(); }},
-        {{"[b]Assistant"}, "[b]Model", "Claude Haiku 5.5", [&] { return !person.mentions("no longer offers"); }},
+        {{"[b]Assistant"}, "[b]Model", "GPT-6 Luna", [&] { return !person.mentions("no longer offers"); }},
         {{"[b]Connections"}, "[b]Connect an App", "[b]Other MCP App", [&] { return !person.shows("[b]Done"); }},
         {{"[b]Connections", "[b]Connect an App", "[b]Other MCP App"}, "[b]App", "LM Studio", [&] { return !person.mentions("LM Studio"); }},
     };
