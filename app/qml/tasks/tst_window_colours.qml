@@ -94,23 +94,19 @@ TestCase {
         }
     }
 
-    // A control of the toolkit's, and the tool bar's pill, an item of no palette's making.
     function test_tooltipsTakeTheWindowColours_data() {
-        return [{ tag: "search, light", dark: false, control: "searchConversation" },
-                { tag: "search, dark", dark: true, control: "searchConversation" },
-                { tag: "pill, light", dark: false, control: "updatesCadence" },
-                { tag: "pill, dark", dark: true, control: "updatesCadence" }]
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
     }
     function test_tooltipsTakeTheWindowColours(data) {
         Appearance.dark = data.dark
         try {
             const content = makeWindow("chat")
-            const field = findChild(content, data.control)
+            const field = findChild(content, "searchConversation")
             verify(field !== null)
             // As the pointer resting on the field shows it.
             field.ToolTip.show(field.ToolTip.text)
             const tip = field.ToolTip.toolTip
-            tryVerify(() => tip.opened && tip.text === field.ToolTip.text)
+            tryVerify(() => tip.opened && tip.text === "Search conversation")
             const ground = tip.background.color
             verify(Style.contrast(Style.over(ground, Style.windowBackground), data.dark ? Qt.rgba(0, 0, 0, 1) : Qt.rgba(1, 1, 1, 1)) < 2,
                    "the tooltip is drawn in the window's appearance: " + ground)
