@@ -40,6 +40,8 @@ ComboBox {
         border.width: 1
         border.color: box.visualFocus ? Style.accentSolid : Style.alpha(Style.primaryText, 0.18)
     }
+    // The list opens over the window's overlay, away from the box: it takes the box's colours.
+    popup.palette: box.palette
     popup.background: Rectangle {
         objectName: "pickerList"
         radius: 6
