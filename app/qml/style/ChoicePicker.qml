@@ -53,10 +53,15 @@ ComboBox {
     property bool listAbove: false
     popup.y: listAbove ? -box.popup.height - listGap : box.height + listGap
     popup.height: Math.min(box.popup.contentItem.implicitHeight + box.popup.topPadding + box.popup.bottomPadding, box.listRoom)
+    // Placed as it shows, and again as its choices come in and give it its height: the list is
+    // given them only once shown.
     Connections {
         target: box.popup
-        // Once shown: the list is given its choices only then, and measured by them.
         function onVisibleChanged() { if (box.popup.visible) box.placeList() }
+    }
+    Connections {
+        target: box.popup.contentItem
+        function onImplicitHeightChanged() { if (box.popup.visible) box.placeList() }
     }
     function placeList() {
         const window = box.Window.window
