@@ -7,14 +7,19 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include "foundation/files.hpp"
 #include "model/local_state_store.hpp"
+#include "support/accessible_person.hpp"
 #include "support/accessible_reader.hpp"
 #include "support/fake_codex.hpp"
 #include "support/http_stand_in.hpp"
@@ -33,6 +38,36 @@ using testing::TestDesktop;
 namespace fs = std::filesystem;
 
 constexpr const char* knownWindow = "Tarvik GTK test window";
+
+// What a command run on the test's desktop prints.
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// The whole window on the screen, the window manager's frame included: left, top, right,
+// bottom. Empty while the window manager has not framed it yet.
+std::optional<std::array<int, 4>> outerFrame(const std::string& id) {
+    int x = 0, y = 0, width = 0, height = 0;
+    const std::string info = output("xwininfo -id " + id);
+    const size_t at = info.find("Absolute upper-left X:");
+    if (at == std::string::npos ||
+        std::sscanf(info.c_str() + at, "Absolute upper-left X: %d Absolute upper-left Y: %d %*[^W]Width: %d Height: %d", &x, &y,
+                    &width, &height) != 4)
+        return std::nullopt;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::string extents = output("xprop -id " + id + " _NET_FRAME_EXTENTS");
+    const size_t equals = extents.find('=');
+    if (equals == std::string::npos ||
+        std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+        return std::nullopt;
+    return std::array<int, 4>{x - left, y - top, x + width + right, y + height + bottom};
+}
 
 class OnboardingAppTest : public ::testing::Test {
 protected:
@@ -264,6 +299,85 @@ TEST_F(OnboardingAppTest, SetupAskedForAgainComesForwardAtASecondLaunchAndAnswer
     ASSERT_EQ(desktop->run({"xdotool", "key", "ctrl+comma"}), 0);
     EXPECT_TRUE(desktop->waitForWindow("^Tarvik Settings$")) << TestDesktop::readAvailable(app);
 
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// "Open Tarvik" on setup's last page, under a window manager, opens the task window with its chat
+// column wholly on the screen, its frame included: on a screen the window with its column fits,
+// near its edges, and on one narrower than that. Its frame once stood past the right edge.
+TEST_F(OnboardingAppTest, TheTaskWindowAfterSetupOpensWhollyOnTheScreen) {
+    for (const auto& [screen, width, height] :
+         {std::tuple{"1600x1000", 1600, 1000}, std::tuple{"1280x800", 1280, 800}}) {
+        SCOPED_TRACE(screen);
+        // Setup left on its last page, and no frame kept from an earlier run.
+        TarvikState state;
+        state.preferences.screenAwarenessConsented = true;
+        state.preferences.assistantSourceRawValue = "chatgpt";
+        state.preferences.onboardingLastStep = "finish";
+        LocalStateStore(dataFolder / "state.json").save(state);
+        fs::remove(temp / "config" / "Tarvik" / "Tarvik.conf");
+        TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.screen = screen}));
+        ASSERT_TRUE(desktop->startWindowManager());
+        TestDesktop::Program app = launch(*desktop);
+        testing::AccessiblePerson setup(app.processIdentifier);
+        ASSERT_TRUE(eventually([&] { return setup.click("[b]Open Tarvik"); }, 30)) << setup.describe() << TestDesktop::readAvailable(app);
+
+        std::string id;
+        ASSERT_TRUE(eventually([&] {
+            id = output("xdotool search --onlyvisible --name '^Home$' 2>/dev/null | head -1");
+            while (!id.empty() && id.back() == '\n') id.pop_back();
+            return !id.empty();
+        }, 20)) << TestDesktop::readAvailable(app);
+        // Once the column has opened and the window stands still.
+        std::optional<std::array<int, 4>> frame;
+        EXPECT_TRUE(eventually([&] {
+            const auto earlier = outerFrame(id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            frame = outerFrame(id);
+            return frame && frame == earlier && (*frame)[2] - (*frame)[0] > 1100;
+        }, 20)) << output("xwininfo -id " + id);
+        ASSERT_TRUE(frame);
+        EXPECT_GE((*frame)[0], 0) << "left " << (*frame)[0];
+        EXPECT_GE((*frame)[1], 0) << "top " << (*frame)[1];
+        EXPECT_LE((*frame)[2], width) << "the window passes the screen's right edge: " << (*frame)[2];
+        EXPECT_LE((*frame)[3], height) << "the window passes the screen's foot: " << (*frame)[3];
+        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+        EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+    }
+}
+
+// The model pop-up of setup's key page pressed twice at the same spot under a window manager, as
+// a person presses a control again to close what it opened: its list opens, then closes, and the
+// model stays the one it showed. Its list once opened over it and the second press chose another.
+TEST_F(OnboardingAppTest, TheKeyPagesModelPopUpPressedTwiceAtTheSameSpotKeepsItsModel) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(desktop->startWindowManager());
+    TestDesktop::Program app = launch(*desktop);
+    testing::AccessiblePerson setup(app.processIdentifier);
+    ASSERT_TRUE(eventually([&] { return setup.click("[b]Get Started", 1, true); }, 30)) << setup.describe();
+    ASSERT_TRUE(eventually([&] { return setup.click("[b]With an OpenRouter key"); }, 20)) << setup.describe();
+    std::optional<std::pair<int, int>> at;
+    ASSERT_TRUE(eventually([&] {
+        const auto earlier = setup.centre("[b]Model");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        at = setup.centre("[b]Model");
+        return at && at == earlier;
+    }, 20)) << setup.describe();
+    // Without --sync, which waits for a move that never comes when the pointer is there already.
+    const std::vector<std::string> press = {"xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"};
+    // The second model chosen first: a list opened over the box has the first under the pointer.
+    ASSERT_EQ(desktop->run(press), 0);
+    ASSERT_TRUE(eventually([&] { return setup.click("Claude Haiku 5.5", 1, true); }, 10)) << "the list opens: " << setup.describe();
+    ASSERT_TRUE(eventually([&] { return setup.shows("[b]Model: Claude Haiku 5.5"); }, 10)) << setup.describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(desktop->run(press), 0);
+    ASSERT_TRUE(eventually([&] { return setup.shows("GPT-6 Luna"); }, 10)) << "the list opens: " << setup.describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(desktop->run(press), 0);
+    EXPECT_TRUE(eventually([&] { return !setup.shows("GPT-6 Luna"); }, 10)) << "the list stays open: " << setup.describe();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(setup.shows("[b]Model: Claude Haiku 5.5")) << "the second press chose: " << setup.describe();
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
 }

@@ -1,8 +1,10 @@
 #include "row_drag_area.hpp"
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace tarvik {
 
@@ -27,6 +29,19 @@ void RowDragArea::finish() {
     if (!dragging_) return;
     dragging_ = false;
     Q_EMIT activeChanged();
+}
+
+void RowDragArea::hoverAfterDrop(QPointF scene, QPointF global, Qt::KeyboardModifiers modifiers) {
+    // The drag kept the pointer's moves from the window, which still hovers what lay under the
+    // press: once the drop has moved the rows, it is told where the pointer rests, and the row
+    // under it is the hovered one (the one Ctrl+C copies).
+    QPointer<QQuickWindow> window = watched_;
+    if (!window) return;
+    QTimer::singleShot(0, window, [window, scene, global, modifiers] {
+        if (!window) return;
+        QMouseEvent rest(QEvent::MouseMove, scene, scene, global, Qt::NoButton, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(window, &rest);
+    });
 }
 
 bool RowDragArea::eventFilter(QObject* watched, QEvent* event) {
@@ -64,7 +79,10 @@ bool RowDragArea::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() != Qt::LeftButton) return false;
         const bool wasDragging = dragging_;
         finish();
-        if (wasDragging) Q_EMIT ended(mouse->scenePosition());
+        if (wasDragging) {
+            Q_EMIT ended(mouse->scenePosition());
+            hoverAfterDrop(mouse->scenePosition(), mouse->globalPosition(), mouse->modifiers());
+        }
         return wasDragging;
     }
     default: return false;

@@ -39,6 +39,7 @@ protected:
 private:
     void watch(QQuickWindow* window);
     void finish();
+    void hoverAfterDrop(QPointF scene, QPointF global, Qt::KeyboardModifiers modifiers);
     QPointer<QQuickWindow> watched_;
     qreal threshold_ = 10;
     bool tracking_ = false;

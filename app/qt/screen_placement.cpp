@@ -1,6 +1,8 @@
 #include "screen_placement.hpp"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -9,6 +11,43 @@
 #include "presentation/shell/window_placement.hpp"
 
 namespace tarvik {
+namespace {
+
+// The visible areas of the screens, the primary screen's first: a frame on no screen opens there.
+std::vector<ViewRect> visibleAreas() {
+    std::vector<ViewRect> areas;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(viewRect(primary->availableGeometry()));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) areas.push_back(viewRect(screen->availableGeometry()));
+    }
+    return areas;
+}
+
+WindowPlacement::FrameMargins marginsOf(const QWindow& window) {
+    const QMargins margins = window.frameMargins();
+    return {static_cast<double>(margins.left()), static_cast<double>(margins.top()), static_cast<double>(margins.right()),
+            static_cast<double>(margins.bottom())};
+}
+
+// Fits the window once, at its first exposure after it was shown: by then the window manager
+// has framed it, and its frame's margins are known.
+class FramedFit : public QObject {
+public:
+    explicit FramedFit(QWindow& window) : QObject(&window), window_(&window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed()) {
+            keepFrameOnScreen(*window_);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWindow> window_;
+};
+
+}  // namespace
 
 ViewRect viewRect(const QRect& rect) {
     return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
@@ -18,19 +57,14 @@ ViewRect viewRect(const QRect& rect) {
 QRect qRect(const ViewRect& rect) { return QRect(qRound(rect.x), qRound(rect.y), qRound(rect.width), qRound(rect.height)); }
 
 void placeOnScreen(QWindow& window, const QRect& frame) {
-    // The primary screen first: a frame on no screen opens there.
-    std::vector<ViewRect> areas;
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) areas.push_back(viewRect(primary->availableGeometry()));
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen()) areas.push_back(viewRect(screen->availableGeometry()));
-    }
-    if (areas.empty()) {
-        window.setGeometry(frame);
-        return;
-    }
-    const ViewRect wanted = viewRect(frame);
-    const ViewRect placed = WindowPlacement::fitted(wanted, areas[WindowPlacement::screenFor(wanted, areas)]);
-    window.setGeometry(qRect(placed));
+    window.setGeometry(qRect(WindowPlacement::placed(viewRect(frame), marginsOf(window), visibleAreas())));
+    // Not framed yet, the window's frame is not counted: it is, once the window manager has framed it.
+    if (!window.isExposed() && !window.findChild<FramedFit*>(QString(), Qt::FindDirectChildrenOnly)) new FramedFit(window);
+}
+
+void keepFrameOnScreen(QWindow& window) {
+    const QRect placed = qRect(WindowPlacement::placed(viewRect(window.geometry()), marginsOf(window), visibleAreas()));
+    if (placed != window.geometry()) window.setGeometry(placed);
 }
 
 void centreOnScreen(QWindow& window, const QScreen* screen) {

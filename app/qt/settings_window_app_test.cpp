@@ -502,6 +502,91 @@ TEST_F(SettingsWindowAppTest, TheRestoreMenuAtTheWindowsFootOpensClearOfItsButto
     quit(*desktop);
 }
 
+// Every picker and pull-down of the settings window pressed twice at the same spot under a window
+// manager, as a person presses a control again to close what it opened: the first press opens
+// its list or menu, the second closes it and chooses nothing. A list that opened over its box
+// once took that second press as a choice: 30 days of detailed accounts instead of 90, or
+// another model and a model check.
+TEST_F(SettingsWindowAppTest, EveryPickerAndMenuPressedTwiceAtTheSameSpotClosesAndKeepsItsValue) {
+    TARVIK_START_TEST_DESKTOP(desktop, (TestDesktop::Options{.keyring = true}));
+    ASSERT_TRUE(desktop->startWindowManager());
+    // A saved key, so the assistant tab offers its models, with the second of them chosen: a list
+    // opened over the box has the first under the pointer. The service offers only the chosen
+    // one, so a model chosen by the second press would be refused in words.
+    {
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.preferences.openRouterModelRawValue = "haiku";
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+    HttpStandIn service;
+    service.respond("GET", "/api/v1/key", [](const HttpStandIn::Request&) {
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":{"limit":null,"usage":0.5}})"};
+    });
+    service.respond("GET", "/api/v1/models", [](const HttpStandIn::Request&) {
+        return HttpStandIn::Answer{.status = 200, .body = R"({"data":[{"id":"anthropic/claude-haiku-5.5"}]})"};
+    });
+    SecretServiceStore().save("com.vostrand.tarvik.openrouter", OpenRouterKeyStore::account(dataFolder.string()), goodKey);
+    const std::optional<std::string> item =
+        start(*desktop, TARVIK_APP_WITH_LOOPBACK_SERVICES, {{"TARVIK_QA_OPENROUTER_ORIGIN", service.origin()}});
+    ASSERT_TRUE(item) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(openSettings(*desktop, *item)) << TestDesktop::readAvailable(app);
+    testing::AccessiblePerson person(app.processIdentifier);
+    const auto preferences = [&] { return LocalStateStore(dataFolder / "state.json").load().preferences; };
+
+    struct Control {
+        // Pressed in turn to reach the control: its tab, and what opens its sheet.
+        std::vector<std::string> reaching;
+        std::string control;
+        // An entry of its list or menu, shown while it is open.
+        std::string entry;
+        // Holds while nothing was chosen.
+        std::function<bool()> unchanged;
+    };
+    // The pull-downs at the General tab's foot are the same menu as Privacy's; the restore menu
+    // has its own test.
+    const std::vector<Control> controls = {
+        {{"[b]General"}, "[b]Keep detailed accounts for", "30 days", [&] { return preferences().historyRetentionDays == 90; }},
+        {{"[b]Privacy"}, "[b]Pause Screen Reading", "[b]For 1 Hour", [&] { return !preferences().observationPausedUntil.has_value(); }},
+        {{"[b]Privacy"}, "[b]Add app\u2026", "[b]Choose from Applications\u2026", [&] { return preferences().blockedApplications.empty(); }},
+        {{"[b]Assistant"}, "[b]Model", "GPT-6 Luna", [&] { return !person.mentions("no longer offers"); }},
+        {{"[b]Connections"}, "[b]Connect an App", "[b]Other MCP App", [&] { return !person.shows("[b]Done"); }},
+        {{"[b]Connections", "[b]Connect an App", "[b]Other MCP App"}, "[b]App", "LM Studio", [&] { return !person.mentions("LM Studio"); }},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.control);
+        for (const std::string& step : control.reaching) {
+            ASSERT_TRUE(testing::eventually([&] { return person.click(step); }, 20)) << person.describe();
+        }
+        // Where the control rests once its tab has stopped moving, and what it reads.
+        std::optional<std::pair<int, int>> at;
+        ASSERT_TRUE(testing::eventually([&] {
+            const auto earlier = person.centre(control.control);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            at = person.centre(control.control);
+            return at && at == earlier;
+        }, 20)) << person.describe();
+        const auto reads = [&] {
+            for (const std::string& name : person.names())
+                if (name.rfind(control.control, 0) == 0) return name;
+            return std::string();
+        };
+        const std::string before = reads();
+        // Without --sync, which waits for a move that never comes when the pointer is there already.
+        const std::vector<std::string> press = {"xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"};
+        ASSERT_EQ(desktop->run(press), 0);
+        ASSERT_TRUE(testing::eventually([&] { return person.shows(control.entry); }, 10)) << "it opens: " << person.describe();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(desktop->run(press), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_TRUE(testing::eventually([&] { return !person.shows(control.entry); }, 10)) << "it stays open: " << person.describe();
+        // A choice shows a moment after: a sheet, a confirmation, a model check.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(reads(), before);
+        EXPECT_TRUE(control.unchanged()) << "the second press chose: " << person.describe();
+    }
+    quit(*desktop);
+}
+
 #ifdef TARVIK_GTK_TEST_WINDOW
 TEST_F(SettingsWindowAppTest, AnApplicationBlockedInThePrivacyTabIsNoLongerRead) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});

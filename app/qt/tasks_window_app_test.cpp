@@ -852,6 +852,209 @@ TEST_F(TasksWindowOnScreenTest, TooltipsAreDarkInTheDarkWindowWhateverTheDesktop
     }
 }
 
+// Every control of the task window that has a tooltip, in the dark appearance: each tooltip is
+// dark, the "Updates every 10 min" pill's too, also right after its card closes; and the sidebar
+// toggle's tooltip says what a press does now, "Show Sidebar" once the sidebar is hidden.
+TEST_F(TasksWindowOnScreenTest, EveryTooltipOfTheTaskWindowIsDarkInTheDarkAppearance) {
+    fs::create_directories(temp / "config" / "Tarvik");
+    std::ofstream(temp / "config" / "Tarvik" / "Tarvik.conf") << "[General]\nTarvikTasksChatColumnOpen=true\n";
+    {
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        state.tracks.push_back(testing::sampleTrack("Orion launch", {state.pendingThreads[1].id}));
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    testing::AppearancePortal portal(desktop->sessionBusAddress(), 1);
+    ASSERT_TRUE(open(*desktop)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(eventually([&] { return person->shows("[b]Send message") && person->shows("[b]Show Orion launch"); }, 20))
+        << person->describe();
+    const auto rest = [&](const std::string& on) {
+        const std::optional<std::pair<int, int>> at = person->centre(on);
+        return at && desktop->run({"xdotool", "mousemove", "--sync", std::to_string(at->first), std::to_string(at->second)}) == 0;
+    };
+    const std::string row = std::string("[b]") + typedTitle;
+    struct Control {
+        std::string name;
+        std::string says;
+        // Done first: what brings the control out or into the state looked at.
+        std::function<bool()> before;
+    };
+    const Control controls[] = {
+        {"[b]Updates every 10 min", "Tarvik waits to see the whole picture", nullptr},
+        // Its card opened and closed again by the pill itself.
+        {"[b]Updates every 10 min", "Tarvik waits to see the whole picture", [&] {
+             const std::optional<std::pair<int, int>> at = person->centre("[b]Updates every 10 min");
+             if (!at) return false;
+             const std::vector<std::string> press = {"xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"};
+             if (desktop->run(press) != 0 || !eventually([&] { return person->mentions("You get better tasks"); }, 10)) return false;
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+             return desktop->run(press) == 0;
+         }},
+        {"[b]Settings", "Open settings", nullptr},
+        {"[b]Send message", "Send message", nullptr},
+        {"Search", "Search conversation", nullptr},
+        {"[b]Show Orion launch", "Show Orion launch", nullptr},
+        // A row's own buttons show while the pointer is on the row.
+        {"[b]Remove from To-do list", "Remove from To-do list", [&] { return rest(row); }},
+        {"[b]Mark " + std::string(typedTitle) + " done", "Mark done", [&] { return rest(row); }},
+        {"[b]Hide Sidebar", "Hide Sidebar", nullptr},
+        // Pressed, the toggle hides the sidebar and its tooltip says what the next press does.
+        // Pressed as the pointer comes to it, before its tooltip shows, the toggle hides the
+        // sidebar; the tooltip that then shows says what the next press does.
+        {"[b]Show Sidebar", "Show Sidebar", [&] {
+             const std::optional<std::pair<int, int>> at = person->centre("[b]Hide Sidebar");
+             return at &&
+                    desktop->run({"xdotool", "mousemove", "--sync", std::to_string(at->first), std::to_string(at->second), "click", "1"}) == 0 &&
+                    eventually([&] { return person->shows("[b]Show Sidebar"); }, 10);
+         }},
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name + (control.before ? ", after its step" : ""));
+        if (control.before) {
+            ASSERT_TRUE(control.before()) << person->describe();
+        }
+        const std::optional<std::pair<int, int>> tip = tooltipLightness(*desktop, *person, control.name, control.says);
+        ASSERT_TRUE(tip) << "no tooltip saying " << control.says << " showed: " << person->describe();
+        EXPECT_LT(tip->first, 90) << "the tooltip's ground is light";
+        EXPECT_GT(tip->second, 150) << "its text does not read on it";
+    }
+    quit(*desktop);
+}
+
+// The task window with a To-do list of five rows and two more rows in Recents, under a window
+// manager, for what the copy key copies: the row under the pointer.
+class TasksWindowCopyTest : public TasksWindowOnScreenTest {
+protected:
+    static inline const std::vector<std::string> todo = {"Alder fence repair", "Birch table order", "Cedar roof quote",
+                                                         "Damson jam labels", "Elm tree survey"};
+    static inline const std::vector<std::string> recents = {"Fig harvest plan", "Gorse clearing walk"};
+
+    void SetUp() override {
+        TasksWindowOnScreenTest::SetUp();
+        TarvikState state = LocalStateStore(dataFolder / "state.json").load();
+        const Date now{static_cast<double>(std::time(nullptr))};
+        state.pendingThreads.clear();
+        state.todoEntries.clear();
+        // The first is the oldest; Recents lists the newest first.
+        double age = 3600;
+        for (const std::vector<std::string>* titles : {&todo, &recents}) {
+            for (const std::string& title : *titles) {
+                state.pendingThreads.push_back(testing::sampleTypedTask(title, Date{now.secondsSince1970 - (age -= 60)}));
+                if (titles == &todo) state.todoEntries.push_back({.threadID = state.pendingThreads.back().id, .addedAt = now});
+            }
+        }
+        LocalStateStore(dataFolder / "state.json").save(state);
+    }
+
+    bool openList(TestDesktop& desktop) {
+        if (!desktop.startWindowManager()) return false;
+        window = launchToWindow(desktop, {TARVIK_APP_PROGRAM});
+        if (window.empty() || !desktop.waitForAccessibleApplication(app.processIdentifier)) return false;
+        person.emplace(app.processIdentifier);
+        return eventually([&] { return person->shows("[b]" + todo.back()) && person->shows("[b]" + recents.back()); }, 20);
+    }
+
+    bool activateWindow(TestDesktop& desktop) { return desktop.run({"xdotool", "windowactivate", "--sync", window}) == 0; }
+
+    // The row whose head holds the pointer, once the rows stand still; "" over none.
+    std::string rowUnderThePointer() {
+        int x = -1, y = -1;
+        std::sscanf(output("xdotool getmouselocation --shell").c_str(), "X=%d Y=%d", &x, &y);
+        std::string found;
+        std::vector<std::array<int, 4>> earlier;
+        eventually([&] {
+            std::vector<std::array<int, 4>> boxes;
+            found.clear();
+            for (const std::vector<std::string>* titles : {&todo, &recents}) {
+                for (const std::string& title : *titles) {
+                    const std::optional<std::array<int, 4>> box = person->extents("[b]" + title);
+                    boxes.push_back(box.value_or(std::array<int, 4>{}));
+                    if (box && x >= (*box)[0] && x < (*box)[0] + (*box)[2] && y >= (*box)[1] && y < (*box)[1] + (*box)[3]) found = title;
+                }
+            }
+            const bool still = boxes == earlier;
+            earlier = boxes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return still;
+        }, 10);
+        return found;
+    }
+
+    // Ctrl+C, then what the clipboard holds.
+    std::string copied(TestDesktop& desktop) {
+        // The clipboard first holds a text of no row's.
+        ::system("printf 'nothing copied' | xclip -selection clipboard >/dev/null 2>&1 &");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        desktop.run({"xdotool", "key", "--clearmodifiers", "ctrl+c"});
+        std::string pasted;
+        eventually([&] { return (pasted = output("xclip -o -selection clipboard 2>/dev/null")).find("nothing copied") == std::string::npos; }, 5);
+        return pasted;
+    }
+};
+
+// A To-do row dragged down the list and dropped, and a row marked done then put back with Undo:
+// each time the pointer rests where the person left it, and Ctrl+C copies the row under it, not
+// the row that slid into the place the drag started from, nor nothing.
+TEST_F(TasksWindowCopyTest, AfterADropAndAfterUndoCtrlCCopiesTheRowUnderThePointer) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openList(*desktop)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(activateWindow(*desktop));
+
+    ASSERT_TRUE(person->drag("[b]" + todo[0], "[b]" + todo[3], 1)) << person->describe();
+    std::string under = rowUnderThePointer();
+    ASSERT_NE(under, "") << "the pointer rests on a row after the drop: " << person->describe();
+    std::string pasted = copied(*desktop);
+    EXPECT_NE(pasted.find(under), std::string::npos) << "after the drop, with the pointer on " << under << ", Ctrl+C copied: " << pasted;
+
+    // A row marked done from its own button closes in place; Undo brings it back under the pointer.
+    const std::string closed = todo[2];
+    const std::optional<std::pair<int, int>> row = person->centre("[b]" + closed);
+    ASSERT_TRUE(row) << person->describe();
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(row->first), std::to_string(row->second)}), 0);
+    ASSERT_TRUE(eventually([&] { return person->click("[b]Mark " + closed + " done"); }, 10)) << person->describe();
+    ASSERT_TRUE(eventually([&] { return person->click("[b]Undo"); }, 10)) << person->describe();
+    ASSERT_TRUE(eventually([&] { return person->shows("[b]" + closed) && !person->shows("[b]Undo"); }, 10)) << person->describe();
+    under = rowUnderThePointer();
+    ASSERT_NE(under, "") << "the pointer rests on a row after Undo: " << person->describe();
+    pasted = copied(*desktop);
+    EXPECT_NE(pasted.find(under), std::string::npos) << "after Undo, with the pointer on " << under << ", Ctrl+C copied: " << pasted;
+    quit(*desktop);
+}
+
+// With the add field still holding the keys and no text selected (after Return, after a click
+// into it, after Escape), Ctrl+C over a row copies that row: the window answers the key before
+// the field, which has nothing of its own to copy.
+TEST_F(TasksWindowCopyTest, CtrlCWithTheAddFieldFocusedAndNothingSelectedCopiesTheHoveredRow) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openList(*desktop)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(activateWindow(*desktop));
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+        std::string row;
+    };
+    const auto clickInto = [&] { person->click("Add a task"); };
+    const Case cases[] = {
+        {"after Return", [&] { desktop->run({"xdotool", "type", "--delay", "20", "Hazel hedge"}), desktop->run({"xdotool", "key", "Return"}); }, todo[1]},
+        {"after a click into it", clickInto, recents[0]},
+        {"after Escape", [&] { desktop->run({"xdotool", "type", "--delay", "20", "Ivy"}), desktop->run({"xdotool", "key", "Escape"}); }, todo[4]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(desktop->run({"xdotool", "key", "--clearmodifiers", "ctrl+n"}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        c.leave();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::optional<std::pair<int, int>> at = person->centre("[b]" + c.row);
+        ASSERT_TRUE(at) << person->describe();
+        ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(at->first), std::to_string(at->second)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string pasted = copied(*desktop);
+        EXPECT_NE(pasted.find(c.row), std::string::npos) << "with the pointer on " << c.row << ", Ctrl+C copied: " << pasted;
+    }
+    quit(*desktop);
+}
+
 // The task window in a person's hands, under a window manager, on a state that has grown: four
 // tracks of 15 open rows and 2 done ones, 300 rows in no track (in motion, waiting on someone,
 // kept for later) and 200 closed over the last two days. Each step is one thing a person does;

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
@@ -15,6 +19,8 @@
 #include <cstring>
 
 #include "foundation/log.hpp"
+#include "keyboard_locks.hpp"
+#include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
 #include "settings_window_model.hpp"
 #include "views_engine.hpp"
@@ -113,9 +119,12 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     connect(window_, &QWindow::visibleChanged, this, &TasksWindowController::updateChatVisibility);
     connect(window_, &QWindow::windowStateChanged, this, &TasksWindowController::updateChatVisibility);
     window_->installEventFilter(this);
+    // Ctrl+C reaches the text control with the focus before the window: it is looked at on its way.
+    qApp->installEventFilter(this);
 }
 
 TasksWindowController::~TasksWindowController() {
+    qApp->removeEventFilter(this);
     columnAnimation_.stop();
     model_.model().changed().disconnect(moodSubscription_);
     // The views go before the list they show.
@@ -158,6 +167,14 @@ void TasksWindowController::replaceTasks(const TasksSelection& selection, std::o
     });
     // A refused sidebar rename sounds the desktop's alert.
     connect(tasks_, &TasksViewAdapter::alert, this, [] { QApplication::beep(); });
+    for (PageLinesModel* lines : {tasks_->pageLines(), tasks_->todoLines(), tasks_->recentLines(), tasks_->recentlyClosedLines()}) {
+        const auto changed = [this] { hoverAfterNextFrame(); };
+        connect(lines, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(lines, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(lines, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(lines, &QAbstractItemModel::dataChanged, this, changed);
+        connect(lines, &QAbstractItemModel::modelReset, this, changed);
+    }
     Q_EMIT tasksChanged();
     if (previous) previous->deleteLater();
 }
@@ -264,6 +281,9 @@ void TasksWindowController::setChatColumnOpen(bool open) {
 void TasksWindowController::finishColumnChange(const QRect& target) {
     if (!window_) return;
     if (window_->geometry() != target) window_->setGeometry(target);
+    // A window whose column opened as it was shown had no frame yet when the target was worked
+    // out: the frame the window manager has added since stays on the screen too.
+    keepFrameOnScreen(*window_);
     animatingColumn_ = false;
     Q_EMIT animatingColumnChanged();
     applyMinimumSize();
@@ -292,8 +312,46 @@ void TasksWindowController::openSettings() {
 }
 
 bool TasksWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && copiesHoveredRow(watched, *static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (watched == window_ && event->type() == QEvent::Close) windowClosing();
     return QObject::eventFilter(watched, event);
+}
+
+void TasksWindowController::hoverAfterNextFrame() {
+    if (!window_ || hoverQueued_) return;
+    hoverQueued_ = true;
+    // Once the rows are drawn where the change put them.
+    connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+        hoverQueued_ = false;
+        if (!window_ || !window_->isExposed() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        const QPoint global = QCursor::pos();
+        if (QGuiApplication::topLevelAt(global) != window_) return;
+        // A row that came in under a pointer at rest (put back by Undo, moved by a drop) is the
+        // hovered one, which Ctrl+C copies: the window is told where the pointer rests, as a move
+        // would tell it.
+        const QPointF local = window_->mapFromGlobal(QPointF(global));
+        QMouseEvent rest(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
+                         QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window_, &rest);
+    }, Qt::SingleShotConnection);
+    window_->update();
+}
+
+bool TasksWindowController::copiesHoveredRow(QObject* focused, const QKeyEvent& key) {
+    // Only a text control of this window: it takes Ctrl+C for itself even with nothing selected,
+    // before the window's own shortcut could copy the row; other controls leave it to that.
+    auto* item = qobject_cast<QQuickItem*>(focused);
+    if (!window_ || !tasks_ || !item || item->window() != window_ || !key.matches(QKeySequence::Copy)) return false;
+    const QVariant selected = item->property("selectedText");
+    if (!selected.isValid()) return false;
+    const std::optional<Uuid> hovered = Uuid::parse(tasks_->hoveredRowId().toStdString());
+    if (TasksCopy::route(hovered, !selected.toString().isEmpty()) != TasksCopy::Route::row) return false;
+    // With Caps Lock on the key goes its standard way, as the window's shortcut leaves it.
+    if (KeyboardLocks::instance() && KeyboardLocks::instance()->capsLockOn()) return false;
+    return tasks_->copyHoveredRow();
 }
 
 void TasksWindowController::windowClosing() {

@@ -6,6 +6,7 @@
 // title with the page the list shows, and brings the window forward on request. The shell
 // makes one when the window is first needed and drops it when `onClose` runs. Main thread only.
 
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -106,6 +107,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Copies the hovered row for Ctrl+C pressed in a text control of this window with no text
+    // selected; false (nothing done) otherwise.
+    bool copiesHoveredRow(QObject* focused, const QKeyEvent& key);
+    // After the next frame, tells the window where the pointer rests, so the row now under it is
+    // the hovered one; once however often it is asked before that frame.
+    void hoverAfterNextFrame();
     void replaceTasks(const TasksSelection& selection, std::optional<Uuid> expandedThreadID);
     void restoreFrame();
     void saveFrame();
@@ -128,6 +135,7 @@ private:
     qreal columnWidth_ = 340;
     bool animatingColumn_ = false;
     bool closed_ = false;
+    bool hoverQueued_ = false;
     // The list shown; the one it replaces goes once the views have let go of it.
     TasksViewAdapter* tasks_ = nullptr;
     QPointer<QQuickWindow> window_;

@@ -42,4 +42,14 @@ ViewRect fitted(const ViewRect& frame, const ViewRect& visible) {
     return placed;
 }
 
+ViewRect placed(const ViewRect& content, const FrameMargins& margins, const std::vector<ViewRect>& screens) {
+    if (screens.empty()) return content;
+    const ViewRect whole{content.x - margins.left, content.y - margins.top, content.width + margins.left + margins.right,
+                         content.height + margins.top + margins.bottom};
+    const ViewRect fittedWhole = fitted(whole, screens[screenFor(whole, screens)]);
+    return {fittedWhole.x + margins.left, fittedWhole.y + margins.top,
+            std::max(0.0, fittedWhole.width - margins.left - margins.right),
+            std::max(0.0, fittedWhole.height - margins.top - margins.bottom)};
+}
+
 }  // namespace tarvik::WindowPlacement

@@ -19,4 +19,19 @@ size_t screenFor(const ViewRect& frame, const std::vector<ViewRect>& screens);
 // wholly inside. A frame already inside comes back unchanged.
 ViewRect fitted(const ViewRect& frame, const ViewRect& visible);
 
+// What the window manager's frame (title bar and borders) adds on each side of a window's
+// content; all zero before the window is framed.
+struct FrameMargins {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    bool operator==(const FrameMargins&) const = default;
+};
+
+// The content frame `content` placed so that the whole window, its frame's margins included,
+// lies on the screen that whole opens on (see screenFor), fitted as fitted() does. Answers the
+// content frame; `content` unchanged for an empty list of screens.
+ViewRect placed(const ViewRect& content, const FrameMargins& margins, const std::vector<ViewRect>& screens);
+
 }  // namespace tarvik::WindowPlacement

@@ -149,6 +149,22 @@ QtObject {
             }
         },
         Sample {
+            id: retentionOpen
+            name: "retention-open"
+            width: 620
+            minimumHeight: 700
+            // The retention list open as by a press on its box: under the box, clear of it.
+            view: Component {
+                Tab {
+                    GeneralTab {
+                        id: retentionTab
+                        settings: SampleSettings {}
+                        Timer { interval: 0; running: true; onTriggered: retentionOpen.named(retentionTab, "retention").popup.open() }
+                    }
+                }
+            }
+        },
+        Sample {
             name: "restore-staged"
             width: 620
             view: Component { Window { settings: SampleSettings { selectedRestoreBackup: "/home/ada/old.tarvikbackup" } } }

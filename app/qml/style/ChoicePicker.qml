@@ -5,8 +5,16 @@ import Tarvik
 // A combo box whose list builds its choices only while it is open. Left in a closed list, the
 // choices outlive the box's own model when the page holding it goes, and with a screen reader
 // listening the toolkit then reads the half-destroyed box and crashes.
+//
+// Its list opens under the box where it fits, else over it, never on it: a list that covered the
+// box (the style's own place) took the box's second press, meant to close it, as a choice.
 ComboBox {
     id: box
+    // Between the box and its list, and the least between the list and the window's edges.
+    property real listGap: 4
+    property real listEdge: 8
+    // The room on the side the list opens to; where neither side has it all, the list scrolls.
+    property real listRoom: Infinity
     // Drawn from the shared style, light and dark, wherever the box sits: a sheet over the
     // window's overlay takes no colours from the view under it.
     palette.button: Style.pick("#ffffff", "#4a4a4a")
@@ -32,12 +40,39 @@ ComboBox {
         border.width: 1
         border.color: box.visualFocus ? Style.accentSolid : Style.alpha(Style.primaryText, 0.18)
     }
+    // The list opens over the window's overlay, away from the box: it takes the box's colours.
+    popup.palette: box.palette
     popup.background: Rectangle {
         objectName: "pickerList"
         radius: 6
         color: box.palette.window
         border.width: 1
         border.color: Style.alpha(Style.primaryText, 0.18)
+    }
+    // Decided as the list opens: whether it goes over the box, for want of room under it.
+    property bool listAbove: false
+    popup.y: listAbove ? -box.popup.height - listGap : box.height + listGap
+    popup.height: Math.min(box.popup.contentItem.implicitHeight + box.popup.topPadding + box.popup.bottomPadding, box.listRoom)
+    // Placed as it shows, and again as its choices come in and give it its height: the list is
+    // given them only once shown.
+    Connections {
+        target: box.popup
+        function onVisibleChanged() { if (box.popup.visible) box.placeList() }
+    }
+    Connections {
+        target: box.popup.contentItem
+        function onImplicitHeightChanged() { if (box.popup.visible) box.placeList() }
+    }
+    function placeList() {
+        const window = box.Window.window
+        if (!window) return
+        if (popup.contentItem.forceLayout) popup.contentItem.forceLayout()
+        const top = box.mapToItem(null, 0, 0)
+        const below = window.height - (top.y + box.height + listGap) - listEdge
+        const above = top.y - listGap - listEdge
+        const wanted = popup.contentItem.implicitHeight + popup.topPadding + popup.bottomPadding
+        listAbove = !(wanted <= below || below >= above)
+        listRoom = Math.max(0, listAbove ? above : below)
     }
     popup.contentItem: ListView {
         clip: true

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import QtQuick.Controls
 import Tarvik
 
 // The shared look of every window: the accent and warning colours in their light and dark forms,
@@ -70,6 +71,21 @@ QtObject {
         }
     }
     readonly property Palette controls: paletteSource.palette
+    // The one tooltip every window's controls share takes the appearance's colours itself: left
+    // to inherit them, it took the light palette of the toolkit over a control of no palette's
+    // making, such as the tool bar's pill.
+    Component.onCompleted: {
+        const tip = paletteSource.ToolTip.toolTip
+        tip.palette.toolTipBase = Qt.binding(() => style.textBackground)
+        tip.palette.toolTipText = Qt.binding(() => style.primaryText)
+        tip.palette.shadow = Qt.binding(() => style.pick("#909090", "#000000"))
+        // A tooltip on its way takes its control's text as it shows: a text changed during the
+        // wait (a press that hides the sidebar) would otherwise show the one from before.
+        tip.aboutToShow.connect(() => {
+            const control = tip.parent
+            if (control && control.ToolTip.text !== "") tip.text = control.ToolTip.text
+        })
+    }
     // The colours of a window whose content sets its own: what opens over the window itself, its
     // in-window choosers among them, is drawn with these.
     readonly property Palette choosers: choosersSource.palette

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tarvik
 
 // One line of a task page, drawn by its kind: a section title, an open row, a row closed in its
@@ -216,12 +217,16 @@ Item {
         anchors.fill: parent
         enabled: line.draggable && line.kind === "row" && line.tasks !== null && !(line.row && line.row.isEditing)
         property rect source
-        onStarted: frame => { source = frame; line.dragStarted() }
+        onStarted: frame => { source = frame; hideTooltip(); line.dragStarted() }
         onMoved: (location, translation) => {
+            hideTooltip()
             line.dragMoved()
             line.tasks.updateTodoDrag(line.rowId, source, location, translation)
         }
         onEnded: location => line.tasks.finishTodoDrag(line.rowId, location)
+        // The drag holds the pointer, so the control it was pressed on stays hovered: its
+        // tooltip, up or on its way, would stand over the lifted row.
+        function hideTooltip() { drag.ToolTip.toolTip.close() }
     }
     // The home page reports the list's frames before each move is placed.
     signal dragStarted()

@@ -106,6 +106,25 @@ QtObject {
             }
         },
         Sample {
+            name: "tooltip-updates-pill"
+            width: 996
+            view: Component {
+                Window {
+                    id: pillTipShown
+                    // The pill's tooltip, as the pointer resting on it shows it.
+                    Timer {
+                        running: true
+                        interval: 50
+                        onTriggered: {
+                            const pill = samples.find(pillTipShown, "updatesCadence")
+                            pill.ToolTip.delay = 0
+                            pill.ToolTip.show(pill.ToolTip.text)
+                        }
+                    }
+                }
+            }
+        },
+        Sample {
             name: "name-editor"
             width: 996
             view: Component { Window { Component.onCompleted: controller.tasks.renaming = "area:a1" } }
