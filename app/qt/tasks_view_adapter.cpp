@@ -224,6 +224,8 @@ void TasksViewAdapter::publish() {
     for (size_t index = 0; index < shown.todoEntries.size(); ++index) {
         todoPositions.try_emplace(shown.todoEntries[index].threadID, static_cast<int>(index));
     }
+    // Read once for the page: each row's inputs and menu ask it rather than search the list.
+    const TodoMembership listed = view_.todoMembership();
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix, bool todo) {
         for (const RowEntry& entry : entries) {
@@ -232,7 +234,7 @@ void TasksViewAdapter::publish() {
                 continue;
             }
             const TaskPair& pair = *entry.item();
-            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
+            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
             inputs.showsTrack = showsTrack;
             int todoPosition = -1;
             if (todo) {
@@ -240,7 +242,7 @@ void TasksViewAdapter::publish() {
                 todoPosition = found == todoPositions.end() ? 0 : found->second;
             }
             addLine(lines, keys,
-                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track), todoPosition,
+                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed), todoPosition,
                             prefix + pair.thread->id.text()));
         }
     };
