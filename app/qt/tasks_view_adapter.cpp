@@ -397,8 +397,15 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
                *a.thread == *b.thread;
     };
-    if (auto built = builtRows_.extract(lineKey); !built.empty() && built.mapped().todoPosition == todoPosition &&
-                                                   built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+    if (auto built = builtRows_.extract(lineKey);
+        !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+        // A row whose place on the To-do list moved (a row put on above it) keeps its values.
+        if (built.mapped().todoPosition != todoPosition) {
+            PageLine moved = *built.mapped().line;
+            moved.todoPosition = todoPosition;
+            built.mapped().line = std::make_shared<const PageLine>(std::move(moved));
+            built.mapped().todoPosition = todoPosition;
+        }
         std::shared_ptr<const PageLine> line = built.mapped().line;
         buildingRows_.insert(std::move(built));
         return line;
