@@ -3,6 +3,7 @@
 // The large state the state-file and view-model benchmarks share: 3.7 MB on disk.
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "model/tarvik_state.hpp"
@@ -70,6 +71,33 @@ inline TarvikState largeState(uint32_t rows = 2000) {
                                        .taskTitle = "Follow up on the quarterly planning thread",
                                        .undo = AgentActivityUndo{AgentActivityUndo::PutBack{largeStateID(1, a * 2)}}});
     }
+    return state;
+}
+
+// The large state as a set-up application holds it today: its times moved so the newest row was
+// seen two days ago (the upkeep keeps every row), with the first `todoRows` open rows (at most
+// 1,000) on the To-do list instead of 100.
+inline TarvikState recentLargeState(uint32_t todoRows) {
+    TarvikState state = largeState();
+    const double shift = static_cast<double>(std::time(nullptr)) - 2 * 86400 - 1'700'000'000;
+    for (PendingThread& row : state.pendingThreads) {
+        row.detectedAt = row.detectedAt.addingSeconds(shift);
+        row.checkBackAt = row.checkBackAt.addingSeconds(shift);
+        row.lastObservedAt = row.lastObservedAt.addingSeconds(shift);
+    }
+    for (Track& track : state.tracks) {
+        track.createdAt = track.createdAt.addingSeconds(shift);
+        track.updatedAt = track.updatedAt.addingSeconds(shift);
+    }
+    state.todoEntries.clear();
+    const Date added = Date{1'700'000'000}.addingSeconds(shift);
+    for (uint32_t e = 0; e < std::min<uint32_t>(todoRows, 1000); ++e) {
+        state.todoEntries.push_back({.threadID = largeStateID(1, e * 2), .addedAt = added});
+    }
+    for (auto& activity : state.agentActivity) activity.at = activity.at.addingSeconds(shift);
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    state.preferences.onboardingCompletedVersion = 4;
     return state;
 }
 

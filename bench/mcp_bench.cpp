@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "agent_protocol/agent_app_launch.hpp"
@@ -29,6 +30,7 @@
 #include "bench_desktop.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
+#include "large_state.hpp"
 #include "model/local_state_store.hpp"
 #include "support/mcp_client.hpp"
 #include "support/queue_executor.hpp"
@@ -244,6 +246,182 @@ void BM_ReadStormOnTheRunningApplication(benchmark::State& state) {
     desktop->waitForExit(app, 30);
 }
 BENCHMARK(BM_ReadStormOnTheRunningApplication)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The processor time the process's main thread has had so far, in seconds, from the scheduler's
+// own count.
+double mainThreadSeconds(pid_t process) {
+    std::ifstream in("/proc/" + std::to_string(process) + "/task/" + std::to_string(process) + "/schedstat");
+    double nanoseconds = 0;
+    in >> nanoseconds;
+    return nanoseconds / 1e9;
+}
+
+// Thirty seconds, or TARVIK_BENCH_LARGE_STORM_SECONDS.
+int largeStormSecondsSetting() {
+    if (const char* setting = std::getenv("TARVIK_BENCH_LARGE_STORM_SECONDS")) return std::max(5, std::atoi(setting));
+    return 30;
+}
+
+nlohmann::json toolCall(int id, const std::string& tool, nlohmann::json arguments = nlohmann::json::object()) {
+    return {{"jsonrpc", "2.0"},
+            {"id", id},
+            {"method", "tools/call"},
+            {"params", {{"name", tool}, {"arguments", std::move(arguments)}}}};
+}
+
+bool answeredWithoutError(const nlohmann::json& response) {
+    const nlohmann::json& result = response.value("result", nlohmann::json());
+    return result.is_object() && result.value("isError", true) == false;
+}
+
+// An agent's calls, one after another: a read (list_todo and list_tasks by turns) or a change (a
+// row of its own put on the To-do list and taken off again by turns).
+struct AgentCalls {
+    testing::McpClient client;
+    Uuid row;
+    int id = 2;
+    bool listed = false;
+
+    AgentCalls(const std::filesystem::path& helper, const Environment& environment, Uuid ownRow)
+        : client(helper, environment), row(ownRow) {
+        client.request(1, "initialize", {{"protocolVersion", "2025-06-18"}});
+    }
+    bool read() {
+        ++id;
+        client.send(toolCall(id, id % 2 ? "list_todo" : "list_tasks"));
+        return answeredWithoutError(client.next());
+    }
+    bool change() {
+        ++id;
+        client.send(toolCall(id, listed ? "remove_from_todo" : "add_to_todo", {{"id", row.text()}}));
+        listed = !listed;
+        return answeredWithoutError(client.next());
+    }
+};
+
+// The task window open on the large state, 500 of its 1,000 open rows on the To-do list, and
+// agents calling the application through tarvik-mcp: one agent's reads one after another, then its
+// changes, each as the main thread's processor time per call (goals: a read at most 2 ms, a
+// change 5 ms); then eight agents, four reading and four changing, as fast as they are answered
+// for 30 s (TARVIK_BENCH_LARGE_STORM_SECONDS): the calls answered a second and the main thread's
+// time per call. TARVIK_BENCH_APP_PROGRAM measures another build's `tarvik`. Run from the checkout:
+//   build/bench/mcp_bench --benchmark_filter=LargeState
+void BM_AgentCallsOnTheLargeStateWithTheWindowOpen(benchmark::State& state) {
+    constexpr int sequentialCalls = 200;
+    const int seconds = largeStormSecondsSetting();
+    testing::TempDataFolder temp;
+    const std::filesystem::path data = temp / "Tarvik";
+    std::filesystem::create_directories(data);
+    TarvikState saved = recentLargeState(500);
+    const std::optional<AgentCaller::App> agent = AgentCaller::app(::getpid(), ProcfsProcessTable());
+    if (!agent) return state.SkipWithError("this process cannot be identified as an agent application");
+    saved.preferences.agentConnections = std::vector<AgentConnection>{{.identity = agent->identity,
+                                                                       .displayName = "Bench agent",
+                                                                       .canChangeTasks = true,
+                                                                       .noAccess = false,
+                                                                       .addedAt = Date{1'700'000'000}}};
+    LocalStateStore(data / "state.json").save(saved);
+
+    const std::unique_ptr<testing::TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const std::unique_ptr<testing::TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    const char* other = std::getenv("TARVIK_BENCH_APP_PROGRAM");
+    const std::filesystem::path program = other ? other : TARVIK_APP_PROGRAM;
+    const std::map<std::string, std::string> appEnvironment{{"TARVIK_DATA_DIRECTORY", data.string()},
+                                                            {"QT_QPA_PLATFORM", "xcb"},
+                                                            {"TARVIK_CODEX_PATH", "/nonexistent"},
+                                                            {"HOME", (temp / "home").string()},
+                                                            {"XDG_CONFIG_HOME", (temp / "config").string()}};
+    const testing::TestDesktop::Program app = desktop->launchWithErrors({program.string(), "--autostart"}, appEnvironment);
+    if (!tray->waitForItem()) return state.SkipWithError("the application showed no tray item");
+    // A second launch brings the first one's task window up.
+    const testing::TestDesktop::Program second = desktop->launchWithErrors({program.string()}, appEnvironment);
+    if (desktop->waitForExit(second, 20) != 0 || !desktop->waitForWindow("^Home$")) {
+        return state.SkipWithError("the task window did not open");
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const std::filesystem::path helper = program.parent_path() / std::string(AgentAppLaunch::helperName);
+    const Environment environment{{"HOME", (temp / "agent-home").string()},
+                                  {"TARVIK_DATA_DIRECTORY", data.string()},
+                                  {"XDG_DATA_DIRS", (temp / "nothing").string()},
+                                  {"PATH", "/usr/bin:/bin"}};
+    const pid_t process = app.processIdentifier;
+    // Open rows off the To-do list, one for each agent that changes.
+    const auto ownRow = [](uint32_t agent) { return largeStateID(1, 1000 + agent * 2); };
+
+    for (auto _ : state) {
+        SystemMonotonicClock clock;
+        AgentCalls one(helper, environment, ownRow(0));
+        // The caller's first call notes it; what follows is the steady cost.
+        if (!one.read()) return state.SkipWithError("a read was refused");
+        // Each kind of call in a run of its own, after the deferred saves of the one before.
+        const auto timed = [&](bool (AgentCalls::*call)(), double& mainMs, double& wallMs) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const double mainBefore = mainThreadSeconds(process);
+            const double start = clock.seconds();
+            for (int n = 0; n < sequentialCalls; ++n) {
+                if (!(one.*call)()) return false;
+            }
+            wallMs = (clock.seconds() - start) * 1000 / sequentialCalls;
+            // The reads' bookkeeping is saved a moment later: wait for it, and count it.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            mainMs = (mainThreadSeconds(process) - mainBefore) * 1000 / sequentialCalls;
+            return true;
+        };
+        double readMain = 0, readWall = 0, changeMain = 0, changeWall = 0;
+        if (!timed(&AgentCalls::read, readMain, readWall)) return state.SkipWithError("a read failed");
+        if (!timed(&AgentCalls::change, changeMain, changeWall)) return state.SkipWithError("a change failed");
+        std::fprintf(stderr, "one agent: a read %.2f ms of main thread (%.2f ms answered), a change %.2f ms (%.2f ms) (load average %.1f)\n",
+                     readMain, readWall, changeMain, changeWall, loadAverage());
+        state.counters["read_main_ms"] = readMain;
+        state.counters["read_wall_ms"] = readWall;
+        state.counters["change_main_ms"] = changeMain;
+        state.counters["change_wall_ms"] = changeWall;
+
+        std::atomic<int64_t> reads{0};
+        std::atomic<int64_t> changes{0};
+        std::atomic<int64_t> failed{0};
+        const double mainBefore = mainThreadSeconds(process);
+        const double start = clock.seconds();
+        {
+            std::vector<std::jthread> agents;
+            for (uint32_t index = 0; index < 8; ++index) {
+                agents.emplace_back([&, index](std::stop_token stop) {
+                    AgentCalls calls(helper, environment, ownRow(index + 1));
+                    const bool changing = index % 2 == 1;
+                    while (!stop.stop_requested()) {
+                        if (changing ? calls.change() : calls.read()) {
+                            (changing ? changes : reads) += 1;
+                        } else {
+                            failed += 1;
+                        }
+                    }
+                });
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            for (std::jthread& each : agents) each.request_stop();
+        }
+        const double elapsed = clock.seconds() - start;
+        const double mainSeconds = mainThreadSeconds(process) - mainBefore;
+        const int64_t calls = reads.load() + changes.load();
+        std::fprintf(stderr,
+                     "eight agents, four reading and four changing, %.0f s: %.1f calls a second (%.1f reads, %.1f changes), %lld "
+                     "failed; main thread %.0f %%, %.2f ms a call (load average %.1f)\n",
+                     elapsed, static_cast<double>(calls) / elapsed, static_cast<double>(reads.load()) / elapsed,
+                     static_cast<double>(changes.load()) / elapsed, static_cast<long long>(failed.load()), mainSeconds / elapsed * 100,
+                     calls ? mainSeconds * 1000 / static_cast<double>(calls) : 0.0, loadAverage());
+        state.counters["storm_calls_per_s"] = static_cast<double>(calls) / elapsed;
+        state.counters["storm_reads_per_s"] = static_cast<double>(reads.load()) / elapsed;
+        state.counters["storm_changes_per_s"] = static_cast<double>(changes.load()) / elapsed;
+        state.counters["storm_failed_calls"] = static_cast<double>(failed.load());
+        state.counters["storm_main_ms_per_call"] = calls ? mainSeconds * 1000 / static_cast<double>(calls) : 0;
+        state.counters["anonymous_MB"] = statusMegabytes(process, "RssAnon");
+        state.SetIterationTime(elapsed);
+    }
+    ::kill(process, SIGTERM);
+    desktop->waitForExit(app, 30);
+}
+BENCHMARK(BM_AgentCallsOnTheLargeStateWithTheWindowOpen)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 #endif
 

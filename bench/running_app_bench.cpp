@@ -1320,5 +1320,41 @@ BENCHMARK(RunningApplicationLargeWindow)->Iterations(1)->UseManualTime()->Unit(b
 
 BENCHMARK(RunningApplication)->ArgName("rows")->Arg(30)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// The task window open on the large state with none or 500 of its 1,000 open rows on the To-do
+// list (the window shows the list beside Recents): anonymous memory before the window, with it
+// open and what it adds. Goals: a To-do row costs what any other row costs, so the two cases
+// differ little, and at most 40 MB anonymous with the window open on 500. Run from the checkout:
+//   build/bench/running_app_bench --benchmark_filter=TodoListOpen
+void RunningApplicationTodoListOpen(benchmark::State& state) {
+    const auto todoRows = static_cast<uint32_t>(state.range(0));
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, recentLargeState(todoRows));
+    std::optional<BenchDesktop> started = startBehindWindow(state, environment);
+    if (!started) return;
+    const pid_t process = started->app.processIdentifier;
+    for (auto _ : state) {
+        // Start-up, the first poll and the first backup are over before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        const Memory before = memoryOf(process);
+        report(state, "idle", before);
+        const TestDesktop::Program second = started->desktop->launchWithErrors({applicationProgram()}, environment);
+        if (started->desktop->waitForExit(second, 20) != 0 || !started->desktop->waitForWindow("^Home$")) {
+            state.SkipWithError("the task window did not open on a second launch");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const Memory open = memoryOf(process);
+        report(state, "open", open);
+        state.counters["window_anon_MB"] = open.anonymous - before.anonymous;
+        std::fprintf(stderr, "%u To-do rows of 1,000 open rows: anonymous %.1f MB with the window open, %+.1f MB over idle (load average %.1f)\n",
+                     todoRows, open.anonymous, open.anonymous - before.anonymous, loadAverage());
+        state.SetIterationTime(1);
+    }
+    ::kill(process, SIGTERM);
+    started->desktop->waitForExit(started->app, 10);
+}
+
+BENCHMARK(RunningApplicationTodoListOpen)->ArgName("todo")->Arg(0)->Arg(500)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 }  // namespace
 }  // namespace tarvik

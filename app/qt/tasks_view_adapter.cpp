@@ -224,6 +224,8 @@ void TasksViewAdapter::publish() {
     for (size_t index = 0; index < shown.todoEntries.size(); ++index) {
         todoPositions.try_emplace(shown.todoEntries[index].threadID, static_cast<int>(index));
     }
+    // Read once for the page: each row's inputs and menu ask it rather than search the list.
+    const TodoMembership listed = view_.todoMembership();
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix, bool todo) {
         for (const RowEntry& entry : entries) {
@@ -232,7 +234,7 @@ void TasksViewAdapter::publish() {
                 continue;
             }
             const TaskPair& pair = *entry.item();
-            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack);
+            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
             inputs.showsTrack = showsTrack;
             int todoPosition = -1;
             if (todo) {
@@ -240,7 +242,7 @@ void TasksViewAdapter::publish() {
                 todoPosition = found == todoPositions.end() ? 0 : found->second;
             }
             addLine(lines, keys,
-                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track), todoPosition,
+                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed), todoPosition,
                             prefix + pair.thread->id.text()));
         }
     };
@@ -395,8 +397,15 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
                *a.thread == *b.thread;
     };
-    if (auto built = builtRows_.extract(lineKey); !built.empty() && built.mapped().todoPosition == todoPosition &&
-                                                   built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+    if (auto built = builtRows_.extract(lineKey);
+        !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
+        // A row whose place on the To-do list moved (a row put on above it) keeps its values.
+        if (built.mapped().todoPosition != todoPosition) {
+            PageLine moved = *built.mapped().line;
+            moved.todoPosition = todoPosition;
+            built.mapped().line = std::make_shared<const PageLine>(std::move(moved));
+            built.mapped().todoPosition = todoPosition;
+        }
         std::shared_ptr<const PageLine> line = built.mapped().line;
         buildingRows_.insert(std::move(built));
         return line;

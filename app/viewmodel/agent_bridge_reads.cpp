@@ -32,9 +32,7 @@ AgentBridge::Outcome AgentBridge::run(const Call& call) {
             if (limit < 1 || limit > largestListLimit) {
                 throw Refusal{"The limit must be from 1 to " + std::to_string(largestListLimit) + "."};
             }
-            std::vector<AgentRow> rows = AgentTaskView::unlisted(state, area);
-            if (rows.size() > static_cast<size_t>(limit)) rows.resize(static_cast<size_t>(limit));
-            return {.result = encoded(rows)};
+            return {.result = encoded(AgentTaskView::unlisted(state, area, static_cast<size_t>(limit)))};
         }
         case AgentTool::listDone: return {.result = encoded(AgentTaskView::done(state))};
         case AgentTool::getTask: {

@@ -103,6 +103,21 @@ public:
         return reply;
     }
 
+    // The moment the reads' bookkeeping is saved, with the edits' held writes run.
+    void saveBookkeeping() {
+        models.timer.advance(AppViewModel::agentBookkeepingDelay);
+        models.executor.drain();
+        runHeldWrites();
+    }
+    void runHeldWrites() {
+        while (!heldWrites.empty()) {
+            std::function<void()> job = std::move(heldWrites.front());
+            heldWrites.erase(heldWrites.begin());
+            job();
+            models.executor.drain();
+        }
+    }
+
     testing::ViewModelRig models;
     AgentCaller::Identification identification{
         .kind = AgentCaller::Identification::Kind::app,
@@ -198,13 +213,16 @@ TEST(AgentBridgeProtocol, HelloNotesTheCallerAndAToolCallIsLoggedUnderItsConnect
     BridgeRig rig;
     rig.make();
     rig.identification.app->host = "Terminal";
+    const Date helloAt = rig.models.clock->now();
     EXPECT_EQ(rig.line(AgentMessages::helloLine), R"({"result":"hello"})");
+    rig.saveBookkeeping();
     const AgentConnection seen = rig.models.saved().preferences.agentConnections->front();
-    EXPECT_EQ(seen.lastSeen, rig.models.clock->now());
+    EXPECT_EQ(seen.lastSeen, helloAt);
     EXPECT_EQ(seen.lastSeenHost, "Terminal");
     EXPECT_TRUE(rig.model().state().agentActivity.empty()) << "a hello is not an answered call";
 
     ASSERT_TRUE(rig.call(AgentTool::listTodo).result);
+    rig.saveBookkeeping();
     const std::vector<AgentActivityEntry> logged = rig.models.saved().agentActivity;
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(sentence(logged[0]), "Claude read the to-do list") << "the connection's name, not the identified one";
@@ -239,6 +257,7 @@ TEST(AgentBridgeRights, EachRightGuardsItsToolsAndRefusalsLogNothing) {
         const Reply reply = rig.call(c.tool, arguments);
         EXPECT_EQ(reply.result.has_value(), c.allowed) << c.name;
         EXPECT_EQ(rig.model().state().agentActivity.size(), c.allowed ? 1u : 0u) << c.name;
+        rig.saveBookkeeping();
         const AgentConnection connection = rig.models.saved().preferences.agentConnections->front();
         if (c.allowed) continue;
         ASSERT_TRUE(reply.error) << c.name;
@@ -290,6 +309,7 @@ TEST(AgentBridgeReads, EachReadReturnsItsProjectionAndIsLogged) {
     EXPECT_EQ(detail["description"], "Notes");
     EXPECT_EQ(rig.call(AgentTool::listAreas).result->dump(), R"([{"name":"Billing","workstreams":[]}])");
 
+    rig.saveBookkeeping();
     const std::vector<std::string> sentences = [&] {
         std::vector<std::string> result;
         for (const AgentActivityEntry& entry : rig.models.saved().agentActivity) result.push_back(sentence(entry));
@@ -301,8 +321,8 @@ TEST(AgentBridgeReads, EachReadReturnsItsProjectionAndIsLogged) {
                                                    "Claude read open tasks", "Claude read the to-do list"}));
 }
 
-// A read storm faster than the database: every read saves its activity entry, and the database
-// work those saves leave behind does not grow with the reads.
+// A read storm faster than the database: the database work the reads' saves leave behind does
+// not grow with the reads.
 TEST(AgentBridgeReads, AReadStormLeavesTheDatabaseWorkOfOneSave) {
     BridgeRig rig({sampleTypedTask("Typed")});
     rig.holdDatabaseWork = true;
@@ -313,6 +333,7 @@ TEST(AgentBridgeReads, AReadStormLeavesTheDatabaseWorkOfOneSave) {
         ASSERT_TRUE(rig.call(call % 2 == 0 ? AgentTool::listTodo : AgentTool::listTasks).result);
     }
     EXPECT_EQ(rig.model().state().agentActivity.size(), AgentActivityLog::storedLimit);
+    rig.saveBookkeeping();
     size_t jobs = 0;
     while (!rig.heldDatabaseWork.empty()) {
         std::function<void()> job = std::move(rig.heldDatabaseWork.front());
@@ -322,6 +343,42 @@ TEST(AgentBridgeReads, AReadStormLeavesTheDatabaseWorkOfOneSave) {
         rig.models.executor.drain();
     }
     EXPECT_LE(jobs, 4u);
+}
+
+// Reads write nothing on the main thread: what they record (the caller's last-seen time, the
+// activity entries) waits, and is saved together by the state-file writer a moment later or at
+// the quit; a change still reaches the disk before its reply, with what waited.
+TEST(AgentBridgeReads, ReadsAreSavedLaterTogetherAwayFromTheMainThread) {
+    BridgeRig rig({sampleTypedTask("Typed")});
+    rig.holdStateWrites = true;
+    rig.make();
+    rig.models.executor.drain();
+    rig.runHeldWrites();
+    const Date readAt = rig.models.clock->now();
+    for (int call = 0; call < 20; ++call) ASSERT_TRUE(rig.call(call % 2 ? AgentTool::listTodo : AgentTool::listTasks).result);
+    EXPECT_TRUE(rig.models.saved().agentActivity.empty()) << "a read wrote the state on the main thread";
+    EXPECT_TRUE(rig.heldWrites.empty()) << "the reads' bookkeeping waits for the others";
+
+    rig.models.timer.advance(AppViewModel::agentBookkeepingDelay);
+    rig.models.executor.drain();
+    EXPECT_EQ(rig.heldWrites.size(), 1u) << "one write for all the reads";
+    rig.runHeldWrites();
+    TarvikState saved = rig.models.saved();
+    EXPECT_EQ(saved.agentActivity.size(), 20u);
+    EXPECT_EQ(saved.preferences.agentConnections->front().lastSeen, readAt);
+
+    // The quit's flush takes what a read left waiting.
+    ASSERT_TRUE(rig.call(AgentTool::listAreas).result);
+    rig.model().flushPendingPersistence(5).detach();
+    rig.runHeldWrites();
+    EXPECT_EQ(rig.models.saved().agentActivity.size(), 21u);
+
+    // A change is on the disk when its reply comes, the read before it with it.
+    ASSERT_TRUE(rig.call(AgentTool::listAreas).result);
+    ASSERT_TRUE(rig.call(AgentTool::addTask, {{"title", "Call the bank"}}).result);
+    saved = rig.models.saved();
+    EXPECT_EQ(saved.agentActivity.size(), 23u);
+    EXPECT_EQ(saved.pendingThreads.size(), 2u);
 }
 
 TEST(AgentBridgeReads, RefusedAndMalformedReadsLogNothing) {
@@ -380,6 +437,7 @@ TEST(AgentBridgeWorkLog, ReadsTheStoreOffTheMainThreadAndLogsTheRange) {
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0]["id"], "first");
     EXPECT_EQ(result[0]["tier"], "ten_minute");
+    rig.saveBookkeeping();
     EXPECT_EQ(sentence(rig.models.saved().agentActivity.at(0)), "Claude read the work log (ten-minute notes, 2 hours)");
 }
 
@@ -602,14 +660,17 @@ TEST(AgentBridgeChanges, AFailedSaveRollsTheChangeBackAndLogsNothing) {
         BridgeRig& rig = *made;
         rig.holdStateWrites = true;
         rig.make();
-        // A first call notes the caller, so the next check saves nothing and the change's save
-        // is the one that fails.
+        // A first read is saved, so the change's save is the one that fails.
         ASSERT_TRUE(rig.call(AgentTool::listAreas).result);
+        rig.saveBookkeeping();
         const TarvikState before = rig.model().state();
         rig.models.failingSaves = 2;
         EXPECT_EQ(rig.call(c.tool, c.arguments(rows)).error, notChanged) << c.name;
         rig.models.failingSaves = 0;
-        EXPECT_EQ(rig.model().state(), before) << c.name;
+        // The call's visit stays noted on its connection; nothing else is left of it.
+        TarvikState after = rig.model().state();
+        after.preferences.agentConnections = before.preferences.agentConnections;
+        EXPECT_EQ(after, before) << c.name;
         EXPECT_EQ(rig.models.saved().pendingThreads, before.pendingThreads) << c.name;
         EXPECT_EQ(rig.models.saved().agentActivity.size(), 1u) << c.name;
 

@@ -145,6 +145,7 @@ AppViewModel::~AppViewModel() {
     // A pending undo's wait ends with the model instead of staying suspended on the timer.
     if (undoExpiryStop_) undoExpiryStop_->request_stop();
     if (reachCheckTimer_ && collaborators_.timer) collaborators_.timer->cancel(*reachCheckTimer_);
+    if (agentBookkeepingTimer_ && collaborators_.timer) collaborators_.timer->cancel(*agentBookkeepingTimer_);
 }
 
 void AppViewModel::assertOnMain() const {
@@ -182,6 +183,8 @@ void AppViewModel::refreshPersistenceError() {
 }
 
 bool AppViewModel::prepareSave() {
+    // The agents' bookkeeping goes with this save.
+    agentBookkeepingWaits_ = false;
     bool minted = false;
     if (state_.evidenceDelivery.resetToken.empty()) {
         state_.evidenceDelivery.resetToken = Uuid::random().text();
@@ -219,6 +222,7 @@ bool AppViewModel::persist() {
     assertOnMain();
     if (isResettingData_) return false;
 
+    const bool bookkeepingWaited = agentBookkeepingWaits_;
     const bool minted = prepareSave();
     const bool newToken = !state_.evidenceDelivery.resetToken.empty() &&
                           state_.evidenceDelivery.resetToken != lastSavedState_->evidenceDelivery.resetToken;
@@ -232,6 +236,7 @@ bool AppViewModel::persist() {
         }
         lastLocalStateSaveSucceeded_ = false;
         pendingTodoChange_.reset();
+        agentBookkeepingWaits_ = agentBookkeepingWaits_ || bookkeepingWaited;
     }
 
     if (lastLocalStateSaveSucceeded_) {
@@ -299,6 +304,8 @@ void AppViewModel::stateWritten(const StateSaveQueue::Outcome& outcome) {
         activateSavedGeneration(token, newToken);
     } else {
         lastLocalStateSaveSucceeded_ = false;
+        // Whatever the agents' bookkeeping the write carried is still only in memory.
+        agentBookkeepingWaits_ = true;
         putBackFailedEdits(written, outcome.ticket);
     }
     refreshPersistenceError();
@@ -376,6 +383,7 @@ void AppViewModel::enqueueMemoryWrite(MemoryWrite write) {
 
 MainTask<void> AppViewModel::waitForPendingPersistence() {
     assertOnMain();
+    saveAgentBookkeeping();
     if (!stateSaves_->idle()) {
         struct Awaiter {
             AppViewModel* model;
@@ -405,6 +413,8 @@ MainTask<void> AppViewModel::waitForPendingPersistence() {
 
 MainTask<void> AppViewModel::flushPendingPersistence(double seconds) {
     assertOnMain();
+    // What agents' reads recorded and no save took yet goes first, with the edits' writes.
+    saveAgentBookkeeping();
     if (stateSaves_->idle()) {
         co_await writes_->flush(*collaborators_.timer, seconds);
         co_return;
@@ -430,6 +440,8 @@ void AppViewModel::shutdown() {
     messageSearchStop_.reset();
     if (undoExpiryStop_) undoExpiryStop_->request_stop();
     undoExpiryStop_.reset();
+    if (agentBookkeepingTimer_ && collaborators_.timer) collaborators_.timer->cancel(*agentBookkeepingTimer_);
+    agentBookkeepingTimer_.reset();
     // A check of the assistant in flight stops its children rather than holding the quit up to
     // its own limits, and its verdict is not applied.
     invalidateBrainDiscovery();

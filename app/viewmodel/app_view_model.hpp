@@ -553,9 +553,13 @@ public:
     Date currentTime() const;
     std::string timeZone() const;
 
-    // Agent connections, their rights and the agent activity log. A caller's hello or call and a
-    // logged call are saved when they change the state, and stay in memory when the save fails;
-    // a change of rights or a removal that cannot be saved is put back.
+    // Agent connections, their rights and the agent activity log. What a caller's hello, call or
+    // logged read records (last seen, a refusal, the activity entry) is published and saved
+    // later, together with whatever follows within `agentBookkeepingDelay`, by the state-file
+    // writer away from the main thread; it stays in memory when that save fails, and the quit's
+    // flush saves what still waits. A change of rights or a removal that cannot be saved is put
+    // back.
+    static constexpr double agentBookkeepingDelay = 1;
     void recordAgentHello(const AgentAccess::Caller& caller, Date now);
     AgentAccess::Decision checkAgentCall(AgentTool tool, const AgentAccess::Caller& caller, Date now);
     std::optional<AgentConnection> agentConnection(std::string_view identity) const;
@@ -812,6 +816,10 @@ private:
     std::string chatTimeZone() const;
     // Agent connections.
     void saveAgentConnectionsIfChanged(const std::optional<std::vector<AgentConnection>>& before);
+    // Arms the one save of the agents' bookkeeping, unless armed already.
+    void noteAgentBookkeeping();
+    // Publishes and queues the save of the bookkeeping that waits, if any.
+    void saveAgentBookkeeping();
     void updateAgentConnection(std::string_view identity, const std::function<void(AgentConnection&)>& edit);
 
     Collaborators collaborators_;
@@ -837,6 +845,9 @@ private:
     CodexHealthState codexHealth_;
     std::optional<CodexCallTrouble> codexCallTrouble_;
     std::optional<TimerService::TimerID> reachCheckTimer_;
+    // Agents' bookkeeping in memory that no save has taken yet, and the timer of its save.
+    bool agentBookkeepingWaits_ = false;
+    std::optional<TimerService::TimerID> agentBookkeepingTimer_;
     bool checksReach_ = false;
     bool assistantSourceIsChosen_ = false;
     bool isThinking_ = false;

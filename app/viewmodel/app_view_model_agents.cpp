@@ -38,9 +38,31 @@ std::optional<size_t> todoIndex(const Uuid& id, const TarvikState& state) {
 
 void AppViewModel::saveAgentConnectionsIfChanged(const std::optional<std::vector<AgentConnection>>& before) {
     if (state_.preferences.agentConnections == before) return;
+    noteAgentBookkeeping();
+}
+
+void AppViewModel::noteAgentBookkeeping() {
+    // A read storm would otherwise publish and save the whole state once per call on the main
+    // thread; a change call's own save carries what waits.
+    agentBookkeepingWaits_ = true;
+    if (agentBookkeepingTimer_) return;
+    if (!collaborators_.timer) return saveAgentBookkeeping();
+    const std::weak_ptr<bool> alive = alive_;
+    MainExecutor* main = &main_;
+    agentBookkeepingTimer_ = collaborators_.timer->schedule(agentBookkeepingDelay, [this, alive, main] {
+        main->post([this, alive] {
+            if (alive.expired()) return;
+            agentBookkeepingTimer_.reset();
+            if (!shutDown_) saveAgentBookkeeping();
+        });
+    });
+}
+
+void AppViewModel::saveAgentBookkeeping() {
+    if (!agentBookkeepingWaits_) return;
     publish(ViewModelField::state);
-    // A failed save shows its own error; the caller's visit stays recorded in memory.
-    persist();
+    // A failed save shows its own error; the callers' visits stay recorded in memory.
+    persistWithoutWaiting();
 }
 
 void AppViewModel::recordAgentHello(const AgentAccess::Caller& caller, Date now) {
@@ -68,8 +90,7 @@ std::optional<AgentConnection> AppViewModel::agentConnection(std::string_view id
 void AppViewModel::recordAgentActivity(AgentActivityEntry entry) {
     assertOnMain();
     AgentActivityLog::record(std::move(entry), state_);
-    publish(ViewModelField::state);
-    persist();
+    noteAgentBookkeeping();
 }
 
 void AppViewModel::updateAgentConnection(std::string_view identity,

@@ -36,11 +36,13 @@ AgentConnection connection(std::string identity, bool canChangeTasks, bool canRe
             .addedAt = Date{1'765'000'000}};
 }
 
-// Whether `change` wrote state.json: a write uses up the one failure left for it, and its
-// immediate retry succeeds.
+// Whether `change` wrote state.json, at once or with the agents' bookkeeping a moment later: a
+// write uses up the one failure left for it, and its immediate retry succeeds.
 bool wrote(ViewModelRig& rig, const std::function<void()>& change) {
     rig.failingSaves = 1;
     change();
+    rig.timer.advance(AppViewModel::agentBookkeepingDelay);
+    rig.executor.drain();
     const bool written = rig.failingSaves == 0;
     rig.failingSaves = 0;
     return written;
@@ -241,6 +243,8 @@ TEST(AppViewModelAgentsTest, TheActivityLogKeepsTheNewestFiftyFirst) {
     ASSERT_EQ(model.state().agentActivity.size(), 50u);
     EXPECT_EQ(model.state().agentActivity.front().id, ids.back());
     EXPECT_EQ(model.state().agentActivity.back().id, ids[1]);
+    rig.timer.advance(AppViewModel::agentBookkeepingDelay);
+    rig.executor.drain();
     EXPECT_EQ(rig.saved().agentActivity, model.state().agentActivity);
 }
 

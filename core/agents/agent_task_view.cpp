@@ -1,7 +1,8 @@
 #include "agents/agent_task_view.hpp"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/text.hpp"
 #include "model/todo_list.hpp"
@@ -62,24 +63,53 @@ namespace AgentTaskView {
 
 namespace {
 
-AgentRow::State rowState(const PendingThread& row, const TarvikState& state) {
+// The state's rows, To-do list and open tracks by row id, read once for a whole answer: an answer
+// of N rows then costs N look-ups, not N walks of the rows, the list and the tracks.
+class Index {
+public:
+    explicit Index(const TarvikState& state) {
+        rows_.reserve(state.pendingThreads.size());
+        for (const PendingThread& row : state.pendingThreads) {
+            rows_.try_emplace(row.id, &row);
+            if (isOpen(row)) openRows_.try_emplace(row.id, &row);
+        }
+        listed_.reserve(state.todoEntries.size());
+        for (const TodoEntry& entry : state.todoEntries) listed_.insert(entry.threadID);
+        for (const Track& track : state.tracks) {
+            if (track.status != TrackStatus::open) continue;
+            for (const Uuid& member : track.memberThreadIDs) openTracks_.try_emplace(member, &track);
+        }
+    }
+
+    // The first row with the id (the first open one when `openOnly`), or null.
+    const PendingThread* row(const Uuid& id, bool openOnly) const {
+        const auto& rows = openOnly ? openRows_ : rows_;
+        const auto found = rows.find(id);
+        return found == rows.end() ? nullptr : found->second;
+    }
+    bool isListed(const Uuid& id) const { return listed_.contains(id); }
+    // The first open track, in the state's order, that lists the row.
+    const Track* openTrack(const Uuid& id) const {
+        const auto found = openTracks_.find(id);
+        return found == openTracks_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<Uuid, const PendingThread*> rows_;
+    std::unordered_map<Uuid, const PendingThread*> openRows_;
+    std::unordered_set<Uuid> listed_;
+    std::unordered_map<Uuid, const Track*> openTracks_;
+};
+
+// A listed open row counts as current work, as TodoList::effectivePlacement has it.
+AgentRow::State rowState(const PendingThread& row, bool listed) {
     if (row.status == ThreadStatus::resolved) return AgentRow::State::done;
     if (row.status == ThreadStatus::expired) return AgentRow::State::stopped;
     if (!row.workPresentation) return row.isTypedTask() ? AgentRow::State::active : AgentRow::State::later;
     if (row.workPresentation->state == WorkState::waiting) return AgentRow::State::waiting;
     const WorkPlacement placement =
-        TodoList::effectivePlacement(row, state).value_or(row.workPresentation->placement);
+        row.isOpen() && listed ? WorkPlacement::current : row.workPresentation->placement;
     return placement == WorkPlacement::later ? AgentRow::State::later : AgentRow::State::active;
-}
-
-const Track* openTrack(const Uuid& rowID, const TarvikState& state) {
-    for (const Track& track : state.tracks) {
-        if (track.status != TrackStatus::open) continue;
-        if (std::find(track.memberThreadIDs.begin(), track.memberThreadIDs.end(), rowID) != track.memberThreadIDs.end()) {
-            return &track;
-        }
-    }
-    return nullptr;
 }
 
 // The area of the track's workstream when the map has that workstream, else the row's own.
@@ -106,40 +136,42 @@ std::optional<std::string> closer(const std::optional<RowCloseSource>& source) {
     return *source == RowCloseSource::tarvik ? "tarvik" : "person";
 }
 
-bool isListed(const Uuid& id, const TarvikState& state) {
-    return std::any_of(state.todoEntries.begin(), state.todoEntries.end(),
-                       [&](const TodoEntry& entry) { return entry.threadID == id; });
-}
-
-AgentRow row(const PendingThread& thread, const TarvikState& state) {
-    const Track* track = openTrack(thread.id, state);
+AgentRow row(const PendingThread& thread, const TarvikState& state, const Index& index) {
+    const Track* track = index.openTrack(thread.id);
+    const bool listed = index.isListed(thread.id);
     AgentRow built;
     built.id = thread.id;
     built.title = thread.title;
     if (thread.workPresentation) built.line = thread.workPresentation->summary;
-    built.state = rowState(thread, state);
+    built.state = rowState(thread, listed);
     built.typed = thread.isTypedTask();
     built.area = areaName(thread, track, state.workstreamMap);
     if (track) built.track = state.workstreamMap.displayTitle(*track);
-    built.listed = isListed(thread.id, state);
+    built.listed = listed;
     built.lastSeen = thread.lastObservedAt;
     built.closedBy = closer(thread.closedBy);
     return built;
 }
 
-const PendingThread* firstRow(const Uuid& id, const TarvikState& state, bool openOnly) {
-    for (const PendingThread& thread : state.pendingThreads) {
-        if (thread.id == id && (!openOnly || isOpen(thread))) return &thread;
-    }
-    return nullptr;
-}
-
-AgentRow withDetail(AgentRow built, const TarvikState& state) {
-    if (const PendingThread* thread = firstRow(built.id, state, false)) {
+AgentRow withDetail(AgentRow built, const Index& index) {
+    if (const PendingThread* thread = index.row(built.id, false)) {
         if (thread->workPresentation) built.detail = thread->workPresentation->detail;
         if (thread->personEntry) built.description = thread->personEntry->description;
     }
     return built;
+}
+
+std::vector<AgentRow> done(const TarvikState& state, const Index& index) {
+    std::vector<AgentRow> rows;
+    for (const ClosedTodoEntry& entry : state.closedTodoEntries) {
+        const PendingThread* thread = index.row(entry.threadID, false);
+        if (!thread) continue;
+        AgentRow built = row(*thread, state, index);
+        built.closedAt = entry.closedAt;
+        if (entry.closedByApp) built.closedBy = entry.closedByApp;
+        rows.push_back(std::move(built));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -149,20 +181,21 @@ bool isOpen(const PendingThread& row) {
 }
 
 std::vector<AgentRow> todo(const TarvikState& state) {
+    const Index index(state);
     std::vector<AgentRow> rows;
     for (const TodoEntry& entry : state.todoEntries) {
-        if (const PendingThread* thread = firstRow(entry.threadID, state, true)) rows.push_back(row(*thread, state));
+        if (const PendingThread* thread = index.row(entry.threadID, true)) rows.push_back(row(*thread, state, index));
     }
     return rows;
 }
 
-std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std::string>& area) {
-    std::set<Uuid> listed;
-    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std::string>& area, size_t limit) {
+    const Index index(state);
     std::vector<const PendingThread*> open;
     for (const PendingThread& thread : state.pendingThreads) {
-        if (isOpen(thread) && !listed.contains(thread.id)) open.push_back(&thread);
+        if (isOpen(thread) && !index.isListed(thread.id)) open.push_back(&thread);
     }
+    // Ties are rare: their ids' texts are made only for them.
     std::stable_sort(open.begin(), open.end(), [](const PendingThread* a, const PendingThread* b) {
         if (a->lastObservedAt != b->lastObservedAt) return a->lastObservedAt > b->lastObservedAt;
         return a->id.text() < b->id.text();
@@ -170,31 +203,22 @@ std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std
     const std::optional<std::string> wanted = area ? std::optional(text::caseFolded(*area)) : std::nullopt;
     std::vector<AgentRow> rows;
     for (const PendingThread* thread : open) {
-        AgentRow built = row(*thread, state);
+        if (rows.size() >= limit) break;
+        AgentRow built = row(*thread, state, index);
         if (wanted && (!built.area || text::caseFolded(*built.area) != *wanted)) continue;
         rows.push_back(std::move(built));
     }
     return rows;
 }
 
-std::vector<AgentRow> done(const TarvikState& state) {
-    std::vector<AgentRow> rows;
-    for (const ClosedTodoEntry& entry : state.closedTodoEntries) {
-        const PendingThread* thread = firstRow(entry.threadID, state, false);
-        if (!thread) continue;
-        AgentRow built = row(*thread, state);
-        built.closedAt = entry.closedAt;
-        if (entry.closedByApp) built.closedBy = entry.closedByApp;
-        rows.push_back(std::move(built));
-    }
-    return rows;
-}
+std::vector<AgentRow> done(const TarvikState& state) { return done(state, Index(state)); }
 
 std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state) {
-    for (AgentRow& closed : done(state)) {
-        if (closed.id == id) return withDetail(std::move(closed), state);
+    const Index index(state);
+    for (AgentRow& closed : done(state, index)) {
+        if (closed.id == id) return withDetail(std::move(closed), index);
     }
-    if (const PendingThread* thread = firstRow(id, state, true)) return withDetail(row(*thread, state), state);
+    if (const PendingThread* thread = index.row(id, true)) return withDetail(row(*thread, state, index), index);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // The task list as agents read it: a flat, read-only projection of the state's rows, the To-do
 // list, the recently closed To-do tasks and the workstream map. Pure functions of one state.
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,9 +70,10 @@ bool isOpen(const PendingThread& row);
 
 // The open rows of the To-do list, in the person's order.
 std::vector<AgentRow> todo(const TarvikState& state);
-// The open rows off the To-do list, last seen first (ties by id text); with `area`, only rows
-// whose area has that name in any letter case.
-std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std::string>& area = std::nullopt);
+// The open rows off the To-do list, last seen first (ties by id text), the first `limit` of them;
+// with `area`, only rows whose area has that name in any letter case.
+std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std::string>& area = std::nullopt,
+                               size_t limit = std::numeric_limits<size_t>::max());
 // The rows of the recently closed To-do entries, newest close first, with when and by whom.
 std::vector<AgentRow> done(const TarvikState& state);
 // One row an agent can see (closed To-do rows first, then open rows) with its detail and

@@ -428,6 +428,23 @@ RowTracks::RowTracks(const TarvikState& state, const TaskShelf& shelf) : state_(
     }
 }
 
+TaskTrack RowTracks::heading(const PendingThread& row) const {
+    if (const auto found = onShelf_.find(row.id); found != onShelf_.end()) {
+        const TaskTrack& track = *found->second;
+        return TaskTrack{.kind = track.kind,
+                         .title = track.title,
+                         .shortName = track.shortName,
+                         .workstreamID = track.workstreamID,
+                         .situation = track.situation,
+                         .startedAt = track.startedAt,
+                         .tint = track.tint};
+    }
+    TaskTrack track = (*this)(row);
+    track.openItems.clear();
+    track.settledItems.clear();
+    return track;
+}
+
 TaskTrack RowTracks::operator()(const PendingThread& row) const {
     if (const auto found = onShelf_.find(row.id); found != onShelf_.end()) return *found->second;
     if (const auto found = stored_.find(row.id); found != stored_.end()) {
@@ -460,7 +477,7 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
         const auto found = rowsByID.find(entry.threadID);
         if (found == rowsByID.end() || !found->second->isOpen()) continue;
         const PendingThread& row = *found->second;
-        pairs.push_back({tracks(row), RowRef::borrowing(row)});
+        pairs.push_back({tracks.heading(row), RowRef::borrowing(row)});
     }
     return pairs;
 }

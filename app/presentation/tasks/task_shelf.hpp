@@ -191,6 +191,9 @@ class RowTracks {
 public:
     RowTracks(const TarvikState& state, const TaskShelf& shelf);
     TaskTrack operator()(const PendingThread& row) const;
+    // The same track's own values without its items: what a row listed under it draws. A list of
+    // any length then holds no copy of its tracks' item lists per row.
+    TaskTrack heading(const PendingThread& row) const;
 
 private:
     const TarvikState& state_;
@@ -199,7 +202,8 @@ private:
     std::unordered_map<Uuid, const Track*> stored_;
 };
 
-// The person's To-do list as rows (as stored) with their tracks; missing and closed rows left out.
+// The person's To-do list as rows (as stored) with their tracks' headings (see RowTracks); missing
+// and closed rows left out.
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf);
 // How many todoPairs answers, without finding the tracks.
 size_t todoCount(const TarvikState& state);

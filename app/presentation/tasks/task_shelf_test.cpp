@@ -364,10 +364,13 @@ TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
     const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
     const std::vector<TaskPair> pairs = TasksPresentation::todoPairs(state, shelf);
     EXPECT_EQ(described(pairs), (std::vector<std::string>{"hidden@T", "open@T", "later@Loose items"}));
-    // The row shown nowhere gets its stored track with itself as the only settled item.
-    EXPECT_TRUE(pairs[0].track.openItems.empty());
-    ASSERT_EQ(pairs[0].track.settledItems.size(), 1u);
-    EXPECT_EQ(pairs[0].track.settledItems[0]->title, "hidden");
+    // The row shown nowhere gets its stored track.
+    EXPECT_EQ(pairs[0].track.id(), "track-" + fixedID(2, 1).text());
+    // Each pair carries its track's heading only: a long list holds no copy of the tracks' items
+    // per row.
+    for (const TaskPair& pair : pairs) {
+        EXPECT_TRUE(pair.track.openItems.empty() && pair.track.settledItems.empty()) << pair.thread->title;
+    }
 }
 
 TEST(TaskPairsTest, RowTrackOfClosedRows) {

@@ -64,12 +64,24 @@ int TasksView::renameRequest(const Uuid& id) const {
     return found == renameRequests_.end() ? 0 : found->second;
 }
 
+TodoMembership::TodoMembership(const std::vector<TodoEntry>& entries) {
+    ids_.reserve(entries.size());
+    for (const TodoEntry& entry : entries) ids_.insert(entry.threadID);
+}
+
 bool TasksView::isOnTodoList(const Uuid& id) const {
     const std::vector<TodoEntry>& entries = model_.state().todoEntries;
     return std::any_of(entries.begin(), entries.end(), [&id](const TodoEntry& entry) { return entry.threadID == id; });
 }
 
+TodoMembership TasksView::todoMembership() const { return TodoMembership(model_.state().todoEntries); }
+
 TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool showsTrack) const {
+    return realRow(row, track, showsTrack, todoMembership());
+}
+
+TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool showsTrack,
+                                 const TodoMembership& listed) const {
     TaskRowInputs inputs{.thread = row, .track = withoutRows(track), .showsTrack = showsTrack, .now = now_};
     const Uuid& id = row->id;
     if (const auto found = model_.destinationCapabilities().find(id); found != model_.destinationCapabilities().end()) {
@@ -80,7 +92,7 @@ TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool
         inputs.openError = found->second;
     }
     inputs.initiallyExpanded = initiallyExpandedThreadID_ == id;
-    inputs.isOnTodoList = isOnTodoList(id);
+    inputs.isOnTodoList = listed.contains(id);
     inputs.isCopied = copiedRowID_ == id;
     inputs.renameRequest = renameRequest(id);
     return inputs;
@@ -91,6 +103,11 @@ TaskRowInputs TasksView::sampleRow(const RowRef& row, const TaskTrack& track) co
 }
 
 std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const TaskTrack* track) const {
+    return rowMenu(row, track, todoMembership());
+}
+
+std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const TaskTrack* track,
+                                            const TodoMembership& listed) const {
     using Action = RowMenuItem::Action;
     std::vector<RowMenuItem> menu{item(Action::copy, "Copy")};
     if (row.isTypedTask()) menu.push_back(item(Action::rename, "Rename"));
@@ -104,7 +121,7 @@ std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const Task
         menu.push_back(item(Action::showTrack, "Show " + track->title));
         menu.push_back(divider());
     }
-    menu.push_back(item(Action::toggleTodo, isOnTodoList(row.id) ? "Remove from To-do list" : "Add to To-do list"));
+    menu.push_back(item(Action::toggleTodo, listed.contains(row.id) ? "Remove from To-do list" : "Add to To-do list"));
     menu.push_back(divider());
     menu.push_back(item(Action::markDone, "Mark Done"));
     menu.push_back(item(Action::stopTracking, "Stop Tracking", true, true));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "presentation/tasks/clipboard.hpp"
@@ -53,6 +54,17 @@ struct RowMenuItem {
     bool operator==(const RowMenuItem&) const = default;
 };
 
+// The rows on the To-do list, each looked up in constant time: a page's rows are built against
+// one made for the page, rather than each searching the list.
+class TodoMembership {
+public:
+    explicit TodoMembership(const std::vector<TodoEntry>& entries);
+    bool contains(const Uuid& id) const { return ids_.contains(id); }
+
+private:
+    std::unordered_set<Uuid> ids_;
+};
+
 class TasksView {
 public:
     // How long a copied row says "Copied"; the view then calls clearCopyMark with the receipt.
@@ -90,9 +102,13 @@ public:
     int addFocusRequest() const { return addFocusRequest_; }
 
     // What an open row, an example row and a settled row are given and which menu items they
-    // have. `track` is the track the row is listed under (null for none).
+    // have. `track` is the track the row is listed under (null for none). A page of rows passes
+    // the one `todoMembership()` it read for all of them; without it each row reads its own.
+    TodoMembership todoMembership() const;
+    TaskRowInputs realRow(const RowRef& row, const TaskTrack& track, bool showsTrack, const TodoMembership& listed) const;
     TaskRowInputs realRow(const RowRef& row, const TaskTrack& track, bool showsTrack) const;
     TaskRowInputs sampleRow(const RowRef& row, const TaskTrack& track) const;
+    std::vector<RowMenuItem> rowMenu(const PendingThread& row, const TaskTrack* track, const TodoMembership& listed) const;
     std::vector<RowMenuItem> rowMenu(const PendingThread& row, const TaskTrack* track) const;
     std::vector<RowMenuItem> sampleRowMenu() const;
     std::vector<RowMenuItem> settledRowMenu(const std::optional<TaskTrack>& track) const;

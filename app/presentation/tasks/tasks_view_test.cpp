@@ -130,6 +130,57 @@ TEST(TasksViewTest, RowInputs) {
     EXPECT_FALSE(f.view->canDrag(fixedID(1, 1)));
 }
 
+// Forwards to the test's executor and counts the view model's checks that it is called on the
+// main thread: one for each read of its state, the To-do list included.
+class CountingExecutor final : public MainExecutor {
+public:
+    explicit CountingExecutor(MainExecutor& inner) : inner_(inner) {}
+    void post(std::function<void()> work) override { inner_.post(std::move(work)); }
+    bool isCurrent() const override {
+        ++checks;
+        return inner_.isCurrent();
+    }
+    mutable size_t checks = 0;
+
+private:
+    MainExecutor& inner_;
+};
+
+// A page of 200 rows, 150 of them on the To-do list: building each row's values and menu read
+// the list once for the page, not a search of it per row (rows times list length in all).
+TEST(TasksViewTest, APagesRowsAskOneReadingOfTheToDoList) {
+    ViewModelRig rig;
+    CountingExecutor main(rig.executor);
+    rig.clock->set(Date{base});
+    TarvikState& state = rig.initialState;
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    constexpr uint8_t rows = 200;
+    constexpr uint8_t listedRows = 150;
+    for (uint8_t n = 0; n < rows; ++n) {
+        state.pendingThreads.push_back(foundRow(n, "row " + std::to_string(n), n));
+        if (n < listedRows) state.todoEntries.push_back({.threadID = fixedID(1, n), .addedAt = Date{base}});
+    }
+    AppViewModel::Collaborators c = rig.collaborators();
+    c.main = &main;
+    AppViewModel& model = rig.make(std::move(c));
+    FakeClipboard clipboard;
+    const TasksView view(model, clipboard, TasksSelection::home(), Date{base});
+
+    main.checks = 0;
+    const TodoMembership listed = view.todoMembership();
+    size_t shownListed = 0;
+    size_t offeredRemoval = 0;
+    for (const PendingThread& row : model.state().pendingThreads) {
+        shownListed += view.realRow(RowRef::borrowing(row), TaskTrack{}, true, listed).isOnTodoList;
+        for (const RowMenuItem& item : view.rowMenu(row, nullptr, listed)) offeredRemoval += item.title == "Remove from To-do list";
+    }
+    EXPECT_EQ(shownListed, listedRows);
+    EXPECT_EQ(offeredRemoval, listedRows);
+    EXPECT_LT(main.checks, size_t{rows}) << "each row searched the To-do list";
+    rig.model.reset();
+}
+
 TEST(TasksViewTest, CopyMarksTheLatestCopyOnly) {
     TasksViewFixture f;
     const std::optional<Uuid> first = f.view->copyRow(f.row(1));
