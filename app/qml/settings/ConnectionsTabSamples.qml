@@ -55,7 +55,7 @@ QtObject {
             name: "three-apps"
             width: 620
             view: Component {
-                ConnectionsTab { width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity }
+                ConnectionsTab { width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity }
             }
         },
         Sample {
@@ -65,7 +65,7 @@ QtObject {
             view: Component {
                 ConnectionsTab {
                     id: menuTab
-                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity
                     menu: threeMenu
                     Timer { interval: 0; running: true; onTriggered: connectMenu.named(connectMenu.named(menuTab, "list"), "connectMenu").clicked() }
                 }
@@ -78,7 +78,7 @@ QtObject {
             view: Component {
                 ConnectionsTab {
                     id: removeTab
-                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity
                     Timer { interval: 0; running: true; onTriggered: removeAlert.named(removeTab, "accessPane").confirmsRemove = true }
                 }
             }
