@@ -22,7 +22,15 @@ Item {
         anchors.rightMargin: 16
         y: 8
         spacing: 2
-        SelectableText { objectName: "title"; width: parent.width; text: row.title; font: Style.font(13); maximumLineCount: 1 }
+        // The switch speaks the title; the text is only for the eye and to be copied.
+        SelectableText {
+            objectName: "title"
+            width: parent.width
+            text: row.title
+            font: Style.font(13)
+            maximumLineCount: 1
+            Accessible.ignored: true
+        }
         // The note, after the lock when the right cannot be switched; the lock stays beside its
         // first line.
         SelectableText {
