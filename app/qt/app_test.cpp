@@ -522,30 +522,41 @@ TEST_F(AppTest, AnAgentIsToldTheApplicationWaitsForThePersonsChoice) {
     EXPECT_TRUE(eventually([&] { return ended(application); }, quitSeconds));
 }
 
-// The unreadable-state dialog reads Start Fresh, then Restore from a backup…, then Quit, left to
-// right, under each desktop's own button layout.
-TEST_F(AppTest, TheUnreadableStateDialogsButtonsKeepTheirOrderOnEveryDesktop) {
+// The dialogs of a start that cannot go on read their buttons in their list's order, left to
+// right, the default first, under each desktop's own button layout: Start Fresh, Restore from a
+// backup…, Quit for unreadable settings; Quit, Restore from a backup… for a state of a newer build.
+TEST_F(AppTest, TheStartDialogsButtonsKeepTheirOrderOnEveryDesktop) {
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
-    const std::string cut = R"({"version": 41, "preferences": {)";
-    for (const char* desktopName : {"", "GNOME", "KDE"}) {
-        SCOPED_TRACE(desktopName);
-        std::ofstream(dataFolder / "state.json") << cut;
-        std::map<std::string, std::string> variables = environment();
-        variables["XDG_CURRENT_DESKTOP"] = desktopName;
-        TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
-        ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
-        readDialog(app.processIdentifier, 3);
-        AccessibleReader reader(app.processIdentifier);
-        const std::optional<int32_t> fresh = reader.left("Start Fresh", true);
-        const std::optional<int32_t> restore = reader.left("Restore from a backup\u2026", true);
-        const std::optional<int32_t> quit = reader.left("Quit", true);
-        EXPECT_TRUE(fresh && restore && quit);
-        if (fresh && restore && quit) {
-            EXPECT_LT(*fresh, *restore);
-            EXPECT_LT(*restore, *quit);
+    const struct {
+        const char* dialog;
+        std::string state;
+        std::vector<std::string> buttons;
+    } cases[] = {
+        {"unreadable settings", R"({"version": 41, "preferences": {)", {"Start Fresh", "Restore from a backup\u2026", "Quit"}},
+        {"a failed start", R"({"version": 42})", {"Quit", "Restore from a backup\u2026"}},
+    };
+    for (const auto& item : cases) {
+        for (const char* desktopName : {"", "GNOME", "KDE"}) {
+            SCOPED_TRACE(std::string(item.dialog) + " on " + desktopName);
+            std::ofstream(dataFolder / "state.json", std::ios::trunc) << item.state;
+            std::map<std::string, std::string> variables = environment();
+            variables["XDG_CURRENT_DESKTOP"] = desktopName;
+            TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, variables);
+            ASSERT_TRUE(desktop->waitForAccessibleApplication(app.processIdentifier));
+            readDialog(app.processIdentifier, item.buttons.size());
+            AccessibleReader reader(app.processIdentifier);
+            std::optional<int32_t> previous;
+            for (const std::string& button : item.buttons) {
+                const std::optional<int32_t> left = reader.left(button, true);
+                EXPECT_TRUE(left) << button;
+                if (left && previous) {
+                    EXPECT_LT(*previous, *left) << button;
+                }
+                previous = left;
+            }
+            ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+            EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
         }
-        ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
-        EXPECT_TRUE(desktop->waitForExit(app, quitSeconds).has_value());
     }
 }
 

@@ -243,7 +243,8 @@ TEST_F(OnboardingAppTest, AFirstLookWhoseCallFailedSaysSoAndLooksAgain) {
 
     ASSERT_TRUE(eventually([&] { return setup.shows("Tarvik could not reach the assistant"); }, 60))
         << ::testing::PrintToString(setup.names()) << TestDesktop::readAvailable(app);
-    EXPECT_TRUE(setup.shows("Codex said: ERROR: " + said)) << ::testing::PrintToString(setup.names());
+    // Its own line, ended as a sentence.
+    EXPECT_TRUE(setup.shows("Codex said: ERROR: " + said + ".")) << ::testing::PrintToString(setup.names());
     EXPECT_FALSE(setup.shows("Tarvik is reading now"));
     const int looks = codex.starts("exec");
     EXPECT_GE(looks, 1);
@@ -259,6 +260,43 @@ TEST_F(OnboardingAppTest, AFirstLookWhoseCallFailedSaysSoAndLooksAgain) {
     codex.behave({{"exec", {{"mode", "answer"}, {"answer", {{"windowIndex", 1}, {"title", "Send the Orion milestone notes"}}}}}});
     ASSERT_TRUE(setup.press("Try Again", true));
     EXPECT_TRUE(eventually([&] { return setup.shows("Here is what I see"); }, 60)) << ::testing::PrintToString(setup.names());
+
+    ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
+    EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);
+}
+
+// What a command prints on the test's desktop.
+std::string printed(const TestDesktop& desktop, const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(("DISPLAY=" + desktop.display() + " " + command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// Setup's window, as the window manager offers it: titled and closable, never minimised or
+// maximised; 640 by 520 is its frame, so its content is that less the title bar.
+TEST_F(OnboardingAppTest, TheSetupWindowIsTitledAndClosableOnly) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(desktop->startWindowManager());
+    TestDesktop::Program app = launch(*desktop);
+    std::string id;
+    ASSERT_TRUE(eventually([&] {
+        id = printed(*desktop, "xdotool search --onlyvisible --name '^Set up Tarvik$' | head -1");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        return !id.empty();
+    }, 20));
+    std::string actions;
+    ASSERT_TRUE(eventually([&] {
+        actions = printed(*desktop, "xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+        return actions.find("_NET_WM_ACTION_CLOSE") != std::string::npos;
+    }, 20)) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+    const std::string geometry = printed(*desktop, "xdotool getwindowgeometry --shell " + id);
+    EXPECT_NE(geometry.find("WIDTH=640\nHEIGHT=492\n"), std::string::npos) << geometry;
 
     ASSERT_EQ(::kill(app.processIdentifier, SIGTERM), 0);
     EXPECT_EQ(desktop->waitForExit(app, 20), 0) << TestDesktop::readAvailable(app);

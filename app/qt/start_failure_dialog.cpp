@@ -33,14 +33,18 @@ StartFailureRecovery::Action present(const std::string& message, const std::vect
         alert.setWindowTitle(QStringLiteral("Tarvik"));
         alert.setText(text(StartFailureRecovery::title));
         alert.setInformativeText(QString::fromStdString(message));
+        // One role for every button keeps them in the list's order, left to right, the default
+        // first, under every desktop's button layout, as in the unreadable-settings dialog.
         std::vector<QPushButton*> buttons;
         for (const StartFailureRecovery::Action action : actions) {
             buttons.push_back(alert.addButton(QString::fromStdString(StartFailureRecovery::buttonTitle(action)),
-                                              QMessageBox::AcceptRole));
+                                              QMessageBox::ActionRole));
         }
         if (!buttons.empty()) alert.setDefaultButton(buttons.front());
         for (size_t index = 0; index < buttons.size(); ++index) {
-            if (actions[index] == StartFailureRecovery::Action::quit) quitsOnCtrlQ(alert, buttons[index]);
+            if (actions[index] != StartFailureRecovery::Action::quit) continue;
+            quitsOnCtrlQ(alert, buttons[index]);
+            alert.setEscapeButton(buttons[index]);
         }
         alert.exec();
         StartFailureRecovery::Action chosen = StartFailureRecovery::Action::quit;

@@ -431,11 +431,11 @@ public:
     // A call that could not reach the model service gets the general sentence and, after it,
     // `CodexCallTrouble::line` with the tool's words.
     static std::string chatFailureMessage(const std::exception_ptr& error);
-    // Why a model call failed, as the person reads it: the Codex tool's own last error where it
-    // gave one ("Codex said: …"), led by the cause in plain words where the tool named one it
-    // knows ("The connection to the service was refused."), the service's sentence for the key
-    // routes, how long a call that timed out was given; none when nothing says why. At most 240
-    // characters.
+    // Why a model call failed, as the person reads it: the cause in plain words where the Codex
+    // tool named one it knows ("The connection to the service was refused."), else the tool's own
+    // last error where that names a cause ("Codex said: …", never its report that it is
+    // reconnecting); the service's sentence for the key routes, how long a call that timed out
+    // was given; none when nothing says why. At most 240 characters.
     static std::optional<std::string> callFailureReason(const std::exception_ptr& error);
     static bool isKeyProblemShownInStatus(const std::exception_ptr& error);
     static std::string joinedTitles(const std::vector<std::string>& titles);

@@ -121,8 +121,7 @@ TEST_F(ChatBackendsTest, AQuestionToACodexThatCannotReachItsServiceFailsAndIsCou
     // words leads, plainly.
     EXPECT_EQ(model.state().conversation[1].text,
               "I couldn't finish that request. Nothing was changed. Try again when you're ready. Tarvik could not "
-              "reach the assistant \u2014 The connection to the service was refused. Codex said: Reconnecting... "
-              "waiting for network (Connection failed: error sending request).");
+              "reach the assistant \u2014 The connection to the service was refused.");
     EXPECT_EQ(model.backgroundCodexFailureCount(), 1);
     EXPECT_EQ(codex.starts("exec"), 2);
 }

@@ -208,14 +208,11 @@ TEST(ChatSendTest, AQuestionThatCouldNotReachTheAssistantSaysWhyUntilOneGetsThro
     model.send("Plan my afternoon");
     rig.settle();
     EXPECT_EQ(rig.brain->asked().size(), 1u);
-    EXPECT_EQ(rig.last().text, std::string(genericFailure) +
-                                   " Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting "
-                                   "for network (Connection failed: error sending request).");
+    // The tool's "waiting for network" names no cause, and a wrong one where the network works.
+    EXPECT_EQ(rig.last().text, std::string(genericFailure) + " Tarvik could not reach the assistant.");
     EXPECT_TRUE(model.canRetry(rig.last()));
     EXPECT_TRUE(model.isChatAvailable());
-    EXPECT_EQ(model.codexCallTrouble(),
-              CodexCallTrouble::unreachable(
-                  "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)"));
+    EXPECT_EQ(model.codexCallTrouble(), CodexCallTrouble::unreachable(std::nullopt));
 
     model.retryFailedChatRequest();
     rig.settle();

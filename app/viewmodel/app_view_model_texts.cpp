@@ -118,12 +118,11 @@ std::optional<std::string> AppViewModel::callFailureReason(const std::exception_
                     if (!text::trimmingWhiteSpaceAndNewlines(line).starts_with('{')) lines += line + "\n";
                     start = end + 1;
                 }
-                const std::string said = CodexExecRunner::lastError(codex->text(), lines);
-                if (!said.empty() && said != CodexExecRunner::noDiagnosticOutput) reason = "Codex said: " + said;
-                // The plain words lead, so a reason cut short loses only the tool's.
-                if (const std::optional<CodexConnectionProblem> problem = CodexExecRunner::connectionProblem(codex->text())) {
-                    reason = std::string(plainWords(*problem)) + (reason.empty() ? "" : " " + reason);
-                }
+                const std::optional<CodexConnectionProblem> problem = CodexExecRunner::connectionProblem(codex->text());
+                if (problem) reason = plainWords(*problem);
+                const std::string said =
+                    CodexExecRunner::causeInToolsWords(CodexExecRunner::lastError(codex->text(), lines), problem.has_value());
+                if (!said.empty()) reason = "Codex said: " + said;
                 break;
             }
             case CodexBrainError::Case::launchFailed: reason = "Codex could not start: " + codex->text(); break;

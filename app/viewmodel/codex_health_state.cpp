@@ -74,9 +74,14 @@ std::string CodexCallTrouble::line() const {
     }
     std::string line(couldNotReachAssistant);
     if (reason) line += " \u2014 " + *reason;
+    return endedAsSentence(std::move(line));
+}
+
+std::string endedAsSentence(std::string text) {
     // A reason cut short ends in an ellipsis, which ends it well enough.
-    if (!line.ends_with('.') && !line.ends_with('!') && !line.ends_with('?') && !line.ends_with("\u2026")) line += ".";
-    return line;
+    if (!text.empty() && !text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?') && !text.ends_with("\u2026"))
+        text += ".";
+    return text;
 }
 
 }  // namespace tarvik

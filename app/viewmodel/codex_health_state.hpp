@@ -106,6 +106,10 @@ struct CodexCallTrouble {
     std::string line() const;
 };
 
+// The text ending as a sentence: a full stop added unless it ends in one, a question or
+// exclamation mark, or the ellipsis of a reason cut short.
+std::string endedAsSentence(std::string text);
+
 // "30 seconds", "5 minutes", "1 minute 30 seconds": a time limit as the person reads it.
 std::string spokenDuration(double seconds);
 

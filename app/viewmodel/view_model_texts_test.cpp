@@ -112,17 +112,15 @@ TEST(ViewModelTextsTest, ChatFailures) {
          "I couldn't send that. There's too much open work for me to read at once. Nothing was changed."},
         {thrown(CodexBrainError::executableNotFound()), 1, false,
          "I can't reach Codex yet. Nothing was changed. Try again when Codex is ready."},
-        // Out of reach: the tool's own words after the sentence, so a network or proxy problem
-        // reads as one.
+        // Out of reach: the cause after the sentence, in plain words, so a network or proxy
+        // problem reads as one.
         {thrown(CodexBrainError::commandFailed(
              15,
              "failed to connect to Responses WebSocket\n"
              R"json({"type":"error","message":"Reconnecting... 5/5 (stream disconnected before completion: Connection refused (os error 111))"})json",
              CodexServiceRefusal::unreachable)),
          12, false,
-         generic + " Tarvik could not reach the assistant \u2014 The connection to the service was refused. Codex "
-                   "said: Reconnecting... 5/5 (stream disconnected before completion: Connection refused (os error "
-                   "111))."},
+         generic + " Tarvik could not reach the assistant \u2014 The connection to the service was refused."},
         {thrown(CodexBrainError::commandFailed(15, "", CodexServiceRefusal::unreachable)), 12, false,
          generic + " Tarvik could not reach the assistant."},
         // The service answered, or the tool failed on its own: the sentence alone.
@@ -153,8 +151,9 @@ TEST(ViewModelTextsTest, ChatFailures) {
 }
 
 // The tool's last report of an unreachable service names no cause; its earlier reports, as the
-// real tool words them, do.
-TEST(ViewModelTextsTest, WhyACallFailedLeadsWithTheCauseTheToolNamed) {
+// real tool words them, do, and that cause in plain words is the whole reason: the tool's
+// "waiting for network" would tell a person with a working network that theirs is down.
+TEST(ViewModelTextsTest, WhyACallFailedIsTheCauseTheToolNamedInPlainWords) {
     const auto unreachable = [](const std::string& cause) {
         const std::string earlier = R"json({"type":"error","message":"Reconnecting... 5/5 (stream disconnected before completion: )json" +
                                     cause + R"json()"})json";
@@ -165,16 +164,17 @@ TEST(ViewModelTextsTest, WhyACallFailedLeadsWithTheCauseTheToolNamed) {
                 R"json({"type":"error","message":"Reconnecting... waiting for network (Connection failed: error sending request)"})json",
             CodexServiceRefusal::unreachable));
     };
-    const std::string said = "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)";
     const std::pair<std::exception_ptr, std::optional<std::string>> cases[] = {
-        {unreachable("Connection refused (os error 111)"), "The connection to the service was refused. " + said},
+        {unreachable("Connection refused (os error 111)"), "The connection to the service was refused."},
         {unreachable("failed to lookup address information: Name does not resolve"),
-         "The service's address could not be found. " + said},
-        {unreachable("received corrupt message of type InvalidContentType"),
-         "A secure connection to the service failed. " + said},
+         "The service's address could not be found."},
+        {unreachable("received corrupt message of type InvalidContentType"), "A secure connection to the service failed."},
         {unreachable("error sending request for url (https://api.example.com/v1/responses): unsuccessful tunnel"),
-         "The proxy refused the connection. " + said},
-        {unreachable("unexpected end of file"), said},
+         "The proxy refused the connection."},
+        // Nothing names a cause: the reconnecting report is no reason either.
+        {unreachable("unexpected end of file"), std::nullopt},
+        {thrown(CodexBrainError::commandFailed(1, R"json({"type":"turn.failed","error":{"message":"unexpected status 500 Internal Server Error"}})json")),
+         "Codex said: unexpected status 500 Internal Server Error"},
         {thrown(CodexBrainError::timedOut(300)), "It did not answer within 5 minutes."},
         {thrown(CodexBrainError::timedOut(30)), "It did not answer within 30 seconds."},
     };

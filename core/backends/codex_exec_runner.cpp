@@ -381,6 +381,13 @@ std::optional<CodexConnectionProblem> connectionProblem(std::string_view output)
     return std::nullopt;
 }
 
+std::string causeInToolsWords(std::string_view lastError, bool plainCauseNamed) {
+    if (plainCauseNamed) return {};
+    std::string said = text::trimmingWhiteSpaceAndNewlines(lastError);
+    if (said == noDiagnosticOutput || said.starts_with("Reconnecting...")) return {};
+    return said;
+}
+
 Json runForDocument(const CodexExecCall& call) {
     if (call.prompt.size() > static_cast<uint64_t>(call.promptByteLimit)) {
         throw CodexBrainError::promptTooLarge(static_cast<int64_t>(call.prompt.size()), call.promptByteLimit);

@@ -139,6 +139,14 @@ enum class CodexConnectionProblem { refused, nameNotResolved, proxyRefused, secu
 // failed: error sending request)") names none, its earlier ones do.
 std::optional<CodexConnectionProblem> connectionProblem(std::string_view output);
 
+// The part of the tool's last error worth telling a person beside the cause in plain words: the
+// error itself, trimmed, where it adds a cause the plain sentence lacks. Empty when a known cause
+// was named in plain words (`plainCauseNamed`), when the tool said nothing, and when the error is
+// only its report that it is reconnecting ("Reconnecting... waiting for network (Connection
+// failed: error sending request)"): that names no cause, and on a machine whose network works it
+// names a wrong one.
+std::string causeInToolsWords(std::string_view lastError, bool plainCauseNamed);
+
 // How long the tool may report nothing but reconnecting before its call ends as one that cannot
 // reach the service. It keeps reconnecting for many minutes on its own.
 inline constexpr double reconnectingLimit = 20;

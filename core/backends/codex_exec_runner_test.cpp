@@ -418,6 +418,34 @@ TEST(CodexExecRunner, TheToolsLastErrorNamesTheServicesRefusal) {
     }
 }
 
+// The tool's words follow the plain cause only where they add one: its reports that it is
+// reconnecting name none, and "waiting for network" tells a person with a working network that
+// theirs is down.
+TEST(CodexExecRunner, TheToolsWordsAreKeptOnlyWhereTheyAddACause) {
+    struct Case {
+        std::string name;
+        std::string lastError;
+        bool plainCauseNamed;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"waiting for network", "Reconnecting... waiting for network (Connection failed: error sending request)", false, ""},
+        {"still retrying", "Reconnecting... 2/5 (stream disconnected before completion: error sending request)", false, ""},
+        {"a server error", " unexpected status 500 Internal Server Error\n", false, "unexpected status 500 Internal Server Error"},
+        {"the address it tried",
+         "stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses)", false,
+         "stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses)"},
+        {"said in plain words already", "stream disconnected before completion: Connection refused (os error 111)", true, ""},
+        {"a server error after a plain cause", "unexpected status 500 Internal Server Error", true, ""},
+        {"nothing said", "", false, ""},
+        {"a run that wrote nothing", std::string(CodexExecRunner::noDiagnosticOutput), false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CodexExecRunner::causeInToolsWords(c.lastError, c.plainCauseNamed), c.kept);
+    }
+}
+
 TEST(CodexExecRunnerDeathTest, AProcessThatEndsRemovesTheFoldersInUseAndMakesNoMore) {
     testing::TempDataFolder folder;
     const std::filesystem::path root = folder / "runtime";

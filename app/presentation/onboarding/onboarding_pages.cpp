@@ -191,10 +191,11 @@ OnboardingFirstResultHeading firstResultHeading(const OnboardingFirstResultPhase
         case Kind::quiet: return {"Tarvik is reading now", "Your rows come as you work.", ""};
         case Kind::sample: return {"Rows look like this", "", ""};
         case Kind::unreachable:
-            return {std::string(couldNotReachAssistant), phase.reason.value_or("Nothing came back from it."),
+            return {std::string(couldNotReachAssistant), endedAsSentence(phase.reason.value_or("Nothing came back from it.")),
                     "Try Again"};
         case Kind::unanswered:
-            return {"The assistant did not answer in time", phase.reason.value_or("Nothing came back from it in time."),
+            return {"The assistant did not answer in time",
+                    endedAsSentence(phase.reason.value_or("Nothing came back from it in time.")),
                     "Try Again"};
     }
     return {};

@@ -149,7 +149,7 @@ TEST(OnboardingPagesTest, TheFirstResultHeadingTellsAFailedCallFromAQuietLook) {
     EXPECT_EQ(OnboardingPages::firstResultHeading(P::quiet()), (H{"Tarvik is reading now", "Your rows come as you work.", ""}));
     EXPECT_EQ(OnboardingPages::firstResultHeading(P::reading()), (H{"Reading your screen\u2026", "", ""}));
     EXPECT_EQ(OnboardingPages::firstResultHeading(P::unreachable("Codex said: stream disconnected")),
-              (H{"Tarvik could not reach the assistant", "Codex said: stream disconnected", "Try Again"}));
+              (H{"Tarvik could not reach the assistant", "Codex said: stream disconnected.", "Try Again"}));
     EXPECT_EQ(OnboardingPages::firstResultHeading(P::unreachable(std::nullopt)),
               (H{"Tarvik could not reach the assistant", "Nothing came back from it.", "Try Again"}));
     // Taken and not answered: the assistant was reached.

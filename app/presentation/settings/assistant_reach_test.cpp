@@ -108,11 +108,9 @@ protected:
         ASSERT_EQ(model.codexCallTrouble()->kind, CodexCallTrouble::Kind::unreachable);
         const SettingsHealthRow row = assistantRow(model);
         EXPECT_EQ(row.state, SettingsHealthState::needsAttention);
-        // The cause in plain words before the tool's own.
-        EXPECT_TRUE(row.sentence.starts_with("Tarvik could not reach the assistant \u2014 The connection to the service "
-                                             "was refused. Codex said: "))
-            << row.sentence;
-        EXPECT_EQ(row.buttons, (std::vector<SettingsHealthButton>{{"Check Again", {SettingsHealthAction::RecheckCodex{}}}}));
+        // The cause in plain words, without the tool's own "waiting for network".
+        EXPECT_EQ(row.sentence, "Tarvik could not reach the assistant \u2014 The connection to the service was refused.");
+        EXPECT_EQ(row.buttons, (std::vector<SettingsHealthButton>{{"Check again", {SettingsHealthAction::RecheckCodex{}}}}));
     }
 
     testing::AssistantRig rig;
@@ -144,11 +142,11 @@ TEST_F(AssistantReachTest, TheServiceBackIsFoundWithinTheCheckIntervalWithoutAQu
     EXPECT_EQ(rig.timer.waiting(), 0u);
 }
 
-// "Check Again" on the row, and the Health and Assistant tabs as they open, ask at once.
+// "Check again" on the row, and the Health and Assistant tabs as they open, ask at once.
 TEST_F(AssistantReachTest, CheckingAgainFindsTheServiceBackAtOnce) {
     AppViewModel& model = make(brain());
     const std::vector<std::pair<std::string, std::function<MainTask<void>()>>> ways = {
-        {"Check Again", [&] { return model.recheckCodex(); }},
+        {"Check again", [&] { return model.recheckCodex(); }},
         {"the Health tab opens", [&] { return model.checkAssistantReach(); }},
         {"the Assistant tab opens", [&] { return model.refreshAssistantSettings(); }},
     };

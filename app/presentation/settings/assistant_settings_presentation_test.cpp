@@ -82,11 +82,8 @@ TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhetherCodexWasFoundAnd
 }
 
 TEST(AssistantSettingsPresentationTest, TheChatGPTRowSaysWhenCallsCouldNotReachTheAssistant) {
-    const CodexCallTrouble outOfReach = CodexCallTrouble::unreachable(
-        "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)");
-    const Line said{"Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for network "
-                    "(Connection failed: error sending request).",
-                    Tone::attention};
+    const CodexCallTrouble outOfReach = CodexCallTrouble::unreachable("The connection to the service was refused.");
+    const Line said{"Tarvik could not reach the assistant \u2014 The connection to the service was refused.", Tone::attention};
     struct Case {
         std::string name;
         AssistantSource source;

@@ -66,7 +66,7 @@ SettingsHealthRow assistantRow(const SettingsHealthInput& input, const std::stri
             // model, and the first answer clears it.
             std::string sentence = input.codexCallTrouble->line();
             if (input.unusedCodexServiceSettings) sentence += " " + *input.unusedCodexServiceSettings;
-            attention(std::move(sentence), {{"Check Again", {Action::RecheckCodex{}}}});
+            attention(std::move(sentence), {checkAgain()});
         } else if (health.is<CodexHealthState::Ready>()) {
             row.sentence = "Codex is ready.";
             if (input.unusedCodexServiceSettings) row.sentence += " " + *input.unusedCodexServiceSettings;

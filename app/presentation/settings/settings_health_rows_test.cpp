@@ -38,8 +38,7 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhatOfThePersonsCodexSettingsIsN
 }
 
 TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenCallsCouldNotReachTheAssistant) {
-    const std::string said = "Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for "
-                             "network (Connection failed: error sending request).";
+    const std::string said = "Tarvik could not reach the assistant \u2014 The connection to the service was refused.";
     const std::string unused = "Tarvik does not use openai_base_url of your Codex config.toml: it is not a web address.";
     struct Case {
         std::string name;
@@ -66,15 +65,14 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenCallsCouldNotReachTheAssista
         input.assistantSource = c.source;
         input.codexHealth = c.health;
         input.unusedCodexServiceSettings = c.unused;
-        input.codexCallTrouble = CodexCallTrouble::unreachable(
-            "Codex said: Reconnecting... waiting for network (Connection failed: error sending request)");
+        input.codexCallTrouble = CodexCallTrouble::unreachable("The connection to the service was refused.");
         const SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[0];
         EXPECT_EQ(row.state, c.state);
         EXPECT_EQ(row.sentence, c.sentence);
         EXPECT_EQ(row.helpLink.has_value(), c.state == State::needsAttention);
         if (c.sentence.starts_with(said)) {
             // Checking again asks the model itself.
-            EXPECT_EQ(row.buttons, (std::vector<SettingsHealthButton>{{"Check Again", {SettingsHealthAction::RecheckCodex{}}}}));
+            EXPECT_EQ(row.buttons, (std::vector<SettingsHealthButton>{{"Check again", {SettingsHealthAction::RecheckCodex{}}}}));
         }
     }
 }
@@ -86,7 +84,7 @@ TEST(SettingsHealthRowsTest, TheAssistantRowSaysWhenACallGotNoAnswerInTime) {
     SettingsHealthRow row = SettingsHealthRows::rows(input, now, "UTC")[0];
     EXPECT_EQ(row.state, State::needsAttention);
     EXPECT_EQ(row.sentence, "Codex did not answer within 5 minutes.");
-    EXPECT_EQ(titles(row.buttons), std::vector<std::string>{"Check Again"});
+    EXPECT_EQ(titles(row.buttons), std::vector<std::string>{"Check again"});
     input.codexCallTrouble = CodexCallTrouble::timedOut(30);
     EXPECT_EQ(SettingsHealthRows::rows(input, now, "UTC")[0].sentence, "Codex did not answer within 30 seconds.");
 }
@@ -283,8 +281,8 @@ TEST(SettingsHealthRowsTest, AnAssistantOutOfReachIsNamedUntilACallGetsThrough) 
     };
     ASSERT_EQ(shown(), std::pair(std::string("Codex is ready."), std::string("Signed in. Uses your ChatGPT plan.")));
 
-    const std::string said = "Tarvik could not reach the assistant \u2014 Codex said: Reconnecting... waiting for "
-                             "network (Connection failed: error sending request).";
+    // The tool's "waiting for network" names no cause, and a wrong one where the network works.
+    const std::string said = "Tarvik could not reach the assistant.";
     const auto unreachable = std::make_exception_ptr(CodexBrainError::commandFailed(
         15,
         "2026-12-17T12:52:58.945769Z ERROR codex_api::endpoint::responses_websocket: failed to connect to Responses "

@@ -163,7 +163,20 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
                 onContentYChanged: column.refreshNearBottom()
                 onContentHeightChanged: column.refreshNearBottom()
-                onHeightChanged: column.refreshNearBottom()
+                // As the composer grows or shrinks, a conversation read at its end keeps its end
+                // in view: its foot stays put and its top moves. Read further up, it stays where
+                // it is read.
+                property real laidOutHeight: height
+                onHeightChanged: {
+                    const change = laidOutHeight - height
+                    laidOutHeight = height
+                    if (change !== 0 && column.isNearBottom && !moving) {
+                        const top = originY - topMargin
+                        const end = originY + contentHeight + bottomMargin - height
+                        contentY = Math.max(top, Math.min(end, contentY + change))
+                    }
+                    column.refreshNearBottom()
+                }
 
                 header: Item {
                     width: ListView.view ? ListView.view.width - 28 : 0
@@ -227,6 +240,9 @@ Rectangle {
                 anchors.margins: 12
                 diameter: 32
                 role: "secondary"
+                // The conversation's own ground under its faint fill: over a message, the chevron
+                // would otherwise sit in the message's text.
+                underlay: column.color
                 symbol: "chevron.down"
                 Accessible.name: "Jump to latest"
                 ToolTip.text: "Jump to latest"

@@ -24,6 +24,36 @@ QtObject {
     }
 
     property list<Sample> samples: [
+        // Read further up: "Jump to latest" stands over the person's own message.
+        Sample {
+            name: "scrolled-up"
+            width: 340
+            view: Component {
+                ChatColumn {
+                    id: scrolled
+                    implicitHeight: 420
+                    transcript: ChatTranscriptModel {}
+                    Component.onCompleted: {
+                        const items = [{ kind: "day", id: "day-2026-12-14", label: "Today" }]
+                        for (let i = 0; i < 12; ++i)
+                            items.push({ id: "m" + i, role: i % 2 ? "companion" : "user", time: "9:" + (30 + i) + " AM",
+                                         text: i % 2 ? "Noted. The checklist and the notes are still open for Thursday."
+                                                     : "What is left before Thursday's release, and who has the release notes now?" })
+                        // Already seen, so the column does not follow it to the end.
+                        scrolled.shownLastMessageId = "m11"
+                        transcript.setItems(items)
+                    }
+                    Timer {
+                        interval: 0
+                        running: true
+                        onTriggered: {
+                            scrolled.conversation.positionViewAtIndex(3, ListView.Beginning)
+                            scrolled.refreshNearBottom()
+                        }
+                    }
+                }
+            }
+        },
         Sample {
             name: "empty"
             width: 340

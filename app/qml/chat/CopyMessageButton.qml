@@ -51,6 +51,13 @@ Item {
         sourceComponent: Item {
             id: look
             readonly property var colors: Style.buttonColors("quiet", button.pressed, button.hovered, button.activeFocus)
+            // As a styled button's: label, fill and outline move together over 0.12 s.
+            property color shownForeground: colors.foreground
+            property color shownBackground: colors.background
+            property color shownBorder: colors.border
+            Behavior on shownForeground { ColorAnimation { duration: Style.duration(120); easing.type: Easing.OutQuad } }
+            Behavior on shownBackground { ColorAnimation { duration: Style.duration(120); easing.type: Easing.OutQuad } }
+            Behavior on shownBorder { ColorAnimation { duration: Style.duration(120); easing.type: Easing.OutQuad } }
             scale: button.pressed ? 0.96 : 1
             Behavior on scale { NumberAnimation { duration: Style.duration(120); easing.type: Easing.OutQuad } }
             ToolTip.text: "Copy message"
@@ -58,16 +65,15 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: height / 2
-                color: look.colors.background
-                border.color: look.colors.border
+                color: look.shownBackground
+                border.color: look.shownBorder
                 border.width: button.activeFocus ? 2 : 1
-                Behavior on color { ColorAnimation { duration: Style.duration(120); easing.type: Easing.OutQuad } }
             }
             SymbolIcon {
                 anchors.centerIn: parent
                 symbol: "doc.on.doc"
                 size: 13
-                color: look.colors.foreground
+                color: look.shownForeground
             }
         }
     }

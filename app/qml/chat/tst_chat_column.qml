@@ -392,6 +392,46 @@ TestCase {
         verify(findChild(list, "typingIndicator").visible)
     }
 
+    // The field growing to four lines and back keeps the last message in view, and "Jump to
+    // latest" stays away while the person types; read further up, the conversation stays put.
+    function test_the_field_growing_keeps_the_end_in_view() {
+        const column = makeColumn({}, messages(40))
+        const list = column.conversation
+        const field = column.composer.field
+        const jump = findChild(column, "jumpToLatest")
+        column.scrollToEnd(false)
+        tryCompare(column, "isNearBottom", true)
+        const lines = ["one", "two", "three", "four", "five", "four", "three", "two", "one"]
+        for (let count = 1; count <= lines.length; ++count) {
+            const shown = count <= 5 ? count : 10 - count
+            field.text = lines.slice(0, shown).join("\n")
+            waitForRendering(column)
+            verify(column.isNearBottom, shown + " lines: the view left its end")
+            verify(!jump.visible, shown + " lines: Jump to latest shows while typing")
+            const last = rowOf(column, "m39")
+            verify(last && last.y + last.height <= list.contentY + list.height + 1, shown + " lines: the last message is out of view")
+        }
+        list.positionViewAtBeginning()
+        column.refreshNearBottom()
+        const place = list.contentY
+        field.text = "one\ntwo\nthree\nfour"
+        waitForRendering(column)
+        compare(list.contentY, place)
+        verify(jump.visible)
+    }
+
+    // "Jump to latest" floats over the messages on the conversation's own ground: what lies
+    // behind does not show through its faint fill.
+    function test_jump_to_latest_is_opaque() {
+        const column = makeColumn({}, messages(40))
+        const jump = findChild(column, "jumpToLatest")
+        column.conversation.positionViewAtBeginning()
+        column.refreshNearBottom()
+        tryVerify(() => jump.visible)
+        compare(jump.underlay, column.color)
+        compare(jump.underlay.a, 1)
+    }
+
     function test_a_long_reply_is_followed_to_its_end_in_the_frame_that_shows_it() {
         // Rows must know their height when made: a reply laid out first at the wrong width grows
         // afterwards, and a scroll to its end lands short of it.

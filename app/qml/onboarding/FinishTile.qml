@@ -19,13 +19,14 @@ OnboardingCard {
         Accessible.ignored: true
         Loader { anchors.fill: parent; sourceComponent: tile.art }
     }
-    Text {
+    // Selectable as every text of the window; the tile reads as one element, so not on its own.
+    SelectableText {
         id: labelText
+        objectName: "tileLabel"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 12 + 84 + 10
         text: tile.label
         font: Style.font(12.5, Font.DemiBold)
-        color: Style.primaryText
         Accessible.ignored: true
     }
 }

@@ -16,7 +16,7 @@ Item {
     implicitWidth: 640
     // Fields, pop-ups and menus take the window's light or dark colours, as the settings do.
     palette: Style.controls
-    implicitHeight: 520
+    implicitHeight: 492
 
     Item {
         id: pageArea

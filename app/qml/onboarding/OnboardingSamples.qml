@@ -382,7 +382,7 @@ QtObject {
                     controller: OnboardingPreviewController {
                         step: "firstResult"
                         progressCurrent: 5
-                        page: ({ firstResultPhase: "unreachable", firstResultTitle: "Tarvik could not reach the assistant", firstResultLine: "Codex said: stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses)", firstResultRetry: "Try Again" })
+                        page: ({ firstResultPhase: "unreachable", firstResultTitle: "Tarvik could not reach the assistant", firstResultLine: "Codex said: stream disconnected before completion: error sending request for url (http://127.0.0.1:9/v1/responses).", firstResultRetry: "Try Again" })
                     }
                 }
             }

@@ -174,16 +174,14 @@ Column {
                     }
                 }
             }
-            Text {
+            SelectableText {
                 objectName: "noneYet"
                 visible: page.blocked.length === 0
                 x: 52; height: 34
-                verticalAlignment: Text.AlignVCenter
+                verticalAlignment: TextEdit.AlignVCenter
                 text: qsTr("None yet")
                 font: Style.font(13)
                 color: Style.secondaryText
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
             BoundedRows {
                 objectName: "blockedRows"

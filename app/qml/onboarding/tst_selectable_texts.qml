@@ -34,6 +34,11 @@ TestCase {
             { tag: "restart line", step: "screenAwareness", name: "restartLine", page: { facts: [] } },
             { tag: "login title", step: "finish", name: "loginTitle", page: { canFinish: true, unresolved: [], opensAtLogin: true, tiles: [], note: "" } },
             { tag: "login detail", step: "finish", name: "loginDetail", page: { canFinish: true, unresolved: [], opensAtLogin: true, tiles: [], note: "" } },
+            { tag: "none yet", step: "blockedApplications", name: "noneYet",
+              page: { suggestions: [], blocked: [], running: [], heights: { suggested: 0, blocked: 1, spare: 0 } } },
+            { tag: "tile label", step: "finish", name: "tileLabel",
+              page: { canFinish: true, unresolved: [], opensAtLogin: true, note: "",
+                      tiles: [{ kind: "launcher", label: "App launcher", spokenLabel: "Open Tarvik from the application launcher" }] } },
         ]
     }
     function test_textsAreSelectable(data) {

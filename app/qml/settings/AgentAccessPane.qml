@@ -56,26 +56,22 @@ Item {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
-                Text {
+                SelectableText {
+                    objectName: "name"
                     text: pane.c.displayName || ""
                     font: Style.font(15, Font.DemiBold)
-                    color: Style.primaryText
-                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     Layout.fillWidth: true
                     Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
-                Text {
+                SelectableText {
                     objectName: "headline"
                     Layout.fillWidth: true
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: pane.c.headline ? pane.c.headline.text : ""
                     font: Style.font(11.5)
                     color: pane.c.headline && pane.c.headline.isWarning ? Style.warningLabel : Style.secondaryText
                     maximumLineCount: 2
-                    wrapMode: Text.Wrap
-                    elide: Text.ElideRight
+                    wrapMode: TextEdit.Wrap
                 }
             }
         }
@@ -106,26 +102,23 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: true
-                    Text {
+                    SelectableText {
                         objectName: "setupText"
                         Layout.fillWidth: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: pane.setup ? pane.setup.text : ""
                         font: Style.font(13)
                         color: pane.setup && pane.setup.mark === "checking" ? Style.secondaryText : Style.primaryText
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
                     }
-                    Text {
+                    SelectableText {
+                        objectName: "setupDetail"
                         visible: !!pane.setup && !!pane.setup.detail
                         Layout.fillWidth: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: pane.setup && pane.setup.detail ? pane.setup.detail : ""
                         font: pane.setup && pane.setup.isRepair ? Style.fontOf({ family: "monospace", pointSize: Style.points(11) })
                                                                   : Style.font(11.5)
                         color: Style.secondaryText
-                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
                     }
                 }
                 PillButton {
@@ -152,31 +145,25 @@ Item {
                 ColumnLayout {
                     spacing: 2
                     Layout.fillWidth: !parent.use.used
-                    Text {
+                    SelectableText {
+                        objectName: "useText"
                         text: parent.parent.use.text || ""
                         font: Style.font(13)
-                        color: Style.primaryText
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
-                    Text {
+                    SelectableText {
                         visible: !parent.parent.use.used
                         Layout.fillWidth: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         text: parent.parent.use.detail || ""
                         font: Style.font(11.5)
                         color: Style.secondaryText
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
                     }
                 }
                 // The elapsed time sits at the trailing edge, after flexible space.
                 Item { visible: !!parent.use.used; Layout.fillWidth: true }
-                Text {
+                SelectableText {
                     objectName: "useElapsed"
                     visible: !!parent.use.used
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     text: parent.use.detail || ""
                     font: Style.font(13)
                     color: Style.secondaryText
@@ -214,14 +201,13 @@ Item {
                 onToggled: value => pane.setReadWorkLog(value)
             }
         }
-        Text {
+        SelectableText {
+            objectName: "switchesNote"
             Layout.fillWidth: true
             Layout.topMargin: -10
             text: "Each switch applies at once."
             font: Style.font(11.5)
             color: Style.secondaryText
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
         SettingsFormSection {
             Layout.fillWidth: true
@@ -247,26 +233,22 @@ Item {
                     objectName: "activity-" + modelData.id
                     Layout.fillWidth: true
                     spacing: 8
-                    Text {
+                    SelectableText {
+                        objectName: "sentence"
                         Layout.fillWidth: true
-                        textFormat: Text.StyledText
+                        textFormat: TextEdit.RichText
                         text: modelData.sentence.replace(/&/g, "&amp;").replace(/</g, "&lt;") + "<font color='"
                               + Style.tertiaryText + "'> \u00b7 " + modelData.time + "</font>"
                         font: Style.font(12.5)
-                        color: Style.primaryText
                         maximumLineCount: 2
-                        wrapMode: Text.Wrap
-                        elide: Text.ElideRight
-                        Accessible.role: Accessible.StaticText
+                        wrapMode: TextEdit.Wrap
                         Accessible.name: modelData.sentence + " \u00b7 " + modelData.time
                     }
-                    Text {
+                    SelectableText {
                         visible: modelData.canUndo && modelData.undone
                         text: "Undone"
                         font: Style.font(12)
                         color: Style.secondaryText
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                     PillButton {
                         objectName: "undo"
@@ -279,16 +261,14 @@ Item {
                     }
                 }
             }
-            Text {
+            SelectableText {
                 objectName: "undoProblem"
                 visible: pane.problem !== ""
                 Layout.fillWidth: true
                 text: pane.problem
                 font: Style.font(12)
                 color: Style.red
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                wrapMode: TextEdit.Wrap
             }
         }
 

@@ -55,37 +55,30 @@ Item {
             RowLayout {
                 spacing: 10
                 AgentAppIconView { source: sheet.m.icon || ""; size: 32 }
-                Text {
+                SelectableText {
                     objectName: "title"
                     text: sheet.m.title || ""
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     font: Style.font(15, Font.DemiBold)
-                    color: Style.primaryText
                 }
             }
-            Text {
+            SelectableText {
                 objectName: "explanation"
                 visible: !!sheet.m.explanation
                 Layout.fillWidth: true
                 text: sheet.m.explanation || ""
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 font: Style.font(12.5)
                 color: Style.secondaryText
-                wrapMode: Text.Wrap
+                wrapMode: TextEdit.Wrap
             }
             ColumnLayout {
                 objectName: "rights"
                 visible: !!sheet.m.asksRights
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                SelectableText {
+                    objectName: "question"
                     text: sheet.m.question || ""
                     font: Style.font(13)
-                    color: Style.primaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 AgentRightsBox {
                     Layout.fillWidth: true
@@ -121,12 +114,10 @@ Item {
                 visible: !!sheet.m.command
                 Layout.fillWidth: true
                 spacing: 8
-                Text {
+                SelectableText {
+                    objectName: "commandLead"
                     text: "Run this in a terminal"
                     font: Style.font(12, Font.DemiBold)
-                    color: Style.primaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 AgentCodeBox {
                     objectName: "commandBox"
@@ -150,28 +141,25 @@ Item {
                         padding: 0
                     }
                 }
-                Text {
+                SelectableText {
                     objectName: "runOutput"
                     visible: sheet.runOutput !== ""
                     Layout.fillWidth: true
                     text: sheet.runOutput
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     font.family: "monospace"
                     font.pointSize: Style.points(11)
                     color: Style.secondaryText
                     // As the command above: at spaces and after path separators, never inside a word
                     // that fits.
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
-                Text {
+                SelectableText {
+                    objectName: "note"
                     Layout.fillWidth: true
                     text: sheet.m.note || ""
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
+                    wrapMode: TextEdit.Wrap
                 }
             }
         }

@@ -22,18 +22,25 @@ Item {
         anchors.rightMargin: 16
         y: 8
         spacing: 2
-        Text { width: parent.width; text: row.title; font: Style.font(13); color: Style.primaryText; elide: Text.ElideRight }
+        // The switch speaks the title; the text is only for the eye and to be copied.
+        SelectableText {
+            objectName: "title"
+            width: parent.width
+            text: row.title
+            font: Style.font(13)
+            maximumLineCount: 1
+            Accessible.ignored: true
+        }
         // The note, after the lock when the right cannot be switched; the lock stays beside its
         // first line.
-        Text {
+        SelectableText {
+            objectName: "note"
             width: parent.width
             leftPadding: row.locked ? 14 : 0
             text: row.note
             font: Style.font(11.5)
             color: Style.secondaryText
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            wrapMode: TextEdit.Wrap
             SymbolIcon {
                 visible: row.locked
                 y: 2

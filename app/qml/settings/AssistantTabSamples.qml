@@ -40,7 +40,7 @@ QtObject {
             view: Component {
                 AssistantTab {
                     presentation: samples.presentation({
-                        chatGPT: samples.line("Tarvik could not reach the assistant \u2014 The connection to the service was refused. Codex said: Reconnecting... waiting for network (Connection failed: error sending request).", "attention") })
+                        chatGPT: samples.line("Tarvik could not reach the assistant \u2014 The connection to the service was refused.", "attention") })
                 }
             }
         },

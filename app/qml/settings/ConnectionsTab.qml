@@ -52,14 +52,12 @@ Item {
     component MoveWarning: RowLayout {
         spacing: 8
         SymbolIcon { Layout.preferredWidth: size; Layout.preferredHeight: size; symbol: "exclamationmark.triangle.fill"; color: Style.warningLabel; size: 14 }
-        Text {
+        SelectableText {
+            objectName: "moveWarning"
             Layout.fillWidth: true
             text: "Tarvik's helper tarvik-mcp is not installed beside it, so apps cannot connect."
             font: Style.font(12.5)
-            color: Style.primaryText
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            wrapMode: TextEdit.Wrap
         }
     }
 
@@ -171,36 +169,32 @@ Item {
                     size: 34
                     color: Style.secondaryText
                 }
-                Text {
+                SelectableText {
+                    objectName: "emptyTitle"
                     Layout.alignment: Qt.AlignHCenter
                     text: "Connect an app"
                     font: Style.font(15, Font.DemiBold)
-                    color: Style.primaryText
                     Accessible.role: Accessible.Heading
-                    Accessible.name: text
                 }
-                Text {
+                SelectableText {
+                    objectName: "emptyLine"
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
+                    horizontalAlignment: TextEdit.AlignHCenter
                     text: "Connect apps to Tarvik through MCP. Most AI apps support it."
                     font: Style.font(12)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    wrapMode: TextEdit.Wrap
                 }
                 ConnectMenu { Layout.alignment: Qt.AlignHCenter; Layout.topMargin: 8 }
-                Text {
+                SelectableText {
                     objectName: "emptyProblem"
                     visible: tab.problem !== ""
                     Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
+                    horizontalAlignment: TextEdit.AlignHCenter
                     text: tab.problem
                     font: Style.font(12)
                     color: Style.red
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    wrapMode: TextEdit.Wrap
                 }
             }
         }
@@ -217,14 +211,14 @@ Item {
             Layout.maximumWidth: 210
             Layout.fillHeight: true
             spacing: 0
-            Text {
+            SelectableText {
+                objectName: "appsHeading"
                 Layout.leftMargin: 12
                 Layout.topMargin: 10
                 text: "Apps"
                 font: Style.font(11, Font.DemiBold)
                 color: Style.secondaryText
                 Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             ListView {
                 id: sidebar
@@ -278,26 +272,23 @@ Item {
                 Layout.margins: 12
                 spacing: 8
                 ConnectMenu {}
-                Text {
+                SelectableText {
+                    objectName: "listLine"
                     Layout.fillWidth: true
                     text: "Connect apps to Tarvik through MCP. Most AI apps support it."
                     font: Style.font(11)
                     color: Style.secondaryText
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    wrapMode: TextEdit.Wrap
                 }
                 MoveWarning { visible: !tab.canConnect; Layout.fillWidth: true }
-                Text {
+                SelectableText {
                     objectName: "listProblem"
                     visible: tab.problem !== ""
                     Layout.fillWidth: true
                     text: tab.problem
                     font: Style.font(12)
                     color: Style.red
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    wrapMode: TextEdit.Wrap
                 }
             }
         }

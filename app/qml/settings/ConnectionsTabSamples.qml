@@ -5,14 +5,18 @@ import Tarvik
 QtObject {
     property string view: "connections-tab"
 
-    function row(identity, name, text, warning) {
-        return { identity: identity, displayName: name, icon: "", line: { text: text, isWarning: warning } }
+    function row(identity, catalogID, name, text, warning) {
+        return { identity: identity, catalogID: catalogID, displayName: name, icon: "", line: { text: text, isWarning: warning } }
     }
     readonly property var three: [
-        row("node @anthropic-ai/claude-code", "Claude Code", "Read, change, work log", false),
-        row("codex (/usr/lib/node_modules/@openai/codex)", "Codex", "Needs repair", true),
-        row("code (/usr/share/code)", "VS Code", "Wants to change tasks", true)
+        row("node @anthropic-ai/claude-code", "claude-code", "Claude Code", "Read, change, work log", false),
+        row("codex (/usr/lib/node_modules/@openai/codex)", "codex", "Codex", "Needs repair", true),
+        row("code (/usr/share/code)", "vscode", "VS Code", "Wants to change tasks", true)
     ]
+    // The connect menu as the tab builds it for these three: the catalogue's entries whose
+    // application is installed (VS Code is, being listed), each checked when it is in the list.
+    readonly property var threeMenu: [["claude-code", "Claude Code"], ["codex", "Codex"], ["vscode", "VS Code"], ["gemini-cli", "Gemini CLI"]]
+        .map(e => ({ entryID: e[0], title: e[1], icon: "", isChecked: three.some(c => c.catalogID === e[0]) }))
     readonly property var claudeCodePane: ({
         identity: "node @anthropic-ai/claude-code", displayName: "Claude Code", catalogID: "claude-code", icon: "",
         headline: { text: "Set up", isWarning: false },
@@ -33,11 +37,12 @@ QtObject {
         switches: { readTasks: false, changeTasks: false, readWorkLog: false, noAccess: true },
         activity: []
     })
+    // An application not yet in the list, which the sheet asks about.
     readonly property var commandSheet: ({
-        title: "Connect Claude Code", explanation: "", asksRights: true,
-        question: "What can Claude Code do with your tasks?",
-        command: "claude mcp add --scope user tarvik -- /usr/lib/tarvik/tarvik-mcp; claude mcp get tarvik",
-        canRun: true, note: "Then: Start a new Claude Code session.", mainButton: "Done"
+        title: "Connect Gemini CLI", explanation: "", asksRights: true,
+        question: "What can Gemini CLI do with your tasks?",
+        command: "gemini mcp add --scope user tarvik /usr/lib/tarvik/tarvik-mcp",
+        canRun: true, note: "Then: Start a new Gemini CLI session.", mainButton: "Done"
     })
 
     property list<Sample> samples: [
@@ -50,7 +55,7 @@ QtObject {
             name: "three-apps"
             width: 620
             view: Component {
-                ConnectionsTab { width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity }
+                ConnectionsTab { width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity }
             }
         },
         Sample {
@@ -60,10 +65,8 @@ QtObject {
             view: Component {
                 ConnectionsTab {
                     id: menuTab
-                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
-                    menu: [{ entryID: "claude-code", title: "Claude Code", icon: "", isChecked: true },
-                           { entryID: "codex", title: "Codex", icon: "", isChecked: false },
-                           { entryID: "gemini-cli", title: "Gemini CLI", icon: "", isChecked: false }]
+                    width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    menu: threeMenu
                     Timer { interval: 0; running: true; onTriggered: connectMenu.named(connectMenu.named(menuTab, "list"), "connectMenu").clicked() }
                 }
             }
@@ -75,7 +78,7 @@ QtObject {
             view: Component {
                 ConnectionsTab {
                     id: removeTab
-                    width: 620; height: 600; connections: three; chosen: claudeCodePane; selection: three[0].identity
+                    width: 620; height: 760; connections: three; chosen: claudeCodePane; selection: three[0].identity
                     Timer { interval: 0; running: true; onTriggered: removeAlert.named(removeTab, "accessPane").confirmsRemove = true }
                 }
             }
@@ -93,8 +96,8 @@ QtObject {
             view: Component {
                 ConnectionsTab {
                     width: 620; height: 600; connections: three; chosen: claudeCodePane
-                    sheet: "app"; sheetEntry: "claude-code"; sheetModel: commandSheet
-                    runOutput: "Added stdio MCP server tarvik with command: /usr/lib/tarvik/tarvik-mcp to user config"
+                    sheet: "app"; sheetEntry: "gemini-cli"; sheetModel: commandSheet
+                    runOutput: "MCP server \"tarvik\" added to user settings. (stdio)"
                 }
             }
         },

@@ -42,18 +42,15 @@ Item {
             RowLayout {
                 spacing: 10
                 AgentAppIconView { size: 32 }
-                Text {
+                SelectableText {
                     objectName: "title"
                     text: "Connect another app"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     font: Style.font(15, Font.DemiBold)
-                    color: Style.primaryText
                 }
             }
             RowLayout {
                 spacing: 8
-                Text { text: "App"; font: Style.font(13); color: Style.primaryText }
+                SelectableText { objectName: "appLabel"; text: "App"; font: Style.font(13) }
                 ChoicePicker {
                     objectName: "appPicker"
                     model: sheet.apps
@@ -113,27 +110,24 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     spacing: 6
-                    Text {
+                    SelectableText {
+                        objectName: "lead"
                         Layout.fillWidth: true
                         text: modelData.lead
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                         font: Style.font(13)
-                        color: Style.primaryText
-                        wrapMode: Text.Wrap
+                        wrapMode: TextEdit.Wrap
                     }
                     AgentCodeBox { Layout.fillWidth: true; text: modelData.text }
                 }
             }
-            Text {
+            SelectableText {
+                objectName: "footnote"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 text: "Only apps on this computer can connect. ChatGPT chat and other apps that run in the cloud cannot start Tarvik's helper. When the app first calls Tarvik, it shows in the list with No access. You choose what it can do."
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
                 font: Style.font(12)
                 color: Style.secondaryText
-                wrapMode: Text.Wrap
+                wrapMode: TextEdit.Wrap
             }
         }
     }

@@ -49,12 +49,12 @@ QtObject {
         { title: "Keyboard shortcut", state: "waiting", sentence: "Wayland gives no app a global shortcut. Open Tarvik from the app launcher, or set a shortcut that runs tarvik in your desktop's keyboard settings.", buttons: [], helpLink: "", usesPausedLayout: false, pausedLine: "" },
         unhealthyRows[3]]
     readonly property var unansweredRows: [
-        { title: "Assistant", state: "needsAttention", sentence: "Tarvik could not reach the assistant \u2014 The connection to the service was refused. Codex said: Reconnecting... waiting for network (Connection failed: error sending request).",
-          buttons: [{ title: "Check Again", isLink: false }], helpLink: "https://tarvik.app/help/troubleshooting/tarvik-stopped-thinking/", usesPausedLayout: false, pausedLine: "" },
+        { title: "Assistant", state: "needsAttention", sentence: "Tarvik could not reach the assistant \u2014 The connection to the service was refused.",
+          buttons: [{ title: "Check again", isLink: false }], helpLink: "https://tarvik.app/help/troubleshooting/tarvik-stopped-thinking/", usesPausedLayout: false, pausedLine: "" },
         healthyRows[1], healthyRows[2], healthyRows[3]]
     readonly property var timedOutRows: [
         { title: "Assistant", state: "needsAttention", sentence: "Codex did not answer within 5 minutes.",
-          buttons: [{ title: "Check Again", isLink: false }], helpLink: "https://tarvik.app/help/troubleshooting/tarvik-stopped-thinking/", usesPausedLayout: false, pausedLine: "" },
+          buttons: [{ title: "Check again", isLink: false }], helpLink: "https://tarvik.app/help/troubleshooting/tarvik-stopped-thinking/", usesPausedLayout: false, pausedLine: "" },
         healthyRows[1], healthyRows[2], healthyRows[3]]
     readonly property var pausedRows: [healthyRows[0],
         { title: "Screen Reading", state: "waiting", sentence: "", buttons: [{ title: "Resume", isLink: false }], helpLink: "", usesPausedLayout: true, pausedLine: "Paused until 3:15 PM" },

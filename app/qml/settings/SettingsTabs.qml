@@ -108,7 +108,7 @@ Control {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     font: Style.font(14, Font.DemiBold)
-                    color: helpButton.colors.foreground
+                    color: helpButton.shownForeground
                     Accessible.ignored: true
                 }
                 Accessible.name: "Open Tarvik Help for this tab"

@@ -16,7 +16,7 @@ StyledButton {
             anchors.centerIn: parent
             symbol: control.symbol
             size: control.symbolSize
-            color: control.colors.foreground
+            color: control.shownForeground
         }
     }
 }

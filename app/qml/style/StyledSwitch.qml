@@ -20,9 +20,10 @@ T.Switch {
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
         // A switch that cannot be changed keeps an outline that reads at 3:1 on any form, light
-        // and dark: on, a pale accent inside the full accent; off, a bare track with a grey knob.
+        // and dark: on, a pale accent inside the full accent; off, the off track with a grey knob,
+        // filled as an off switch is rather than drawn as a ring.
         color: control.checked ? Style.alpha(Style.accentSolid, control.enabled ? 1 : 0.45)
-             : Style.alpha(Style.primaryText, !control.enabled ? 0.04 : control.down ? 0.2 : 0.13)
+             : Style.alpha(Style.primaryText, control.down ? 0.2 : 0.13)
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Style.accentLabel
                     : !control.enabled ? (control.checked ? Style.accentLabel : Style.alpha(Style.primaryText, 0.55))

@@ -12,6 +12,7 @@ TestCase {
     Component { id: icon; IconButton { symbol: "plus" } }
 
     function near(actual, expected, what) { fuzzyCompare(actual, expected, 0.002, what) }
+    function same(a, b) { return Math.abs(a.r - b.r) + Math.abs(a.g - b.g) + Math.abs(a.b - b.b) + Math.abs(a.a - b.a) < 0.01 }
 
     function test_sizes_data() {
         return [
@@ -107,6 +108,65 @@ TestCase {
         compare(borderless.border.a, 0)
         for (const role of ["primary", "secondary", "quiet", "selected", "destructive", "borderless"])
             compare(Style.buttonColors(role, false, false, true).border, Style.accentLabel, role + " focused")
+    }
+
+    // Hover moves a button's label and outline to their new colours over 0.12 s, with its fill,
+    // rather than at once.
+    function test_label_and_outline_move_with_the_fill_data() {
+        return [
+            { tag: "quiet pill", component: pill, role: "quiet", label: b => b.contentItem.color },
+            { tag: "secondary pill", component: pill, role: "secondary", label: b => b.contentItem.color },
+            { tag: "quiet icon", component: icon, role: "quiet", label: b => b.contentItem.children[0].color },
+        ]
+    }
+    function test_label_and_outline_move_with_the_fill(data) {
+        const reduced = Appearance.reducedMotion
+        Appearance.reducedMotion = false
+        mouseMove(parent, parent.width - 1, parent.height - 1)
+        const button = createTemporaryObject(data.component, parent, { role: data.role })
+        waitForRendering(button)
+        const rest = Style.buttonColors(data.role, false, false, false)
+        const hovered = Style.buttonColors(data.role, false, true, false)
+        tryVerify(() => same(button.background.border.color, rest.border), 1000, "the outline at rest")
+        // The colours drawn as the pointer comes in.
+        let label = null, outline = null
+        button.hoveredChanged.connect(() => {
+            if (!button.hovered || label !== null) return
+            label = data.label(button)
+            outline = button.background.border.color
+        })
+        mouseMove(button, button.width / 2, button.height / 2)
+        tryVerify(() => label !== null, 1000, "the pointer came in")
+        if (!Qt.colorEqual(rest.foreground, hovered.foreground))
+            verify(!same(label, hovered.foreground), "the label jumped to its hover colour")
+        verify(!same(outline, hovered.border), "the outline jumped to its hover colour")
+        tryVerify(() => same(data.label(button), hovered.foreground), 1000, "the label reaches its hover colour")
+        tryVerify(() => same(button.background.border.color, hovered.border), 1000, "the outline reaches its hover colour")
+        mouseMove(parent, parent.width - 1, parent.height - 1)
+        Appearance.reducedMotion = reduced
+    }
+
+    // A button given an underlay hides what lies behind it: inside its circle, off its symbol,
+    // the picture is its fill over the underlay, whatever colour is under the button.
+    Component {
+        id: overRed
+        Rectangle {
+            width: 40; height: 40
+            color: "red"
+            readonly property Item button: floating
+            IconButton { id: floating; x: 4; y: 4; diameter: 32; role: "secondary"; symbol: "chevron.down"; underlay: "white" }
+        }
+    }
+    function test_an_underlay_hides_what_is_behind() {
+        const stage = createTemporaryObject(overRed, parent)
+        const fill = Style.buttonColors("secondary", false, false, false).background
+        tryVerify(() => Qt.colorEqual(stage.button.background.color, fill), 1000, "the fill drawn")
+        waitForRendering(stage)
+        const picture = grabImage(stage)
+        const inside = picture.pixel(4 + 6, 4 + 16)
+        const expected = Style.over(Style.buttonColors("secondary", false, false, false).background, Qt.rgba(1, 1, 1, 1))
+        fuzzyCompare(inside.r, expected.r, 0.03, "red shows through: " + inside)
+        fuzzyCompare(inside.g, expected.g, 0.03, "red shows through: " + inside)
     }
 
     // A menu's divider shows on the menu in either appearance: the toolkit's own was dark on dark.
