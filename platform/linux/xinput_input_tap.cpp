@@ -314,6 +314,7 @@ struct XInputInputTap::Tap {
         action.application.processStartedAt = frontmost->processStartedAt;
         action.occurredAt = now;
         action.lastOccurredAt = now;
+        action.focusMoves = focusMoves.load();
         if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
     }
 
