@@ -333,7 +333,7 @@ struct XInputInputTap::Tap {
         // Read after the action: input since then only makes the attribution read again.
         const uint64_t moves = focusMoves.load();
         if (mayWait) {
-            if (const std::optional<double> until = attribution->focusSettlesBy(*action, moves)) {
+            if (const std::optional<double> until = attribution->focusSettlesBy(*action)) {
                 held = std::move(action);
                 lookAgainBy(*until);
                 return false;
