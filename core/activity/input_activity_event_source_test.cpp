@@ -185,6 +185,14 @@ TEST(InputActionQueueTest, WaitingKeyPressesJoinAndTheOldestAreDroppedPastTheBou
     EXPECT_EQ(burst.occurredAt, Date{1});
     EXPECT_EQ(burst.lastOccurredAt, Date{2});
     EXPECT_EQ(InputActionQueue(0).push(action(Kind::click, 1)), true) << "a capacity below one counts as one";
+
+    // A key that moved the focus between two presses (Tab) parts them: each goes where the focus was.
+    InputActionQueue parted(8);
+    RawInputAction before = action(Kind::character, 1);
+    RawInputAction after = action(Kind::character, 2);
+    after.focusMoves = before.focusMoves + 1;
+    parted.push(before);
+    EXPECT_TRUE(!parted.push(after) && parted.size() == 2U) << "presses on either side of a focus move were joined";
 }
 
 }  // namespace

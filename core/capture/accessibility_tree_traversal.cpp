@@ -450,7 +450,7 @@ void WindowWalk::visit(size_t position) {
         noteElementFailure();
         return;
     }
-    if (metadata.subrole == "AXSecureTextField" || isWindowFrameSubrole(metadata.subrole) || metadata.closedMenu) return;
+    if (metadata.subrole == "AXSecureTextField" || isWindowFrameSubrole(metadata.subrole) || metadata.notShowing) return;
 
     Kind kind = item.kind;
     bool tabContainer = item.tabContainer;

@@ -499,10 +499,13 @@ void expectTheBurstBeforeAClickIntoThePasswordFieldKept(TestDesktop& desktop, st
     recorded.recorder.stop();
 
     std::vector<RawActivityEvent> typed;
+    std::string seen;
     for (const RawActivityEvent& event : recorded.rawInput->seen()) {
         if (event.kind == keyboardTextInput) typed.push_back(event);
+        seen += std::string(rawValue(event.kind)) + "(" + event.detail.value_or("") + " at " +
+                std::to_string(event.timestamp.secondsSince1970) + ") ";
     }
-    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back";
+    EXPECT_EQ(typed.size(), 1U) << "the password field's keys were not held back: " << seen;
     ASSERT_FALSE(typed.empty());
     EXPECT_EQ(typed.front().detail, fieldRole) << "the field the burst was typed into";
     const std::vector<ActivityEvent> stored = recorded.store->stored();

@@ -494,6 +494,81 @@ TEST_F(AtspiDesktopTest, AMenuBarsClosedMenusAreNotRead) {
     }
 }
 
+// A GTK 4 window laid out as GTK 4 applications lay theirs out. GTK 4 calls every element showing
+// and lists what does not show: the page its stack shows is read, while the stack's other pages
+// (one shown at first and left, one never shown), an unrevealed bar and the class names GTK 4 gives
+// unlabelled elements are not the window's text, in front or behind. Its popover menu is read
+// while it is open, as GTK 3's and Qt's open menus are, and not once it has closed. The focus in its
+// password field is found, and holds the capture.
+TEST_F(AtspiDesktopTest, AGtk4WindowsHiddenPagesAndClassNamesAreNotRead) {
+#ifndef TARVIK_GTK4_TEST_WINDOW
+    GTEST_SKIP() << "no GTK 4 test window: Python's bindings of GTK 4 are not installed "
+                    "(scripts/install-deps installs gir1.2-gtk-4.0 and python3-gi)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, TARVIK_GTK4_TEST_WINDOW);
+    ASSERT_TRUE(shown);
+    const TestDesktop::Program& program = *shown;
+    ASSERT_TRUE(desktop->activate(program.processIdentifier));
+    const char* notShown[] = {"Start or Open a Document", "Press Ctrl+O to browse for a document", "Could Not Open File",
+                              "You do not have permission to open the file.", "Document Restored",
+                              "Unsaved document has been restored."};
+    const char* menuItems[] = {"Andromeda", "Cassiopeia"};
+    const auto expectWhatShowsOnly = [&](const std::string& text, bool menuOpen) {
+        for (const char* line : {"Quarterly planning notes", "The second line names the Carina milestone",
+                                 "Status: all systems normal", "Notes kept in the text view"})
+            EXPECT_TRUE(contains(text, line)) << line << " in:\n" << text;
+        for (const char* line : notShown) EXPECT_FALSE(contains(text, line)) << line << " in:\n" << text;
+        for (const char* item : menuItems) EXPECT_EQ(contains(text, item), menuOpen) << item << " in:\n" << text;
+        // GTK 4's names of classes: "GtkMenuButton", "GtkScrollbar", "GtkStackPage", "GtkTextView"...
+        EXPECT_FALSE(contains(text, "Gtk")) << text;
+        EXPECT_FALSE(contains(text, "hunter2-gtk4-secret")) << text;
+    };
+    const auto readInFront = [&] {
+        return foregroundReader()->readContent(program.processIdentifier, BrowserDomainCapturePolicy{}, std::stop_token{}).text;
+    };
+    {
+        SCOPED_TRACE("in front");
+        expectWhatShowsOnly(readInFront(), false);
+    }
+    {
+        SCOPED_TRACE("behind");
+        const std::vector<AccessibilityWindowContent> behind =
+            backgroundReader().readContents(program.processIdentifier, BrowserDomainCapturePolicy{}, std::nullopt, std::stop_token{});
+        ASSERT_EQ(behind.size(), 1U);
+        expectWhatShowsOnly(behind[0].text, false);
+    }
+    // The popover joins the tree a moment after it opens, and leaves it as it closes.
+    ASSERT_EQ(::kill(program.processIdentifier, SIGUSR1), 0);
+    std::string opened;
+    for (int attempt = 0; attempt < 50 && !contains(opened, menuItems[0]); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        opened = readInFront();
+    }
+    {
+        SCOPED_TRACE("the menu open");
+        expectWhatShowsOnly(opened, true);
+    }
+    ASSERT_EQ(::kill(program.processIdentifier, SIGUSR1), 0);
+    std::string closed = opened;
+    for (int attempt = 0; attempt < 50 && contains(closed, menuItems[0]); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        closed = readInFront();
+    }
+    {
+        SCOPED_TRACE("the menu closed again");
+        expectWhatShowsOnly(closed, false);
+    }
+    // The focus is found below the window's first level, though GTK 4 calls nothing there showing:
+    // in the text view, then in the password field, which holds the capture.
+    EXPECT_FALSE(LinuxSecureInputDetector().isSecureInputActive());
+    ASSERT_EQ(::kill(program.processIdentifier, SIGUSR2), 0);
+    EXPECT_TRUE(testing::eventually([] { return LinuxSecureInputDetector().isSecureInputActive(); }, 5))
+        << "the focus in the GTK 4 password field was not found";
+    desktop->kill(program);
+#endif
+}
+
 // A WebKitGTK view's page lives in a web process of its own, plugged into the window's tree
 // through an embedding socket. The page is read there, in front and behind; a script changing its
 // text, which WebKit does not announce, and typing are captured at the next poll; its password

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "capture/accessibility_tree_accessing.hpp"
 
@@ -143,6 +144,13 @@ bool mayHaveSelection(uint32_t role);
 // Whether the role's children are a control's own parts, never the rows or cells of a model: its
 // whole child list is short enough to ask without its count first.
 bool listsOwnPartsOnly(uint32_t role);
+
+// Whether a name has the shape of a toolkit's class name ("GtkScrollbar", "AdwTabBar",
+// "EditorPage"): one word of letters and digits in two or more capitalised parts. GTK 4 names an
+// element that has no label by its class.
+bool looksLikeClassName(std::string_view name);
+// Whether the role's name is the text it shows (a label's), never a class name.
+bool namesItsText(uint32_t role);
 
 // A document's address among its attributes: "DocURL", else "URI".
 std::optional<std::string> documentAddress(GVariant* attributes);

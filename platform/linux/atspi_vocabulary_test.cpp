@@ -70,6 +70,19 @@ TEST(AtspiVocabularyTest, ObjectReplacementCharactersLeaveTheTextAsItReads) {
     for (const auto& entry : cases) EXPECT_EQ(atspi::withoutObjectReplacements(entry.text), entry.reads) << entry.text;
 }
 
+TEST(AtspiVocabularyTest, ClassNamesAreToldFromWords) {
+    const struct {
+        const char* name;
+        bool isClassName;
+    } cases[] = {
+        {"GtkScrollbar", true},     {"AdwTabBar", true},      {"EditorPage", true},   {"GtkMenuButton", true},
+        {"GtkTextViewChild", true}, {"Gtk4Widget", true},     {"Open", false},        {"New Document", false},
+        {"Close Tab", false},       {"PDF", false},           {"PDFViewer", false},   {"", false},
+        {"gtkScrollbar", false},    {"Gtk_Scrollbar", false}, {"GtkS", false},        {"Caf\u00E9Bar", false},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(atspi::looksLikeClassName(entry.name), entry.isClassName) << entry.name;
+}
+
 TEST(AtspiVocabularyTest, DocumentAddressPrefersDocUrl) {
     GVariant* both = g_variant_ref_sink(g_variant_new_parsed("{'URI': 'https://b.example/', 'DocURL': 'https://a.example/'}"));
     EXPECT_EQ(atspi::documentAddress(both), "https://a.example/");

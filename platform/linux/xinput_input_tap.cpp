@@ -58,8 +58,11 @@ struct XInputInputTap::Tap {
     std::set<xcb_window_t> desktopMenus;
     // Input that may move the focus before any application tells it (see AtspiInputAttribution).
     std::atomic<uint64_t> focusMoves{0};
-    // Made, used and dropped on the read thread.
+    // Made, used and dropped on the read thread, with the action that waits there for the focus
+    // to settle (see AtspiInputAttribution) and whether a look at it again is due.
     std::optional<AtspiInputAttribution> attribution;
+    std::optional<RawInputAction> held;
+    bool lookAgainDue = false;
 
     // Declared last so they go first: their blocks refer to the fields above.
     std::unique_ptr<AccessibilityReadThread> reads;
@@ -320,6 +323,7 @@ struct XInputInputTap::Tap {
         action.application = applicationOf(*frontmost);
         action.occurredAt = now;
         action.lastOccurredAt = now;
+        action.focusMoves = focusMoves.load();
         if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
     }
 
@@ -418,12 +422,13 @@ struct XInputInputTap::Tap {
     // On the read thread, in input order: one action at a time, so that what the applications
     // told meanwhile is heard before the next.
     void attributeWaiting() {
-        if (attributeNext() && queue.size() > 0) reads->perform([this] { attributeWaiting(); });
+        if (attributeNext(true) && queue.size() > 0) reads->perform([this] { attributeWaiting(); });
     }
 
-    // Whether an action was waiting.
-    bool attributeNext() {
-        std::optional<RawInputAction> action = queue.take();
+    // Whether an action was attributed. Where `mayWait`, one that must wait for the focus to
+    // settle is held, and looked at again shortly, the applications' news heard in between.
+    bool attributeNext(bool mayWait) {
+        std::optional<RawInputAction> action = held ? std::exchange(held, std::nullopt) : queue.take();
         if (!action) return false;
         // A click into another application than the front one comes without its names (the front
         // application's always has one).
@@ -434,9 +439,37 @@ struct XInputInputTap::Tap {
         }
         if (!attribution) attribution.emplace(dependencies.capturePolicy);
         // Read after the action: input since then only makes the attribution read again.
-        std::optional<RawInputAction> done = attribution->attributed(std::move(*action), focusMoves.load());
+        const uint64_t moves = focusMoves.load();
+        if (mayWait) {
+            if (const std::optional<double> until = attribution->focusSettlesBy(*action)) {
+                held = std::move(action);
+                lookAgainBy(*until);
+                return false;
+            }
+        }
+        std::optional<RawInputAction> done = attribution->attributed(std::move(*action), moves);
         if (done) report(std::move(*done));
         return true;
+    }
+
+    // Looks at the held action again in a few milliseconds, or at `until` if sooner.
+    void lookAgainBy(double until) {
+        if (lookAgainDue) return;
+        lookAgainDue = true;
+        constexpr double pause = 0.02;
+        const double left = std::clamp(until - clock.now().secondsSince1970, 0.001, pause);
+        GSource* source = g_timeout_source_new(static_cast<guint>(left * 1000.0));
+        g_source_set_callback(
+            source,
+            [](gpointer self) -> gboolean {
+                auto* tap = static_cast<Tap*>(self);
+                tap->lookAgainDue = false;
+                tap->attributeWaiting();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+        g_source_attach(source, reads->context());
+        g_source_unref(source);
     }
 };
 
@@ -497,7 +530,7 @@ void XInputInputTap::stop() {
     tap_->listener.reset();
     // Actions already waiting are still attributed and reported before the read thread ends.
     tap_->reads->perform([raw = tap_.get()] {
-        while (raw->attributeNext()) {
+        while (raw->attributeNext(false)) {
         }
         raw->attribution.reset();
     });
