@@ -5,8 +5,10 @@
 // subsystems are not built yet are left out.
 
 #include <QObject>
+#include <QQmlComponent>
 #include <QQmlEngine>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -69,6 +71,9 @@ public:
     // loop and its readers), lets the work in flight and the pending saves finish (up to
     // 5 seconds), closes the database, then ends the event loop. The lock ends with the process.
     void requestQuit();
+    // Called from the quit signals' thread as a quit is asked for, before requestQuit() reaches
+    // the main thread: start-up builds nothing more (the first window above all) once it is set.
+    void noteQuitAsked() { quitAsked_ = true; }
     // For the application's own process: once the quit has saved and closed the database, the
     // process ends there with exitCode(), without taking its windows and views apart. A quit
     // that relaunches still lets go of everything first.
@@ -153,6 +158,9 @@ private:
     // The shortcut is tried again when the machine wakes.
     WorkspaceObservation wakeWatch_;
     std::unique_ptr<QQmlEngine> viewsEngine_;
+    // The task window's views, loaded on the views engine's loader thread while start-up opens
+    // the database, when the first window of the run is the task window; gone once it is built.
+    std::unique_ptr<QQmlComponent> tasksWindowPreload_;
     std::unique_ptr<OnboardingWindowController> onboarding_;
     bool onboardingPresenting_ = false;
     std::shared_ptr<AppViewModelBackground> backgroundHost_;
@@ -185,6 +193,7 @@ private:
     bool relaunchRequested_ = false;
     bool eventLoopRunning_ = false;
     bool quitting_ = false;
+    std::atomic<bool> quitAsked_ = false;
     bool endsProcessAfterQuit_ = false;
     int exitCode_ = 0;
 };
