@@ -460,14 +460,6 @@ MainTask<void> AppDelegate::startUp() {
     captureWorkers_ = std::make_unique<WorkerPool>(2);
     const std::optional<AssistantSource> source = enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue);
     const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
-    // A person's launch of a set-up application opens the task window once start-up is done: its
-    // views load on the engine's loader thread meanwhile, while discovery runs and the database
-    // opens, and the window is then only made from them. A start at login shows nothing and loads
-    // nothing.
-    if (!needsOnboarding && !startedByAgent_ && (!launchedAtLogin_ || !trayHost_->isPresent())) {
-        tasksWindowPreload_ = std::make_unique<QQmlComponent>(&applicationViewsEngine(), TasksWindowController::viewsUrl(),
-                                                              QQmlComponent::Asynchronous);
-    }
     CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
     // Discovery links the person's Codex sign-in into a folder of the data folder; a start that
     // ends on a full disk takes that folder away again when it made it.
@@ -812,7 +804,6 @@ MainTask<void> AppDelegate::startUp() {
     // Nor a window built, which holds the main thread and so the quit.
     if (quitAsked_) co_return;
     showFirstWindows();
-    tasksWindowPreload_.reset();
 
     activityMonitor_->start();
 }
@@ -1094,7 +1085,6 @@ void AppDelegate::stopProducers() {
 
 void AppDelegate::releaseAll() {
     stopProducers();
-    tasksWindowPreload_.reset();
     onboarding_.reset();
     windowController_.reset();
     // It holds the bridge, which works on the view model.

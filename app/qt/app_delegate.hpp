@@ -5,7 +5,6 @@
 // subsystems are not built yet are left out.
 
 #include <QObject>
-#include <QQmlComponent>
 #include <QQmlEngine>
 
 #include <atomic>
@@ -158,9 +157,6 @@ private:
     // The shortcut is tried again when the machine wakes.
     WorkspaceObservation wakeWatch_;
     std::unique_ptr<QQmlEngine> viewsEngine_;
-    // The task window's views, loaded on the views engine's loader thread while start-up opens
-    // the database, when the first window of the run is the task window; gone once it is built.
-    std::unique_ptr<QQmlComponent> tasksWindowPreload_;
     std::unique_ptr<OnboardingWindowController> onboarding_;
     bool onboardingPresenting_ = false;
     std::shared_ptr<AppViewModelBackground> backgroundHost_;

@@ -83,7 +83,7 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     if (chatColumn_.isOpen()) makeChat();
 
     QQmlEngine& engine = applicationViewsEngine();
-    QQmlComponent component(&engine, viewsUrl());
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml")));
     if (component.isError()) {
         log(appSubsystem, "tasks", LogLevel::error, "The task window could not be built: {}", {component.errorString().toStdString()});
         return;

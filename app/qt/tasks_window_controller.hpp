@@ -7,7 +7,6 @@
 // makes one when the window is first needed and drops it when `onClose` runs. Main thread only.
 
 #include <QObject>
-#include <QUrl>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRect>
@@ -58,8 +57,6 @@ class TasksWindowController final : public QObject {
     Q_PROPERTY(HomeGuidanceModel* guidance READ guidance CONSTANT)
 
 public:
-    // The window's views in the views module.
-    static QUrl viewsUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml")); }
     // `model` must outlive the controller. The window is built but not shown.
     TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection, std::function<void()> onClose,
                           std::function<void()> onOpenSettings, std::function<void()> onFixAssistant, QObject* parent = nullptr);
