@@ -4,7 +4,8 @@
 // as a new observation, and one element's text changes before each read, so that it is. "Read" is the read alone, so an unchanged capture's cost beyond its read
 // is the difference (goal: at most 1 ms). The "Watched" cases run where the application announces
 // its changes and has announced none: the reader answers the window's kept content instead of
-// walking it. The per_element counter is the time per element read.
+// walking it. The per_element counter is the time per element read. The read runs on a pool
+// thread with its own time limit: the CPU column is the whole process's, every thread's time.
 
 #include <benchmark/benchmark.h>
 
@@ -168,10 +169,10 @@ void BM_ForegroundRead(benchmark::State& state) { read(state); }
 void BM_ForegroundCaptureUnchangedWatched(benchmark::State& state) { capture(state, true, true); }
 void BM_ForegroundReadWatched(benchmark::State& state) { read(state, true); }
 
-BENCHMARK(BM_ForegroundCaptureUnchanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForegroundCaptureNew)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForegroundRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForegroundCaptureUnchangedWatched)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ForegroundReadWatched)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundCaptureUnchanged)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundCaptureNew)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundRead)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundCaptureUnchangedWatched)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForegroundReadWatched)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

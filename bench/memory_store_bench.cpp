@@ -214,7 +214,7 @@ void SearchAllTokens(benchmark::State& state) {
     }
     state.counters["results"] = static_cast<double>(found);
 }
-BENCHMARK(SearchAllTokens)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchAllTokens)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The any-token pattern over the same index, newest first as the capture search orders.
 void SearchAnyToken(benchmark::State& state) {
@@ -234,7 +234,7 @@ void SearchAnyToken(benchmark::State& state) {
     }
     state.counters["results"] = static_cast<double>(found);
 }
-BENCHMARK(SearchAnyToken)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchAnyToken)->Arg(0)->Arg(1)->Arg(2)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The recurrence search for one capture of common words at the end of the corpus: the exact
 // match by hash, then the candidate query (bm25 over the week before it, 500 candidates) and
@@ -253,7 +253,7 @@ void RecurrenceOfACapture(benchmark::State& state) {
     }
     state.counters["recurrences"] = static_cast<double>(found);
 }
-BENCHMARK(RecurrenceOfACapture)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RecurrenceOfACapture)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // 30,000 captures of 40 windows stored as deltas (1,000-character texts, two lines changed per
 // poll, 15 s apart: about five days), built once through the store.

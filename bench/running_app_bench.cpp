@@ -68,6 +68,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -471,6 +472,22 @@ void RunningApplicationIdleOverTime(benchmark::State& state) {
     started->desktop->waitForExit(started->app, 10);
 }
 
+// Whether the window's text reached memory: the longest capture holding `knownText` has at least
+// `minimumCharacters`. A cost case that read less (a reader that gave up early looks cheap) says
+// so through `state` and answers false; the characters kept are a counter either way.
+bool windowTextInMemory(benchmark::State& state, const testing::TempDataFolder& temp, const std::string& knownText,
+                        int64_t minimumCharacters, const std::string& what) {
+    const std::filesystem::path database = temp / "Tarvik" / "memory.sqlite";
+    const int64_t kept =
+        testing::count(database, "SELECT coalesce(max(length(text)), 0) FROM observations WHERE text LIKE ?", {"%" + knownText + "%"});
+    state.counters["captured_characters"] = static_cast<double>(kept);
+    std::fprintf(stderr, "%s: the longest capture holding \"%s\" has %lld characters (at least %lld expected)\n", what.c_str(),
+                 knownText.c_str(), static_cast<long long>(kept), static_cast<long long>(minimumCharacters));
+    if (kept >= minimumCharacters) return true;
+    state.SkipWithError((what + ": its text did not reach memory").c_str());
+    return false;
+}
+
 // The application idle at the poll with a large, unchanging window in front.
 void RunningApplicationLargeWindow(benchmark::State& state) {
     const int idleSeconds = idleSecondsSetting();
@@ -485,6 +502,8 @@ void RunningApplicationLargeWindow(benchmark::State& state) {
         // Start-up and the first polls, which read the window in full, are over before the measure.
         std::this_thread::sleep_for(std::chrono::seconds(40));
         const Idle idle = idleSpan(app.processIdentifier, idleSeconds, "idle with a large window in front");
+        // 5,000 elements of about ten characters each: the first row and nearly all that follows.
+        if (!windowTextInMemory(state, temp, "r0c0", 40'000, "the large window in front")) break;
         state.counters["idle_cpu_percent"] = idle.percent;
         state.counters["cpu_ms_per_poll"] = idle.percent / 100 * pollSeconds * 1000;
         state.counters["idle_wakeups_per_s"] = idle.wakeupsPerSecond;
@@ -680,6 +699,7 @@ void largeWindowBehind(benchmark::State& state, int idleSeconds) {
             ranBefore = ran;
         });
         const double behindSeconds = usageOf(behindFolder).seconds - behindBefore.seconds;
+        if (!windowTextInMemory(state, temp, "r0c0", 40'000, "the large window behind")) break;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
         const std::vector<std::pair<int64_t, std::string>> methods = bus.byMethod();
@@ -771,6 +791,9 @@ void RunningApplicationWebKitPage(benchmark::State& state) {
         const double web = (secondsOf(webProcesses) - webBefore) / idleSeconds * 100;
         const double window = (secondsOf({page.processIdentifier}) - windowBefore) / idleSeconds * 100;
         const double daemon = (secondsOf(busDaemon) - busBefore) / idleSeconds * 100;
+        // The page's known paragraph, then paragraphs up to the character limit.
+        if (!windowTextInMemory(state, temp, "Orion milestone", 40'000, behind ? "the WebKitGTK page behind" : "the WebKitGTK page in front"))
+            break;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
         // What the web process spends on its own, measured once the application has quit: in the
@@ -1284,6 +1307,11 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         const std::string label = std::string("idle, ") + kind + (behind ? " behind" : " in front");
         const Idle idle = idleSpan(app.processIdentifier, idleSeconds, label.c_str());
         const double spent = (secondsOf({program->processIdentifier}) - programBefore) / idleSeconds * 100;
+        // Swing's text area is one element of about 90,000 characters, kept from its end; Writer
+        // shows its tree for the pages on screen, the known paragraph among them.
+        const bool read = swing ? windowTextInMemory(state, temp, "Line 2000 of the long notes", 20'000, kind)
+                                : windowTextInMemory(state, temp, testing::writerKnownText, 1'000, kind);
+        if (!read) break;
         const auto calls = static_cast<double>(bus.stop());
         const double polls = idleSeconds / pollSeconds;
         // What the program spends on its own, measured once the application has stopped: Writer
@@ -1304,6 +1332,85 @@ void RunningApplicationOfficeWindow(benchmark::State& state) {
         state.SetIterationTime(1);
     }
 }
+
+// Milliseconds from a launch to its first window painted: the process's top-level window shown and
+// the screen changed from `before` over that window's worth of pixels in many colours (text and
+// controls, not a blank frame); none when nothing was painted within `seconds`.
+std::optional<double> millisecondsToPaintedWindow(TestDesktop& desktop, const TestDesktop::Program& app,
+                                                  const TestDesktop::Image& before,
+                                                  std::chrono::steady_clock::time_point launched, double seconds) {
+    const auto painted = [&before](const TestDesktop::Image& now) {
+        if (now.width != before.width || now.height != before.height) return false;
+        size_t changed = 0;
+        std::set<uint32_t> colours;
+        for (size_t index = 0; index + 2 < now.rgb.size(); index += 3) {
+            if (std::equal(now.rgb.begin() + static_cast<std::ptrdiff_t>(index), now.rgb.begin() + static_cast<std::ptrdiff_t>(index + 3),
+                           before.rgb.begin() + static_cast<std::ptrdiff_t>(index)))
+                continue;
+            ++changed;
+            if (colours.size() < 64) colours.insert(uint32_t{now.rgb[index]} << 16 | uint32_t{now.rgb[index + 1]} << 8 | now.rgb[index + 2]);
+        }
+        return changed > 100'000 && colours.size() >= 16;
+    };
+    const auto deadline = launched + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (desktop.topLevelWindow(app.processIdentifier)) {
+            std::string whyNot;
+            const std::optional<TestDesktop::Image> now = desktop.grab(whyNot);
+            // The time the grab began: the window was painted by then at the latest.
+            if (now && painted(*now)) return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - launched).count();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+// A person opening the application on a set-up folder (the 30-row state, its database made by an
+// earlier run that is not counted), with a tray host: the time from the launch to its task window
+// painted, over ten launches, each ended by SIGTERM once painted; reported with the load average.
+// Goal: at most 0.5 s.
+void RunningApplicationLaunchToPaintedWindow(benchmark::State& state) {
+    constexpr int launches = 10;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    const std::unique_ptr<TestDesktop::TrayHost> tray = desktop->startTrayHost();
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int launch = 0; launch <= launches; ++launch) {
+            std::string whyNot;
+            const std::optional<TestDesktop::Image> before = desktop->grab(whyNot);
+            if (!before) {
+                state.SkipWithError(("the screen could not be read: " + whyNot).c_str());
+                return;
+            }
+            const double load = loadAverage();
+            const auto launched = std::chrono::steady_clock::now();
+            const TestDesktop::Program app = desktop->launchWithErrors({applicationProgram()}, environment);
+            const std::optional<double> painted = millisecondsToPaintedWindow(*desktop, app, *before, launched, 20);
+            ::kill(app.processIdentifier, SIGTERM);
+            desktop->waitForExit(app, 10);
+            if (!painted) {
+                state.SkipWithError("the task window was not painted within 20 s");
+                return;
+            }
+            // The first launch makes the database and the settings: the folder is set up after it.
+            if (launch == 0) continue;
+            times.push_back(*painted);
+            std::fprintf(stderr, "launch %2d: painted after %.0f ms (load average %.1f)\n", launch, *painted, load);
+        }
+        std::sort(times.begin(), times.end());
+        state.counters["painted_median_ms"] = times[times.size() / 2];
+        state.counters["painted_min_ms"] = times.front();
+        state.counters["painted_max_ms"] = times.back();
+        std::fprintf(stderr, "launch to painted window: median %.0f ms, %.0f to %.0f ms (load average %.1f)\n", times[times.size() / 2],
+                     times.front(), times.back(), loadAverage());
+        state.SetIterationTime(1);
+    }
+}
+
+BENCHMARK(RunningApplicationLaunchToPaintedWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationOfficeWindow)
     ->ArgNames({"swing", "behind"})

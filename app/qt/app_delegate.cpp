@@ -479,6 +479,9 @@ MainTask<void> AppDelegate::startUp() {
     }
     const CodexHealthState initialHealth = BrainFactories::initialHealth(discovery);
 
+    // A quit asked for meanwhile, still queued behind this step, finds nothing more started.
+    if (quitAsked_) co_return;
+
     // Memory.
     MemoryStore::StartupLoads loads;
     loads.legacyMessages = state.conversation;
@@ -798,6 +801,8 @@ MainTask<void> AppDelegate::startUp() {
             delegate->showOnboarding(reason);
         }
     };
+    // Nor a window built, which holds the main thread and so the quit.
+    if (quitAsked_) co_return;
     showFirstWindows();
 
     activityMonitor_->start();

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -69,6 +70,9 @@ public:
     // loop and its readers), lets the work in flight and the pending saves finish (up to
     // 5 seconds), closes the database, then ends the event loop. The lock ends with the process.
     void requestQuit();
+    // Called from the quit signals' thread as a quit is asked for, before requestQuit() reaches
+    // the main thread: start-up builds nothing more (the first window above all) once it is set.
+    void noteQuitAsked() { quitAsked_ = true; }
     // For the application's own process: once the quit has saved and closed the database, the
     // process ends there with exitCode(), without taking its windows and views apart. A quit
     // that relaunches still lets go of everything first.
@@ -185,6 +189,7 @@ private:
     bool relaunchRequested_ = false;
     bool eventLoopRunning_ = false;
     bool quitting_ = false;
+    std::atomic<bool> quitAsked_ = false;
     bool endsProcessAfterQuit_ = false;
     int exitCode_ = 0;
 };

@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
         // change and the database commits each write.
         const tarvik::QuitSignalWatch quitWatch(
             signalDescriptor, tarvik::AppDelegate::quitBound,
-            [&delegate] { tarvik::invokeOnThreadOf(&delegate, [&delegate] { delegate.requestQuit(); }); },
+            [&delegate] {
+                delegate.noteQuitAsked();
+                tarvik::invokeOnThreadOf(&delegate, [&delegate] { delegate.requestQuit(); });
+            },
             [] { tarvik::AppDelegate::endOverdueQuit(); });
 #if !defined(__SANITIZE_ADDRESS__)
         delegate.endProcessAfterQuit();

@@ -2,16 +2,19 @@
 // application promptly and keeps what it had saved: during first-run setup while its check of the
 // assistant still runs (whose work folder goes with it), while screen reading records (the last
 // typing before the quit included), and while a call of the assistant runs (whose tool and work
-// folder go with it).
+// folder go with it); and within half a second in the set-ups people have (a keyring, a signed-in
+// Codex, a panel, a quit that comes right after the launch).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +256,61 @@ TEST_F(QuitAppTest, EachWayOfQuittingEndsTheAssistantsCallThatRuns) {
         EXPECT_EQ(saved().pendingThreads.size(), 1u);
         // A tool left behind does not outlive the test.
         for (const pid_t left : toolProcesses()) ::kill(left, SIGKILL);
+        desktop->kill(window);
+    }
+}
+
+// The set-ups a person has: each quit by SIGTERM, once the application runs with its task window
+// open and has read the window in front, and half a second and a second after its launch, while
+// start-up opens the database and builds the task window. Nothing in any of
+// them may make the quit wait for a keyring, the assistant's tool or a bus: the goal is half a
+// second, checked here with room for a loaded machine.
+TEST_F(QuitAppTest, EverySetUpAPersonHasQuitsPromptly) {
+    constexpr double bound = 1.0;
+    struct SetUp {
+        const char* name;
+        bool keyring;
+        bool tray;
+        bool signedInCodex;
+    };
+    const Date now{static_cast<double>(std::time(nullptr))};
+    for (const SetUp& setUp : {SetUp{"a keyring, a signed-in Codex and a panel", true, true, true},
+                               SetUp{"a keyring and a signed-in Codex without a panel", true, false, true},
+                               SetUp{"a panel without a keyring or Codex", false, true, false}}) {
+        SCOPED_TRACE(setUp.name);
+        TestDesktop::Options options;
+        options.keyring = setUp.keyring;
+        TARVIK_START_TEST_DESKTOP(desktop, options);
+        std::unique_ptr<TestDesktop::TrayHost> tray = setUp.tray ? desktop->startTrayHost() : nullptr;
+        std::map<std::string, std::string> environment = this->environment();
+        if (!setUp.signedInCodex) environment["TARVIK_CODEX_PATH"] = (temp / "no-codex").string();
+        TestDesktop::Program window = desktop->launch({TARVIK_GTK_TEST_WINDOW, "--title", knownWindow});
+        ASSERT_TRUE(TestDesktop::waitForLine(window, "ready"));
+        for (const double after : {0.0, 0.5, 1.0}) {
+            const std::string when = after ? ", " + std::to_string(after).substr(0, 3) + " s after the launch" : "";
+            SCOPED_TRACE(when);
+            LocalStateStore(dataFolder / "state.json").save(setUpKeepingATask(now));
+            TestDesktop::Program app = desktop->launchWithErrors({TARVIK_APP_PROGRAM}, environment);
+            if (after) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(after));
+            } else {
+                ASSERT_TRUE(desktop->waitForWindow("^Home$")) << TestDesktop::readAvailable(app);
+                ASSERT_TRUE(eventually([&] { return desktop->activate(window.processIdentifier); }, 10));
+                ASSERT_TRUE(eventually([&] { return testing::observationsOf(dataFolder / "memory.sqlite", knownWindow, "Orion milestone") > 0; },
+                                       60))
+                    << TestDesktop::readAvailable(app);
+            }
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_TRUE(signalled(app, SIGTERM));
+            const std::optional<int> status = desktop->waitForExit(app, quitSeconds);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            if (!status) desktop->kill(app);
+            EXPECT_EQ(status, std::optional<int>(0)) << TestDesktop::readAvailable(app);
+            EXPECT_LT(seconds, bound) << "the quit took " << seconds << " s";
+            RecordProperty(setUp.name + when, std::to_string(seconds));
+            std::fprintf(stderr, "%s%s: quit in %.3f s\n", setUp.name, when.c_str(), seconds);
+            ASSERT_EQ(saved().pendingThreads.size(), 1u);
+        }
         desktop->kill(window);
     }
 }

@@ -344,6 +344,9 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
 
     readDocumentAddress(window);
     reserveTypedText(window);
+    // Room for every element the limit lets the walk meet: a large window otherwise rehashes the
+    // set a dozen times.
+    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
     queue_.push_back(Item{window, 0, Kind::unknown, false});
     return walk(windowIsCurrent);
 }

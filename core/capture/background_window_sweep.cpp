@@ -318,13 +318,14 @@ private:
         if (window.ownedByForeground) return Step::ownedByForeground;
         // The foreground's window is told apart later, under the lock, where the current screen
         // is known; its text is masked here all the same.
-        ObservationRedaction::Outcome body = ObservationRedaction::redact(text::trimmingWhiteSpaceAndNewlines(window.text));
+        const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(window.text);
+        ObservationRedaction::Outcome body = ObservationRedaction::redact(trimmed);
         if (body.dropReason) return Step::textDropped;
         item.maskedText = std::move(body.text);
         if (!FoldedWindowRead::carriesContent(item.maskedText, item.maskedTitle, application.appName)) return Step::folded;
         const std::string normalized = ObservationText::normalize(item.maskedText);
         if (normalized.empty()) return Step::emptyText;
-        item.metadata = CaptureProvenance::safeSourceMetadata(application, window, item.maskedText);
+        item.metadata = CaptureProvenance::safeSourceMetadata(application, window, item.maskedText, trimmed);
         if (!item.metadata) return Step::noMetadata;
         item.hash = ObservationText::hash(normalized + "\x1e" + item.metadata->fingerprint());
         if (window.captureContext) item.captureContext = window.captureContext->preservingRanges(window.text, item.maskedText);

@@ -13,7 +13,8 @@ namespace {
 bool isDropped(std::string_view text) { return ObservationRedaction::redact(text).dropReason.has_value(); }
 
 // The text and every address and label joined, masked as one.
-bool probeIsDropped(const AccessibilityWindowContent& content, std::string_view redactedText) {
+bool probeIsDropped(const AccessibilityWindowContent& content, std::string_view redactedText,
+                    std::optional<std::string_view> maskedFrom) {
     std::string addresses;
     auto append = [&](const std::optional<std::string>& part) {
         if (!part) return;
@@ -25,6 +26,10 @@ bool probeIsDropped(const AccessibilityWindowContent& content, std::string_view 
         append(link.url);
         append(link.label);
     }
+    // Without addresses the joined text is the masked text and a line feed, which masks as the text
+    // does: where masking left the text as it was, it has just passed this very check, and the
+    // second pass over a whole window's text is spared.
+    if (addresses.empty() && maskedFrom && *maskedFrom == redactedText) return false;
     std::string probe(redactedText);
     probe += '\n';
     probe += addresses;
@@ -60,8 +65,9 @@ std::vector<ObservationTextBlock> keptTextBlocks(const AccessibilityWindowConten
 
 std::optional<ObservationSourceMetadata> safeSourceMetadata(const FrontmostApplicationContext& context,
                                                             const AccessibilityWindowContent& content,
-                                                            std::string_view redactedText) {
-    if (probeIsDropped(content, redactedText)) return std::nullopt;
+                                                            std::string_view redactedText,
+                                                            std::optional<std::string_view> maskedFrom) {
+    if (probeIsDropped(content, redactedText, maskedFrom)) return std::nullopt;
 
     bool unsafe = false;
     std::vector<ObservationLink> links;

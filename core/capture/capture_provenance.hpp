@@ -16,9 +16,11 @@ namespace tarvik::CaptureProvenance {
 
 // The metadata of a capture of `content` from `context`, whose masked text is `redactedText`,
 // or nothing when the capture must not be kept. Addresses and labels that only fail a check are
-// left out; only a drop reason from masking refuses the capture. Pure; never throws.
+// left out; only a drop reason from masking refuses the capture. `maskedFrom`, when given, is the
+// text whose masking gave `redactedText` without a drop reason. Pure; never throws.
 std::optional<ObservationSourceMetadata> safeSourceMetadata(const FrontmostApplicationContext& context,
                                                             const AccessibilityWindowContent& content,
-                                                            std::string_view redactedText);
+                                                            std::string_view redactedText,
+                                                            std::optional<std::string_view> maskedFrom = std::nullopt);
 
 }  // namespace tarvik::CaptureProvenance

@@ -370,7 +370,7 @@ private:
             return {};
         }
         std::optional<ObservationSourceMetadata> metadata =
-            CaptureProvenance::safeSourceMetadata(context_, content, body.text);
+            CaptureProvenance::safeSourceMetadata(context_, content, body.text, trimmed);
         if (!metadata) {
             exit([&] { refuse(Availability::privacyHold); });
             return {};

@@ -27,18 +27,44 @@ bool SqliteError::isOutOfSpace() const {
     return primaryCode() == SQLITE_FULL || systemErrorNumber_ == ENOSPC || systemErrorNumber_ == EDQUOT;
 }
 
-SqliteStatement::SqliteStatement(SqliteConnection& connection, std::string_view sql) : connection_(&connection) {
+namespace {
+
+// How many compiled statements a connection keeps for reuse; texts beyond them are compiled each
+// time, as texts made to measure (a list of a given length) would otherwise pile up.
+constexpr size_t cachedStatementLimit = 64;
+
+}  // namespace
+
+SqliteStatement::SqliteStatement(SqliteConnection& connection, std::string_view sql)
+    : connection_(&connection), sql_(sql), cache_(connection.statements_) {
     if (sql.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         throw SqliteError(SQLITE_TOOBIG, "", "prepare");
+    }
+    detail::SqliteStatementCache& cache = *connection.statements_;
+    if (const auto kept = cache.idle.find(sql); kept != cache.idle.end()) {
+        statement_ = kept->second;
+        cache.idle.erase(kept);
+        return;
     }
     const int code = sqlite3_prepare_v2(connection.handle(), sql.data(), static_cast<int>(sql.size()), &statement_, nullptr);
     if (code != SQLITE_OK) connection.fail(code, "prepare \"" + std::string(sql.substr(0, 80)) + "\"");
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() {
+    if (!statement_) return;
+    const std::shared_ptr<detail::SqliteStatementCache> cache = cache_.lock();
+    if (!cache || cache->idle.size() >= cachedStatementLimit || cache->idle.contains(sql_)) {
+        sqlite3_finalize(statement_);
+        return;
+    }
+    // Reset, it holds no lock and no transaction open while it waits.
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    cache->idle.emplace(std::move(sql_), statement_);
+}
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : connection_(other.connection_), statement_(other.statement_) {
+    : connection_(other.connection_), statement_(other.statement_), sql_(std::move(other.sql_)), cache_(std::move(other.cache_)) {
     other.statement_ = nullptr;
 }
 
@@ -178,7 +204,13 @@ void SqliteConnection::openAt(const std::string& name, int flags) {
 }
 
 SqliteConnection::~SqliteConnection() {
+    dropCachedStatements();
     if (handle_) sqlite3_close_v2(handle_);
+}
+
+void SqliteConnection::dropCachedStatements() {
+    for (const auto& [sql, statement] : statements_->idle) sqlite3_finalize(statement);
+    statements_->idle.clear();
 }
 
 void SqliteConnection::execute(std::string_view sql) {
@@ -215,6 +247,7 @@ bool SqliteConnection::checkpointTruncating() {
 
 void SqliteConnection::close() {
     if (!handle_) return;
+    dropCachedStatements();
     const int code = sqlite3_close(handle_);
     if (code != SQLITE_OK) fail(code, "close");
     handle_ = nullptr;

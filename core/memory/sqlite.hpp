@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -40,7 +42,16 @@ private:
 
 class SqliteConnection;
 
-// One prepared statement. Parameters are numbered from 1, columns from 0.
+namespace detail {
+// The connection's prepared statements not in use, by their text, each reset and without bindings.
+struct SqliteStatementCache {
+    std::map<std::string, sqlite3_stmt*, std::less<>> idle;
+};
+}  // namespace detail
+
+// One prepared statement. Parameters are numbered from 1, columns from 0. A statement made again
+// with the same text on the same connection reuses the compiled one: when it goes it is reset,
+// its bindings cleared, and kept by the connection for the next.
 class SqliteStatement {
 public:
     SqliteStatement(SqliteConnection& connection, std::string_view sql);
@@ -91,6 +102,9 @@ public:
 private:
     SqliteConnection* connection_;
     sqlite3_stmt* statement_ = nullptr;
+    std::string sql_;
+    // Gone with the connection: a statement that outlives it is finalized instead.
+    std::weak_ptr<detail::SqliteStatementCache> cache_;
 };
 
 // How a connection opens its file.
@@ -144,9 +158,13 @@ public:
     [[noreturn]] void fail(int code, const std::string& context) const;
 
 private:
+    friend class SqliteStatement;
     void openAt(const std::string& name, int flags);
+    // Finalizes the statements kept for reuse, before the connection closes.
+    void dropCachedStatements();
 
     sqlite3* handle_ = nullptr;
+    std::shared_ptr<detail::SqliteStatementCache> statements_ = std::make_shared<detail::SqliteStatementCache>();
 };
 
 // While it lives, statements on the connection fail with SQLITE_INTERRUPT soon after `stop` is
