@@ -7,15 +7,11 @@
 
 namespace tarvik {
 
-namespace {
-
-int64_t characterCount(std::string_view text) {
+int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii && text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
     return static_cast<int64_t>(text::graphemeCount(text));
 }
-
-}  // namespace
 
 AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
     : budget_(std::max<int64_t>(1, characterBudget)) {}

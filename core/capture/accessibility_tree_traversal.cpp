@@ -684,17 +684,11 @@ AccessibilityWindowContent readWindowBehind(const AccessibilityElement& window, 
 
 namespace {
 
-int64_t characterCount(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
-    return static_cast<int64_t>(text::graphemeCount(text));
-}
-
 // Keeps the first `characters` of the content's text, with the spans and blocks that lie in them.
 void keepTextStart(AccessibilityWindowContent& content, int64_t characters) {
     content.text.resize(text::prefixGraphemes(content.text, static_cast<size_t>(characters)).size());
     while (!content.text.empty() && content.text.back() == '\n') content.text.pop_back();
-    const int64_t end = characterCount(content.text);
+    const int64_t end = AccessibilityTextCollector::characterCount(content.text);
     if (content.captureContext) {
         auto& spans = content.captureContext->spans;
         std::erase_if(spans, [&](const CaptureContext::Span& span) { return span.start >= end; });
@@ -716,11 +710,11 @@ void addLimitation(AccessibilityWindowContent& content, Limitation limitation) {
 void appendTyped(AccessibilityWindowContent& content, const std::string& value, int64_t budget,
                  const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
     budget = std::max<int64_t>(1, budget);
-    const int64_t wanted = std::min(characterCount(value), std::max<int64_t>(1, budget / 2));
-    int64_t used = characterCount(content.text);
+    const int64_t wanted = std::min(AccessibilityTextCollector::characterCount(value), std::max<int64_t>(1, budget / 2));
+    int64_t used = AccessibilityTextCollector::characterCount(content.text);
     if (budget - used - (content.text.empty() ? 0 : 1) < wanted) {
         keepTextStart(content, std::max<int64_t>(0, budget - wanted - 1));
-        used = characterCount(content.text);
+        used = AccessibilityTextCollector::characterCount(content.text);
         addLimitation(content, Limitation::characterLimit);
     }
     const int64_t separator = content.text.empty() ? 0 : 1;
@@ -728,7 +722,7 @@ void appendTyped(AccessibilityWindowContent& content, const std::string& value, 
     if (piece.empty()) return;
     if (piece.size() != value.size()) addLimitation(content, Limitation::characterLimit);
     const int64_t start = used + separator;
-    const int64_t length = characterCount(piece);
+    const int64_t length = AccessibilityTextCollector::characterCount(piece);
     if (separator) content.text += '\n';
     content.text += piece;
     if (!content.captureContext) content.captureContext = CaptureContext{};
