@@ -1401,12 +1401,17 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         const std::vector<pid_t> page = processFamily(program);
         const int64_t capturesBefore = testing::count(database, "SELECT count(*) FROM observations");
         AccessibilityBusCalls bus(*desktop);
+        BusCallWatch own(desktop->accessibilityBusAddress());
         const double pageBefore = secondsOf(page);
+        const double start = BusCallWatch::now();
         TestDesktop::Program typist = typeIntoFocus(*desktop, seconds, "quasartyped");
         const std::string typingLabel = std::string("typing into a ") + engineName + " page";
         const Idle typing = idleSpan(app.processIdentifier, seconds, typingLabel.c_str());
         const double pageTyping = (secondsOf(page) - pageBefore) / seconds * 100;
         const auto calls = static_cast<double>(bus.stop());
+        // The calls the application sent; the rest are the toolkits' own (each key announced to the
+        // registry, for one).
+        const auto applicationCalls = static_cast<double>(own.callsOf(app.processIdentifier, start, BusCallWatch::now()).size());
         desktop->waitForExit(typist, 30);
         // The last poll of the span may come after the typist's last key.
         std::this_thread::sleep_for(std::chrono::seconds(16));
@@ -1434,14 +1439,15 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         state.counters["page_own_typing_cpu_percent"] = pageOwn;
         state.counters["page_above_own"] = pageTyping - pageOwn;
         state.counters["bus_calls_per_poll"] = calls / polls;
+        state.counters["application_calls_per_poll"] = applicationCalls / polls;
         state.counters["captures_with_typing"] = static_cast<double>(typedCaptures);
         std::fprintf(stderr,
                      "typing into a %s page of 5,000 elements (load average %.1f): the application %.3f %% of a core "
                      "(%.3f %% idle, %+.3f; goal at most +0.5), the page's processes %.3f %% (%.3f %% typing on their own, "
-                     "%+.3f; goal at most +0.3); %.0f calls on the accessibility bus, %.0f per poll (goal at most 100); "
-                     "%lld captures, %lld holding the typing\n",
+                     "%+.3f; goal at most +0.3); %.0f calls on the accessibility bus, %.0f per poll, %.0f of them the "
+                     "application's (goal at most 100); %lld captures, %lld holding the typing\n",
                      engineName, loadAverage(), typing.percent, idle.percent, typing.percent - idle.percent, pageTyping,
-                     pageOwn, pageTyping - pageOwn, calls, calls / polls, static_cast<long long>(captures),
+                     pageOwn, pageTyping - pageOwn, calls, calls / polls, applicationCalls / polls, static_cast<long long>(captures),
                      static_cast<long long>(typedCaptures));
         state.SetIterationTime(1);
     }
