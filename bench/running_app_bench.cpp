@@ -1341,8 +1341,9 @@ TestDesktop::Program typeIntoFocus(TestDesktop& desktop, int seconds, const std:
 // TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Over two minutes
 // each (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the application idle with the page in
 // front, then while the person types, with the page's processes (the engine's whole family of
-// processes) and the calls on the accessibility bus per poll, and whether the captures held the
-// typing; then, once the application has quit, what the same typing costs the page's processes on
+// processes) and the calls on the accessibility bus per poll (those the application sends on a
+// browser's own connection, which Firefox and Chromium offer, do not pass the bus and are not
+// seen: the desktop tests count those), and whether the captures held the typing; then, once the application has quit, what the same typing costs the page's processes on
 // their own. Goals: the application at most 0.5 % of a core above its idle, the page's processes at
 // most 0.3 % above their own typing cost, at most 100 calls a poll; the typed text captured.
 void RunningApplicationTypingInAWebPage(benchmark::State& state) {
