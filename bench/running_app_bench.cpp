@@ -79,9 +79,11 @@
 #include "gtk_window_in_front.hpp"
 #include "large_state.hpp"
 #include "model/local_state_store.hpp"
+#include "support/http_stand_in.hpp"
 #include "support/memory_reads.hpp"
 #include "support/temp_data_folder.hpp"
 #include "bench_desktop.hpp"
+#include "support/test_browser.hpp"
 #include "support/test_desktop.hpp"
 #include "support/writer_window.hpp"
 
@@ -1411,6 +1413,162 @@ void RunningApplicationLaunchToPaintedWindow(benchmark::State& state) {
 }
 
 BENCHMARK(RunningApplicationLaunchToPaintedWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A page of 5,000 elements (the large page's 2,500 paragraphs with links) under a form whose text
+// area holds the focus once the page has loaded.
+std::string typingFormPage() {
+    std::string page = testing::TestBrowser::largePage();
+    page.insert(page.find("<body>") + 6, R"(<h1>Nebula intake form</h1>
+<form aria-label="Nebula intake"><fieldset><legend>Nebula intake</legend>
+<label for="notes">Nebula notes</label> <textarea id="notes" rows="4" cols="40"></textarea>
+</fieldset></form>
+<script>addEventListener("load", () => document.getElementById("notes").focus());</script>
+)");
+    return page;
+}
+
+// A person typing for `seconds` into whatever has the focus: a marker word, then a key every
+// quarter second, letters and now and then a space, each key followed by its own pause.
+TestDesktop::Program typeIntoFocus(TestDesktop& desktop, int seconds, const std::string& marker) {
+    constexpr int keysPerSecond = 4;
+    std::vector<std::string> keys{"xdotool"};
+    const std::string pause = std::to_string(1.0 / keysPerSecond);
+    // `xdotool type` would take every argument after it as text.
+    for (const char letter : marker + " ")
+        keys.insert(keys.end(), {"key", letter == ' ' ? std::string("space") : std::string(1, letter), "sleep", "0.05"});
+    for (int key = 0; key < seconds * keysPerSecond; ++key) {
+        const std::string name = key % 6 == 5 ? "space" : std::string(1, static_cast<char>('a' + key % 26));
+        keys.insert(keys.end(), {"key", name, "sleep", pause});
+    }
+    return desktop.launch(keys);
+}
+
+// A person typing a key every quarter second into a text area at the top of a 5,000-element page in
+// front: WebKitGTK (engine 0), Firefox ESR (1) or Chromium (2); the application's program is
+// TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Over two minutes
+// each (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the application idle with the page in
+// front, then while the person types, with the page's processes (the engine's whole family of
+// processes) and the calls on the accessibility bus per poll (those the application sends on a
+// browser's own connection, which Firefox and Chromium offer, do not pass the bus and are not
+// seen: the desktop tests count those), and whether the captures held the typing; then, once the application has quit, what the same typing costs the page's processes on
+// their own. Goals: the application at most 0.5 % of a core above its idle, the page's processes at
+// most 0.3 % above their own typing cost, at most 100 calls a poll; the typed text captured.
+void RunningApplicationTypingInAWebPage(benchmark::State& state) {
+    const auto engine = state.range(0);
+    const char* names[] = {"WebKitGTK", "Firefox ESR", "Chromium"};
+    const char* engineName = names[engine];
+    const int seconds = idleSecondsSetting();
+    constexpr double pollSeconds = 15;
+    testing::TempDataFolder temp;
+    const std::map<std::string, std::string> environment = applicationEnvironment(temp, benchState(30));
+    std::unique_ptr<TestDesktop> desktop = startBenchDesktop(state);
+    if (!desktop) return;
+    testing::HttpStandIn server;
+    server.answer("GET", "/form.html",
+                  testing::HttpStandIn::Answer{.status = 200, .body = typingFormPage(), .contentType = "text/html; charset=utf-8"});
+    std::unique_ptr<testing::TestBrowser> browser;
+    pid_t program = 0;
+    if (engine == 0) {
+#ifdef TARVIK_WEBKIT_TEST_WINDOW
+        const TestDesktop::Program page = desktop->launch({TARVIK_WEBKIT_TEST_WINDOW, "--long-form"});
+        if (!TestDesktop::waitForLine(page, "ready") || !desktop->waitForAccessibleApplication(page.processIdentifier)) {
+            state.SkipWithError("the WebKitGTK window did not open");
+            return;
+        }
+        program = page.processIdentifier;
+#else
+        state.SkipWithError("no WebKitGTK test window");
+        return;
+#endif
+    } else {
+        const std::string origin = server.origin();
+        const std::string address =
+            std::string("http://") + testing::TestBrowser::pagesHost + origin.substr(origin.rfind(':')) + "/form.html";
+        std::string whyNot;
+        browser = testing::TestBrowser::start(*desktop, engine == 1 ? testing::TestBrowser::Engine::firefox
+                                                                    : testing::TestBrowser::Engine::chromium,
+                                              address, whyNot);
+        if (!browser) {
+            state.SkipWithError(("no browser: " + whyNot).c_str());
+            return;
+        }
+        program = browser->processIdentifier();
+    }
+    if (!arrange(state, *desktop, program, false, engineName)) return;
+    const std::optional<ApplicationAtLogin> started = startAtLogin(state, *desktop, environment);
+    if (!started) return;
+    const TestDesktop::Program& app = started->app;
+    const std::filesystem::path database = temp / "Tarvik" / "memory.sqlite";
+    for (auto _ : state) {
+        // Start-up and the first polls, which switch the browser and read the page in full, are over
+        // before the measure.
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        const std::string idleLabel = std::string("idle, a ") + engineName + " page in front";
+        const Idle idle = idleSpan(app.processIdentifier, seconds, idleLabel.c_str());
+
+        const std::vector<pid_t> page = processFamily(program);
+        const int64_t capturesBefore = testing::count(database, "SELECT count(*) FROM observations");
+        AccessibilityBusCalls bus(*desktop);
+        BusCallWatch own(desktop->accessibilityBusAddress());
+        const double pageBefore = secondsOf(page);
+        const double start = BusCallWatch::now();
+        TestDesktop::Program typist = typeIntoFocus(*desktop, seconds, "quasartyped");
+        const std::string typingLabel = std::string("typing into a ") + engineName + " page";
+        const Idle typing = idleSpan(app.processIdentifier, seconds, typingLabel.c_str());
+        const double pageTyping = (secondsOf(page) - pageBefore) / seconds * 100;
+        const auto calls = static_cast<double>(bus.stop());
+        // The calls the application sent; the rest are the toolkits' own (each key announced to the
+        // registry, for one).
+        const auto applicationCalls = static_cast<double>(own.callsOf(app.processIdentifier, start, BusCallWatch::now()).size());
+        desktop->waitForExit(typist, 30);
+        // The last poll of the span may come after the typist's last key.
+        std::this_thread::sleep_for(std::chrono::seconds(16));
+        const int64_t captures = testing::count(database, "SELECT count(*) FROM observations") - capturesBefore;
+        const int64_t typedCaptures =
+            testing::count(database, "SELECT count(*) FROM observations WHERE text LIKE '%quasartyped%'");
+        const std::vector<std::pair<int64_t, std::string>> methods = bus.byMethod();
+        for (size_t index = 0; index < methods.size() && index < 10; ++index)
+            std::fprintf(stderr, "  %8lld  %s\n", static_cast<long long>(methods[index].first), methods[index].second.c_str());
+
+        // The same typing with the application gone: what it costs the page's processes on their own.
+        ::kill(app.processIdentifier, SIGTERM);
+        desktop->waitForExit(app, 10);
+        const double ownBefore = secondsOf(page);
+        typist = typeIntoFocus(*desktop, seconds, "pulsartyped");
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double pageOwn = (secondsOf(page) - ownBefore) / seconds * 100;
+        desktop->waitForExit(typist, 30);
+
+        const double polls = seconds / pollSeconds;
+        state.counters["idle_cpu_percent"] = idle.percent;
+        state.counters["typing_cpu_percent"] = typing.percent;
+        state.counters["typing_above_idle"] = typing.percent - idle.percent;
+        state.counters["page_typing_cpu_percent"] = pageTyping;
+        state.counters["page_own_typing_cpu_percent"] = pageOwn;
+        state.counters["page_above_own"] = pageTyping - pageOwn;
+        state.counters["bus_calls_per_poll"] = calls / polls;
+        state.counters["application_calls_per_poll"] = applicationCalls / polls;
+        state.counters["captures_with_typing"] = static_cast<double>(typedCaptures);
+        std::fprintf(stderr,
+                     "typing into a %s page of 5,000 elements (load average %.1f): the application %.3f %% of a core "
+                     "(%.3f %% idle, %+.3f; goal at most +0.5), the page's processes %.3f %% (%.3f %% typing on their own, "
+                     "%+.3f; goal at most +0.3); %.0f calls on the accessibility bus, %.0f per poll, %.0f of them the "
+                     "application's (goal at most 100); %lld captures, %lld holding the typing\n",
+                     engineName, loadAverage(), typing.percent, idle.percent, typing.percent - idle.percent, pageTyping,
+                     pageOwn, pageTyping - pageOwn, calls, calls / polls, applicationCalls / polls, static_cast<long long>(captures),
+                     static_cast<long long>(typedCaptures));
+        state.SetIterationTime(1);
+    }
+}
+
+BENCHMARK(RunningApplicationTypingInAWebPage)
+    ->ArgName("engine")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(RunningApplicationOfficeWindow)
     ->ArgNames({"swing", "behind"})

@@ -7,15 +7,11 @@
 
 namespace tarvik {
 
-namespace {
-
-int64_t characterCount(std::string_view text) {
+int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii && text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
     return static_cast<int64_t>(text::graphemeCount(text));
 }
-
-}  // namespace
 
 AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
     : budget_(std::max<int64_t>(1, characterBudget)) {}
@@ -24,10 +20,12 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
     if (used_ >= budget_ || !text) return std::nullopt;
     std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
     if (trimmed.empty()) return std::nullopt;
-    // The reserved text takes its room back wherever it comes.
-    if (reservedText_ && trimmed == *reservedText_) {
-        reservedText_.reset();
-        reserved_ = 0;
+    // A reserved text takes its room back wherever it comes.
+    if (const auto reserved = std::find_if(reservedTexts_.begin(), reservedTexts_.end(),
+                                           [&](const auto& entry) { return entry.first == trimmed; });
+        reserved != reservedTexts_.end()) {
+        reserved_ -= reserved->second;
+        reservedTexts_.erase(reserved);
     }
     if (const auto known = spanIndexByText_.find(trimmed); known != spanIndexByText_.end()) {
         CaptureContext::Span& span = spans_[known->second];
@@ -58,20 +56,23 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
 }
 
 void AccessibilityTextCollector::reserve(const std::optional<std::string>& text) {
-    reservedText_.reset();
-    reserved_ = 0;
     if (!text) return;
     std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
     if (trimmed.empty() || spanIndexByText_.contains(trimmed)) return;
-    // With its separator. At most half the budget, so the rest of the window is still read: a text
-    // longer than that which the walk does not reach keeps its newest part, as any cut text does.
-    reserved_ = std::min(std::max<int64_t>(1, budget_ / 2), characterCount(trimmed) + 1);
-    reservedText_ = std::move(trimmed);
+    if (std::any_of(reservedTexts_.begin(), reservedTexts_.end(), [&](const auto& entry) { return entry.first == trimmed; }))
+        return;
+    // With its separator. At most half the budget in all, so the rest of the window is still read:
+    // a text longer than its room which the walk does not reach keeps its newest part, as any cut
+    // text does.
+    const int64_t room = std::min(std::max<int64_t>(1, budget_ / 2) - reserved_, characterCount(trimmed) + 1);
+    if (room <= 0) return;
+    reserved_ += room;
+    reservedTexts_.emplace_back(std::move(trimmed), room);
 }
 
 std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::appendReserved() {
-    if (!reservedText_) return std::nullopt;
-    const std::string text = *reservedText_;
+    if (reservedTexts_.empty()) return std::nullopt;
+    const std::string text = reservedTexts_.front().first;
     return append(text);
 }
 

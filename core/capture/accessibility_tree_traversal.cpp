@@ -8,6 +8,7 @@
 #include "capture/accessibility_text_collector.hpp"
 #include "capture/blocked_domain.hpp"
 #include "capture/capture_privacy.hpp"
+#include "capture/observation_text.hpp"
 #include "capture/screen_observer_error.hpp"
 #include "foundation/text.hpp"
 #include "sources/url_components.hpp"
@@ -226,9 +227,9 @@ private:
     };
 
     void readDocumentAddress(const AccessibilityElement& window);
-    // What a person types is what memory must hold: the text of the focused editable element
-    // (never a password field's) keeps its room when the window's text fills the budget, and is
-    // appended after the walk when the walk stopped before reaching it.
+    // What a person types is what memory must hold: the texts of the focused editable element and
+    // of those typed into lately (never a password field's) keep their room when the window's text
+    // fills the budget, and are appended after the walk when the walk stopped before reaching them.
     void reserveTypedText(const AccessibilityElement& window);
     void appendTypedText();
     void visit(size_t position);
@@ -283,20 +284,47 @@ private:
         AccessibilityElement element;
         AccessibilityElementMetadata metadata;
         std::optional<std::string> title;
+        std::optional<std::string> value;
     };
-    std::optional<TypedInto> typedInto_;
+    void reserveTextOf(const AccessibilityElement& element);
+    std::vector<TypedInto> typedInto_;
 };
 
 void WindowWalk::reserveTypedText(const AccessibilityElement& window) {
+    // The focused element first: what is being typed now keeps its room ahead of what was typed
+    // before.
     try {
-        const std::optional<AccessibilityElement> focused = client_->focusedEditableElement(window);
-        if (!focused || focused->processIdentifier == client_->ownProcessIdentifier()) return;
-        TypedInto typed{*focused, client_->metadata(*focused), std::nullopt};
+        if (const std::optional<AccessibilityElement> focused = client_->focusedEditableElement(window))
+            reserveTextOf(*focused);
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+    } catch (const std::exception&) {
+        // The walk reads the element as any other.
+    }
+    std::vector<AccessibilityElement> typed;
+    try {
+        typed = client_->typedElements(window);
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+    } catch (const std::exception&) {
+        // The walk reads them as any other.
+    }
+    // The most recent first.
+    for (auto element = typed.rbegin(); element != typed.rend(); ++element) reserveTextOf(*element);
+}
+
+void WindowWalk::reserveTextOf(const AccessibilityElement& element) {
+    if (element.processIdentifier == client_->ownProcessIdentifier()) return;
+    if (std::any_of(typedInto_.begin(), typedInto_.end(), [&](const TypedInto& typed) { return typed.element == element; }))
+        return;
+    try {
+        TypedInto typed{element, client_->metadata(element), std::nullopt, std::nullopt};
         if (typed.metadata.subrole == "AXSecureTextField") return;
-        const AccessibilityElementText texts = client_->text(*focused);
+        const AccessibilityElementText texts = client_->text(element);
         typed.title = texts.title;
+        typed.value = texts.value;
         collector_.reserve(texts.value);
-        typedInto_ = std::move(typed);
+        typedInto_.push_back(std::move(typed));
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error)) throw;
     } catch (const std::exception&) {
@@ -305,14 +333,17 @@ void WindowWalk::reserveTypedText(const AccessibilityElement& window) {
 }
 
 void WindowWalk::appendTypedText() {
-    if (!typedInto_) return;
     collector_.setKind(Kind::content);
-    const auto range = collector_.appendReserved();
-    if (!range) return;
-    // Named by its place in the queue, or by the next place when the walk never queued it.
-    const auto queued = std::find_if(queue_.begin(), queue_.end(),
-                                     [&](const Item& item) { return item.element == typedInto_->element; });
-    addTextBlock(*range, "AXValue", static_cast<size_t>(queued - queue_.begin()), typedInto_->metadata, typedInto_->title);
+    // In the order they were typed into, the focused element's last.
+    for (auto entry = typedInto_.rbegin(); entry != typedInto_.rend(); ++entry) {
+        const TypedInto& typed = *entry;
+        const auto range = collector_.append(typed.value);
+        if (!range) continue;
+        // Named by its place in the queue, or by the next place when the walk never queued it.
+        const auto queued = std::find_if(queue_.begin(), queue_.end(),
+                                         [&](const Item& item) { return item.element == typed.element; });
+        addTextBlock(*range, "AXValue", static_cast<size_t>(queued - queue_.begin()), typed.metadata, typed.title);
+    }
 }
 
 void WindowWalk::readDocumentAddress(const AccessibilityElement& window) {
@@ -653,6 +684,103 @@ AccessibilityWindowContent readWindowBehind(const AccessibilityElement& window, 
 }
 
 }  // namespace
+
+namespace {
+
+// Keeps the first `characters` of the content's text, with the spans and blocks that lie in them.
+void keepTextStart(AccessibilityWindowContent& content, int64_t characters) {
+    content.text.resize(text::prefixGraphemes(content.text, static_cast<size_t>(characters)).size());
+    while (!content.text.empty() && content.text.back() == '\n') content.text.pop_back();
+    const int64_t end = AccessibilityTextCollector::characterCount(content.text);
+    if (content.captureContext) {
+        auto& spans = content.captureContext->spans;
+        std::erase_if(spans, [&](const CaptureContext::Span& span) { return span.start >= end; });
+        for (CaptureContext::Span& span : spans) span.length = std::min(span.length, end - span.start);
+    }
+    std::erase_if(content.textBlocks, [&](const ObservationTextBlock& block) { return block.start >= end; });
+    for (ObservationTextBlock& block : content.textBlocks) block.length = std::min(block.length, end - block.start);
+}
+
+void addLimitation(AccessibilityWindowContent& content, Limitation limitation) {
+    if (!content.captureContext) content.captureContext = CaptureContext{};
+    auto& limitations = content.captureContext->limitations;
+    if (std::find(limitations.begin(), limitations.end(), limitation) != limitations.end()) return;
+    limitations.push_back(limitation);
+    std::sort(limitations.begin(), limitations.end(), [](Limitation a, Limitation b) { return limitationName(a) < limitationName(b); });
+}
+
+// Appends a typed text to content read earlier, as a walk that kept its room would have.
+void appendTyped(AccessibilityWindowContent& content, const std::string& value, int64_t budget,
+                 const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
+    budget = std::max<int64_t>(1, budget);
+    const int64_t wanted = std::min(AccessibilityTextCollector::characterCount(value), std::max<int64_t>(1, budget / 2));
+    int64_t used = AccessibilityTextCollector::characterCount(content.text);
+    if (budget - used - (content.text.empty() ? 0 : 1) < wanted) {
+        keepTextStart(content, std::max<int64_t>(0, budget - wanted - 1));
+        used = AccessibilityTextCollector::characterCount(content.text);
+        addLimitation(content, Limitation::characterLimit);
+    }
+    const int64_t separator = content.text.empty() ? 0 : 1;
+    const std::string piece = ObservationText::keepingNewest(value, std::max<int64_t>(0, budget - used - separator));
+    if (piece.empty()) return;
+    if (piece.size() != value.size()) addLimitation(content, Limitation::characterLimit);
+    const int64_t start = used + separator;
+    const int64_t length = AccessibilityTextCollector::characterCount(piece);
+    if (separator) content.text += '\n';
+    content.text += piece;
+    if (!content.captureContext) content.captureContext = CaptureContext{};
+    content.captureContext->spans.push_back(CaptureContext::Span{.start = start, .length = length, .kind = Kind::content});
+    if (content.textBlocks.size() < maximumTextBlockCount) {
+        content.textBlocks.push_back(ObservationTextBlock{
+            .localID = "t" + std::to_string(content.textBlocks.size()) + "-AXValue",
+            .start = start,
+            .length = length,
+            .role = metadata.role,
+            .subrole = metadata.subrole,
+            .label = label,
+            .exposedAttribute = "AXValue",
+            .author = std::nullopt,
+            .authoredAt = std::nullopt,
+        });
+    } else {
+        content.textBlocksTruncated = true;
+    }
+    if (content.readStatistics) {
+        content.readStatistics->capturedCharacterCount = static_cast<int>(start + length);
+        content.readStatistics->reachedCharacterLimit = start + length >= budget;
+    }
+}
+
+}  // namespace
+
+AccessibilityWindowContent withTypedText(AccessibilityWindowContent content, const AccessibilityElement& window,
+                                         const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client) {
+    std::vector<AccessibilityElement> typed;
+    try {
+        typed = client.typedElements(window);
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+        return content;
+    } catch (const std::exception&) {
+        return content;
+    }
+    for (const AccessibilityElement& element : typed) {
+        if (element.processIdentifier == client.ownProcessIdentifier()) continue;
+        try {
+            const AccessibilityElementMetadata metadata = client.metadata(element);
+            if (metadata.subrole == "AXSecureTextField") continue;
+            const AccessibilityElementText texts = client.text(element);
+            const std::string value = text::trimmingWhiteSpaceAndNewlines(texts.value.value_or(""));
+            if (value.empty() || content.text.find(value) != std::string::npos) continue;
+            appendTyped(content, value, limits.maximumCharacterCount, metadata, texts.title);
+        } catch (const AccessibilityError& error) {
+            if (isApiDisabled(error)) throw;
+        } catch (const std::exception&) {
+            // An element that went is no text.
+        }
+    }
+    return content;
+}
 
 AccessibilityWindowContent read(int32_t processIdentifier, const AccessibilityReadLimits& limits,
                                 AccessibilityTreeAccessing& client, const BrowserDomainCapturePolicy& domainPolicy,

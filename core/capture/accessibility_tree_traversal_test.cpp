@@ -225,6 +225,61 @@ TEST_F(WindowRead, TheFocusedFieldKeepsItsRoomWhenTheWindowFillsTheBudget) {
     EXPECT_EQ(secret.text, "aaaaaaaaaa\nbbbbbbbbbb\ncccccccc");
 }
 
+// Fields typed into one after another before a read all keep their room, the focused one's too, in
+// the order they were typed into; a password field among them never is read.
+TEST_F(WindowRead, EveryFieldTypedIntoKeepsItsRoom) {
+    tree->node("w").children.clear();
+    text("w", "a", "aaaaaaaaaa");
+    text("w", "b", "bbbbbbbbbb");
+    text("w", "c", "cccccccccc");
+    text("w", "d", "dddddddddd");
+    text("w", "first", "first field", "AXTextField");
+    text("w", "second", "second field", "AXTextArea");
+    auto& secret = text("w", "secret", "hunter2", "AXTextField");
+    secret.subrole = "AXSecureTextField";
+    text("w", "now", "field in use", "AXTextField");
+    tree->node("w").typedInto = {"first", "secret", "second"};
+    tree->node("w").focusedEditable = "now";
+
+    const AccessibilityWindowContent content = read({.maximumCharacterCount = 80});
+    EXPECT_EQ(content.text, "aaaaaaaaaa\nbbbbbbbbbb\ncccccccccc\nddddddddd\nfirst field\nsecond field\nfield in use");
+    EXPECT_EQ(tree->count("text", "secret"), 0u);
+    ASSERT_EQ(content.textBlocks.size(), 7u);
+    EXPECT_EQ(content.textBlocks[4].role, "AXTextField");
+    EXPECT_EQ(content.textBlocks[5].role, "AXTextArea");
+}
+
+// A window answered from what was kept gets what was typed since from the elements typed into
+// alone: a text it holds already is not repeated, the page gives up its end where the budget is
+// short, and a password field is never read.
+TEST_F(WindowRead, WhatWasTypedSinceIsAddedToAKeptRead) {
+    tree->node("w").children.clear();
+    text("w", "a", "aaaaaaaaaa");
+    text("w", "b", "bbbbbbbbbb");
+    auto& field = text("w", "f", "old words", "AXTextField");
+    auto& secret = text("w", "secret", "hunter2", "AXTextField");
+    secret.subrole = "AXSecureTextField";
+    const AccessibilityWindowContent kept = read({.maximumCharacterCount = 40});
+    ASSERT_EQ(kept.text, "aaaaaaaaaa\nbbbbbbbbbb\nold words");
+
+    tree->node("w").typedInto = {"f", "secret"};
+    client = tree->makeClient();
+    const auto window = tree->element("w");
+    EXPECT_EQ(AccessibilityTreeTraversal::withTypedText(kept, window, {.maximumCharacterCount = 40}, *client).text, kept.text);
+    EXPECT_EQ(tree->count("text", "secret"), 0u);
+
+    field.text.value = "new words typed";
+    const AccessibilityWindowContent typed =
+        AccessibilityTreeTraversal::withTypedText(kept, window, {.maximumCharacterCount = 40}, *client);
+    EXPECT_EQ(typed.text, "aaaaaaaaaa\nbbbbbbbbbb\nol\nnew words typed");
+    EXPECT_EQ(typed.captureContext->spans.back(), (CaptureContext::Span{25, 15, Kind::content}));
+    EXPECT_EQ(typed.textBlocks.back().start, 25);
+    EXPECT_EQ(typed.textBlocks.back().length, 15);
+    for (const ObservationTextBlock& block : typed.textBlocks) EXPECT_LE(block.start + block.length, 40);
+    EXPECT_EQ(limitations(typed), std::vector<Limitation>{Limitation::characterLimit});
+    EXPECT_EQ(tree->count("text", "secret"), 0u);
+}
+
 TEST_F(WindowRead, DocumentAddressAndLinks) {
     tree->node("w").url = "https://example.com/doc";
     auto link = [&](const std::string& reference, const std::string& url, std::optional<std::string> title) {

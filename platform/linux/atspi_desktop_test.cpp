@@ -721,6 +721,59 @@ TEST_F(AtspiDesktopTest, WhatIsTypedIntoAFormOnALongWebKitPageIsCaptured) {
 #endif
 }
 
+// A person fills a form at the top of a page of 5,000 elements, then a field at its foot, one field
+// after another within one poll interval: everything typed is in the next capture wherever the
+// field stands, but the password field's text. Typing on into a field of the page, which otherwise
+// holds still, is read from that field at the next poll: the page is not walked again.
+TEST_F(AtspiDesktopTest, EveryFieldTypedIntoOnALongWebKitPageIsCaptured) {
+#ifndef TARVIK_WEBKIT_TEST_WINDOW
+    GTEST_SKIP() << "no WebKitGTK test window: Python's bindings of GTK 3 and WebKit2GTK 4.1 are not installed "
+                    "(scripts/install-deps installs gir1.2-webkit2-4.1 and python3-gi)";
+#else
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    const std::optional<TestDesktop::Program> shown = readableWindow(*desktop, TARVIK_WEBKIT_TEST_WINDOW, {"--fields"});
+    ASSERT_TRUE(shown);
+    const TestDesktop::Program& program = *shown;
+    ASSERT_TRUE(desktop->activate(program.processIdentifier));
+    CountedClients clients;
+    CapturePolls polls(clients.factory());
+    const std::optional<std::string> first = polls.poll();
+    ASSERT_TRUE(first) << "the page was not captured";
+    ASSERT_TRUE(contains(*first, "Paragraph 0 of the large page")) << first->substr(0, 2000);
+    ASSERT_TRUE(polls.pollUntilUnchanged());
+
+    const auto type = [&](const char* text) { return desktop->run({"xdotool", "type", "--delay", "30", text}) == 0; };
+    const auto tab = [&] { return desktop->run({"xdotool", "key", "Tab"}) == 0; };
+    ASSERT_TRUE(type("searchtyped") && tab() && type("nametyped") && tab() && type("notestyped") && tab() &&
+                type("hunter2typed") && tab() && type("storytyped") && tab() && type("closingtyped"));
+    // The capture that holds the last field's text holds every field's.
+    std::optional<std::string> filled;
+    for (int poll = 0; poll < 5 && !(filled && contains(*filled, "closingtyped")); ++poll) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (std::optional<std::string> captured = polls.poll()) filled = captured;
+    }
+    ASSERT_TRUE(filled) << "nothing was captured after the typing";
+    const std::string end = filled->substr(filled->size() - std::min<size_t>(filled->size(), 2000));
+    for (const char* typed : {"searchtyped", "nametyped", "notestyped", "storytyped", "closingtyped"})
+        EXPECT_TRUE(contains(*filled, typed)) << typed << "\n" << end;
+    EXPECT_FALSE(contains(*filled, "hunter2typed")) << end;
+    EXPECT_TRUE(contains(*filled, "Paragraph 0 of the large page"));
+
+    polls.pollUntilUnchanged();
+    clients.takeCalls();
+    ASSERT_TRUE(type(" moretyped"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::optional<std::string> more = polls.poll();
+    const int64_t calls = clients.takeCalls();
+    ASSERT_TRUE(more) << "the typing was not captured";
+    EXPECT_TRUE(contains(*more, "closingtyped moretyped")) << more->substr(more->size() - std::min<size_t>(more->size(), 2000));
+    EXPECT_FALSE(contains(*more, "hunter2typed"));
+    // A walk of the page takes thousands of calls.
+    EXPECT_LT(calls, 1000) << "the page was walked again for typing into one of its fields";
+    desktop->kill(program);
+#endif
+}
+
 // A panel or dock, the desktop background or a notification bubble in front is the desktop's, not
 // work: no poll stores its text, and no sweep of the other applications reads it.
 TEST_F(AtspiDesktopTest, TheDesktopsOwnWindowsAreNotCaptured) {

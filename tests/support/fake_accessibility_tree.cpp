@@ -130,6 +130,14 @@ public:
         return element(*focused);
     }
 
+    std::vector<AccessibilityElement> typedElements(const AccessibilityElement& window) override {
+        tree_->enter({"typedElements", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        std::vector<AccessibilityElement> typed;
+        for (const std::string& reference : find(window).typedInto) typed.push_back(element(reference));
+        return typed;
+    }
+
     std::optional<std::string> url(const AccessibilityElement& element) override {
         return address(element, "url", "AXURL", &FakeAccessibilityTree::Node::url);
     }

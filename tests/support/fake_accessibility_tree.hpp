@@ -37,6 +37,8 @@ public:
         std::optional<std::string> parent;
         // A window's element that has the keyboard focus and takes typed text.
         std::optional<std::string> focusedEditable;
+        // A window's elements typed into lately, the most recent last, as typedElements answers.
+        std::vector<std::string> typedInto;
         // Attribute name ("AXRole", "AXSubrole", "AXValue", "AXTitle", …, "AXURL", "AXDocument",
         // "AXChildren", "AXSelectedChildren", "AXParent") to the error code its read fails with.
         std::map<std::string, int> errors;
@@ -69,7 +71,7 @@ public:
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
-                                // "focusedEditableElement",
+                                // "focusedEditableElement", "typedElements",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <future>
 #include <optional>
 #include <string>
@@ -110,6 +111,57 @@ std::string longFormPage() {
     return page;
 }
 
+// A form of several fields at the top of the large page (a search field, a name field, a text
+// area, a password field and an editable block) and one more field at its foot; the search field
+// holds the focus once the page has loaded, and Tab goes from each field to the next.
+std::string fieldsPage() {
+    std::string page = TestBrowser::largePage();
+    const std::string top = R"(<h1>Nebula intake form</h1>
+<form aria-label="Nebula intake"><fieldset><legend>Nebula intake</legend>
+<label for="search">Search</label> <input id="search" type="search" tabindex="1">
+<label for="name">Name</label> <input id="name" type="text" tabindex="2">
+<label for="notes">Nebula notes</label> <textarea id="notes" rows="4" cols="40" tabindex="3"></textarea>
+<label for="secret">Password</label> <input id="secret" type="password" tabindex="4">
+<div id="story" contenteditable="true" aria-label="Story" tabindex="5"></div>
+</fieldset></form>
+<script>addEventListener("load", () => document.getElementById("search").focus());</script>
+)";
+    const std::string foot = R"(<form aria-label="Closing"><label for="closing">Closing words</label>
+<input id="closing" type="text" tabindex="6"></form>
+)";
+    page.insert(page.find("</body>"), foot);
+    page.insert(page.find("<body>") + 6, top);
+    return page;
+}
+
+// The calls the clients a factory made have made, as a reader's reads make them.
+class CountedClients {
+public:
+    AccessibilityTreeClientFactory factory() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            clients_.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
+            return clients_.back().first;
+        };
+    }
+    // The calls made since the last count.
+    int64_t takeCalls() {
+        std::lock_guard lock(mutex_);
+        int64_t made = 0;
+        for (auto& [client, counted] : clients_) {
+            const int64_t all = client->statistics().calls;
+            made += all - counted;
+            counted = all;
+        }
+        std::erase_if(clients_, [](const auto& entry) { return entry.first.use_count() == 1; });
+        return made;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients_;
+};
+
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -133,6 +185,7 @@ protected:
         server.answer("GET", "/loaded", HttpStandIn::Answer{.status = 204});
         server.answer("GET", "/loading.html", html(loadingPage));
         server.answer("GET", "/form.html", html(longFormPage()));
+        server.answer("GET", "/fields.html", html(fieldsPage()));
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -144,10 +197,11 @@ protected:
         return "http://" + std::string(host) + origin.substr(origin.rfind(':')) + path;
     }
 
-    std::unique_ptr<NativeAccessibilityContentReader> reader() const {
+    std::unique_ptr<NativeAccessibilityContentReader> reader(
+        AccessibilityTreeClientFactory makeClient = AtspiTreeClient::factory()) const {
         // Generous: two busy cores and a browser answering a large page.
         auto made = std::make_unique<NativeAccessibilityContentReader>(
-            30.0, AccessibilityReadLimits{}, AtspiTreeClient::factory(), std::make_shared<SystemTimerService>());
+            30.0, AccessibilityReadLimits{}, std::move(makeClient), std::make_shared<SystemTimerService>());
         made->setRetrySleeper([](double, std::stop_token) {});
         return made;
     }
@@ -419,6 +473,60 @@ TEST_P(BrowserReading, WhatIsTypedIntoAFormOnALongPageIsRead) {
     EXPECT_TRUE(contains(typed, "zephyrtyped")) << typed.substr(typed.size() - std::min<size_t>(typed.size(), 2000));
     EXPECT_LT(typed.find("Paragraph 0 of the large page"), typed.find("zephyrtyped"));
     EXPECT_FALSE(contains(typed, "hunter2-form-secret"));
+}
+
+// A person fills a form at the top of a page of 5,000 elements, then a field at its foot, one field
+// after another within one poll interval: everything typed is read at the next poll wherever the
+// field stands, but the password field's text. Typing on into a field of the page, which otherwise
+// holds still, is read from that field at the next poll: the page is not walked again.
+TEST_P(BrowserReading, EveryFieldTypedIntoOnALongPageIsRead) {
+    if (const std::optional<std::string> whyNot = startBrowserOn("/fields.html")) GTEST_SKIP() << *whyNot;
+    SCOPED_TRACE(browser->name());
+    ASSERT_TRUE(readUntil({"Nebula intake form", "Paragraph 0 of the large page"})) << readsSoFar();
+    ASSERT_TRUE(desktop->activate(browser->processIdentifier()));
+    // One reader for every poll, as the capture keeps one; the second read holds the page as read,
+    // and the watch vouches for it from then on.
+    CountedClients clients;
+    const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader(clients.factory());
+    const auto poll = [&] {
+        try {
+            return contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{}).text;
+        } catch (const std::exception& error) {
+            return std::string("failed: ") + error.what();
+        }
+    };
+    poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    poll();
+
+    const auto type = [&](const char* text) { return desktop->run({"xdotool", "type", "--delay", "30", text}) == 0; };
+    const auto tab = [&] { return desktop->run({"xdotool", "key", "Tab"}) == 0; };
+    ASSERT_TRUE(type("searchtyped") && tab() && type("nametyped") && tab() && type("notestyped") && tab() &&
+                type("hunter2typed") && tab() && type("storytyped") && tab() && type("closingtyped"));
+    // The read that holds the last field's text holds every field's.
+    std::string filled;
+    for (int read = 0; read < 8 && !contains(filled, "closingtyped"); ++read) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        filled = poll();
+    }
+    const std::string end = filled.substr(filled.size() - std::min<size_t>(filled.size(), 2000));
+    for (const char* typed : {"searchtyped", "nametyped", "notestyped", "storytyped", "closingtyped"})
+        EXPECT_TRUE(contains(filled, typed)) << typed << "\n" << end;
+    EXPECT_FALSE(contains(filled, "hunter2typed")) << end;
+    EXPECT_TRUE(contains(filled, "Paragraph 0 of the large page"));
+
+    poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    poll();
+    clients.takeCalls();
+    ASSERT_TRUE(type(" moretyped"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string more = poll();
+    const int64_t calls = clients.takeCalls();
+    EXPECT_TRUE(contains(more, "closingtyped moretyped")) << more.substr(more.size() - std::min<size_t>(more.size(), 2000));
+    EXPECT_FALSE(contains(more, "hunter2typed"));
+    // A walk of the page takes thousands of calls.
+    EXPECT_LT(calls, 1000) << "the page was walked again for typing into one of its fields";
 }
 
 TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
