@@ -74,12 +74,13 @@ inline TarvikState largeState(uint32_t rows = 2000) {
     return state;
 }
 
-// The large state as a set-up application holds it today: its times moved so the newest row was
-// seen two days ago (the upkeep keeps every row), with the first `todoRows` open rows (at most
-// 1,000) on the To-do list instead of 100.
-inline TarvikState recentLargeState(uint32_t todoRows) {
+// How far the large state's times move so that its newest row was seen two days ago (the upkeep
+// then keeps every row).
+inline double largeStateShift() { return static_cast<double>(std::time(nullptr)) - 2 * 86400 - 1'700'000'000; }
+
+// The large state as a set-up application holds it today: its times moved by `shift`, setup done.
+inline TarvikState setUpLargeState(double shift) {
     TarvikState state = largeState();
-    const double shift = static_cast<double>(std::time(nullptr)) - 2 * 86400 - 1'700'000'000;
     for (PendingThread& row : state.pendingThreads) {
         row.detectedAt = row.detectedAt.addingSeconds(shift);
         row.checkBackAt = row.checkBackAt.addingSeconds(shift);
@@ -89,15 +90,24 @@ inline TarvikState recentLargeState(uint32_t todoRows) {
         track.createdAt = track.createdAt.addingSeconds(shift);
         track.updatedAt = track.updatedAt.addingSeconds(shift);
     }
+    for (auto& entry : state.todoEntries) entry.addedAt = entry.addedAt.addingSeconds(shift);
+    for (auto& activity : state.agentActivity) activity.at = activity.at.addingSeconds(shift);
+    state.preferences.screenAwarenessConsented = true;
+    state.preferences.assistantHasWorked = true;
+    state.preferences.onboardingCompletedVersion = 4;
+    return state;
+}
+
+// The set-up large state with the first `todoRows` open rows (at most 1,000) on the To-do list
+// instead of 100.
+inline TarvikState recentLargeState(uint32_t todoRows) {
+    const double shift = largeStateShift();
+    TarvikState state = setUpLargeState(shift);
     state.todoEntries.clear();
     const Date added = Date{1'700'000'000}.addingSeconds(shift);
     for (uint32_t e = 0; e < std::min<uint32_t>(todoRows, 1000); ++e) {
         state.todoEntries.push_back({.threadID = largeStateID(1, e * 2), .addedAt = added});
     }
-    for (auto& activity : state.agentActivity) activity.at = activity.at.addingSeconds(shift);
-    state.preferences.screenAwarenessConsented = true;
-    state.preferences.assistantHasWorked = true;
-    state.preferences.onboardingCompletedVersion = 4;
     return state;
 }
 

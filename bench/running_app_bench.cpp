@@ -232,19 +232,7 @@ Idle idleSpan(pid_t process, int seconds, const char* label, const std::function
 // The large state's rows moved to the last two days, so the retention keeps its closed rows; the
 // small state keeps its first rows and what refers to them.
 TarvikState benchState(size_t rows) {
-    TarvikState state = largeState();
-    const double shift = static_cast<double>(std::time(nullptr)) - 2 * 86400 - 1'700'000'000;
-    for (PendingThread& row : state.pendingThreads) {
-        row.detectedAt = row.detectedAt.addingSeconds(shift);
-        row.checkBackAt = row.checkBackAt.addingSeconds(shift);
-        row.lastObservedAt = row.lastObservedAt.addingSeconds(shift);
-    }
-    for (Track& track : state.tracks) {
-        track.createdAt = track.createdAt.addingSeconds(shift);
-        track.updatedAt = track.updatedAt.addingSeconds(shift);
-    }
-    for (auto& entry : state.todoEntries) entry.addedAt = entry.addedAt.addingSeconds(shift);
-    for (auto& activity : state.agentActivity) activity.at = activity.at.addingSeconds(shift);
+    TarvikState state = setUpLargeState(largeStateShift());
     if (rows < state.pendingThreads.size()) {
         state.pendingThreads.erase(state.pendingThreads.begin() + static_cast<std::ptrdiff_t>(rows), state.pendingThreads.end());
         state.tracks.resize(1);
@@ -255,9 +243,6 @@ TarvikState benchState(size_t rows) {
         });
         state.agentActivity.resize(5);
     }
-    state.preferences.screenAwarenessConsented = true;
-    state.preferences.assistantHasWorked = true;
-    state.preferences.onboardingCompletedVersion = 4;
     return state;
 }
 
@@ -1443,16 +1428,73 @@ TestDesktop::Program typeIntoFocus(TestDesktop& desktop, int seconds, const std:
     return desktop.launch(keys);
 }
 
+// The engine's processes found afresh: the program's whole family, children included, and, for
+// WebKitGTK, its web and network processes on this desktop's display wherever they hang in the
+// process tree (a sandbox may leave them under another parent). Each with its processor seconds.
+std::map<pid_t, Usage> engineProcesses(pid_t program, const std::string& display, bool webKit) {
+    std::map<pid_t, Usage> processes;
+    for (const pid_t process : processFamily(program)) processes[process] = usageOf("/proc/" + std::to_string(process));
+    if (!webKit) return processes;
+    if (DIR* directory = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(directory)) {
+            const pid_t process = static_cast<pid_t>(std::atol(entry->d_name));
+            if (process <= 0 || processes.count(process) != 0) continue;
+            const std::string folder = "/proc/" + std::string(entry->d_name);
+            Usage usage = usageOf(folder);
+            if (usage.name.rfind("WebKit", 0) != 0) continue;
+            std::ifstream environ(folder + "/environ");
+            const std::string variables((std::istreambuf_iterator<char>(environ)), {});
+            if (variables.find(std::string("DISPLAY=") + display + '\0') == std::string::npos &&
+                !variables.ends_with("DISPLAY=" + display))
+                continue;
+            for (const pid_t member : processFamily(process)) processes[member] = usageOf("/proc/" + std::to_string(member));
+        }
+        ::closedir(directory);
+    }
+    return processes;
+}
+
+// What the engine's processes spent between two findings, as a percentage of a core over `seconds`:
+// a process that started in between counts from its start; one that ended in between is named, as
+// its last part is lost to the measure.
+double enginePercent(const std::map<pid_t, Usage>& before, const std::map<pid_t, Usage>& after, int seconds,
+                     const char* label) {
+    double spent = 0;
+    std::string parts;
+    for (const auto& [process, usage] : after) {
+        const auto earlier = before.find(process);
+        const double part = usage.seconds - (earlier == before.end() ? 0 : earlier->second.seconds);
+        spent += part;
+        if (part / seconds * 100 >= 0.05)
+            parts += " " + usage.name + "[" + std::to_string(process) + "] " + std::to_string(part / seconds * 100).substr(0, 6) +
+                     (earlier == before.end() ? " (new)" : "");
+    }
+    for (const auto& [process, usage] : before)
+        if (after.count(process) == 0) parts += " " + usage.name + "[" + std::to_string(process) + "] ended during the span";
+    std::fprintf(stderr, "  %s: %zu processes before, %zu after;%s\n", label, before.size(), after.size(), parts.c_str());
+    return spent / seconds * 100;
+}
+
+// Empties the focused field (all its text selected, then erased) and lets the page settle, so that
+// each span types the same into a field in the same state.
+void emptyFocusedField(TestDesktop& desktop) {
+    const TestDesktop::Program keys = desktop.launch({"xdotool", "key", "ctrl+a", "sleep", "0.3", "key", "BackSpace"});
+    desktop.waitForExit(keys, 10);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
 // A person typing a key every quarter second into a text area at the top of a 5,000-element page in
 // front: WebKitGTK (engine 0), Firefox ESR (1) or Chromium (2); the application's program is
 // TARVIK_BENCH_APP_PROGRAM where set, to measure another build on the same desktop. Over two minutes
 // each (or TARVIK_BENCH_IDLE_SECONDS), with the load average: the application idle with the page in
-// front, then while the person types, with the page's processes (the engine's whole family of
-// processes) and the calls on the accessibility bus per poll (those the application sends on a
-// browser's own connection, which Firefox and Chromium offer, do not pass the bus and are not
-// seen: the desktop tests count those), and whether the captures held the typing; then, once the application has quit, what the same typing costs the page's processes on
-// their own. Goals: the application at most 0.5 % of a core above its idle, the page's processes at
-// most 0.3 % above their own typing cost, at most 100 calls a poll; the typed text captured.
+// front, then while the person types, with the page's processes (all the engine's processes, found
+// afresh at each span) and the calls on the accessibility bus per poll (those the application sends
+// on a browser's own connection, which Firefox and Chromium offer, do not pass the bus and are not
+// seen: the desktop tests count those), and whether the captures held the typing; then, once the
+// application has quit, what the same typing costs the page's processes on their own. Both typing
+// spans start from the emptied field. Goals: the application at most 0.5 % of a core above its idle,
+// the page's processes at most 0.3 % above their own typing cost, at most 100 calls a poll; the
+// typed text captured.
 void RunningApplicationTypingInAWebPage(benchmark::State& state) {
     const auto engine = state.range(0);
     const char* names[] = {"WebKitGTK", "Firefox ESR", "Chromium"};
@@ -1506,16 +1548,17 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         const std::string idleLabel = std::string("idle, a ") + engineName + " page in front";
         const Idle idle = idleSpan(app.processIdentifier, seconds, idleLabel.c_str());
 
-        const std::vector<pid_t> page = processFamily(program);
+        emptyFocusedField(*desktop);
+        const std::map<pid_t, Usage> pageBefore = engineProcesses(program, desktop->display(), engine == 0);
         const int64_t capturesBefore = testing::count(database, "SELECT count(*) FROM observations");
         AccessibilityBusCalls bus(*desktop);
         BusCallWatch own(desktop->accessibilityBusAddress());
-        const double pageBefore = secondsOf(page);
         const double start = BusCallWatch::now();
         TestDesktop::Program typist = typeIntoFocus(*desktop, seconds, "quasartyped");
         const std::string typingLabel = std::string("typing into a ") + engineName + " page";
         const Idle typing = idleSpan(app.processIdentifier, seconds, typingLabel.c_str());
-        const double pageTyping = (secondsOf(page) - pageBefore) / seconds * 100;
+        const double pageTyping = enginePercent(pageBefore, engineProcesses(program, desktop->display(), engine == 0),
+                                                seconds, "the page's processes, typing with the application");
         const auto calls = static_cast<double>(bus.stop());
         // The calls the application sent; the rest are the toolkits' own (each key announced to the
         // registry, for one).
@@ -1533,11 +1576,20 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         // The same typing with the application gone: what it costs the page's processes on their own.
         ::kill(app.processIdentifier, SIGTERM);
         desktop->waitForExit(app, 10);
-        const double ownBefore = secondsOf(page);
+        // The same field emptied as before the first span, the processes found afresh the same way.
+        emptyFocusedField(*desktop);
+        const std::map<pid_t, Usage> ownBefore = engineProcesses(program, desktop->display(), engine == 0);
         typist = typeIntoFocus(*desktop, seconds, "pulsartyped");
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        const double pageOwn = (secondsOf(page) - ownBefore) / seconds * 100;
+        const double pageOwn = enginePercent(ownBefore, engineProcesses(program, desktop->display(), engine == 0), seconds,
+                                             "the page's processes, typing on their own");
         desktop->waitForExit(typist, 30);
+        // Typing alone cannot cost the page far more than typing with the application reading it:
+        // where it does, the two spans did not measure the same thing.
+        const bool comparable = pageOwn <= pageTyping * 1.5 + 1;
+        if (!comparable)
+            std::fprintf(stderr, "  the page's own typing cost %.3f %% is far above its %.3f %% with the application: "
+                                 "the spans are not alike\n", pageOwn, pageTyping);
 
         const double polls = seconds / pollSeconds;
         state.counters["idle_cpu_percent"] = idle.percent;
@@ -1549,6 +1601,7 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         state.counters["bus_calls_per_poll"] = calls / polls;
         state.counters["application_calls_per_poll"] = applicationCalls / polls;
         state.counters["captures_with_typing"] = static_cast<double>(typedCaptures);
+        state.counters["own_cost_comparable"] = comparable ? 1 : 0;
         std::fprintf(stderr,
                      "typing into a %s page of 5,000 elements (load average %.1f): the application %.3f %% of a core "
                      "(%.3f %% idle, %+.3f; goal at most +0.5), the page's processes %.3f %% (%.3f %% typing on their own, "

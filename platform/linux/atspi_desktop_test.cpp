@@ -25,6 +25,7 @@
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/x11_windows.hpp"
 #include "support/accessible_reader.hpp"
+#include "support/counted_tree_clients.hpp"
 #include "support/login_session_stand_in.hpp"
 #include "support/test_desktop.hpp"
 #include "support/writer_window.hpp"
@@ -32,6 +33,7 @@
 namespace tarvik {
 namespace {
 
+using testing::CountedClients;
 using testing::TestDesktop;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -217,37 +219,6 @@ TEST_F(AtspiDesktopTest, AChangedWindowIsReadAnewAndAnUnchangedOneIsNotWalkedAga
 
 // The capture's polls as the application makes them: the engine over the platform's probes and
 // readers, each capture stored.
-// The tree clients a capture's reads make, so a test can count the calls they made.
-class CountedClients {
-public:
-    AccessibilityTreeClientFactory factory() {
-        return [this] {
-            std::lock_guard lock(mutex_);
-            clients_.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
-            return clients_.back().first;
-        };
-    }
-
-    // The calls made since the last count, by a client a walk cut short keeps for the next read
-    // too.
-    int64_t takeCalls() {
-        std::lock_guard lock(mutex_);
-        int64_t made = 0;
-        for (auto& [client, counted] : clients_) {
-            const int64_t all = client->statistics().calls;
-            made += all - counted;
-            counted = all;
-        }
-        std::erase_if(clients_, [](const auto& entry) { return entry.first.use_count() == 1; });
-        return made;
-    }
-
-private:
-    std::mutex mutex_;
-    // Each client with the calls of it counted so far.
-    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients_;
-};
-
 class CapturePolls {
 public:
     explicit CapturePolls(AccessibilityTreeClientFactory makeClient = AtspiTreeClient::factory())

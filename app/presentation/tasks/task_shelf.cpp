@@ -24,6 +24,16 @@ std::vector<RowRef> TaskTrack::items(TaskItemState state) const {
     return out;
 }
 
+TaskTrack TaskTrack::heading() const {
+    return {.kind = kind,
+            .title = title,
+            .shortName = shortName,
+            .workstreamID = workstreamID,
+            .situation = situation,
+            .startedAt = startedAt,
+            .tint = tint};
+}
+
 std::optional<Date> TaskArea::lastSeenAt() const {
     std::optional<Date> latest;
     const auto note = [&latest](const TaskTrack& track) {
@@ -430,19 +440,9 @@ RowTracks::RowTracks(const TarvikState& state, const TaskShelf& shelf) : state_(
 
 TaskTrack RowTracks::heading(const PendingThread& row) const {
     if (const auto found = onShelf_.find(row.id); found != onShelf_.end()) {
-        const TaskTrack& track = *found->second;
-        return TaskTrack{.kind = track.kind,
-                         .title = track.title,
-                         .shortName = track.shortName,
-                         .workstreamID = track.workstreamID,
-                         .situation = track.situation,
-                         .startedAt = track.startedAt,
-                         .tint = track.tint};
+        return found->second->heading();
     }
-    TaskTrack track = (*this)(row);
-    track.openItems.clear();
-    track.settledItems.clear();
-    return track;
+    return (*this)(row).heading();
 }
 
 TaskTrack RowTracks::operator()(const PendingThread& row) const {

@@ -73,6 +73,8 @@ struct TaskTrack {
     std::string id() const;
     // The open items (inMotion, waiting, later) or settled items (logged, stopped) in that state.
     std::vector<RowRef> items(TaskItemState state) const;
+    // This track as a row's heading: everything but its items, which a row never shows.
+    TaskTrack heading() const;
     bool operator==(const TaskTrack&) const = default;
 };
 

@@ -17,16 +17,6 @@ RowMenuItem item(RowMenuItem::Action action, std::string title, bool enabled = t
 
 RowMenuItem divider() { return {}; }
 
-TaskTrack withoutRows(const TaskTrack& track) {
-    return {.kind = track.kind,
-            .title = track.title,
-            .shortName = track.shortName,
-            .workstreamID = track.workstreamID,
-            .situation = track.situation,
-            .startedAt = track.startedAt,
-            .tint = track.tint};
-}
-
 }  // namespace
 
 TasksView::TasksView(AppViewModel& model, Clipboard& clipboard, TasksSelection selection, Date now,
@@ -82,7 +72,7 @@ TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool
 
 TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool showsTrack,
                                  const TodoMembership& listed) const {
-    TaskRowInputs inputs{.thread = row, .track = withoutRows(track), .showsTrack = showsTrack, .now = now_};
+    TaskRowInputs inputs{.thread = row, .track = track.heading(), .showsTrack = showsTrack, .now = now_};
     const Uuid& id = row->id;
     if (const auto found = model_.destinationCapabilities().find(id); found != model_.destinationCapabilities().end()) {
         inputs.openCapability = found->second;
@@ -99,7 +89,7 @@ TaskRowInputs TasksView::realRow(const RowRef& row, const TaskTrack& track, bool
 }
 
 TaskRowInputs TasksView::sampleRow(const RowRef& row, const TaskTrack& track) const {
-    return {.thread = row, .track = withoutRows(track), .now = now_, .isSample = true, .isCopied = copiedRowID_ == row->id};
+    return {.thread = row, .track = track.heading(), .now = now_, .isSample = true, .isCopied = copiedRowID_ == row->id};
 }
 
 std::vector<RowMenuItem> TasksView::rowMenu(const PendingThread& row, const TaskTrack* track) const {

@@ -22,6 +22,7 @@
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "support/http_stand_in.hpp"
+#include "support/counted_tree_clients.hpp"
 #include "support/test_browser.hpp"
 #include "support/test_desktop.hpp"
 
@@ -30,6 +31,7 @@ namespace {
 
 using testing::HttpStandIn;
 using testing::TestBrowser;
+using testing::CountedClients;
 using testing::TestDesktop;
 
 // How the wait for the page before a read ended, as the reads so far list it: a slow browser is
@@ -133,34 +135,6 @@ std::string fieldsPage() {
     page.insert(page.find("<body>") + 6, top);
     return page;
 }
-
-// The calls the clients a factory made have made, as a reader's reads make them.
-class CountedClients {
-public:
-    AccessibilityTreeClientFactory factory() {
-        return [this] {
-            std::lock_guard lock(mutex_);
-            clients_.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
-            return clients_.back().first;
-        };
-    }
-    // The calls made since the last count.
-    int64_t takeCalls() {
-        std::lock_guard lock(mutex_);
-        int64_t made = 0;
-        for (auto& [client, counted] : clients_) {
-            const int64_t all = client->statistics().calls;
-            made += all - counted;
-            counted = all;
-        }
-        std::erase_if(clients_, [](const auto& entry) { return entry.first.use_count() == 1; });
-        return made;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients_;
-};
 
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
