@@ -10,6 +10,7 @@
 #include "agents/agent_activity_log.hpp"
 #include "agents/agent_socket_server.hpp"
 #include "mcp/app_connection.hpp"
+#include "support/assistant_rig.hpp"
 #include "support/manual_timer_service.hpp"
 #include "support/memory_fixtures.hpp"
 #include "support/state_samples.hpp"
@@ -369,8 +370,7 @@ TEST(AgentBridgeReads, ReadsAreSavedLaterTogetherAwayFromTheMainThread) {
 
     // The quit's flush takes what a read left waiting.
     ASSERT_TRUE(rig.call(AgentTool::listAreas).result);
-    rig.model().flushPendingPersistence(5).detach();
-    rig.runHeldWrites();
+    testing::finish(rig.models.executor, rig.model().flushPendingPersistence(5), [&] { rig.runHeldWrites(); });
     EXPECT_EQ(rig.models.saved().agentActivity.size(), 21u);
 
     // A change is on the disk when its reply comes, the read before it with it.

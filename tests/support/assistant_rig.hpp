@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,8 +21,10 @@
 namespace tarvik::testing {
 
 // Runs `task` on the rig's executor until it ends; its result, or its exception rethrown.
+// `eachRound`, where given, runs before each round of the executor (work a test holds back and
+// lets go, say).
 template <class T>
-T finish(ManualExecutor& executor, MainTask<T> task) {
+T finish(ManualExecutor& executor, MainTask<T> task, const std::function<void()>& eachRound = {}) {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
@@ -33,17 +36,20 @@ T finish(ManualExecutor& executor, MainTask<T> task) {
         }
         ended = true;
     }(std::move(task), result, error, done).detach();
-    for (int round = 0; !done && round < 100; ++round) executor.drainWaiting(1);
+    for (int round = 0; !done && round < 100; ++round) {
+        if (eachRound) eachRound();
+        if (!done) executor.drainWaiting(1);
+    }
     if (!done) throw std::runtime_error("the task did not end");
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }
 
-inline void finish(ManualExecutor& executor, MainTask<void> task) {
+inline void finish(ManualExecutor& executor, MainTask<void> task, const std::function<void()>& eachRound = {}) {
     finish(executor, [](MainTask<void> running) -> MainTask<bool> {
         co_await std::move(running);
         co_return true;
-    }(std::move(task)));
+    }(std::move(task)), eachRound);
 }
 
 class AssistantRig : public ViewModelRig {
