@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "foundation/timer_service.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "bench_desktop.hpp"
+#include "support/counted_tree_clients.hpp"
 #include "support/fake_capture_providers.hpp"
 #include "support/test_desktop.hpp"
 
@@ -120,38 +120,21 @@ void readLargeWindow(benchmark::State& state, const char* program) {
 // The capture's readers as the application makes them, each read through a fresh client, with
 // the calls of every client counted.
 struct CountedReaders {
-    std::mutex mutex;
-    // Each client with the calls of it counted so far.
-    std::vector<std::pair<std::shared_ptr<AtspiTreeClient>, int64_t>> clients;
+    testing::CountedClients clients;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::unique_ptr<NativeAccessibilityContentReader> front;
     std::unique_ptr<NativeBackgroundAccessibilityContentReader> behind;
 
     CountedReaders() {
-        const AccessibilityTreeClientFactory factory = [this] {
-            std::lock_guard lock(mutex);
-            clients.emplace_back(std::make_shared<AtspiTreeClient>(), 0);
-            return clients.back().first;
-        };
+        const AccessibilityTreeClientFactory factory = clients.factory();
         front = std::make_unique<NativeAccessibilityContentReader>(20.0, AccessibilityReadLimits{}, factory,
                                                                    std::make_shared<SystemTimerService>());
         front->setClock(clock);
         behind = std::make_unique<NativeBackgroundAccessibilityContentReader>(AccessibilityReadLimits{}, 1.5F, factory,
                                                                               front->keptContents());
     }
-    // The calls made since the last time asked, by a client a walk cut short keeps for the next
-    // read too.
-    int64_t calls() {
-        std::lock_guard lock(mutex);
-        int64_t made = 0;
-        for (auto& [client, counted] : clients) {
-            const int64_t all = client->statistics().calls;
-            made += all - counted;
-            counted = all;
-        }
-        std::erase_if(clients, [](const auto& entry) { return entry.first.use_count() == 1; });
-        return made;
-    }
+    // The calls made since the last time asked.
+    int64_t calls() { return clients.takeCalls(); }
     void read(pid_t process, bool inFront) {
         if (inFront) front->readContent(process, BrowserDomainCapturePolicy{}, {});
         else behind->readContents(process, BrowserDomainCapturePolicy{}, std::nullopt, {});
