@@ -224,6 +224,62 @@ bool ranksBefore(const RankedMatch& a, const RankedMatch& b) {
     return a.id > b.id;
 }
 
+// The `limit` matches that rank first, in their order, found by walking the index from the
+// newest row down. Without `relevance` every match ranks as equally relevant, and nothing is
+// answered once two matches of the same capture time were compared: their order needs it.
+std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connection, const std::string& pattern,
+                                                      double lower, double upper, int64_t lowestID, int64_t highestID,
+                                                      int64_t limit, bool relevance) {
+    SqliteStatement walk = connection.prepare(
+        std::string("SELECT observations_fts.rowid, observations.captured_at, ") +
+        (relevance ? "bm25(observations_fts) " : "0.0 ") +
+        "FROM observations_fts CROSS JOIN observations ON observations.id = observations_fts.rowid "
+        "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
+        "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
+    walk.bindAll(pattern, lowestID, highestID, lower, upper);
+    // Served by the time index; the smallest id is taken here, since min(id) would have SQLite
+    // walk the table in id order instead.
+    SqliteStatement rivals = connection.prepare(
+        "SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND +id < ? AND EXISTS "
+        "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
+
+    bool timesMet = false;
+    const auto before = [&](const RankedMatch& a, const RankedMatch& b) {
+        if (!relevance && a.capturedAt == b.capturedAt && a.id != b.id) timesMet = true;
+        return ranksBefore(a, b);
+    };
+    std::vector<RankedMatch> best;  // a heap whose front ranks last
+    std::optional<int64_t> walkDownTo;
+    while (walk.step()) {
+        const RankedMatch match{walk.int64(0), walk.real(1), walk.real(2)};
+        if (best.size() < static_cast<size_t>(limit)) {
+            best.push_back(match);
+            std::push_heap(best.begin(), best.end(), before);
+        } else if (before(match, best.front())) {
+            std::pop_heap(best.begin(), best.end(), before);
+            best.back() = match;
+            std::push_heap(best.begin(), best.end(), before);
+        }
+        if (timesMet) return std::nullopt;
+        if (best.size() < static_cast<size_t>(limit)) continue;
+        if (walkDownTo) {
+            // Every match from the rival up has been seen; the worst time held only rose since,
+            // so no older row can rank any more.
+            if (match.id <= *walkDownTo) break;
+            continue;
+        }
+        rivals.bindAll(best.front().capturedAt, upper, match.id, pattern);
+        std::optional<int64_t> rival;
+        while (rivals.step()) rival = std::min(rival.value_or(rivals.int64(0)), rivals.int64(0));
+        rivals.reset();
+        if (!rival) break;
+        walkDownTo = rival;
+    }
+    std::sort(best.begin(), best.end(), before);
+    if (timesMet) return std::nullopt;
+    return best;
+}
+
 }  // namespace
 
 std::optional<std::pair<int64_t, int64_t>> observationIDsWithin(SqliteConnection& connection, double lower,
@@ -251,51 +307,18 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
     if (const auto within = observationIDsWithin(connection, lower, upper)) std::tie(lowestID, highestID) = *within;
     if (lowestID > highestID) return {};
 
-    SqliteStatement walk = connection.prepare(
-        "SELECT observations_fts.rowid, observations.captured_at, bm25(observations_fts) "
-        "FROM observations_fts CROSS JOIN observations ON observations.id = observations_fts.rowid "
-        "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
-        "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
-    walk.bindAll(pattern, lowestID, highestID, lower, upper);
-    // Served by the time index; the smallest id is taken here, since min(id) would have SQLite
-    // walk the table in id order instead.
-    SqliteStatement rivals = connection.prepare(
-        "SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND +id < ? AND EXISTS "
-        "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
+    // Relevance only orders matches of the same capture time, and bm25 costs a count of every
+    // row holding each searched word before the first answer (most of a common word's search):
+    // the walk goes without it first, and again with it only where two matches' times met.
+    std::optional<std::vector<RankedMatch>> best =
+        newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, false);
+    if (!best) best = newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, true);
 
-    std::vector<RankedMatch> best;  // a heap whose front ranks last
-    std::optional<int64_t> walkDownTo;
-    while (walk.step()) {
-        const RankedMatch match{walk.int64(0), walk.real(1), walk.real(2)};
-        if (best.size() < static_cast<size_t>(limit)) {
-            best.push_back(match);
-            std::push_heap(best.begin(), best.end(), ranksBefore);
-        } else if (ranksBefore(match, best.front())) {
-            std::pop_heap(best.begin(), best.end(), ranksBefore);
-            best.back() = match;
-            std::push_heap(best.begin(), best.end(), ranksBefore);
-        }
-        if (best.size() < static_cast<size_t>(limit)) continue;
-        if (walkDownTo) {
-            // Every match from the rival up has been seen; the worst time held only rose since,
-            // so no older row can rank any more.
-            if (match.id <= *walkDownTo) break;
-            continue;
-        }
-        rivals.bindAll(best.front().capturedAt, upper, match.id, pattern);
-        std::optional<int64_t> rival;
-        while (rivals.step()) rival = std::min(rival.value_or(rivals.int64(0)), rivals.int64(0));
-        rivals.reset();
-        if (!rival) break;
-        walkDownTo = rival;
-    }
-
-    std::sort(best.begin(), best.end(), ranksBefore);
     SqliteStatement row =
         connection.prepare("SELECT " + std::string(observationColumns) + " FROM observations WHERE id = ?");
     std::vector<Observation> observations;
     RebuiltTextCache cache;
-    for (const RankedMatch& match : best) {
+    for (const RankedMatch& match : *best) {
         row.bind(1, match.id);
         if (row.step()) {
             if (auto observation = decodeReadableObservationRow(connection, row, &cache)) {

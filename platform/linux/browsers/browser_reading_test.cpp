@@ -82,6 +82,12 @@ constexpr const char* fieldPage = R"(<!doctype html><html><head><title>Field pag
 <script>addEventListener("load", () => document.getElementById("field").focus());</script>
 </body></html>)";
 
+// A page that takes typed text as a whole (design mode), holding the focus once it has loaded.
+constexpr const char* designPage = R"(<!doctype html><html><head><title>Design page</title></head><body>
+<p>Words of the Hydra draft.</p>
+<script>addEventListener("load", () => { document.designMode = "on"; window.focus(); });</script>
+</body></html>)";
+
 // A page that tells the server once it has loaded.
 constexpr const char* loadedPage = R"(<!doctype html><html><head><title>Loaded Test Page</title></head><body>
 <h1>Pictor release checklist</h1>
@@ -160,6 +166,7 @@ protected:
         server.answer("GET", "/loading.html", html(loadingPage));
         server.answer("GET", "/form.html", html(longFormPage()));
         server.answer("GET", "/fields.html", html(fieldsPage()));
+        server.answer("GET", "/design.html", html(designPage));
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -501,6 +508,55 @@ TEST_P(BrowserReading, EveryFieldTypedIntoOnALongPageIsRead) {
     EXPECT_FALSE(contains(more, "hunter2typed"));
     // A walk of the page takes thousands of calls.
     EXPECT_LT(calls, 1000) << "the page was walked again for typing into one of its fields";
+}
+
+// What the reads reserve room for before walking a window: the focused element that takes typed
+// text. A page that holds the focus itself answers for the whole window, taking typed text or not;
+// a field of a page that holds it is the answer.
+TEST_P(BrowserReading, FindsTheFocusedEditableElementOfAPage) {
+    if (const std::optional<std::string> whyNot = startBrowserOn("/large.html")) GTEST_SKIP() << *whyNot;
+    SCOPED_TRACE(browser->name());
+    ASSERT_TRUE(readUntil({"Paragraph 0 of the large page"})) << readsSoFar();
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* words;
+        // Firefox gives a page in design mode the focus itself, Chromium an element inside it.
+        std::optional<bool> pageHoldsTheFocus;
+        bool takesTypedText;
+    };
+    const Case cases[] = {
+        {"a long page holding the focus", nullptr, nullptr, true, false},
+        {"a field holding the focus", "/field.html", "Draco notes", false, true},
+        {"a page in design mode holding the focus", "/design.html", "Hydra draft", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path) {
+            ASSERT_TRUE(browser->openTab(address(TestBrowser::pagesHost, c.path)));
+            ASSERT_TRUE(readUntil({c.words})) << readsSoFar();
+        }
+        std::optional<AccessibilityElement> focused;
+        std::optional<AccessibilityElement> editable;
+        bool pageFocused = false;
+        // The focus settles a moment after the page has loaded.
+        const bool settled = eventually(
+            [&] {
+                AtspiTreeClient client;
+                const std::optional<AccessibilityElement> window = client.focusedWindow(browser->processIdentifier());
+                if (!window) return false;
+                focused = client.focusedElement(*window);
+                editable = client.focusedEditableElement(*window);
+                pageFocused = focused && client.role(*focused) == static_cast<uint32_t>(atspi::Role::documentWeb);
+                return (!c.pageHoldsTheFocus || pageFocused == *c.pageHoldsTheFocus) &&
+                       editable.has_value() == c.takesTypedText;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(settled) << "page focused " << pageFocused << ", editable answer " << editable.has_value();
+        if (c.takesTypedText) {
+            EXPECT_EQ(editable, focused);
+        }
+    }
 }
 
 TEST_P(BrowserReading, WaitsForThePageOnlyUntilItHasLoaded) {
