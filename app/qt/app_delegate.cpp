@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QQuickWindow>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QPointer>
@@ -340,7 +341,11 @@ WindowMakers AppDelegate::windowMakers() {
     makers.tasks = [this](TasksSelection initialPage, TasksWindowActions actions) -> std::unique_ptr<TasksWindowRoute> {
         if (!viewModelAdapter_) return nullptr;
         auto window = std::make_unique<TasksWindowAdapter>(*viewModelAdapter_, std::move(initialPage), std::move(actions));
-        if (workspace_) window->controller().watchApplicationSwitches(*workspace_, main_);
+        if (workspace_) {
+            window->controller().watchApplicationSwitches(*workspace_, main_);
+        } else {
+            unwatchedTasksWindow_ = &window->controller();
+        }
         return window;
     };
     return makers;
@@ -675,10 +680,6 @@ MainTask<void> AppDelegate::startUp() {
         co_await viewModel_->recheckCodex();
         if (quitting_) co_return;
     }
-    if (!freshSettingsNotice) viewModel_->persist();
-    // The first backup waits for the first save: a fresh data folder has no state file before it.
-    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
-
     // The tray item.
     windowController_ = std::make_unique<CompanionWindowController>(CompanionWindowController::Dependencies{
         .model = viewModelAdapter_.get(),
@@ -689,6 +690,66 @@ MainTask<void> AppDelegate::startUp() {
     // The agent socket: agents reach the view model from here on; without it the application
     // runs on without agent access.
     startAgentSocket(dataFolder, captureRunner);
+
+    // The login this launch belongs to, and whether that login started it, for the open-at-login
+    // reminder.
+    viewModel_->noteLaunch(LoginSession::currentID(), launchedAtLogin_);
+    // Setup until it has been completed at the current version; every window request meanwhile
+    // (the first window of the run included) comes here through the view model's hook.
+    viewModel_->onOnboardingRequested = [delegate = QPointer<AppDelegate>(this)](OnboardingReason reason) {
+        if (!delegate) return;
+        if (delegate->onboarding_) {
+            delegate->onboarding_->show(delegate->viewsEngine());
+        } else {
+            delegate->showOnboarding(reason);
+        }
+    };
+    // Nor a window built, which holds the main thread and so the quit.
+    if (quitAsked_) co_return;
+    showFirstWindows();
+
+    // What the first window does not need waits until it is painted: the launch's save, the
+    // capture and the background work, and the desktop's watches.
+    afterFirstFrame([this, services = ServicesStart{captureRunner, monitorLink, requestPoll, pollInterval,
+                                                    !freshSettingsNotice.has_value()}] { startServices(services); });
+}
+
+void AppDelegate::afterFirstFrame(std::function<void()> next) {
+    std::vector<QQuickWindow*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(window); quick && quick->isVisible()) shown.push_back(quick);
+    }
+    if (shown.empty()) {
+        next();
+        return;
+    }
+    // Goes with its connections once it has run, whichever came first; a window the desktop keeps
+    // unmapped paints nothing, so the wait is bounded.
+    auto* gate = new QObject(this);
+    const auto run = [gate, ran = std::make_shared<bool>(false), next = std::move(next)] {
+        if (*ran) return;
+        *ran = true;
+        gate->deleteLater();
+        next();
+    };
+    for (QQuickWindow* window : shown) {
+        // The frame is drawn on the render loop's thread; the rest runs on the main thread, after it.
+        connect(window, &QQuickWindow::frameSwapped, gate, run, Qt::QueuedConnection);
+        connect(window, &QWindow::visibleChanged, gate, [run](bool visible) {
+            if (!visible) run();
+        }, Qt::QueuedConnection);
+    }
+    QTimer::singleShot(firstFrameBound, gate, run);
+}
+
+void AppDelegate::startServices(const ServicesStart& start) {
+    // A quit that came while the first window was painted leaves nothing to start.
+    if (quitting_ || quitAsked_) return;
+    const BlockingWorkRunner& captureRunner = start.captureRunner;
+    const std::function<void()>& requestPoll = start.requestPoll;
+    if (start.persistsState) viewModel_->persist();
+    // The first backup waits for the first save: a fresh data folder has no state file before it.
+    upkeepWorkers_->submit([coordinator = backupCoordinator_] { coordinator->trigger(); });
 
     // The background scheduler, which the capture loop hands over to after every poll.
     // One model pass, one watch check, and their store calls.
@@ -733,7 +794,7 @@ MainTask<void> AppDelegate::startUp() {
     dependencies.runBlocking = captureRunner;
     dependencies.timer = timers_;
     dependencies.clock = std::make_shared<SystemWallClock>();
-    activityMonitor_ = ActivityMonitor::make(std::move(dependencies), pollInterval, 2);
+    activityMonitor_ = ActivityMonitor::make(std::move(dependencies), start.pollInterval, 2);
     activityMonitor_->setOnPeriodicTick(StartupHooks::periodicTick(
         [workers = upkeepWorkers_.get()](std::function<void()> job) { workers->submit(std::move(job)); }, main_, viewModel_,
         [coordinator = backupCoordinator_] {
@@ -741,7 +802,7 @@ MainTask<void> AppDelegate::startUp() {
             return coordinator->status();
         },
         [pruner = sessionPruner_] { pruner->pruneIfDue(now()); }));
-    *monitorLink = activityMonitor_;
+    *start.monitorLink = activityMonitor_;
     StartupHooks::installChatHooks(*viewModel_, activityMonitor_, backgroundWindows_, backgroundViewModel_);
     backgroundWindows_->setCaptureLoop(captureLoopOf(activityMonitor_));
 
@@ -785,25 +846,11 @@ MainTask<void> AppDelegate::startUp() {
     // assistant lets go of it.
     viewModel_->startActivityRecordingWhenConsented(StartupHooks::activityRecordingStart(
         main_, viewModel_, activityEventRecorder_, inputSource_, quitStop_.get_token()));
-    // The login this launch belongs to, and whether that login started it, for the open-at-login
-    // reminder.
-    viewModel_->noteLaunch(LoginSession::currentID(), launchedAtLogin_);
     // With consent recorded, access is asked for at every launch, as at the moment of consent:
     // the desktop's accessibility may have been off since (a new login, another desktop).
     if (viewModel_->hasScreenAwarenessConsent()) viewModel_->requestAccessibilityPermission();
-    // Setup until it has been completed at the current version; every window request meanwhile
-    // (the first window of the run included) comes here through the view model's hook.
-    viewModel_->onOnboardingRequested = [delegate = QPointer<AppDelegate>(this)](OnboardingReason reason) {
-        if (!delegate) return;
-        if (delegate->onboarding_) {
-            delegate->onboarding_->show(delegate->viewsEngine());
-        } else {
-            delegate->showOnboarding(reason);
-        }
-    };
-    // Nor a window built, which holds the main thread and so the quit.
-    if (quitAsked_) co_return;
-    showFirstWindows();
+    // A task window made before the workspace's notifications existed watches them from now on.
+    if (unwatchedTasksWindow_) unwatchedTasksWindow_->watchApplicationSwitches(*workspace_, main_);
 
     activityMonitor_->start();
 }

@@ -5,11 +5,13 @@
 // subsystems are not built yet are left out.
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -42,6 +44,7 @@
 #include "tray_host_watch.hpp"
 #include "companion_window_controller.hpp"
 #include "onboarding_window_controller.hpp"
+#include "tasks_window_controller.hpp"
 #include "view_model_adapter.hpp"
 
 namespace tarvik {
@@ -80,6 +83,8 @@ public:
     // How long a quit asked for by a signal may take before endOverdueQuit() ends the process:
     // the quit's 5 seconds of saving, and time for its last steps.
     static constexpr std::chrono::milliseconds quitBound{8000};
+    // The longest the services wait for the first window's frame.
+    static constexpr std::chrono::milliseconds firstFrameBound{2000};
     // Ends the process at once, from any thread, when the main thread has not finished a quit in
     // time: the assistant's work folders go, as in an ordinary quit, and the rest is what a crash
     // leaves, which every start recovers from.
@@ -98,6 +103,21 @@ private:
     // The first window of the run: setup, or the windows open before the application relaunched
     // itself; without a tray, the task window.
     void showFirstWindows();
+    // What start-up wires once the first window is painted.
+    struct ServicesStart {
+        BlockingWorkRunner captureRunner;
+        std::shared_ptr<std::weak_ptr<ActivityMonitor>> monitorLink;
+        std::function<void()> requestPoll;
+        double pollInterval = 0;
+        // The launch saves the state it read (not when it started afresh after an unreadable one).
+        bool persistsState = true;
+    };
+    // Runs `next` on the main thread once a shown window has painted its first frame, when that
+    // window hides first, or after firstFrameBound; at once when no window shows.
+    void afterFirstFrame(std::function<void()> next);
+    // The launch's save, the capture loop and the background work, and the desktop's watches;
+    // nothing once a quit has come.
+    void startServices(const ServicesStart& start);
     void startApplication();
     MainTask<void> startUp();
     void presentStartFailureAndRecover(const std::exception& error, const std::optional<std::filesystem::path>& dataDirectory,
@@ -165,6 +185,8 @@ private:
     std::shared_ptr<BackgroundWindows> backgroundWindows_;
     std::shared_ptr<ActivityMonitor> activityMonitor_;
     std::shared_ptr<WorkspaceNotificationCenter> workspace_;
+    // The task window made before the workspace's notifications, which watches them once they come.
+    QPointer<TasksWindowController> unwatchedTasksWindow_;
     std::shared_ptr<ScreenObservationLifecycle> observationLifecycle_;
     std::shared_ptr<InputActivityEventSource> inputSource_;
     std::shared_ptr<ActivityEventRecorder> activityEventRecorder_;
