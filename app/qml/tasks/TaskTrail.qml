@@ -18,6 +18,7 @@ Row {
         visible: active
         anchors.verticalCenter: parent.verticalCenter
         sourceComponent: TrailButton {
+            objectName: "renameButton"
             symbol: "pencil.line"
             help: qsTr("Rename")
             opacity: trail.row.isHovering ? 1 : 0
@@ -35,6 +36,7 @@ Row {
             width: 20; height: 20
             TrailButton {
                 id: openButton
+                objectName: "openButton"
                 anchors.fill: parent
                 tint: Style.accentLabel
                 hoverTint: Style.accentLabel
@@ -55,6 +57,7 @@ Row {
                 active: trail.row.isOpening
                 anchors.centerIn: parent
                 sourceComponent: BusyIndicator {
+                    objectName: "openBusy"
                     running: true
                     width: 14; height: 14
                     padding: 0
