@@ -325,7 +325,7 @@ void TasksViewAdapter::publish() {
                 line.row = taskRowValues(*settled.thread, track, {.isCopied = view_.copiedRowID() == settled.id()}, view_.now());
                 line.row.trackTitle = settled.trackLine().value_or("");
                 line.isDone = settled.thread->status == ThreadStatus::resolved;
-                line.menuItems = menuItems(view_.settledRowMenu(settled.track));
+                line.menuItems = sharedMenuItems(view_.settledRowMenu(settled.track));
                 if (settled.track) line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(settled.track->id()));
                 addLine(page, keys, std::move(line));
             }
@@ -413,7 +413,7 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
     PageLine line{.lineKey = lineKey, .kind = "row", .todoPosition = todoPosition};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
-    line.menuItems = menuItems(menu);
+    line.menuItems = sharedMenuItems(menu);
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
     BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .todoPosition = todoPosition,
                        .line = std::make_shared<const PageLine>(std::move(line))};
@@ -422,6 +422,23 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
     std::shared_ptr<const PageLine> shared = built.line;
     buildingRows_.insert_or_assign(std::move(lineKey), std::move(built));
     return shared;
+}
+
+QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) {
+    std::string key;
+    for (const RowMenuItem& item : menu) {
+        key += static_cast<char>('a' + static_cast<int>(item.action));
+        key += item.enabled ? '1' : '0';
+        key += item.destructive ? '1' : '0';
+        key += item.title;
+        key += '\0';
+    }
+    // Menus name their row's track, so a page has about as many as tracks; the lists handed out
+    // stay with the lines that hold them when the table starts over.
+    if (menuLists_.size() >= 256) menuLists_.clear();
+    const auto [found, added] = menuLists_.try_emplace(std::move(key));
+    if (added) found->second = menuItems(menu);
+    return found->second;
 }
 
 void TasksViewAdapter::publishDrag() {

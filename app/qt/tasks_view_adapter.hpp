@@ -238,6 +238,10 @@ private:
     // The row lines of the last publish, by line key, and those of the publish under way.
     std::unordered_map<std::string, BuiltRowLine> builtRows_;
     std::unordered_map<std::string, BuiltRowLine> buildingRows_;
+    // The context menus as the views take them, one list for each distinct menu: most rows of a
+    // page have the same menu, and each row holding its own copy cost kilobytes a row.
+    QVariantList sharedMenuItems(const std::vector<RowMenuItem>& menu);
+    std::unordered_map<std::string, QVariantList> menuLists_;
 
     QString pageKind_;
     QString subtitle_;

@@ -313,6 +313,51 @@ TEST(TasksWindowController, RenamingATypedTaskChangesItsLineAloneAndSavesIt) {
 
 // Rows closed elsewhere stay in their To-do places as closed rows, also after changes that kept
 // the list (a rename) and after one that changed it (a row put on the list).
+// The items under `item` (itself included) for which `counts` holds.
+int countItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& counts) {
+    int found = counts(item) ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) found += countItems(child, counts);
+    return found;
+}
+
+// A long To-do list costs what the rows in view cost: views are made for those rows alone, none
+// of them with the open body a closed row does not show, and rows with the same context menu
+// share one list of it rather than each holding a copy.
+TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesTheirMenus) {
+    WindowFixture f;
+    TarvikState state = f.model->state();
+    state.pendingThreads.clear();
+    state.todoEntries.clear();
+    for (uint8_t n = 1; n <= 200; ++n) state.pendingThreads.push_back(foundRow(n, "Listed row " + std::to_string(n), n));
+    std::vector<const PendingThread*> members;
+    for (const PendingThread& row : state.pendingThreads) {
+        members.push_back(&row);
+        state.todoEntries.push_back({.threadID = row.id, .addedAt = Date{base}});
+    }
+    state.tracks = {storedTrack(1, "Launch", members)};
+    f.model->setState(state);
+    auto controller = f.controller();
+    controller->show();
+    settle();
+
+    PageLinesModel* todo = controller->tasks()->todoLines();
+    ASSERT_EQ(todo->rowCount(), 200);
+    auto* column = controller->window()->findChild<QQuickItem*>(QStringLiteral("todoColumn"));
+    ASSERT_NE(column, nullptr);
+    const int rowViews = countItems(column, [](QQuickItem* item) { return item->objectName().startsWith(QStringLiteral("row:")); });
+    EXPECT_GT(rowViews, 0);
+    EXPECT_LT(rowViews, 40) << "views were made for rows far out of view";
+    const int bodies = countItems(controller->window()->contentItem(),
+                                  [](QQuickItem* item) { return item->objectName() == QStringLiteral("openSummary"); });
+    EXPECT_EQ(bodies, 0) << "closed rows made their open bodies";
+
+    const QVariantList first = todo->data(todo->index(0), PageLinesModel::MenuItemsRole).toList();
+    const QVariantList last = todo->data(todo->index(199), PageLinesModel::MenuItemsRole).toList();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first, last);
+    EXPECT_EQ(first.constData(), last.constData()) << "each row holds its own copy of the same menu";
+}
+
 TEST(TasksWindowController, RowsClosedElsewhereStayInTheirPlacesAcrossChanges) {
     WindowFixture f;
     auto controller = f.controller();

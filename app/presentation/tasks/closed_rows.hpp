@@ -3,6 +3,7 @@
 // Rows that leave a list while the window shows it stay in their place as one-line closed rows
 // until they are undone or put back, the page changes or the window goes. Never saved.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,12 +69,15 @@ struct ClosedRow {
 
 // One line of a page's row list: a listed row with its track, or a closed row in its place.
 struct RowEntry {
-    std::variant<TaskPair, ClosedRow> value{};
+    // A closed row is held apart: it carries the row as it was before, and held in place it would
+    // make every entry of a long list that large.
+    std::variant<TaskPair, std::shared_ptr<const ClosedRow>> value{};
     // The row's id; a view keys its list by it.
     Uuid id() const;
     const TaskPair* item() const { return std::get_if<TaskPair>(&value); }
-    const ClosedRow* closed() const { return std::get_if<ClosedRow>(&value); }
-    bool operator==(const RowEntry&) const = default;
+    const ClosedRow* closed() const;
+    // Compares the rows, not where they are kept.
+    bool operator==(const RowEntry& other) const;
 };
 
 namespace ClosedRows {

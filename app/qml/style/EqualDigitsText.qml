@@ -38,7 +38,7 @@ Item {
     implicitWidth: selectable ? selectableText.implicitWidth : row.implicitWidth
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
     // The first line's baseline, as a Text gives it, for lines aligned on their baselines.
-    baselineOffset: selectable ? selectableText.y + selectableText.baselineOffset
+    baselineOffset: selectable ? selectableText.y + selectableText.textBaseline
                                : (wraps ? wrapped.y : row.y) + wrapped.baselineOffset
     Accessible.role: Accessible.StaticText
     Accessible.name: text
@@ -79,18 +79,24 @@ Item {
         elide: Text.ElideRight
         Accessible.ignored: true
     }
-    SelectableText {
+    // Made only where the digits are selectable: a text edit holds a text document of its own,
+    // and lists and badges show many of these.
+    Loader {
         id: selectableText
-        objectName: "selectableDigits"
-        visible: digits.selectable
+        active: digits.selectable
+        visible: active
         x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
            : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
         anchors.verticalCenter: parent.verticalCenter
-        textFormat: TextEdit.RichText
-        // Spaces kept as they are, on one line.
-        text: digits.selectable ? "<span style=\"white-space:pre\">" + digits.spacedMarkup + "</span>" : ""
-        font: digits.font
-        color: digits.color
-        Accessible.ignored: true
+        readonly property real textBaseline: item ? item.baselineOffset : 0
+        sourceComponent: SelectableText {
+            objectName: "selectableDigits"
+            textFormat: TextEdit.RichText
+            // Spaces kept as they are, on one line.
+            text: "<span style=\"white-space:pre\">" + digits.spacedMarkup + "</span>"
+            font: digits.font
+            color: digits.color
+            Accessible.ignored: true
+        }
     }
 }

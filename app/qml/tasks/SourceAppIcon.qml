@@ -42,11 +42,13 @@ Item {
         smooth: true
         mipmap: true
     }
-    SymbolIcon {
-        visible: icon.kind === "person"
+    Loader {
+        active: icon.kind === "person"
         anchors.centerIn: parent
-        symbol: "person.fill"
-        size: icon.size - 1
-        color: Style.secondaryText
+        sourceComponent: SymbolIcon {
+            symbol: "person.fill"
+            size: icon.size - 1
+            color: Style.secondaryText
+        }
     }
 }

@@ -70,6 +70,8 @@ Item {
     implicitWidth: 520
     implicitHeight: head.height + (bodyShown ? divider.height + bodyClip.height : 0)
     readonly property bool bodyShown: isExpanded || revealed > 0
+    property bool bodyMade: bodyShown
+    onBodyShownChanged: if (bodyShown) bodyMade = true
 
     onIsEditingChanged: row.editingChanged(isEditing)
     Component.onDestruction: if (isEditing) row.editingChanged(false)
@@ -271,13 +273,18 @@ Item {
         visible: row.bodyShown
         anchors.top: divider.bottom
         width: row.width
-        height: body.implicitHeight * row.revealed
+        height: (body.item ? body.item.implicitHeight : 0) * row.revealed
         clip: row.revealed < 1
-        TaskOpenBody {
+        // Made when the row first opens, and kept after (an editor in it keeps its text): a list
+        // of closed rows makes no bodies, whose texts and buttons cost more than the head.
+        Loader {
             id: body
+            active: row.bodyMade
             width: parent.width
-            row: row
-            opacity: row.bodyOpacity
+            sourceComponent: TaskOpenBody {
+                row: taskRow
+                opacity: taskRow.bodyOpacity
+            }
         }
     }
 

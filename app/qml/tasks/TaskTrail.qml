@@ -11,46 +11,58 @@ Row {
     spacing: 8
     height: 17
 
-    TrailButton {
-        id: rename
-        visible: trail.row.isTypedTask
+    // The parts a row shows only at times are made only when it shows them: a list makes many
+    // rows, and each of these buttons costs about as much as the rest of the trail.
+    Loader {
+        active: trail.row.isTypedTask
+        visible: active
         anchors.verticalCenter: parent.verticalCenter
-        symbol: "pencil.line"
-        help: qsTr("Rename")
-        opacity: trail.row.isHovering ? 1 : 0
-        enabled: trail.row.isHovering
-        Accessible.ignored: !trail.row.isHovering
-        Accessible.name: qsTr("Rename task")
-        onClicked: trail.row.startRenaming()
-    }
-    Item {
-        visible: trail.row.hasOpenCapability
-        anchors.verticalCenter: parent.verticalCenter
-        width: 20; height: 20
-        TrailButton {
-            id: openButton
-            anchors.fill: parent
-            tint: Style.accentLabel
-            hoverTint: Style.accentLabel
-            hoverFill: Style.alpha(Style.accentLabel, 0.14)
-            symbol: trail.row.isOpening ? "" : "arrow.up.right"
-            symbolSize: 11
-            help: trail.row.openTooltip
-            enabled: !trail.row.isOpening
-            Accessible.name: qsTr("Open %1").arg(trail.row.title)
-            Accessible.role: Accessible.Button
-            Accessible.onPressAction: if (enabled) trail.row.open()
-            onClicked: trail.row.open()
-            // The tooltip also shows while an open is under way.
-            ToolTip.visible: help !== "" && openHover.hovered
-            HoverHandler { id: openHover }
+        sourceComponent: TrailButton {
+            objectName: "renameButton"
+            symbol: "pencil.line"
+            help: qsTr("Rename")
+            opacity: trail.row.isHovering ? 1 : 0
+            enabled: trail.row.isHovering
+            Accessible.ignored: !trail.row.isHovering
+            Accessible.name: qsTr("Rename task")
+            onClicked: trail.row.startRenaming()
         }
-        BusyIndicator {
-            visible: trail.row.isOpening
-            running: visible
-            anchors.centerIn: parent
-            width: 14; height: 14
-            padding: 0
+    }
+    Loader {
+        active: trail.row.hasOpenCapability
+        visible: active
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Item {
+            width: 20; height: 20
+            TrailButton {
+                id: openButton
+                objectName: "openButton"
+                anchors.fill: parent
+                tint: Style.accentLabel
+                hoverTint: Style.accentLabel
+                hoverFill: Style.alpha(Style.accentLabel, 0.14)
+                symbol: trail.row.isOpening ? "" : "arrow.up.right"
+                symbolSize: 11
+                help: trail.row.openTooltip
+                enabled: !trail.row.isOpening
+                Accessible.name: qsTr("Open %1").arg(trail.row.title)
+                Accessible.role: Accessible.Button
+                Accessible.onPressAction: if (enabled) trail.row.open()
+                onClicked: trail.row.open()
+                // The tooltip also shows while an open is under way.
+                ToolTip.visible: help !== "" && openHover.hovered
+                HoverHandler { id: openHover }
+            }
+            Loader {
+                active: trail.row.isOpening
+                anchors.centerIn: parent
+                sourceComponent: BusyIndicator {
+                    objectName: "openBusy"
+                    running: true
+                    width: 14; height: 14
+                    padding: 0
+                }
+            }
         }
     }
     Item {
@@ -97,7 +109,8 @@ Row {
     Item {
         id: ageAndActions
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(age.width, quickActions.implicitWidth)
+        // The quick actions' width: two 20-point buttons 2 points apart.
+        width: Math.max(age.width, 42)
         height: 20
         EqualDigitsText {
             id: age
@@ -117,33 +130,41 @@ Row {
             ToolTip.delay: 700
             HoverHandler { id: ageHover }
         }
-        Row {
+        // Made at the row's first hover and kept, so that it fades out as it fades in.
+        Loader {
             id: quickActions
             objectName: "quickActions"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            opacity: trail.row.showsQuickActions ? 1 : 0
-            visible: opacity > 0
-            enabled: trail.row.showsQuickActions
-            Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
-            TrailButton {
-                tint: Style.green; hoverTint: Style.green; hoverFill: Style.alpha(Style.green, 0.14)
-                symbol: "checkmark.circle"
-                help: qsTr("Mark done")
-                Accessible.name: qsTr("Mark %1 done").arg(trail.row.title)
-                Accessible.role: Accessible.Button
-                Accessible.ignored: !trail.row.showsQuickActions
-                onClicked: trail.row.done()
-            }
-            TrailButton {
-                tint: Style.red; hoverTint: Style.red; hoverFill: Style.alpha(Style.red, 0.14)
-                symbol: "circle.slash"
-                help: qsTr("Stop tracking")
-                Accessible.name: qsTr("Stop tracking %1").arg(trail.row.title)
-                Accessible.role: Accessible.Button
-                Accessible.ignored: !trail.row.showsQuickActions
-                onClicked: trail.row.stop()
+            readonly property bool wanted: trail.row.showsQuickActions && trail.visible
+            active: wanted
+            onWantedChanged: if (wanted) active = true
+            visible: item !== null && item.opacity > 0
+            sourceComponent: Row {
+                spacing: 2
+                // Bound once made, so that the first showing fades in as the later ones do.
+                opacity: 0
+                Component.onCompleted: opacity = Qt.binding(() => trail.row.showsQuickActions ? 1 : 0)
+                enabled: trail.row.showsQuickActions
+                Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+                TrailButton {
+                    tint: Style.green; hoverTint: Style.green; hoverFill: Style.alpha(Style.green, 0.14)
+                    symbol: "checkmark.circle"
+                    help: qsTr("Mark done")
+                    Accessible.name: qsTr("Mark %1 done").arg(trail.row.title)
+                    Accessible.role: Accessible.Button
+                    Accessible.ignored: !trail.row.showsQuickActions
+                    onClicked: trail.row.done()
+                }
+                TrailButton {
+                    tint: Style.red; hoverTint: Style.red; hoverFill: Style.alpha(Style.red, 0.14)
+                    symbol: "circle.slash"
+                    help: qsTr("Stop tracking")
+                    Accessible.name: qsTr("Stop tracking %1").arg(trail.row.title)
+                    Accessible.role: Accessible.Button
+                    Accessible.ignored: !trail.row.showsQuickActions
+                    onClicked: trail.row.stop()
+                }
             }
         }
     }

@@ -30,6 +30,9 @@ T.AbstractButton {
         radius: 5
         color: button.hoverFill
         opacity: button.lit ? 1 : 0
+        // Not drawn at all while unlit: a list's rows carry many of these buttons, and each
+        // rounded fill drawn keeps a picture of its corners.
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
     }
     contentItem: Item {

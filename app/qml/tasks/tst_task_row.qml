@@ -271,6 +271,33 @@ TestCase {
         tryCompare(actions, "visible", false)
     }
 
+    // The trail's rename, open and busy parts come and go with what the row offers.
+    function test_trail_parts_follow_what_the_row_offers_data() {
+        return [
+            { tag: "found row", props: {}, shown: [] },
+            { tag: "typed task", props: { isTypedTask: true }, shown: ["renameButton"] },
+            { tag: "can open", props: { hasOpenCapability: true }, shown: ["openButton"] },
+            { tag: "opening", props: { hasOpenCapability: true, isOpening: true }, shown: ["openButton", "openBusy"] },
+        ]
+    }
+    function test_trail_parts_follow_what_the_row_offers(data) {
+        const row = makeRow({})
+        for (const key in data.props) row[key] = data.props[key]
+        for (const name of ["renameButton", "openButton", "openBusy"]) {
+            const part = findChild(row, name)
+            if (data.shown.includes(name)) verify(part && part.visible, name + " shows")
+            else verify(!part || !part.visible, name + " stays hidden")
+        }
+        // Taken back, the parts go with it.
+        row.isTypedTask = false
+        row.hasOpenCapability = false
+        row.isOpening = false
+        for (const name of ["renameButton", "openButton", "openBusy"]) {
+            const part = findChild(row, name)
+            verify(!part || !part.visible, name + " hidden again")
+        }
+    }
+
     function test_single_click_opens_a_found_row() {
         const row = makeRow({})
         mouseClick(titleOf(row), 10, 5)
