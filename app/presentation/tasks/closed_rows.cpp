@@ -107,7 +107,17 @@ std::vector<ClosedRow> ClosedRow::tarvikClosures(const TarvikState& before, cons
 
 Uuid RowEntry::id() const {
     if (const TaskPair* pair = item()) return pair->thread->id;
-    return std::get<ClosedRow>(value).id;
+    return closed()->id;
+}
+
+const ClosedRow* RowEntry::closed() const {
+    const auto* held = std::get_if<std::shared_ptr<const ClosedRow>>(&value);
+    return held ? held->get() : nullptr;
+}
+
+bool RowEntry::operator==(const RowEntry& other) const {
+    if (const TaskPair* pair = item()) return other.item() && *pair == *other.item();
+    return !other.item() && *closed() == *other.closed();
 }
 
 namespace ClosedRows {
@@ -117,7 +127,7 @@ std::vector<RowEntry> entries(std::vector<TaskPair> items, std::string_view sect
     std::vector<RowEntry> list;
     list.reserve(items.size());
     for (TaskPair& pair : items) list.push_back({std::move(pair)});
-    mergeClosed(list, section, closedRows, [](const ClosedRow& row) { return RowEntry{row}; });
+    mergeClosed(list, section, closedRows, [](const ClosedRow& row) { return RowEntry{std::make_shared<const ClosedRow>(row)}; });
     return list;
 }
 

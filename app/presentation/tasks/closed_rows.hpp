@@ -3,6 +3,7 @@
 // Rows that leave a list while the window shows it stay in their place as one-line closed rows
 // until they are undone or put back, the page changes or the window goes. Never saved.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,12 +69,14 @@ struct ClosedRow {
 
 // One line of a page's row list: a listed row with its track, or a closed row in its place.
 struct RowEntry {
-    std::variant<TaskPair, ClosedRow> value{};
+    // A closed row is held apart: with its undo records it is ten times a listed row's size, and a
+    // page of listed rows is built again on every change.
+    std::variant<TaskPair, std::shared_ptr<const ClosedRow>> value{};
     // The row's id; a view keys its list by it.
     Uuid id() const;
     const TaskPair* item() const { return std::get_if<TaskPair>(&value); }
-    const ClosedRow* closed() const { return std::get_if<ClosedRow>(&value); }
-    bool operator==(const RowEntry&) const = default;
+    const ClosedRow* closed() const;
+    bool operator==(const RowEntry& other) const;
 };
 
 namespace ClosedRows {
