@@ -130,6 +130,10 @@ public:
         while (!heldWrites.empty()) runHeldWrite();
     }
     void runHeldWrite() {
+        if (heldWrites.empty()) {
+            ADD_FAILURE() << "no write waits";
+            return;
+        }
         std::function<void()> job = std::move(heldWrites.front());
         heldWrites.erase(heldWrites.begin());
         job();
