@@ -22,6 +22,8 @@ namespace {
 // The longest tool name repeated back to an agent, in characters.
 constexpr size_t maximumEchoedNameCharacters = 100;
 
+const char* const notChangedMessage = "Tarvik could not make that change. Nothing was changed.";
+
 // Agents' texts are outside input: invalid UTF-8 is repaired, not refused.
 std::optional<AgentMessages::Request> decodedRequest(std::string_view line) {
     return text::isValidUtf8(line) ? AgentMessages::decodeRequest(line)
@@ -64,7 +66,7 @@ void AgentBridge::answer(std::string_view line, const AgentPeer& peer, Reply rep
     std::string answered;
     std::optional<Call> call = admit(line, peer, answered);
     if (!call) return reply(std::move(answered));
-    if (call->tool != AgentTool::readWorkLog) return reply(answerTool(*call));
+    if (call->tool != AgentTool::readWorkLog) return answerTool(*call, std::move(reply));
     std::optional<AgentWorkLog::Query> query;
     try {
         query = AgentBridgeArguments::workLogQuery(call->arguments);
@@ -149,25 +151,64 @@ std::string AgentBridge::answerTool(const Call& call) {
     }
 }
 
+void AgentBridge::answerTool(const Call& call, Reply reply) {
+    std::string line;
+    try {
+        Outcome outcome = run(call);
+        if (outcome.changed) return saveChangeThenReply(call, std::move(outcome), std::move(reply));
+        line = finish(call, std::move(outcome));
+    } catch (...) {
+        line = AgentBridgeArguments::failureLine(std::current_exception());
+    }
+    reply(std::move(line));
+}
+
+void AgentBridge::saveChangeThenReply(const Call& call, Outcome outcome, Reply reply) {
+    logChange(call, outcome);
+    std::string line = AgentMessages::resultLine(outcome.result);
+    model_.saveAgentChange(
+        std::move(*outcome.changed), outcome.cause,
+        [bridge = weak_from_this(), tool = call.tool, celebrates = outcome.celebrates, line = std::move(line),
+         reply = std::move(reply)](bool saved) mutable {
+            if (!saved) {
+                reportNotSaved(tool);
+                return reply(AgentBridgeArguments::failureLine(std::make_exception_ptr(Refusal{notChangedMessage})));
+            }
+            if (const std::shared_ptr<AgentBridge> alive = bridge.lock(); alive && celebrates) alive->model_.celebrate();
+            reply(std::move(line));
+        });
+}
+
+AgentActivityEntry AgentBridge::activityEntry(const Call& call, Outcome& outcome) const {
+    return {.id = Uuid::random(),
+            .at = now(),
+            .identity = call.caller.identity,
+            .appName = call.caller.displayName,
+            .tool = call.tool,
+            .taskTitle = std::move(outcome.taskTitle),
+            .detail = std::move(outcome.detail),
+            .undo = std::move(outcome.undo)};
+}
+
+void AgentBridge::logChange(const Call& call, Outcome& outcome) const {
+    // The change and the entry that undoes it are saved together, or neither is.
+    AgentActivityLog::record(activityEntry(call, outcome), *outcome.changed);
+}
+
+void AgentBridge::reportNotSaved(AgentTool tool) {
+    log(appSubsystem, "agents", LogLevel::error, "An agent's {} call was not saved; the change was rolled back.",
+        {AgentTools::wireName(tool)});
+}
+
 std::string AgentBridge::finish(const Call& call, Outcome outcome) {
-    AgentActivityEntry entry{.id = Uuid::random(),
-                             .at = now(),
-                             .identity = call.caller.identity,
-                             .appName = call.caller.displayName,
-                             .tool = call.tool,
-                             .taskTitle = std::move(outcome.taskTitle),
-                             .detail = std::move(outcome.detail),
-                             .undo = std::move(outcome.undo)};
     if (!outcome.changed) {
-        model_.recordAgentActivity(std::move(entry));
+        model_.recordAgentActivity(activityEntry(call, outcome));
         return AgentMessages::resultLine(outcome.result);
     }
-    // The change and the entry that undoes it are saved together, or neither is.
-    AgentActivityLog::record(std::move(entry), *outcome.changed);
+    logChange(call, outcome);
     if (!model_.saveAgentChange(std::move(*outcome.changed), outcome.cause)) {
-        log(appSubsystem, "agents", LogLevel::error, "An agent's {} call was not saved; the change was rolled back.",
-            {AgentTools::wireName(call.tool)});
-        throw Refusal{"Tarvik could not make that change. Nothing was changed."};
+        reportNotSaved(call.tool);
+        throw Refusal{notChangedMessage};
     }
     if (outcome.celebrates) model_.celebrate();
     return AgentMessages::resultLine(outcome.result);

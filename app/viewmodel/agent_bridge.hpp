@@ -7,8 +7,10 @@
 // logs every answered call in the agent activity log, and encodes the reply. Every failure is a
 // reply with one sentence; nothing is thrown.
 //
-// Main-thread object, like the view model it works on. Only a work-log read leaves the main
-// thread: the account store is read on the work runner, and the reply follows on the main thread.
+// Main-thread object, like the view model it works on. A work-log read leaves the main thread:
+// the account store is read on the work runner, and the reply follows on the main thread. A
+// change answered through a reply is written by the state-file writer, and its reply waits for
+// the write.
 
 #include <filesystem>
 #include <functional>
@@ -90,9 +92,18 @@ private:
     Outcome run(const Call& call);
     Outcome write(const Call& call);
     Outcome readWorkLog(const AgentWorkLog::Query& query, std::vector<AgentWorkLog::Entry> entries) const;
-    // Logs the call (saving the change it carries with it) and encodes the reply.
+    // Logs the call (saving the change it carries with it, at once) and encodes the reply.
     std::string finish(const Call& call, Outcome outcome);
     std::string answerTool(const Call& call);
+    // The same through `reply`: a change is written by the state-file writer, and its reply waits
+    // for the write's outcome.
+    void answerTool(const Call& call, Reply reply);
+    void saveChangeThenReply(const Call& call, Outcome outcome, Reply reply);
+    // The call's activity entry; takes the outcome's title, detail and undo.
+    AgentActivityEntry activityEntry(const Call& call, Outcome& outcome) const;
+    // Records the change's entry in the state it changed.
+    void logChange(const Call& call, Outcome& outcome) const;
+    static void reportNotSaved(AgentTool tool);
     MainTask<void> answerWorkLogLater(Call call, AgentWorkLog::Query query, Reply reply);
     Date now() const;
 

@@ -92,7 +92,23 @@ public:
     bool holdDatabaseWork = false;
     std::vector<std::function<void()>> heldDatabaseWork;
 
-    std::string line(std::string_view request) { return bridge->answer(request, AgentPeer{.pid = 42}); }
+    // As the socket asks: a change's reply waits for its write, which runs here if held.
+    std::string line(std::string_view request) {
+        std::optional<std::string> replied;
+        bridge->answer(request, AgentPeer{.pid = 42}, [&replied](std::string line) { replied = std::move(line); });
+        models.executor.drain();
+        while (!replied && !heldWrites.empty()) runHeldWrite();
+        EXPECT_TRUE(replied) << request;
+        return replied.value_or("{}");
+    }
+    // The reply an agent would get, or none yet.
+    std::shared_ptr<std::optional<std::string>> send(AgentTool tool, Json arguments = Json::object()) {
+        auto replied = std::make_shared<std::optional<std::string>>();
+        bridge->answer(AgentMessages::requestLine(tool, arguments), AgentPeer{.pid = 42},
+                       [replied](std::string line) { *replied = std::move(line); });
+        models.executor.drain();
+        return replied;
+    }
 
     Reply call(AgentTool tool, Json arguments = Json::object()) {
         const std::string replied = line(AgentMessages::requestLine(tool, arguments));
@@ -111,12 +127,17 @@ public:
         runHeldWrites();
     }
     void runHeldWrites() {
-        while (!heldWrites.empty()) {
-            std::function<void()> job = std::move(heldWrites.front());
-            heldWrites.erase(heldWrites.begin());
-            job();
-            models.executor.drain();
+        while (!heldWrites.empty()) runHeldWrite();
+    }
+    void runHeldWrite() {
+        if (heldWrites.empty()) {
+            ADD_FAILURE() << "no write waits";
+            return;
         }
+        std::function<void()> job = std::move(heldWrites.front());
+        heldWrites.erase(heldWrites.begin());
+        job();
+        models.executor.drain();
     }
 
     testing::ViewModelRig models;
@@ -678,6 +699,96 @@ TEST(AgentBridgeChanges, AFailedSaveRollsTheChangeBackAndLogsNothing) {
         EXPECT_EQ(rig.model().state().pendingThreads.size(), before.pendingThreads.size() + (c.tool == AgentTool::addTask))
             << c.name << ": the retry changes the list once";
         EXPECT_EQ(rig.models.saved().agentActivity.size(), 2u) << c.name;
+    }
+}
+
+// A change is written by the state-file writer, not on the main thread, and its reply waits for
+// the write; the window shows the change at once.
+TEST(AgentBridgeChanges, AChangeIsWrittenAwayFromTheMainThreadAndAnsweredOnceOnTheDisk) {
+    const ChangeRows rows;
+    const std::unique_ptr<BridgeRig> made = rows.rig();
+    BridgeRig& rig = *made;
+    rig.holdStateWrites = true;
+    rig.make();
+    rig.runHeldWrites();
+
+    const auto reply = rig.send(AgentTool::addToTodo, id(rows.loose.id));
+    EXPECT_EQ(todoTitles(rig.models.saved()).size(), 3u) << "a change wrote the state on the main thread";
+    EXPECT_FALSE(*reply) << "the agent was answered before its change was on the disk";
+    EXPECT_EQ(todoTitles(rig.model().state()).front(), "Loose");
+    ASSERT_EQ(rig.heldWrites.size(), 1u);
+    rig.runHeldWrite();
+    ASSERT_TRUE(*reply);
+    EXPECT_TRUE(Json::parse(**reply).contains("result")) << **reply;
+    EXPECT_EQ(todoTitles(rig.models.saved()).front(), "Loose");
+    EXPECT_EQ(rig.models.saved().agentActivity.size(), 1u);
+}
+
+// Changes made while a write is on its way reach the disk in their order, each answered once a
+// write carrying it has ended; the quit waits for what is still being written.
+TEST(AgentBridgeChanges, ChangesKeepTheirOrderOnTheDiskAndTheQuitWaitsForThem) {
+    using Titles = std::vector<std::string>;
+    const ChangeRows rows;
+    const std::unique_ptr<BridgeRig> made = rows.rig();
+    BridgeRig& rig = *made;
+    rig.holdStateWrites = true;
+    rig.make();
+    rig.runHeldWrites();
+
+    const auto one = rig.send(AgentTool::addTask, {{"title", "One"}});
+    const auto two = rig.send(AgentTool::addTask, {{"title", "Two"}});
+    const auto three = rig.send(AgentTool::addTask, {{"title", "Three"}});
+    rig.runHeldWrite();
+    EXPECT_EQ(todoTitles(rig.models.saved()), (Titles{"One", "Typed", "Found", "Third"}));
+    EXPECT_TRUE(*one);
+    EXPECT_FALSE(*two) << "answered before its change was on the disk";
+    EXPECT_FALSE(*three) << "answered before its change was on the disk";
+
+    const auto four = rig.send(AgentTool::addTask, {{"title", "Four"}});
+    testing::finish(rig.models.executor, rig.model().flushPendingPersistence(5), [&] { rig.runHeldWrites(); });
+    EXPECT_EQ(todoTitles(rig.models.saved()), (Titles{"Four", "Three", "Two", "One", "Typed", "Found", "Third"}));
+    for (const auto& reply : {one, two, three, four}) {
+        ASSERT_TRUE(*reply);
+        EXPECT_TRUE(Json::parse(**reply).contains("result")) << **reply;
+    }
+    EXPECT_EQ(rig.models.saved().agentActivity.size(), 4u);
+}
+
+// A write that fails while a later change waits leaves the decision to the write that carries
+// both: each agent hears what reached the disk, and a change that did not is put back.
+TEST(AgentBridgeChanges, AFailedWriteWithALaterChangeWaitingAnswersWhatReachedTheDisk) {
+    using Titles = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        int failingSaves;
+        bool saved;
+    };
+    for (const Case& c : {Case{"the later write works", 2, true}, Case{"the later write fails too", 4, false}}) {
+        const ChangeRows rows;
+        const std::unique_ptr<BridgeRig> made = rows.rig();
+        BridgeRig& rig = *made;
+        rig.holdStateWrites = true;
+        rig.make();
+        rig.runHeldWrites();
+
+        rig.models.failingSaves = c.failingSaves;
+        const auto one = rig.send(AgentTool::addTask, {{"title", "One"}});
+        const auto two = rig.send(AgentTool::addTask, {{"title", "Two"}});
+        rig.runHeldWrites();
+        rig.models.failingSaves = 0;
+        const Titles expected = c.saved ? Titles{"Two", "One", "Typed", "Found", "Third"} : Titles{"Typed", "Found", "Third"};
+        EXPECT_EQ(todoTitles(rig.models.saved()), expected) << c.name;
+        EXPECT_EQ(todoTitles(rig.model().state()), expected) << c.name;
+        for (const auto& reply : {one, two}) {
+            ASSERT_TRUE(*reply) << c.name;
+            const Json parsed = Json::parse(**reply);
+            if (c.saved) {
+                EXPECT_TRUE(parsed.contains("result")) << c.name << ": " << **reply;
+            } else {
+                EXPECT_EQ(parsed.value("error", ""), notChanged) << c.name;
+            }
+        }
+        EXPECT_EQ(rig.model().state().agentActivity.size(), c.saved ? 2u : 0u) << c.name;
     }
 }
 

@@ -265,16 +265,17 @@ void AppViewModel::persistWithoutWaiting() {
     refreshPersistenceError();
 }
 
-bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange) {
+bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange, std::function<void(bool)> settled) {
     if (isResettingData_) {
         putBack(state_, std::move(remembered));
         if (clearsTodoChange) pendingTodoChange_.reset();
         publish(ViewModelField::state);
+        tellSettled(std::move(settled), false);
         return false;
     }
     prepareSave();
     const uint64_t ticket = ++saveTicket_;
-    editPutBacks_.push_back({ticket, std::move(remembered), clearsTodoChange});
+    editPutBacks_.push_back({ticket, std::move(remembered), clearsTodoChange, std::move(settled)});
     std::vector<MemoryRecord> memories = state_.memories;
     unsettledState_ = std::make_shared<const TarvikState>(state_);
     stateSaves_->save(unsettledState_, ticket);
@@ -299,9 +300,11 @@ void AppViewModel::stateWritten(const StateSaveQueue::Outcome& outcome) {
         // The written state is kept as it is, not copied: nothing changes it any more.
         lastSavedState_ = outcome.state;
         lastLocalStateSaveSucceeded_ = true;
-        std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= outcome.ticket; });
         recordRowAnalytics(maintenanceNow(), lastSavedState_);
         activateSavedGeneration(token, newToken);
+        refreshPersistenceError();
+        settleSavedEdits(outcome.ticket);
+        return;
     } else {
         lastLocalStateSaveSucceeded_ = false;
         // Whatever the agents' bookkeeping the write carried is still only in memory.
@@ -329,6 +332,29 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     if (clears) pendingTodoChange_.reset();
     publish(ViewModelField::state);
     if (!stateSaves_->idle()) queueStateWrite();
+    tellSettled(putBacks, false);
+}
+
+void AppViewModel::settleSavedEdits(uint64_t ticket) {
+    // Oldest first, so the saved ones lead.
+    const auto unsaved = std::find_if(editPutBacks_.begin(), editPutBacks_.end(),
+                                      [&](const EditPutBack& putBack) { return putBack.ticket > ticket; });
+    std::vector<EditPutBack> saved(std::make_move_iterator(editPutBacks_.begin()), std::make_move_iterator(unsaved));
+    editPutBacks_.erase(editPutBacks_.begin(), unsaved);
+    tellSettled(saved, true);
+}
+
+void AppViewModel::tellSettled(std::vector<EditPutBack>& putBacks, bool saved) {
+    for (EditPutBack& putBack : putBacks) tellSettled(std::move(putBack.settled), saved);
+}
+
+void AppViewModel::tellSettled(std::function<void(bool)> settled, bool saved) {
+    if (!settled) return;
+    // On a later turn: the save that decided may be in the middle of its own bookkeeping, and a
+    // waiter may answer an agent, which may call again.
+    main_.post([alive = std::weak_ptr<bool>(alive_), settled = std::move(settled), saved] {
+        if (!alive.expired()) settled(saved);
+    });
 }
 
 void AppViewModel::queueStateWrite() {
@@ -367,7 +393,7 @@ void AppViewModel::saveLocalStateWithRetry(const TarvikState& state) {
         throw;
     }
     lastSavedState_ = std::make_shared<const TarvikState>(state);
-    std::erase_if(editPutBacks_, [&](const EditPutBack& putBack) { return putBack.ticket <= ticket; });
+    settleSavedEdits(ticket);
 }
 
 bool AppViewModel::trySavingAgain() {

@@ -717,6 +717,12 @@ public:
     // published and saved at once; when the save fails the previous state is put back and
     // `cause` withdrawn. True when saved.
     bool saveAgentChange(TarvikState changed, std::optional<AnalyticsTodoChange> cause);
+    // The same without holding the main thread for the disk: the state-file writer writes the
+    // change, and `saved` is called on the main thread once its outcome is known, true when the
+    // change is on the disk. A write that failed while later changes wait leaves the decision to
+    // the write that carries them; when the change is put back, `saved` gets false.
+    void saveAgentChange(TarvikState changed, std::optional<AnalyticsTodoChange> cause,
+                         std::function<void(bool saved)> saved);
 
     // Installed by the parts built on this one: background failures, the assistant's
     // rediscovery, and displaced-work demotion. Each runs on the thread its hook is called on.
@@ -766,7 +772,7 @@ private:
     bool prepareSave();
     // Saves an edit's state without waiting for the disk; false when the write is already known
     // to have failed (and the edit was put back).
-    bool saveEdit(EditRemembered remembered, bool clearsTodoChange);
+    bool saveEdit(EditRemembered remembered, bool clearsTodoChange, std::function<void(bool)> settled = {});
     void stateWritten(const StateSaveQueue::Outcome& outcome);
     void putBackFailedEdits(const TarvikState& written, uint64_t ticket);
     void queueStateWrite();
@@ -947,7 +953,13 @@ private:
         uint64_t ticket = 0;
         EditRemembered remembered;
         bool clearsTodoChange = false;
+        // Told whether the edit reached the disk, once that is known.
+        std::function<void(bool)> settled{};
     };
+    // Drops the put-backs up to `ticket`, whose edits are on the disk, and tells their waiters.
+    void settleSavedEdits(uint64_t ticket);
+    void tellSettled(std::vector<EditPutBack>& putBacks, bool saved);
+    void tellSettled(std::function<void(bool)> settled, bool saved);
     std::unique_ptr<SerialQueue> stateWorker_;
     std::unique_ptr<StateSaveQueue> stateSaves_;
     // Every save takes the next ticket; the newest one whose outcome is known.

@@ -1,4 +1,5 @@
-// The one way an agent's change reaches the saved state.
+// How an agent's change reaches the saved state: saved at once, or written by the state-file
+// writer with the agent's reply waiting for the outcome.
 
 #include <utility>
 
@@ -16,6 +17,18 @@ bool AppViewModel::saveAgentChange(TarvikState changed, std::optional<AnalyticsT
     if (persist()) return true;
     putStateBack(std::move(remembered), cause.has_value());
     return false;
+}
+
+void AppViewModel::saveAgentChange(TarvikState changed, std::optional<AnalyticsTodoChange> cause,
+                                   std::function<void(bool saved)> saved) {
+    assertOnMain();
+    // Written as the person's edits are, with the reply held until the write's outcome: a
+    // failed write puts the change back and reaches the agent, and the main thread never waits
+    // for the whole state's encoding.
+    if (cause) pendingTodoChange_ = cause;
+    TarvikState remembered = std::exchange(state_, std::move(changed));
+    publish(ViewModelField::state);
+    saveEdit(std::move(remembered), cause.has_value(), std::move(saved));
 }
 
 }  // namespace tarvik
