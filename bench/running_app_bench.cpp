@@ -1562,7 +1562,11 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         const auto calls = static_cast<double>(bus.stop());
         // The calls the application sent; the rest are the toolkits' own (each key announced to the
         // registry, for one).
-        const auto applicationCalls = static_cast<double>(own.callsOf(app.processIdentifier, start, BusCallWatch::now()).size());
+        const std::vector<BusCallWatch::Call> ownCalls = own.callsOf(app.processIdentifier, start, BusCallWatch::now());
+        const auto applicationCalls = static_cast<double>(ownCalls.size());
+        std::map<std::string, int> ownByMethod;
+        for (const BusCallWatch::Call& call : ownCalls) ++ownByMethod[call.method];
+        for (const auto& [method, count] : ownByMethod) std::fprintf(stderr, "  the application's %6d  %s\n", count, method.c_str());
         desktop->waitForExit(typist, 30);
         // The last poll of the span may come after the typist's last key.
         std::this_thread::sleep_for(std::chrono::seconds(16));
