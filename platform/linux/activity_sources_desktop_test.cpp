@@ -804,9 +804,10 @@ TEST_P(KeysTypedIntoAWebPage, AskTheBrowserNothingUntilItLoadsAnother) {
     ASSERT_TRUE(testing::eventually([&] { return person.centre("Reply").has_value(); }, 30)) << person.describe();
     endBurst();
     type("hij");
-    endBurst();
-    const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 3);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Stopping sends the open burst.
     source->stop();
+    const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 3);
     ASSERT_GE(typed.size(), 3U);
     EXPECT_EQ(typed.front().detail, "AXTextArea");
     EXPECT_EQ(typed.back().detail, "AXTextField") << "a key typed into the page loaded since went to the page before";
