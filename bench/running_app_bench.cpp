@@ -1491,7 +1491,8 @@ void emptyFocusedField(TestDesktop& desktop) {
 // afresh at each span) and the calls on the accessibility bus per poll (those the application sends
 // on a browser's own connection, which Firefox and Chromium offer, do not pass the bus and are not
 // seen: the desktop tests count those), and whether the captures held the typing; then, once the
-// application has quit, what the same typing costs the page's processes on their own. Both typing
+// application has quit, what the same typing costs the page's processes on their own, and the calls
+// the toolkits then make on the bus by themselves. Both typing
 // spans start from the emptied field. Goals: the application at most 0.5 % of a core above its idle,
 // the page's processes at most 0.3 % above their own typing cost, at most 100 calls a poll; the
 // typed text captured.
@@ -1562,7 +1563,11 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         const auto calls = static_cast<double>(bus.stop());
         // The calls the application sent; the rest are the toolkits' own (each key announced to the
         // registry, for one).
-        const auto applicationCalls = static_cast<double>(own.callsOf(app.processIdentifier, start, BusCallWatch::now()).size());
+        const std::vector<BusCallWatch::Call> ownCalls = own.callsOf(app.processIdentifier, start, BusCallWatch::now());
+        const auto applicationCalls = static_cast<double>(ownCalls.size());
+        std::map<std::string, int> ownByMethod;
+        for (const BusCallWatch::Call& call : ownCalls) ++ownByMethod[call.method];
+        for (const auto& [method, count] : ownByMethod) std::fprintf(stderr, "  the application's %6d  %s\n", count, method.c_str());
         desktop->waitForExit(typist, 30);
         // The last poll of the span may come after the typist's last key.
         std::this_thread::sleep_for(std::chrono::seconds(16));
@@ -1579,10 +1584,15 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         // The same field emptied as before the first span, the processes found afresh the same way.
         emptyFocusedField(*desktop);
         const std::map<pid_t, Usage> ownBefore = engineProcesses(program, desktop->display(), engine == 0);
+        AccessibilityBusCalls busAlone(*desktop);
         typist = typeIntoFocus(*desktop, seconds, "pulsartyped");
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double pageOwn = enginePercent(ownBefore, engineProcesses(program, desktop->display(), engine == 0), seconds,
                                              "the page's processes, typing on their own");
+        // The calls the toolkits make on the bus by themselves while typing.
+        const auto callsAlone = static_cast<double>(busAlone.stop());
+        for (const auto& [count, method] : busAlone.byMethod())
+            std::fprintf(stderr, "  without the application %6lld  %s\n", static_cast<long long>(count), method.c_str());
         desktop->waitForExit(typist, 30);
         // Typing alone cannot cost the page far more than typing with the application reading it:
         // where it does, the two spans did not measure the same thing.
@@ -1600,16 +1610,18 @@ void RunningApplicationTypingInAWebPage(benchmark::State& state) {
         state.counters["page_above_own"] = pageTyping - pageOwn;
         state.counters["bus_calls_per_poll"] = calls / polls;
         state.counters["application_calls_per_poll"] = applicationCalls / polls;
+        state.counters["bus_calls_per_poll_without_application"] = callsAlone / polls;
         state.counters["captures_with_typing"] = static_cast<double>(typedCaptures);
         state.counters["own_cost_comparable"] = comparable ? 1 : 0;
         std::fprintf(stderr,
                      "typing into a %s page of 5,000 elements (load average %.1f): the application %.3f %% of a core "
                      "(%.3f %% idle, %+.3f; goal at most +0.5), the page's processes %.3f %% (%.3f %% typing on their own, "
                      "%+.3f; goal at most +0.3); %.0f calls on the accessibility bus, %.0f per poll, %.0f of them the "
-                     "application's (goal at most 100); %lld captures, %lld holding the typing\n",
+                     "application's (goal at most 100), %.0f per poll with the application gone; %lld captures, %lld "
+                     "holding the typing\n",
                      engineName, loadAverage(), typing.percent, idle.percent, typing.percent - idle.percent, pageTyping,
-                     pageOwn, pageTyping - pageOwn, calls, calls / polls, applicationCalls / polls, static_cast<long long>(captures),
-                     static_cast<long long>(typedCaptures));
+                     pageOwn, pageTyping - pageOwn, calls, calls / polls, applicationCalls / polls, callsAlone / polls,
+                     static_cast<long long>(captures), static_cast<long long>(typedCaptures));
         state.SetIterationTime(1);
     }
 }

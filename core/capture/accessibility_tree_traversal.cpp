@@ -754,7 +754,8 @@ void appendTyped(AccessibilityWindowContent& content, const std::string& value, 
 }  // namespace
 
 AccessibilityWindowContent withTypedText(AccessibilityWindowContent content, const AccessibilityElement& window,
-                                         const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client) {
+                                         const AccessibilityReadLimits& limits, AccessibilityTreeAccessing& client,
+                                         TypedElementReads* reads) {
     std::vector<AccessibilityElement> typed;
     try {
         typed = client.typedElements(window);
@@ -764,21 +765,42 @@ AccessibilityWindowContent withTypedText(AccessibilityWindowContent content, con
     } catch (const std::exception&) {
         return content;
     }
+    TypedElementReads kept;
     for (const AccessibilityElement& element : typed) {
         if (element.processIdentifier == client.ownProcessIdentifier()) continue;
         try {
-            const AccessibilityElementMetadata metadata = client.metadata(element);
-            if (metadata.subrole == "AXSecureTextField") continue;
-            const AccessibilityElementText texts = client.text(element);
-            const std::string value = text::trimmingWhiteSpaceAndNewlines(texts.value.value_or(""));
-            if (value.empty() || content.text.find(value) != std::string::npos) continue;
-            appendTyped(content, value, limits.maximumCharacterCount, metadata, texts.title);
+            const std::optional<uint64_t> count = client.typedCount(element);
+            std::optional<TypedElementRead> read;
+            if (reads && count) {
+                if (const auto found = reads->find(element.reference); found != reads->end()) {
+                    read = found->second;
+                    // Typed into since: its text alone is asked again.
+                    if (read->count != *count) {
+                        const std::optional<std::string> value = client.typedValue(element);
+                        if (!value) continue;
+                        read->count = *count;
+                        read->value = text::trimmingWhiteSpaceAndNewlines(*value);
+                    }
+                }
+            }
+            if (!read) {
+                const AccessibilityElementMetadata metadata = client.metadata(element);
+                if (metadata.subrole == "AXSecureTextField") continue;
+                const AccessibilityElementText texts = client.text(element);
+                read = TypedElementRead{count.value_or(0), metadata, texts.title,
+                                        text::trimmingWhiteSpaceAndNewlines(texts.value.value_or(""))};
+            }
+            if (count) kept[element.reference] = *read;
+            if (read->value.empty() || content.text.find(read->value) != std::string::npos) continue;
+            appendTyped(content, read->value, limits.maximumCharacterCount, read->metadata, read->title);
         } catch (const AccessibilityError& error) {
             if (isApiDisabled(error)) throw;
         } catch (const std::exception&) {
             // An element that went is no text.
         }
     }
+    // Only the elements still typed into are kept.
+    if (reads) *reads = std::move(kept);
     return content;
 }
 

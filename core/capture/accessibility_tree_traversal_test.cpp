@@ -280,6 +280,48 @@ TEST_F(WindowRead, WhatWasTypedSinceIsAddedToAKeptRead) {
     EXPECT_EQ(tree->count("text", "secret"), 0u);
 }
 
+// With the reads kept, an element typed into is read again only where its count of typing moved:
+// a field left as it was costs nothing at the next poll, the one typed into since is read afresh.
+TEST_F(WindowRead, OnlyTheElementsTypedIntoSinceAreReadAgain) {
+    tree->node("w").children.clear();
+    text("w", "a", "page words");
+    auto& first = text("w", "first", "first words", "AXTextField");
+    auto& second = text("w", "second", "second words", "AXTextArea");
+    const AccessibilityWindowContent kept = read({.maximumCharacterCount = 200});
+    tree->node("w").typedInto = {"first", "second"};
+    first.typedCount = 1;
+    second.typedCount = 2;
+    first.text.value = "first words typed";
+    second.text.value = "second words typed";
+    client = tree->makeClient();
+    const auto window = tree->element("w");
+    AccessibilityTreeTraversal::TypedElementReads reads;
+    const auto poll = [&] {
+        return AccessibilityTreeTraversal::withTypedText(kept, window, {.maximumCharacterCount = 200}, *client, &reads).text;
+    };
+    EXPECT_EQ(poll(), "page words\nfirst words\nsecond words\nfirst words typed\nsecond words typed");
+    ASSERT_EQ(tree->count("text", "first"), 2u);
+    ASSERT_EQ(tree->count("text", "second"), 2u);
+
+    // Typed into: the count moves with the text.
+    second.text.value = "second words typed more";
+    second.typedCount = 3;
+    EXPECT_EQ(poll(), "page words\nfirst words\nsecond words\nfirst words typed\nsecond words typed more");
+    EXPECT_EQ(tree->count("text", "first"), 2u) << "a field left as it was was read again";
+    EXPECT_EQ(tree->count("text", "second"), 3u);
+
+    // Without a count, each poll reads the element, as without kept reads.
+    first.typedCount.reset();
+    poll();
+    poll();
+    EXPECT_EQ(tree->count("text", "first"), 4u);
+    // An element no longer typed into is let go.
+    tree->node("w").typedInto = {"second"};
+    poll();
+    EXPECT_EQ(reads.size(), 1u);
+    EXPECT_TRUE(reads.contains(tree->element("second").reference));
+}
+
 TEST_F(WindowRead, DocumentAddressAndLinks) {
     tree->node("w").url = "https://example.com/doc";
     auto link = [&](const std::string& reference, const std::string& url, std::optional<std::string> title) {

@@ -747,6 +747,79 @@ TEST(ActivitySourcesDesktopTest, KeysTypedWhereTheFocusIsKnownAskTheApplicationN
     }
 }
 
+// The same in a browser's page, until the page loads another: a key typed then goes where the new
+// page put the focus. The page's script loads the next page at the key "z".
+class KeysTypedIntoAWebPage : public ::testing::TestWithParam<testing::TestBrowser::Engine> {};
+
+constexpr const char* typingPage = R"(<!doctype html><html><head><title>Typing page</title></head><body>
+<textarea id="notes" aria-label="Notes" rows="4" cols="40"
+  onkeydown="if (event.key === 'z') location.href = '/next.html'"></textarea>
+<script>addEventListener("load", () => document.getElementById("notes").focus());</script>
+</body></html>)";
+constexpr const char* nextTypingPage = R"(<!doctype html><html><head><title>Typing page</title></head><body>
+<p><input id="reply" aria-label="Reply"></p>
+<script>addEventListener("load", () => document.getElementById("reply").focus());</script>
+</body></html>)";
+
+TEST_P(KeysTypedIntoAWebPage, AskTheBrowserNothingUntilItLoadsAnother) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    testing::HttpStandIn server;
+    server.answer("GET", "/typing.html",
+                  testing::HttpStandIn::Answer{.status = 200, .body = typingPage, .contentType = "text/html; charset=utf-8"});
+    server.answer("GET", "/next.html",
+                  testing::HttpStandIn::Answer{.status = 200, .body = nextTypingPage, .contentType = "text/html; charset=utf-8"});
+    const std::string origin = server.origin();
+    const std::string address =
+        "http://" + std::string(testing::TestBrowser::pagesHost) + origin.substr(origin.rfind(':')) + "/typing.html";
+    std::string whyNot;
+    const std::unique_ptr<testing::TestBrowser> browser = testing::TestBrowser::start(*desktop, GetParam(), address, whyNot);
+    if (!browser) GTEST_SKIP() << "no browser for this test: " << whyNot;
+    const pid_t shown = browser->processIdentifier();
+    ASSERT_TRUE(testing::eventually([&] { return desktop->activate(shown); }, 10));
+    testing::AccessiblePerson person(shown);
+    ASSERT_TRUE(testing::eventually([&] { return person.centre("Notes").has_value(); }, 60)) << person.describe();
+    auto workspace = std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+        nullptr, atspi::privateBus(desktop->accessibilityBusAddress()), desktop->display()});
+    ASSERT_TRUE(testing::eventually([&] { return namedInFront(*workspace, shown); }, 10));
+    RawInputEvents events;
+    const std::unique_ptr<InputActivityEventSource> source = inputSource(*desktop, workspace);
+    events.listenTo(*source);
+    source->start();
+    ASSERT_TRUE(source->isAvailable());
+
+    const auto type = [&](const char* letters) { ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "80", letters}), 0); };
+    // Past the gap that ends a burst.
+    const auto endBurst = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3500)); };
+    type("b");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const uint64_t before = atspi::AtspiCalls::sentInProcess();
+    type("cdefg");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const uint64_t fiveKeys = atspi::AtspiCalls::sentInProcess() - before;
+    EXPECT_EQ(fiveKeys, 0U) << "each key cost " << fiveKeys / 5.0 << " calls";
+    endBurst();
+
+    type("z");
+    ASSERT_TRUE(testing::eventually([&] { return !server.requests("/next.html").empty(); }, 20));
+    ASSERT_TRUE(testing::eventually([&] { return person.centre("Reply").has_value(); }, 30)) << person.describe();
+    endBurst();
+    type("hij");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Stopping sends the open burst.
+    source->stop();
+    const std::vector<RawActivityEvent> typed = events.waitForCount(keyboardTextInput, 3);
+    ASSERT_GE(typed.size(), 3U);
+    EXPECT_EQ(typed.front().detail, "AXTextArea");
+    EXPECT_EQ(typed.back().detail, "AXTextField") << "a key typed into the page loaded since went to the page before";
+    for (const RawActivityEvent& event : typed) EXPECT_EQ(event.windowTitle.value_or("").find("Typing page"), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, KeysTypedIntoAWebPage,
+                         ::testing::Values(testing::TestBrowser::Engine::firefox, testing::TestBrowser::Engine::chromium),
+                         [](const ::testing::TestParamInfo<testing::TestBrowser::Engine>& info) {
+                             return info.param == testing::TestBrowser::Engine::firefox ? "FirefoxEsr" : "Chromium";
+                         });
+
 // The person types in a Qt Quick window; a program brings a GTK window to the front and the person
 // types in its text view; a program moves the focus to the window's link and the person types;
 // the person clicks back into the text view and types; a program brings the Qt Quick window back.

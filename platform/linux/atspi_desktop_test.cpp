@@ -741,6 +741,10 @@ TEST_F(AtspiDesktopTest, EveryFieldTypedIntoOnALongWebKitPageIsCaptured) {
     EXPECT_FALSE(contains(*more, "hunter2typed"));
     // A walk of the page takes thousands of calls.
     EXPECT_LT(calls, 1000) << "the page was walked again for typing into one of its fields";
+    // What each field held is kept from its last read: a poll after nothing typed reads none of
+    // them again, where the poll after typing read the one typed into.
+    polls.poll();
+    EXPECT_LT(clients.takeCalls(), calls) << "a poll after nothing typed read the fields again";
     desktop->kill(program);
 #endif
 }

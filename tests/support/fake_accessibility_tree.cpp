@@ -138,6 +138,13 @@ public:
         return typed;
     }
 
+    std::optional<uint64_t> typedCount(const AccessibilityElement& element) override {
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->nodes_.find(element.reference);
+        if (found == tree_->nodes_.end()) return std::nullopt;
+        return found->second.typedCount;
+    }
+
     std::optional<std::string> url(const AccessibilityElement& element) override {
         return address(element, "url", "AXURL", &FakeAccessibilityTree::Node::url);
     }

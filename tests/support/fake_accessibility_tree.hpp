@@ -39,6 +39,9 @@ public:
         std::optional<std::string> focusedEditable;
         // A window's elements typed into lately, the most recent last, as typedElements answers.
         std::vector<std::string> typedInto;
+        // An element typed into: how often typing had been told when it was last typed into, as
+        // typedCount answers (absent: no count kept).
+        std::optional<uint64_t> typedCount;
         // Attribute name ("AXRole", "AXSubrole", "AXValue", "AXTitle", …, "AXURL", "AXDocument",
         // "AXChildren", "AXSelectedChildren", "AXParent") to the error code its read fails with.
         std::map<std::string, int> errors;

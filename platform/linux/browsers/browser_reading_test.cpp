@@ -508,6 +508,15 @@ TEST_P(BrowserReading, EveryFieldTypedIntoOnALongPageIsRead) {
     EXPECT_FALSE(contains(more, "hunter2typed"));
     // A walk of the page takes thousands of calls.
     EXPECT_LT(calls, 1000) << "the page was walked again for typing into one of its fields";
+    // What each field held is kept from its last read: a poll reads again only the field typed
+    // into since, and after nothing typed, none.
+    const std::string still = poll();
+    const int64_t stillCalls = clients.takeCalls();
+    EXPECT_TRUE(contains(still, "closingtyped moretyped"));
+    EXPECT_FALSE(contains(still, "hunter2typed"));
+    // Reading all five fields again takes over thirty.
+    EXPECT_LE(calls, 20) << "the fields typed into before were read again";
+    EXPECT_LT(stillCalls, calls) << "a poll after nothing typed read the fields again";
 }
 
 // What the reads reserve room for before walking a window: the focused element that takes typed
