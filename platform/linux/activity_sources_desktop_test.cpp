@@ -138,6 +138,24 @@ private:
 
 ObservationCapturePolicy openPolicy() { return ObservationCapturePolicy{}; }
 
+// The timer service the input taps of a test share, as the application's share its one.
+std::shared_ptr<TimerService> sharedTimers() {
+    static const std::shared_ptr<TimerService> timers = std::make_shared<SystemTimerService>();
+    return timers;
+}
+
+XInputInputTap::Dependencies tapDependencies(const std::string& display, std::shared_ptr<WorkspaceNotificationCenter> workspace,
+                                             std::optional<int32_t> ownProcess = std::nullopt,
+                                             std::shared_ptr<TimerService> timers = sharedTimers()) {
+    XInputInputTap::Dependencies dependencies{.display = display,
+                                              .capturePolicy = openPolicy,
+                                              .workspace = std::move(workspace),
+                                              .ownBundleIdentifier = ownIdentifier,
+                                              .timers = std::move(timers)};
+    if (ownProcess) dependencies.ownProcessIdentifier = *ownProcess;
+    return dependencies;
+}
+
 // Whether the workspace names the process as the front application. Input is attributed to the
 // application it names, which it learns a moment after the window came to the front.
 bool namedInFront(LinuxWorkspaceNotifications& workspace, pid_t process) {
@@ -159,7 +177,7 @@ struct RecordedDesktop {
               nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
           accessibility(atspi::privateBus(desktop.accessibilityBusAddress())),
           input(std::make_shared<InputActivityEventSource>([this, display = desktop.display()] {
-              return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+              return std::make_unique<XInputInputTap>(tapDependencies(display, workspace));
           })),
           rawInput(std::make_shared<RawEventsOf>(input)),
           recorder({std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>()),
@@ -617,8 +635,7 @@ TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverIts
             openPolicy, workspace, accessibility, ownIdentifier, own.processIdentifier});
     });
     auto inputSource = std::make_shared<InputActivityEventSource>([&] {
-        return std::make_unique<XInputInputTap>(
-            XInputInputTap::Dependencies{desktop->display(), openPolicy, workspace, ownIdentifier, own.processIdentifier});
+        return std::make_unique<XInputInputTap>(tapDependencies(desktop->display(), workspace, own.processIdentifier));
     });
     auto store = std::make_shared<testing::RecordingActivityEventStore>();
     ActivityEventRecorder recorder({focusSource, inputSource}, openGate(), store, {}, noGeneration());
@@ -697,7 +714,7 @@ TestDesktop::Program openInFront(TestDesktop& desktop, const std::vector<std::st
 std::unique_ptr<InputActivityEventSource> inputSource(TestDesktop& desktop,
                                                       const std::shared_ptr<WorkspaceNotificationCenter>& workspace) {
     return std::make_unique<InputActivityEventSource>([&desktop, workspace] {
-        return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{desktop.display(), openPolicy, workspace, ownIdentifier});
+        return std::make_unique<XInputInputTap>(tapDependencies(desktop.display(), workspace));
     });
 }
 
@@ -1130,7 +1147,7 @@ TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWaylan
     auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();
     for (const std::string display : {"", ":9999"}) {
         InputActivityEventSource source([&] {
-            return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+            return std::make_unique<XInputInputTap>(tapDependencies(display, workspace));
         });
         source.start();
         EXPECT_FALSE(source.isAvailable()) << display;
