@@ -42,14 +42,6 @@ constexpr uint16_t keyboardStateParts =
     XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK |
     XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
 
-// Whether a key only changes the modifiers or the group (Shift, Ctrl, Caps Lock, AltGr, a layout
-// switch): such a key types nothing and leaves the focus where it is.
-bool isModifierKey(xkb_keysym_t keysym) {
-    return (keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R) ||
-           (keysym >= XKB_KEY_ISO_Lock && keysym <= XKB_KEY_ISO_Level5_Lock) || keysym == XKB_KEY_Mode_switch ||
-           keysym == XKB_KEY_Num_Lock;
-}
-
 // Where a held action is looked at again from: the timer service's thread, which hands it to the
 // read thread while that thread is there. Shared with the timers, which may outlive the tap.
 struct LookAgainGate {
@@ -336,7 +328,7 @@ struct XInputInputTap::Tap {
                 if (action) reportAction(action->kind, action->shortcutName);
                 // A key that types nothing and is no modifier (Tab, an arrow, Escape) may move
                 // the focus.
-                else if (!isModifierKey(keysym)) focusMoves.fetch_add(1);
+                else if (!InputKeyNaming::isModifierKey(keysym)) focusMoves.fetch_add(1);
                 break;
             }
             case XCB_INPUT_RAW_BUTTON_PRESS:
