@@ -122,17 +122,19 @@ struct XInputInputTap::Tap {
         xkbEvent = xkbBase;
         context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         keyboard = xkb_x11_get_core_keyboard_device_id(x);
-        if (!context || keyboard < 0 || !loadKeymap()) return false;
+        if (!context || keyboard < 0) return false;
         // A new keymap (another layout, or a program remapping keys) is read again.
         const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
         xcb_xkb_select_events(x, static_cast<xcb_xkb_device_spec_t>(keyboard), events, 0, events, 0xFFFF, 0xFFFF, nullptr);
         // The server tells the modifiers and the group as they change, in order with the keys: a
-        // key's release is not listened to, which spares a wake-up per key typed.
+        // key's release is not listened to, which spares a wake-up per key typed. Asked before the
+        // state is read, so no change falls between the two.
         xcb_xkb_select_events_details_t stateChanges{};
         stateChanges.affectState = keyboardStateParts;
         stateChanges.stateDetails = keyboardStateParts;
         xcb_xkb_select_events_aux(x, static_cast<xcb_xkb_device_spec_t>(keyboard), XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0,
                                   0, 0, &stateChanges);
+        if (!loadKeymap()) return false;
 
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
         if (!screen) return false;
