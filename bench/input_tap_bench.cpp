@@ -28,7 +28,10 @@ namespace {
 
 struct ThreadUsage {
     double seconds = 0;
-    int64_t switches = 0;
+    // Each time the thread slept and was woken; and each time the scheduler put it aside to run
+    // another, which follows the machine's load rather than the thread.
+    int64_t wakeups = 0;
+    int64_t preempted = 0;
 };
 
 int64_t statusLine(const std::string& file, const std::string& key) {
@@ -40,8 +43,8 @@ int64_t statusLine(const std::string& file, const std::string& key) {
     return 0;
 }
 
-// This process's threads named `name`, summed: run time in nanoseconds from schedstat, and the
-// context switches, voluntary and not.
+// This process's threads named `name`, summed: run time from schedstat, and the context switches,
+// voluntary and not.
 ThreadUsage threadsNamed(const std::string& name) {
     ThreadUsage usage;
     if (DIR* directory = ::opendir("/proc/self/task")) {
@@ -55,8 +58,8 @@ ThreadUsage threadsNamed(const std::string& name) {
             double nanoseconds = 0;
             schedstat >> nanoseconds;
             usage.seconds += nanoseconds / 1e9;
-            usage.switches += statusLine(folder + "/status", "voluntary_ctxt_switches") +
-                              statusLine(folder + "/status", "nonvoluntary_ctxt_switches");
+            usage.wakeups += statusLine(folder + "/status", "voluntary_ctxt_switches");
+            usage.preempted += statusLine(folder + "/status", "nonvoluntary_ctxt_switches");
         }
         ::closedir(directory);
     }
@@ -131,8 +134,10 @@ void InputTapTypingAtAPersonsPace(benchmark::State& state) {
         state.counters["listener_ms_per_key"] = listenerSeconds * 1000 / keys;
         state.counters["reads_ms_per_key"] = readsSeconds * 1000 / keys;
         state.counters["input_threads_ms_per_key"] = (listenerSeconds + readsSeconds) * 1000 / keys;
-        state.counters["listener_wakeups_per_key"] = static_cast<double>(listener.switches - listenerBefore.switches) / keys;
-        state.counters["reads_wakeups_per_key"] = static_cast<double>(reads.switches - readsBefore.switches) / keys;
+        state.counters["listener_wakeups_per_key"] = static_cast<double>(listener.wakeups - listenerBefore.wakeups) / keys;
+        state.counters["reads_wakeups_per_key"] = static_cast<double>(reads.wakeups - readsBefore.wakeups) / keys;
+        state.counters["preempted_per_key"] =
+            static_cast<double>(listener.preempted - listenerBefore.preempted + reads.preempted - readsBefore.preempted) / keys;
         state.counters["load_average"] = (loadBefore + loadAverage()) / 2;
         state.SetIterationTime(1);
     }

@@ -567,6 +567,9 @@ bool XInputInputTap::start(Report report) {
     std::promise<void> listening;
     tap->listener->perform([raw = tap.get(), &listening] {
         raw->source = g_unix_fd_source_new(xcb_get_file_descriptor(raw->x), G_IO_IN);
+        // Its callback never runs the loop again, so the loop need not take the descriptor out of
+        // its poll around each call, which wakes the loop once more for every event read.
+        g_source_set_can_recurse(raw->source, TRUE);
         // A descriptor source calls back with the descriptor and the condition first.
         const GUnixFDSourceFunc ready = [](gint, GIOCondition, gpointer self) -> gboolean {
             return static_cast<Tap*>(self)->readEvents();
