@@ -1,6 +1,8 @@
 #include "platform/linux/xinput_input_tap.hpp"
 
 #include <glib-unix.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 // The keyboard extension's header names a field "explicit", which C++ reserves.
@@ -76,6 +78,11 @@ struct XInputInputTap::Tap {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     GSource* source = nullptr;
+    // Written by the listener when an action waits in an empty queue; the read thread wakes on it.
+    // A descriptor of its own, not a block handed to the read thread's loop: the listener then
+    // never holds that loop's lock as the read thread wakes, which would put it back to sleep.
+    int attributionDue = -1;
+    GSource* attributionSource = nullptr;
     // Events read while an action was looked into, handled next in their order.
     std::deque<xcb_generic_event_t*> pending;
     // The desktop's own menus showing now (a panel's): keys go to them, not to the front
@@ -95,6 +102,7 @@ struct XInputInputTap::Tap {
     std::unique_ptr<AccessibilityReadThread> listener;
 
     ~Tap() {
+        if (attributionDue >= 0) ::close(attributionDue);
         for (xcb_generic_event_t* event : pending) std::free(event);
         if (state) xkb_state_unref(state);
         if (keymap) xkb_keymap_unref(keymap);
@@ -362,7 +370,7 @@ struct XInputInputTap::Tap {
         action.occurredAt = now;
         action.lastOccurredAt = now;
         action.focusMoves = focusMoves.load();
-        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+        if (queue.push(std::move(action))) wakeAttribution();
     }
 
     // On the listener thread. A click belongs to the window under the pointer at the press, which
@@ -403,7 +411,7 @@ struct XInputInputTap::Tap {
             press.windowHeight = static_cast<int32_t>(pointed->place->height);
         }
         action.press = press;
-        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+        if (queue.push(std::move(action))) wakeAttribution();
     }
 
     bool isOwn(const FrontmostApplicationContext& application) const {
@@ -455,6 +463,35 @@ struct XInputInputTap::Tap {
             // Named by its desktop entry or executable alone.
         }
         return linuxApplicationContext(processIdentifier, name);
+    }
+
+    // On the listener thread.
+    void wakeAttribution() {
+        const uint64_t one = 1;
+        // A full counter already wakes the read thread.
+        [[maybe_unused]] const ssize_t written = ::write(attributionDue, &one, sizeof one);
+    }
+
+    // On the read thread: where the listener's wake-up is heard.
+    void listenForActions() {
+        attributionSource = g_unix_fd_source_new(attributionDue, G_IO_IN);
+        const GUnixFDSourceFunc due = [](gint descriptor, GIOCondition, gpointer self) -> gboolean {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(descriptor, &count, sizeof count);
+            static_cast<Tap*>(self)->attributeWaiting();
+            return G_SOURCE_CONTINUE;
+        };
+        g_source_set_callback(attributionSource, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(due)), this,
+                              nullptr);
+        g_source_attach(attributionSource, reads->context());
+    }
+
+    // On the read thread.
+    void stopListeningForActions() {
+        if (!attributionSource) return;
+        g_source_destroy(attributionSource);
+        g_source_unref(attributionSource);
+        attributionSource = nullptr;
     }
 
     // On the read thread.
@@ -561,7 +598,12 @@ bool XInputInputTap::start(Report report) {
     tap->reads = std::make_unique<AccessibilityReadThread>("Tarvik input activity reads");
     // It asks the registry for the applications' events at once, so that they come before the
     // first action does.
-    tap->reads->perform([raw = tap.get()] { raw->makeAttribution(); });
+    tap->attributionDue = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (tap->attributionDue < 0) return false;
+    tap->reads->perform([raw = tap.get()] {
+        raw->makeAttribution();
+        raw->listenForActions();
+    });
     tap->lookAgain->reads = tap->reads.get();
     tap->listener = std::make_unique<AccessibilityReadThread>("Tarvik input tap");
     std::promise<void> listening;
@@ -601,6 +643,7 @@ void XInputInputTap::stop() {
     tap_->closeLookAgain();
     // Actions already waiting are still attributed and reported before the read thread ends.
     tap_->reads->perform([raw = tap_.get()] {
+        raw->stopListeningForActions();
         while (raw->attributeNext(false)) {
         }
         raw->attribution.reset();
