@@ -506,7 +506,7 @@ struct XInputInputTap::Tap {
     }
 
     // Whether an action was attributed. Where `mayWait`, one that must wait for the focus to
-    // settle is held, and looked at again shortly, the applications' news heard in between.
+    // settle is held, and looked at again once an application tells the focus moved, or at the limit.
     bool attributeNext(bool mayWait) {
         std::optional<RawInputAction> action = held ? std::exchange(held, std::nullopt) : queue.take();
         if (!action) return false;
