@@ -828,10 +828,14 @@ void AppDelegate::startServices(const ServicesStart& start) {
             return std::make_unique<AtspiFocusedWindowObserver>(AtspiFocusedWindowObserver::Dependencies{
                 sourcePolicy, workspace, accessibilityBus, std::string(ownIdentifier)});
         });
-    inputSource_ = std::make_shared<InputActivityEventSource>([sourcePolicy, workspace = workspace_, display = peers.display] {
-        return std::make_unique<XInputInputTap>(
-            XInputInputTap::Dependencies{display, sourcePolicy, workspace, std::string(ownIdentifier)});
-    });
+    inputSource_ = std::make_shared<InputActivityEventSource>(
+        [sourcePolicy, workspace = workspace_, display = peers.display, timers = timers_] {
+            return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{.display = display,
+                                                                                 .capturePolicy = sourcePolicy,
+                                                                                 .workspace = workspace,
+                                                                                 .ownBundleIdentifier = std::string(ownIdentifier),
+                                                                                 .timers = timers});
+        });
     auto gate = std::make_shared<CaptureEligibilityEventGate>(
         sourcePolicy,
         [observer = observer_] { return observer->currentSessionState() == CompanionSessionState::locked; },

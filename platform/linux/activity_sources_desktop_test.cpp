@@ -20,6 +20,7 @@
 #include "activity/screen_observation_lifecycle.hpp"
 #include "platform/linux/atspi_bus.hpp"
 #include "platform/linux/atspi_focused_window_observer.hpp"
+#include "platform/linux/atspi_input_attribution.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
 #include "platform/linux/linux_platform_probes.hpp"
 #include "platform/linux/linux_workspace_notifications.hpp"
@@ -30,6 +31,7 @@
 #include "support/fake_capture_loop.hpp"
 #include "support/http_stand_in.hpp"
 #include "support/login_session_stand_in.hpp"
+#include "support/manual_timer_service.hpp"
 #include "support/test_browser.hpp"
 #include "support/test_desktop.hpp"
 
@@ -138,6 +140,24 @@ private:
 
 ObservationCapturePolicy openPolicy() { return ObservationCapturePolicy{}; }
 
+// The timer service the input taps of a test share, as the application's share its one.
+std::shared_ptr<TimerService> sharedTimers() {
+    static const std::shared_ptr<TimerService> timers = std::make_shared<SystemTimerService>();
+    return timers;
+}
+
+XInputInputTap::Dependencies tapDependencies(const std::string& display, std::shared_ptr<WorkspaceNotificationCenter> workspace,
+                                             std::optional<int32_t> ownProcess = std::nullopt,
+                                             std::shared_ptr<TimerService> timers = sharedTimers()) {
+    XInputInputTap::Dependencies dependencies{.display = display,
+                                              .capturePolicy = openPolicy,
+                                              .workspace = std::move(workspace),
+                                              .ownBundleIdentifier = ownIdentifier,
+                                              .timers = std::move(timers)};
+    if (ownProcess) dependencies.ownProcessIdentifier = *ownProcess;
+    return dependencies;
+}
+
 // Whether the workspace names the process as the front application. Input is attributed to the
 // application it names, which it learns a moment after the window came to the front.
 bool namedInFront(LinuxWorkspaceNotifications& workspace, pid_t process) {
@@ -159,7 +179,7 @@ struct RecordedDesktop {
               nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
           accessibility(atspi::privateBus(desktop.accessibilityBusAddress())),
           input(std::make_shared<InputActivityEventSource>([this, display = desktop.display()] {
-              return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+              return std::make_unique<XInputInputTap>(tapDependencies(display, workspace));
           })),
           rawInput(std::make_shared<RawEventsOf>(input)),
           recorder({std::make_shared<LifecycleActivityEventSource>(workspace, std::make_shared<SystemWallClock>()),
@@ -617,8 +637,7 @@ TEST(ActivitySourcesDesktopTest, WindowsOfThisProcessAreNeverObservedWhateverIts
             openPolicy, workspace, accessibility, ownIdentifier, own.processIdentifier});
     });
     auto inputSource = std::make_shared<InputActivityEventSource>([&] {
-        return std::make_unique<XInputInputTap>(
-            XInputInputTap::Dependencies{desktop->display(), openPolicy, workspace, ownIdentifier, own.processIdentifier});
+        return std::make_unique<XInputInputTap>(tapDependencies(desktop->display(), workspace, own.processIdentifier));
     });
     auto store = std::make_shared<testing::RecordingActivityEventStore>();
     ActivityEventRecorder recorder({focusSource, inputSource}, openGate(), store, {}, noGeneration());
@@ -697,7 +716,7 @@ TestDesktop::Program openInFront(TestDesktop& desktop, const std::vector<std::st
 std::unique_ptr<InputActivityEventSource> inputSource(TestDesktop& desktop,
                                                       const std::shared_ptr<WorkspaceNotificationCenter>& workspace) {
     return std::make_unique<InputActivityEventSource>([&desktop, workspace] {
-        return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{desktop.display(), openPolicy, workspace, ownIdentifier});
+        return std::make_unique<XInputInputTap>(tapDependencies(desktop.display(), workspace));
     });
 }
 
@@ -819,6 +838,152 @@ INSTANTIATE_TEST_SUITE_P(Browsers, KeysTypedIntoAWebPage,
                          [](const ::testing::TestParamInfo<testing::TestBrowser::Engine>& info) {
                              return info.param == testing::TestBrowser::Engine::firefox ? "FirefoxEsr" : "Chromium";
                          });
+
+// The actions a tap reports, as it reports them.
+class TappedActions {
+public:
+    InputTapping::Report report() {
+        return [this](RawInputAction action) {
+            std::lock_guard lock(mutex_);
+            actions_.push_back(std::move(action));
+        };
+    }
+    std::vector<RawInputAction> all() const {
+        std::lock_guard lock(mutex_);
+        return actions_;
+    }
+    size_t count() const { return all().size(); }
+    // Those from `first` on, once `matches` holds for them; fails the test when it never does.
+    std::vector<RawInputAction> waitFrom(size_t first, const std::function<bool(const std::vector<RawInputAction>&)>& matches,
+                                         double seconds = 20) const {
+        std::vector<RawInputAction> since;
+        const bool came = testing::eventually(
+            [&] {
+                const std::vector<RawInputAction> actions = all();
+                since.assign(actions.begin() + static_cast<ptrdiff_t>(std::min(first, actions.size())), actions.end());
+                return matches(since);
+            },
+            seconds);
+        EXPECT_TRUE(came) << since.size() << " actions came";
+        return since;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<RawInputAction> actions_;
+};
+
+// A tap on the GTK window in front, with its text view focused; the first key typed into it read.
+struct TappedGtkWindow {
+    TappedGtkWindow(TestDesktop& desktop, std::shared_ptr<TimerService> timers)
+        : program(openInFront(desktop, {TARVIK_GTK_TEST_WINDOW, "--title", "Tapped window"})),
+          workspace(std::make_shared<LinuxWorkspaceNotifications>(LinuxWorkspaceNotifications::Peers{
+              nullptr, atspi::privateBus(desktop.accessibilityBusAddress()), desktop.display()})),
+          tap(tapDependencies(desktop.display(), workspace, std::nullopt, std::move(timers))) {
+        EXPECT_TRUE(testing::eventually([&] { return namedInFront(*workspace, program.processIdentifier); }, 10));
+        EXPECT_TRUE(tap.start(actions.report()));
+        EXPECT_EQ(desktop.run({"xdotool", "type", "x"}), 0);
+        actions.waitFrom(0, [](const auto& since) { return !since.empty(); });
+    }
+
+    TestDesktop::Program program;
+    std::shared_ptr<LinuxWorkspaceNotifications> workspace;
+    TappedActions actions;
+    XInputInputTap tap;
+};
+
+// Keys pressed with modifiers held, released in between: each key is named by the modifiers held
+// when it went down, the keyboard's state followed as the server changes it. A modifier alone is
+// no input that may move the focus.
+TEST(ActivitySourcesDesktopTest, EachKeyCountsWithTheModifiersHeldWhenItWentDown) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    TappedGtkWindow window(*desktop, sharedTimers());
+    using Kind = RawInputAction::Kind;
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<std::pair<Kind, std::string>> expected;
+        // Whether the focus count stays that of the key before the case's first key.
+        bool focusStays;
+    };
+    const Case cases[] = {
+        {{"ctrl+s", "s"}, {{Kind::shortcut, "Ctrl-S"}, {Kind::character, ""}}, false},
+        {{"ctrl+shift+s", "t"}, {{Kind::shortcut, "Ctrl-Shift-S"}, {Kind::character, ""}}, false},
+        {{"shift+a"}, {{Kind::character, ""}}, true},
+        {{"Caps_Lock", "a", "Caps_Lock", "b"}, {{Kind::character, ""}}, true},
+        {{"ctrl+a", "ctrl+b", "c"}, {{Kind::shortcut, "Ctrl-A"}, {Kind::shortcut, "Ctrl-B"}, {Kind::character, ""}}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.keys.front());
+        const std::vector<RawInputAction> before = window.actions.all();
+        std::vector<std::string> command{"xdotool", "key", "--delay", "60"};
+        command.insert(command.end(), test.keys.begin(), test.keys.end());
+        ASSERT_EQ(desktop->run(command), 0);
+        // Text keys waiting together are joined into one action.
+        const auto counted = [](const std::vector<RawInputAction>& actions) {
+            std::vector<std::pair<Kind, std::string>> result;
+            for (const RawInputAction& action : actions) {
+                if (action.kind == Kind::character && !result.empty() && result.back().first == Kind::character) continue;
+                result.emplace_back(action.kind, action.shortcutName);
+            }
+            return result;
+        };
+        const std::vector<RawInputAction> since =
+            window.actions.waitFrom(before.size(), [&](const auto& actions) { return counted(actions).size() >= test.expected.size(); });
+        EXPECT_EQ(counted(since), test.expected);
+        if (test.focusStays && !since.empty()) {
+            EXPECT_EQ(since.back().focusMoves, before.back().focusMoves);
+        }
+    }
+    window.tap.stop();
+}
+
+// A key typed after input that may have moved the focus waits for the application to tell where
+// it went: until the application tells it (Ctrl+Tab leaves a text view for the next element), or
+// until the limit, which the one timer service keeps (Right moves the caret alone, and nothing is
+// told). The key is then attributed on the tap's read thread.
+TEST(ActivitySourcesDesktopTest, AKeyWaitingForTheFocusGoesWhenToldOrAtTheTimerServicesLimit) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    struct Case {
+        std::string move;
+        bool told;
+    };
+    for (const Case& test : {Case{"Right", false}, Case{"ctrl+Tab", true}}) {
+        SCOPED_TRACE(test.move);
+        auto timers = std::make_shared<testing::ManualTimerService>();
+        TappedGtkWindow window(*desktop, timers);
+        const size_t before = window.actions.count();
+        const auto typedKey = [](const std::vector<RawInputAction>& since) {
+            return std::any_of(since.begin(), since.end(),
+                               [](const RawInputAction& action) { return action.kind == RawInputAction::Kind::character; });
+        };
+        const auto movedAt = std::chrono::steady_clock::now();
+        // At once after the move: the key is looked at before the application has told anything.
+        ASSERT_EQ(desktop->run({"xdotool", "key", "--delay", "0", test.move, "y"}), 0);
+        if (test.told) {
+            // No time passes on the timer service: the application's word lets the key go.
+            window.actions.waitFrom(before, typedKey);
+        } else {
+            ASSERT_TRUE(testing::eventually([&] { return timers->waiting() == 1; }, 10));
+            const std::vector<double> delays = timers->scheduledDelays();
+            ASSERT_EQ(delays.size(), 1U);
+            EXPECT_GT(delays.front(), AtspiInputAttribution::focusSettleLimit - 1);
+            EXPECT_LE(delays.front(), AtspiInputAttribution::focusSettleLimit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(typedKey(window.actions.waitFrom(before, [](const auto&) { return true; })));
+            // Once the limit has passed, the timer lets the key go.
+            std::this_thread::sleep_until(movedAt + std::chrono::duration<double>(AtspiInputAttribution::focusSettleLimit));
+            ASSERT_TRUE(testing::eventually(
+                [&] {
+                    timers->advance(AtspiInputAttribution::focusSettleLimit);
+                    return typedKey(window.actions.waitFrom(before, [](const auto&) { return true; }));
+                },
+                10));
+            EXPECT_EQ(timers->waiting(), 0U);
+        }
+        window.tap.stop();
+        desktop->kill(window.program);
+    }
+}
 
 // The person types in a Qt Quick window; a program brings a GTK window to the front and the person
 // types in its text view; a program moves the focus to the window's link and the person types;
@@ -1203,7 +1368,7 @@ TEST(ActivitySourcesDesktopTest, InputIsUnavailableWithoutAnXServerOrUnderWaylan
     auto workspace = std::make_shared<testing::FakeWorkspaceNotifications>();
     for (const std::string display : {"", ":9999"}) {
         InputActivityEventSource source([&] {
-            return std::make_unique<XInputInputTap>(XInputInputTap::Dependencies{display, openPolicy, workspace, ownIdentifier});
+            return std::make_unique<XInputInputTap>(tapDependencies(display, workspace));
         });
         source.start();
         EXPECT_FALSE(source.isAvailable()) << display;

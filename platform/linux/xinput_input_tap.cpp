@@ -1,6 +1,8 @@
 #include "platform/linux/xinput_input_tap.hpp"
 
 #include <glib-unix.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 // The keyboard extension's header names a field "explicit", which C++ reserves.
@@ -16,9 +18,11 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "foundation/clock.hpp"
+#include "foundation/timer_service.hpp"
 #include "platform/linux/accessibility_read_thread.hpp"
 #include "platform/linux/atspi_input_attribution.hpp"
 #include "platform/linux/atspi_tree_client.hpp"
@@ -34,6 +38,29 @@ constexpr uint32_t leftButton = 1;
 constexpr uint32_t rightButton = 3;
 // Enough for every top-level window of a desktop; a server claiming more is not believed.
 constexpr int maximumTopLevels = 4096;
+
+// The parts of the keyboard's state a key's meaning depends on: the modifiers and the layout group.
+constexpr uint16_t keyboardStateParts =
+    XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK |
+    XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+
+// Where a held action is looked at again from: the timer service's thread, which hands it to the
+// read thread while that thread is there. Shared with the timers, which may outlive the tap.
+struct LookAgainGate {
+    std::mutex mutex;
+    // Null once the tap stops.
+    AccessibilityReadThread* reads = nullptr;
+    std::optional<TimerService::TimerID> timer;
+    // Bumped by each look and each cancel: a timer of an earlier round hands nothing over.
+    uint64_t round = 0;
+
+    // With the mutex held.
+    void cancel(TimerService& timers) {
+        ++round;
+        if (timer) timers.cancel(*timer);
+        timer.reset();
+    }
+};
 }  // namespace
 
 struct XInputInputTap::Tap {
@@ -51,6 +78,11 @@ struct XInputInputTap::Tap {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     GSource* source = nullptr;
+    // Written by the listener when an action waits in an empty queue; the read thread wakes on it.
+    // A descriptor of its own, not a block handed to the read thread's loop: the listener then
+    // never holds that loop's lock as the read thread wakes, which would put it back to sleep.
+    int attributionDue = -1;
+    GSource* attributionSource = nullptr;
     // Events read while an action was looked into, handled next in their order.
     std::deque<xcb_generic_event_t*> pending;
     // The desktop's own menus showing now (a panel's): keys go to them, not to the front
@@ -63,12 +95,14 @@ struct XInputInputTap::Tap {
     std::optional<AtspiInputAttribution> attribution;
     std::optional<RawInputAction> held;
     bool lookAgainDue = false;
+    std::shared_ptr<LookAgainGate> lookAgain = std::make_shared<LookAgainGate>();
 
     // Declared last so they go first: their blocks refer to the fields above.
     std::unique_ptr<AccessibilityReadThread> reads;
     std::unique_ptr<AccessibilityReadThread> listener;
 
     ~Tap() {
+        if (attributionDue >= 0) ::close(attributionDue);
         for (xcb_generic_event_t* event : pending) std::free(event);
         if (state) xkb_state_unref(state);
         if (keymap) xkb_keymap_unref(keymap);
@@ -96,10 +130,19 @@ struct XInputInputTap::Tap {
         xkbEvent = xkbBase;
         context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         keyboard = xkb_x11_get_core_keyboard_device_id(x);
-        if (!context || keyboard < 0 || !loadKeymap()) return false;
+        if (!context || keyboard < 0) return false;
         // A new keymap (another layout, or a program remapping keys) is read again.
         const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
         xcb_xkb_select_events(x, static_cast<xcb_xkb_device_spec_t>(keyboard), events, 0, events, 0xFFFF, 0xFFFF, nullptr);
+        // The server tells the modifiers and the group as they change, in order with the keys: a
+        // key's release is not listened to, which spares a wake-up per key typed. Asked before the
+        // state is read, so no change falls between the two.
+        xcb_xkb_select_events_details_t stateChanges{};
+        stateChanges.affectState = keyboardStateParts;
+        stateChanges.stateDetails = keyboardStateParts;
+        xcb_xkb_select_events_aux(x, static_cast<xcb_xkb_device_spec_t>(keyboard), XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0,
+                                  0, 0, &stateChanges);
+        if (!loadKeymap()) return false;
 
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
         if (!screen) return false;
@@ -113,8 +156,7 @@ struct XInputInputTap::Tap {
             xcb_input_event_mask_t head;
             uint32_t mask;
         } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+                    XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
         xcb_generic_error_t* error =
             xcb_request_check(x, xcb_input_xi_select_events_checked(x, screen->root, 1, &selection.head));
         if (error) {
@@ -267,7 +309,15 @@ struct XInputInputTap::Tap {
         if (type == xkbEvent) {
             // The second byte names the kind of keyboard event.
             const uint8_t kind = reinterpret_cast<const uint8_t*>(event)[1];
-            if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) loadKeymap();
+            if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) {
+                loadKeymap();
+            } else if (kind == XCB_XKB_STATE_NOTIFY) {
+                const auto* change = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+                if (change->deviceID == keyboard)
+                    xkb_state_update_mask(state, change->baseMods, change->latchedMods, change->lockedMods,
+                                          static_cast<xkb_layout_index_t>(change->baseGroup),
+                                          static_cast<xkb_layout_index_t>(change->latchedGroup), change->lockedGroup);
+            }
             return;
         }
         if (type != XCB_GE_GENERIC) return;
@@ -283,18 +333,14 @@ struct XInputInputTap::Tap {
                     .alt = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
                     .shift = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0,
                     .super = xkb_state_mod_name_is_active(state, XKB_MOD_NAME_LOGO, XKB_STATE_MODS_EFFECTIVE) > 0};
-                const std::optional<InputKeyNaming::KeyAction> action =
-                    InputKeyNaming::keyAction(xkb_state_key_get_one_sym(state, keycode), modifiers);
-                const xkb_state_component changed = xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+                const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state, keycode);
+                const std::optional<InputKeyNaming::KeyAction> action = InputKeyNaming::keyAction(keysym, modifiers);
                 if (action) reportAction(action->kind, action->shortcutName);
                 // A key that types nothing and is no modifier (Tab, an arrow, Escape) may move
                 // the focus.
-                else if (changed == 0) focusMoves.fetch_add(1);
+                else if (!InputKeyNaming::isModifierKey(keysym)) focusMoves.fetch_add(1);
                 break;
             }
-            case XCB_INPUT_RAW_KEY_RELEASE:
-                xkb_state_update_key(state, static_cast<xkb_keycode_t>(raw->detail), XKB_KEY_UP);
-                break;
             case XCB_INPUT_RAW_BUTTON_PRESS:
                 // Mouse buttons are not looked at for modifiers: a left press with Ctrl is a click.
                 if (raw->detail == leftButton) reportClick(RawInputAction::Kind::click);
@@ -324,7 +370,7 @@ struct XInputInputTap::Tap {
         action.occurredAt = now;
         action.lastOccurredAt = now;
         action.focusMoves = focusMoves.load();
-        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+        if (queue.push(std::move(action))) wakeAttribution();
     }
 
     // On the listener thread. A click belongs to the window under the pointer at the press, which
@@ -365,7 +411,7 @@ struct XInputInputTap::Tap {
             press.windowHeight = static_cast<int32_t>(pointed->place->height);
         }
         action.press = press;
-        if (queue.push(std::move(action))) reads->perform([this] { attributeWaiting(); });
+        if (queue.push(std::move(action))) wakeAttribution();
     }
 
     bool isOwn(const FrontmostApplicationContext& application) const {
@@ -419,6 +465,40 @@ struct XInputInputTap::Tap {
         return linuxApplicationContext(processIdentifier, name);
     }
 
+    // On the listener thread.
+    void wakeAttribution() {
+        const uint64_t one = 1;
+        // A full counter already wakes the read thread.
+        [[maybe_unused]] const ssize_t written = ::write(attributionDue, &one, sizeof one);
+    }
+
+    // On the read thread: where the listener's wake-up is heard.
+    void listenForActions() {
+        attributionSource = g_unix_fd_source_new(attributionDue, G_IO_IN);
+        const GUnixFDSourceFunc due = [](gint descriptor, GIOCondition, gpointer self) -> gboolean {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(descriptor, &count, sizeof count);
+            static_cast<Tap*>(self)->attributeWaiting();
+            return G_SOURCE_CONTINUE;
+        };
+        g_source_set_callback(attributionSource, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(due)), this,
+                              nullptr);
+        g_source_attach(attributionSource, reads->context());
+    }
+
+    // On the read thread.
+    void stopListeningForActions() {
+        if (!attributionSource) return;
+        g_source_destroy(attributionSource);
+        g_source_unref(attributionSource);
+        attributionSource = nullptr;
+    }
+
+    // On the read thread.
+    void makeAttribution() {
+        attribution.emplace(dependencies.capturePolicy, [this] { focusTold(); });
+    }
+
     // On the read thread, in input order: one action at a time, so that what the applications
     // told meanwhile is heard before the next.
     void attributeWaiting() {
@@ -426,7 +506,7 @@ struct XInputInputTap::Tap {
     }
 
     // Whether an action was attributed. Where `mayWait`, one that must wait for the focus to
-    // settle is held, and looked at again shortly, the applications' news heard in between.
+    // settle is held, and looked at again once an application tells the focus moved, or at the limit.
     bool attributeNext(bool mayWait) {
         std::optional<RawInputAction> action = held ? std::exchange(held, std::nullopt) : queue.take();
         if (!action) return false;
@@ -437,7 +517,7 @@ struct XInputInputTap::Tap {
             if (isOwn(named)) return true;
             action->application = applicationOf(named);
         }
-        if (!attribution) attribution.emplace(dependencies.capturePolicy);
+        if (!attribution) makeAttribution();
         // Read after the action: input since then only makes the attribution read again.
         const uint64_t moves = focusMoves.load();
         if (mayWait) {
@@ -452,24 +532,46 @@ struct XInputInputTap::Tap {
         return true;
     }
 
-    // Looks at the held action again in a few milliseconds, or at `until` if sooner.
+    // Looks at the held action again at `until`, on the read thread, through the timer service;
+    // sooner where an application tells that an element gained the focus (see focusTold).
     void lookAgainBy(double until) {
         if (lookAgainDue) return;
         lookAgainDue = true;
-        constexpr double pause = 0.02;
-        const double left = std::clamp(until - clock.now().secondsSince1970, 0.001, pause);
-        GSource* source = g_timeout_source_new(static_cast<guint>(left * 1000.0));
-        g_source_set_callback(
-            source,
-            [](gpointer self) -> gboolean {
-                auto* tap = static_cast<Tap*>(self);
-                tap->lookAgainDue = false;
-                tap->attributeWaiting();
-                return G_SOURCE_REMOVE;
-            },
-            this, nullptr);
-        g_source_attach(source, reads->context());
-        g_source_unref(source);
+        const double left = std::max(until - clock.now().secondsSince1970, 0.001);
+        std::lock_guard lock(lookAgain->mutex);
+        if (!lookAgain->reads) return;
+        const uint64_t round = ++lookAgain->round;
+        lookAgain->timer = dependencies.timers->schedule(left, [gate = lookAgain, tap = this, round] {
+            std::lock_guard gateLock(gate->mutex);
+            if (gate->round != round || !gate->reads) return;
+            gate->timer.reset();
+            // The read thread goes before the tap does: a block it runs finds the tap there.
+            gate->reads->perform([tap] { tap->lookAgainNow(); });
+        });
+    }
+
+    // On the read thread.
+    void lookAgainNow() {
+        if (!lookAgainDue) return;
+        lookAgainDue = false;
+        {
+            std::lock_guard lock(lookAgain->mutex);
+            lookAgain->cancel(*dependencies.timers);
+        }
+        attributeWaiting();
+    }
+
+    // On the read thread, from the attribution: an application told that an element gained the
+    // focus, which a held action waits for. Looked at once the event has been heard out.
+    void focusTold() {
+        if (held) reads->perform([this] { lookAgainNow(); });
+    }
+
+    // Before the read thread goes: no timer hands it anything after this.
+    void closeLookAgain() {
+        std::lock_guard lock(lookAgain->mutex);
+        lookAgain->cancel(*dependencies.timers);
+        lookAgain->reads = nullptr;
     }
 };
 
@@ -491,15 +593,25 @@ bool XInputInputTap::start(Report report) {
     auto tap = std::make_shared<Tap>();
     tap->dependencies = dependencies_;
     tap->report = std::move(report);
-    if (!tap->dependencies.workspace || !tap->dependencies.capturePolicy || !tap->connect()) return false;
+    if (!tap->dependencies.workspace || !tap->dependencies.capturePolicy || !tap->dependencies.timers || !tap->connect())
+        return false;
     tap->reads = std::make_unique<AccessibilityReadThread>("Tarvik input activity reads");
     // It asks the registry for the applications' events at once, so that they come before the
     // first action does.
-    tap->reads->perform([raw = tap.get()] { raw->attribution.emplace(raw->dependencies.capturePolicy); });
+    tap->attributionDue = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (tap->attributionDue < 0) return false;
+    tap->reads->perform([raw = tap.get()] {
+        raw->makeAttribution();
+        raw->listenForActions();
+    });
+    tap->lookAgain->reads = tap->reads.get();
     tap->listener = std::make_unique<AccessibilityReadThread>("Tarvik input tap");
     std::promise<void> listening;
     tap->listener->perform([raw = tap.get(), &listening] {
         raw->source = g_unix_fd_source_new(xcb_get_file_descriptor(raw->x), G_IO_IN);
+        // Its callback never runs the loop again, so the loop need not take the descriptor out of
+        // its poll around each call, which wakes the loop once more for every event read.
+        g_source_set_can_recurse(raw->source, TRUE);
         // A descriptor source calls back with the descriptor and the condition first.
         const GUnixFDSourceFunc ready = [](gint, GIOCondition, gpointer self) -> gboolean {
             return static_cast<Tap*>(self)->readEvents();
@@ -528,8 +640,10 @@ void XInputInputTap::stop() {
     });
     stopped.get_future().wait();
     tap_->listener.reset();
+    tap_->closeLookAgain();
     // Actions already waiting are still attributed and reported before the read thread ends.
     tap_->reads->perform([raw = tap_.get()] {
+        raw->stopListeningForActions();
         while (raw->attributeNext(false)) {
         }
         raw->attribution.reset();
