@@ -407,21 +407,25 @@ void AppViewModel::enqueueMemoryWrite(MemoryWrite write) {
     writes_->enqueue(std::move(write));
 }
 
+MainTask<void> AppViewModel::waitForStateWrites() {
+    assertOnMain();
+    if (stateSaves_->idle()) co_return;
+    struct Awaiter {
+        AppViewModel* model;
+        bool await_ready() const noexcept { return model->stateSaves_->idle(); }
+        void await_suspend(std::coroutine_handle<> handle) {
+            MainExecutor* main = &model->main_;
+            model->stateSaves_->whenIdle([main, handle] { main->post([handle] { handle.resume(); }); });
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await Awaiter{this};
+}
+
 MainTask<void> AppViewModel::waitForPendingPersistence() {
     assertOnMain();
     saveAgentBookkeeping();
-    if (!stateSaves_->idle()) {
-        struct Awaiter {
-            AppViewModel* model;
-            bool await_ready() const noexcept { return model->stateSaves_->idle(); }
-            void await_suspend(std::coroutine_handle<> handle) {
-                MainExecutor* main = &model->main_;
-                model->stateSaves_->whenIdle([main, handle] { main->post([handle] { handle.resume(); }); });
-            }
-            void await_resume() const noexcept {}
-        };
-        co_await Awaiter{this};
-    }
+    co_await waitForStateWrites();
     co_await writes_->waitForTail();
     if (evidenceActivationRunning_) {
         struct Awaiter {

@@ -782,6 +782,8 @@ private:
     // persist() without waiting for the disk: the write goes to the state-file writer; a failed
     // write shows the save-failure text and the state keeps the change.
     void persistWithoutWaiting();
+    // Resumes once no state-file write runs or waits.
+    MainTask<void> waitForStateWrites();
     // The chat.
     // One answer's applied changes and the reply chosen for them.
     struct AnswerApplication {

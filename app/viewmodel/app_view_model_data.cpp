@@ -189,6 +189,9 @@ MainTask<void> AppViewModel::runReset(std::string token, std::optional<std::stri
         if (alive.expired()) co_return;
         co_await writes_->waitForTail();
         if (alive.expired()) co_return;
+        // A state write already under way would put the old state back into the emptied folder.
+        co_await waitForStateWrites();
+        if (alive.expired()) co_return;
         co_await runBlocking(collaborators_.runner, main_, [memory] { memory->deleteAllMemory(); });
         if (alive.expired()) co_return;
         if (collaborators_.resetObservationDedupForClearedRange) {

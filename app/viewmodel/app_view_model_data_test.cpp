@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "backup/backup_restore.hpp"
 #include "backup/backup_writer.hpp"
 #include "support/assistant_rig.hpp"
@@ -29,6 +34,7 @@ struct DataRig : AssistantRig {
         c.terminateAfterRestore = [this] { ++terminations; };
         c.resetLocalStateDidDelete = [this] { dataFolderGoneAtReset = !std::filesystem::exists(dataFolder()); };
         c.usageLedger = std::make_shared<CodexUsageLedger>(dataFolder() / "codex-usage.jsonl", CodexModelPricing::assumed());
+        if (stateFileRunner) c.stateFileRunner = stateFileRunner;
         return ViewModelRig::make(std::move(c));
     }
     std::filesystem::path dataFolder() const { return folder.path() / "Tarvik"; }
@@ -45,6 +51,7 @@ struct DataRig : AssistantRig {
     }
     int terminations = 0;
     bool dataFolderGoneAtReset = false;
+    BlockingWorkRunner stateFileRunner{};
 };
 
 TEST(DataBackupTest, ABackupGoesToTheChosenFolderAndFailuresSayWhy) {
@@ -128,6 +135,49 @@ TEST(DataResetTest, AResetEmptiesEverythingButTheBackupsAndStartsFresh) {
     EXPECT_FALSE(std::filesystem::exists(rig.folder.path() / "Tarvik.reset-pending"));
     EXPECT_EQ(model.backupsForRestore().size(), 1u);
     EXPECT_EQ(model.persistenceErrorMessage(), std::nullopt);
+}
+
+// An edit's state write still under way when the reset begins: the reset waits for it, or the
+// write would put the old state back into the emptied folder.
+TEST(DataResetTest, AResetWaitsForAStateWriteUnderWay) {
+    DataRig rig;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::atomic<bool> wroteAfterDeletion = false;
+    std::vector<std::jthread> writers;
+    rig.stateFileRunner = [&](std::function<void()> job) {
+        writers.emplace_back([&, job = std::move(job)] {
+            {
+                // Let go by the test, or after a while when the main thread waits on it.
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(2), [&] { return released; });
+            }
+            if (!std::filesystem::exists(rig.dataFolder())) wroteAfterDeletion = true;
+            job();
+        });
+    };
+    AppViewModel& model = rig.make();
+    ASSERT_TRUE(model.addTypedTask("Call the printer shop", rig.clock->now()).has_value());
+
+    model.resetAllData();
+    rig.executor.drain();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    for (std::jthread& writer : writers) writer.join();
+    rig.executor.drain();
+    while (model.isResettingData() && rig.executor.drainWaiting(5) > 0) {
+    }
+
+    EXPECT_FALSE(model.isResettingData());
+    EXPECT_FALSE(wroteAfterDeletion) << "the edit's write landed in the emptied folder";
+    EXPECT_TRUE(rig.dataFolderGoneAtReset);
+    const TarvikState saved = rig.saved();
+    EXPECT_TRUE(saved.pendingThreads.empty());
+    EXPECT_TRUE(model.state().pendingThreads.empty());
 }
 
 TEST(DataResetTest, AResetWhoseMarkerCannotBeWrittenChangesNothing) {
