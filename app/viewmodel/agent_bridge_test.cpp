@@ -543,6 +543,15 @@ struct ChangeRows {
         made->models.initialState.closedTodoEntries = {{.threadID = closed.id, .closedAt = Date{1'764'990'500}}};
         return made;
     }
+    // Made, with its state-file writes held as the application's writer would run them later;
+    // the launch's own writes already run.
+    std::unique_ptr<BridgeRig> rigHoldingWrites() const {
+        std::unique_ptr<BridgeRig> made = rig();
+        made->holdStateWrites = true;
+        made->make();
+        made->runHeldWrites();
+        return made;
+    }
 };
 
 const PendingThread& row(const TarvikState& state, std::string_view title) {
@@ -706,11 +715,8 @@ TEST(AgentBridgeChanges, AFailedSaveRollsTheChangeBackAndLogsNothing) {
 // the write; the window shows the change at once.
 TEST(AgentBridgeChanges, AChangeIsWrittenAwayFromTheMainThreadAndAnsweredOnceOnTheDisk) {
     const ChangeRows rows;
-    const std::unique_ptr<BridgeRig> made = rows.rig();
+    const std::unique_ptr<BridgeRig> made = rows.rigHoldingWrites();
     BridgeRig& rig = *made;
-    rig.holdStateWrites = true;
-    rig.make();
-    rig.runHeldWrites();
 
     const auto reply = rig.send(AgentTool::addToTodo, id(rows.loose.id));
     EXPECT_EQ(todoTitles(rig.models.saved()).size(), 3u) << "a change wrote the state on the main thread";
@@ -729,11 +735,8 @@ TEST(AgentBridgeChanges, AChangeIsWrittenAwayFromTheMainThreadAndAnsweredOnceOnT
 TEST(AgentBridgeChanges, ChangesKeepTheirOrderOnTheDiskAndTheQuitWaitsForThem) {
     using Titles = std::vector<std::string>;
     const ChangeRows rows;
-    const std::unique_ptr<BridgeRig> made = rows.rig();
+    const std::unique_ptr<BridgeRig> made = rows.rigHoldingWrites();
     BridgeRig& rig = *made;
-    rig.holdStateWrites = true;
-    rig.make();
-    rig.runHeldWrites();
 
     const auto one = rig.send(AgentTool::addTask, {{"title", "One"}});
     const auto two = rig.send(AgentTool::addTask, {{"title", "Two"}});
@@ -765,11 +768,8 @@ TEST(AgentBridgeChanges, AFailedWriteWithALaterChangeWaitingAnswersWhatReachedTh
     };
     for (const Case& c : {Case{"the later write works", 2, true}, Case{"the later write fails too", 4, false}}) {
         const ChangeRows rows;
-        const std::unique_ptr<BridgeRig> made = rows.rig();
+        const std::unique_ptr<BridgeRig> made = rows.rigHoldingWrites();
         BridgeRig& rig = *made;
-        rig.holdStateWrites = true;
-        rig.make();
-        rig.runHeldWrites();
 
         rig.models.failingSaves = c.failingSaves;
         const auto one = rig.send(AgentTool::addTask, {{"title", "One"}});
