@@ -642,12 +642,18 @@ void XInputInputTap::stop() {
     tap_->listener.reset();
     tap_->closeLookAgain();
     // Actions already waiting are still attributed and reported before the read thread ends.
-    tap_->reads->perform([raw = tap_.get()] {
+    // Waited for: the read thread may still be in the start's block (asking the registry for
+    // events takes a while), which reaches the thread through `reads`, and that pointer is empty
+    // while the thread is taken down.
+    std::promise<void> attributed;
+    tap_->reads->perform([raw = tap_.get(), &attributed] {
         raw->stopListeningForActions();
         while (raw->attributeNext(false)) {
         }
         raw->attribution.reset();
+        attributed.set_value();
     });
+    attributed.get_future().wait();
     tap_->reads.reset();
     tap_.reset();
 }
