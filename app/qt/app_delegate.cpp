@@ -711,7 +711,15 @@ MainTask<void> AppDelegate::startUp() {
     // What the first window does not need waits until it is painted: the launch's save, the
     // capture and the background work, and the desktop's watches.
     afterFirstFrame([this, services = ServicesStart{captureRunner, monitorLink, requestPoll, pollInterval,
-                                                    !freshSettingsNotice.has_value()}] { startServices(services); });
+                                                    !freshSettingsNotice.has_value()}] {
+        // Outside start-up's own turn now: an unexpected failure still gets its word.
+        try {
+            startServices(services);
+        } catch (const std::exception& error) {
+            presentStartFailureAndRecover(error, store_ ? std::optional(store_->dataFolder()) : std::nullopt,
+                                          std::nullopt);
+        }
+    });
 }
 
 void AppDelegate::afterFirstFrame(std::function<void()> next) {
@@ -1078,6 +1086,11 @@ void AppDelegate::requestQuit() {
     while ((!*flushed || (activityMonitor_ && activityMonitor_.use_count() > 1)) && withinBudget()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    // A saved change's reply is posted to this thread as its write settles: it reaches its agent
+    // before the socket closes, or the agent, told nothing, would make the change again. The
+    // socket file goes with the server, whose thread has ended when stop returns.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+    if (agentServer_) agentServer_->stop();
     if (viewModel_) viewModel_->shutdown();
     if (endsProcessAfterQuit_ && !relaunchRequested_) endProcess();
 #if defined(__SANITIZE_ADDRESS__)
@@ -1121,9 +1134,9 @@ void AppDelegate::stopProducers() {
     // What the start-up hooks started or wait for ends too.
     quitStop_.request_stop();
     if (activityMonitor_) activityMonitor_->stop();
-    // Agents change tasks too: nothing they send arrives after the last save. The socket file goes
-    // with it, and the server's thread has ended when this returns.
-    if (agentServer_) agentServer_->stop();
+    // Agents change tasks too: nothing they send starts after the last save. The replies of
+    // changes under way still go out: the quit stops the server once its saves have settled.
+    if (agentServer_) agentServer_->stopTaking();
     if (backgroundWindows_) backgroundWindows_->stop();
     if (scheduler_) scheduler_->stop();
     interactionWatch_.cancel();

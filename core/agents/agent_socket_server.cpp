@@ -100,6 +100,9 @@ struct AgentSocketServer::Shared {
 
     std::mutex mutex;
     bool stopping = false;
+    // Cleared by stopTaking: a request posted to the main thread and not started yet is answered
+    // busy instead.
+    std::atomic<bool> taking = true;
     std::vector<HandOver> handOvers;
     std::vector<std::pair<uint64_t, uint64_t>> expired;
 
@@ -213,10 +216,12 @@ private:
             // Cleared under the lock, so a hand-over made after this wakes the next wait.
             uint64_t count = 0;
             [[maybe_unused]] ssize_t got = ::read(shared_->wakeFd, &count, sizeof count);
-            if (shared_->stopping) return false;
             handOvers.swap(shared_->handOvers);
-            expired.swap(shared_->expired);
+            if (!shared_->stopping) expired.swap(shared_->expired);
         }
+        // A reply handed over before the stop is written still: an agent whose change was saved
+        // is told so, and does not make it again after the next start.
+        const bool stopping = shared_->stopping;
         for (HandOver& handOver : handOvers) {
             PendingRequest& request = *handOver.request;
             if (handOver.turnOver && request.posted) {
@@ -240,7 +245,7 @@ private:
             auto found = connections_.find(id);
             if (found != connections_.end() && found->second.phase == phase) close(id);
         }
-        return true;
+        return !stopping;
     }
 
     // Accepts a bounded number of waiting connections, so the ones already taken are read between
@@ -476,6 +481,16 @@ private:
         postedPeers_.insert(request->peer.pid);
         std::shared_ptr<AgentSocketServer::Shared> shared = shared_;
         shared_->mainExecutor.post([shared, request] {
+            if (!shared->taking.load()) {
+                if (AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::abandoned)) {
+                    shared->deliver({.request = request,
+                                     .reply = std::string(AgentSocketServer::busyLine),
+                                     .turnOver = true});
+                } else {
+                    shared->deliver({.request = request, .reply = std::nullopt, .turnOver = true});
+                }
+                return;
+            }
             const bool starts = AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::started);
             // The program's next request may queue behind this one now; a handler that answers
             // later holds no turn while it waits for other work.
@@ -588,7 +603,10 @@ AgentSocketServer::AgentSocketServer(std::filesystem::path path, std::shared_ptr
 
 AgentSocketServer::~AgentSocketServer() { stop(); }
 
+void AgentSocketServer::stopTaking() { shared_->taking = false; }
+
 void AgentSocketServer::stop() {
+    stopTaking();
     {
         std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;

@@ -123,8 +123,14 @@ public:
     AgentSocketServer(const AgentSocketServer&) = delete;
     AgentSocketServer& operator=(const AgentSocketServer&) = delete;
 
-    // Ends listening and serving: closes every connection (requests not yet started on the main
-    // thread are dropped), joins the server's thread and removes the socket file. Idempotent.
+    // From now on no request starts on the main thread: one not started yet is answered busy,
+    // while those started keep their replies. The quit calls it before its last save, so nothing
+    // an agent sends changes the state after it, and stop() once the saves have settled.
+    void stopTaking();
+
+    // Ends listening and serving: replies handed over already are written (as far as the socket
+    // takes them at once), every connection is closed (requests not yet started on the main
+    // thread are dropped), the server's thread is joined and the socket file removed. Idempotent.
     void stop();
 
     const std::filesystem::path& socketPath() const { return path_; }

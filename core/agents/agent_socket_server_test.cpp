@@ -605,6 +605,44 @@ TEST(AgentSocketServerLaterReply, AReplyHandedOverLaterReachesItsConnection) {
     server->stop();
 }
 
+// Holds each reply until the test hands it over, as a change waiting for its write does.
+class HoldingHandler final : public AgentRequestHandling {
+public:
+    std::string answer(std::string_view, const AgentPeer&) override { return "at once"; }
+    void answer(std::string_view line, const AgentPeer&, Reply reply) override {
+        lines.emplace_back(line);
+        held.push_back(std::move(reply));
+    }
+    std::vector<std::string> lines;
+    std::vector<Reply> held;
+};
+
+// The quit: once the server stops taking, a request not started yet is answered busy and never
+// reaches the handler, while a reply handed over just before the stop still reaches its client.
+TEST(AgentSocketServerQuit, ARequestStartedBeforeTheQuitIsAnsweredAndNoneStartsAfter) {
+    testing::TempDataFolder temp;
+    ManualExecutor mainThread;
+    testing::ManualTimerService timers;
+    const auto handler = std::make_shared<HoldingHandler>();
+    auto server = AgentSocketServer::start(temp / "Tarvik.mcp.sock", handler, mainThread, timers);
+    Client changing(temp / "Tarvik.mcp.sock");
+    ASSERT_TRUE(changing.send("change\n"));
+    mainThread.drainWaiting(10);
+    ASSERT_EQ(handler->held.size(), 1u);
+
+    server->stopTaking();
+    Client late(temp / "Tarvik.mcp.sock");
+    ASSERT_TRUE(late.send("another change\n"));
+    mainThread.drainWaiting(10);
+    EXPECT_EQ(late.line(), std::string(AgentSocketServer::busyLine));
+    EXPECT_EQ(handler->lines, std::vector<std::string>{"change"});
+
+    // Handed over and stopped at once, before the server's thread has had a turn.
+    handler->held.front()("saved");
+    server->stop();
+    EXPECT_EQ(changing.line(), "saved");
+}
+
 // A client that sends its requests all at once and reads every reply as it comes is answered to
 // the last, however many: the server notices each reply read, also when it looks while the kernel
 // is still telling of the read.
