@@ -50,7 +50,15 @@ std::string requestLine(AgentTool tool, const Json& arguments) {
     return compact(Json{{"tool", AgentTools::wireName(tool)}, {"arguments", arguments}});
 }
 
-std::string resultLine(const Json& value) { return compact(Json{{"result", value}}); }
+std::string resultLine(const Json& value) {
+    // Written around the value's text rather than copied into an object of its own: an answer
+    // listing the rows is large, and the copy was a good part of answering it.
+    try {
+        return "{\"result\":" + value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+    } catch (const Json::exception&) {
+        return std::string(failedLine);
+    }
+}
 
 std::string errorLine(std::string_view sentence) { return compact(Json{{"error", sentence}}); }
 
