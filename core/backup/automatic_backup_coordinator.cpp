@@ -196,6 +196,8 @@ void AutomaticBackupCoordinator::trigger() {
         try {
             operations_.writeDaily(now);
         } catch (const std::exception& failure) {
+            // A write the quit stopped did not fail: nothing to report, nor to wait after.
+            if (stop_.stop_requested()) return;
             {
                 std::lock_guard lock(mutex_);
                 ++dailyFailures_;

@@ -298,5 +298,24 @@ TEST_F(CoordinatorTest, ATriggerDuringAWriteReturnsAtOnce) {
     EXPECT_EQ(writes, 1);
 }
 
+// The quit stops a daily write under way (the copy is interrupted and throws): that is no failure
+// to report in the log, nor one that counts towards the backups' status.
+TEST_F(CoordinatorTest, ADailyWriteTheQuitStopsIsNoFailure) {
+    std::optional<AutomaticBackupCoordinator> subject;
+    AutomaticBackupCoordinator::Operations operations;
+    operations.clock = [this] { return now; };
+    operations.listBackups = [](const std::filesystem::path&) { return std::vector<BackupListing>{}; };
+    operations.writeDaily = [&](Date) {
+        subject->cancel();
+        throw BackupSystemError(EINTR, "interrupted");
+    };
+    operations.pruneDaily = [](const std::filesystem::path&) {};
+    operations.logFailure = [this](const std::exception&) { ++failuresLogged; };
+    subject.emplace("/nowhere/Tarvik", operations);
+    subject->trigger();
+    EXPECT_EQ(failuresLogged, 0);
+    EXPECT_EQ(subject->status(), CompanionSubsystemStatus::ready);
+}
+
 }  // namespace
 }  // namespace tarvik
