@@ -18,9 +18,13 @@ std::optional<Json> parseBounded(std::string_view text) {
     return parsed;
 }
 
-std::string compact(const Json& value) {
+// `value`'s text between `before` and `after`; the failed line where it cannot be written.
+std::string compact(const Json& value, std::string_view before = "", std::string_view after = "") {
     try {
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string line(before);
+        line += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        line += after;
+        return line;
     } catch (const Json::exception&) {
         return std::string(failedLine);
     }
@@ -50,15 +54,9 @@ std::string requestLine(AgentTool tool, const Json& arguments) {
     return compact(Json{{"tool", AgentTools::wireName(tool)}, {"arguments", arguments}});
 }
 
-std::string resultLine(const Json& value) {
-    // Written around the value's text rather than copied into an object of its own: an answer
-    // listing the rows is large, and the copy was a good part of answering it.
-    try {
-        return "{\"result\":" + value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
-    } catch (const Json::exception&) {
-        return std::string(failedLine);
-    }
-}
+// Written around the value's text rather than copied into an object of its own: an answer listing
+// the rows is large, and the copy was a good part of answering it.
+std::string resultLine(const Json& value) { return compact(value, R"({"result":)", "}"); }
 
 std::string errorLine(std::string_view sentence) { return compact(Json{{"error", sentence}}); }
 

@@ -124,6 +124,11 @@ void removeObsoleteRecallFolders(const std::filesystem::path& dataFolder) {
     }
 }
 
+// Runs what other threads posted to this one, and what that work posts in turn, a few rounds deep.
+void runPostedWork() {
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate(Environment environment, bool startedByAgent, QObject* parent)
@@ -710,14 +715,13 @@ MainTask<void> AppDelegate::startUp() {
 
     // What the first window does not need waits until it is painted: the launch's save, the
     // capture and the background work, and the desktop's watches.
-    afterFirstFrame([this, services = ServicesStart{captureRunner, monitorLink, requestPoll, pollInterval,
-                                                    !freshSettingsNotice.has_value()}] {
+    afterFirstFrame([this, dataFolder, services = ServicesStart{captureRunner, monitorLink, requestPoll, pollInterval,
+                                                                !freshSettingsNotice.has_value()}] {
         // Outside start-up's own turn now: an unexpected failure still gets its word.
         try {
             startServices(services);
         } catch (const std::exception& error) {
-            presentStartFailureAndRecover(error, store_ ? std::optional(store_->dataFolder()) : std::nullopt,
-                                          std::nullopt);
+            presentStartFailureAndRecover(error, dataFolder, std::nullopt);
         }
     });
 }
@@ -1089,7 +1093,7 @@ void AppDelegate::requestQuit() {
     // A saved change's reply is posted to this thread as its write settles: it reaches its agent
     // before the socket closes, or the agent, told nothing, would make the change again. The
     // socket file goes with the server, whose thread has ended when stop returns.
-    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+    runPostedWork();
     if (agentServer_) agentServer_->stop();
     if (viewModel_) viewModel_->shutdown();
     if (endsProcessAfterQuit_ && !relaunchRequested_) endProcess();
@@ -1106,7 +1110,7 @@ void AppDelegate::requestQuit() {
     // The workers are joined: what they finished during the quit (a keyring read the quit cut
     // short) has posted its coroutine's resumption. Run those now, so each sees the quit and
     // ends, rather than staying suspended past the event loop's end.
-    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+    runPostedWork();
     terminate(0);
 }
 

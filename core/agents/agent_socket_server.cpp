@@ -211,17 +211,18 @@ private:
     bool takeHandOvers() {
         std::vector<HandOver> handOvers;
         std::vector<std::pair<uint64_t, uint64_t>> expired;
+        bool stopping = false;
         {
             std::lock_guard lock(shared_->mutex);
             // Cleared under the lock, so a hand-over made after this wakes the next wait.
             uint64_t count = 0;
             [[maybe_unused]] ssize_t got = ::read(shared_->wakeFd, &count, sizeof count);
+            // A reply handed over before the stop is written still: an agent whose change was
+            // saved is told so, and does not make it again after the next start.
+            stopping = shared_->stopping;
             handOvers.swap(shared_->handOvers);
-            if (!shared_->stopping) expired.swap(shared_->expired);
+            if (!stopping) expired.swap(shared_->expired);
         }
-        // A reply handed over before the stop is written still: an agent whose change was saved
-        // is told so, and does not make it again after the next start.
-        const bool stopping = shared_->stopping;
         for (HandOver& handOver : handOvers) {
             PendingRequest& request = *handOver.request;
             if (handOver.turnOver && request.posted) {
@@ -482,13 +483,11 @@ private:
         std::shared_ptr<AgentSocketServer::Shared> shared = shared_;
         shared_->mainExecutor.post([shared, request] {
             if (!shared->taking.load()) {
-                if (AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::abandoned)) {
-                    shared->deliver({.request = request,
-                                     .reply = std::string(AgentSocketServer::busyLine),
-                                     .turnOver = true});
-                } else {
-                    shared->deliver({.request = request, .reply = std::nullopt, .turnOver = true});
-                }
+                // Not started: answered busy, unless it had been abandoned already.
+                const bool busy = AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::abandoned);
+                shared->deliver({.request = request,
+                                 .reply = busy ? std::optional(std::string(AgentSocketServer::busyLine)) : std::nullopt,
+                                 .turnOver = true});
                 return;
             }
             const bool starts = AgentSocketServer::Shared::leaveWaiting(*request, PendingRequest::started);
