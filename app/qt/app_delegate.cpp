@@ -73,6 +73,7 @@
 #include "start_failure_dialog.hpp"
 #include "startup_hooks.hpp"
 #include "views_engine.hpp"
+#include "window_identity.hpp"
 
 namespace tarvik {
 
@@ -152,6 +153,13 @@ bool AppDelegate::launch() {
     // The whole application takes the dark appearance, whatever the desktop's.
     Appearance::instance()->setDark(true);
     installApplicationCommands();
+    // The task window is the first window of a person's launch, and of any but an agent's without
+    // a tray: its views load on the engine's own thread while the launch goes on and start-up
+    // reads the data folder.
+    if (!startedByAgent_ && (!launchedAtLogin_ || !trayHost_->isPresent())) TasksWindowController::preloadViews();
+    // The desktop-entry id by which the capture rules know the application's own windows, and
+    // taskbars show them as Tarvik's, with its icon; before any window, the lock's dialog included.
+    WindowIdentity::install(QString::fromUtf8(ownIdentifier.data(), static_cast<qsizetype>(ownIdentifier.size())));
     if (!takeDataFolderLock()) return false;
     // An autostart entry of an earlier build is written again while this program exists, so it is
     // ignored once the package is removed.
@@ -470,6 +478,8 @@ MainTask<void> AppDelegate::startUp() {
     captureWorkers_ = std::make_unique<WorkerPool>(2);
     const std::optional<AssistantSource> source = enumFromRaw<AssistantSource>(preferences.assistantSourceRawValue);
     const bool needsOnboarding = !preferences.onboardingCompletedVersion || *preferences.onboardingCompletedVersion < 4;
+    // Setup comes first, in an engine of its own.
+    if (needsOnboarding) releaseApplicationViewPreloads();
     CodexDiscoveryOutcome discovery = CodexDiscoveryOutcome::transientFailure();
     // Discovery links the person's Codex sign-in into a folder of the data folder; a start that
     // ends on a full disk takes that folder away again when it made it.
@@ -712,6 +722,7 @@ MainTask<void> AppDelegate::startUp() {
     // Nor a window built, which holds the main thread and so the quit.
     if (quitAsked_) co_return;
     showFirstWindows();
+    releaseApplicationViewPreloads();
 
     // What the first window does not need waits until it is painted: the launch's save, the
     // capture and the background work, and the desktop's watches.

@@ -22,7 +22,6 @@
 #include "command_line.hpp"
 #include "quit_signal_watch.hpp"
 #include "thread_hand_over.hpp"
-#include "window_identity.hpp"
 #include "model/data_folder.hpp"
 
 // The views of the Tarvik module are built into the program.
@@ -69,9 +68,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
-    // The desktop-entry id by which the capture rules know the application's own windows, and
-    // taskbars show them as Tarvik's, with its icon.
-    tarvik::WindowIdentity::install(QStringLiteral("com.vostrand.tarvik"));
     // The application lives in the tray: closing a window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -60,7 +60,14 @@ void activateWithTime(QWindow& window, uint32_t time) {
     xcb_flush(connection);
 }
 
+const QUrl& windowView() {
+    static const QUrl view(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml"));
+    return view;
+}
+
 }  // namespace
+
+void TasksWindowController::preloadViews() { preloadApplicationView(windowView()); }
 
 TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection,
                                              std::function<void()> onClose, std::function<void()> onOpenSettings,
@@ -89,7 +96,7 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     if (chatColumn_.isOpen()) makeChat();
 
     QQmlEngine& engine = applicationViewsEngine();
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tarvik/tasks/TasksWindow.qml")));
+    QQmlComponent component(&engine, windowView());
     if (component.isError()) {
         log(appSubsystem, "tasks", LogLevel::error, "The task window could not be built: {}", {component.errorString().toStdString()});
         return;
@@ -103,6 +110,11 @@ TasksWindowController::TasksWindowController(ViewModelAdapter& model, TasksSelec
     }
     restoreFrame();
     applyMinimumSize();
+    // From the render loop's thread, where it draws elsewhere than on the main thread.
+    connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+        painted_ = true;
+        Q_EMIT paintedChanged();
+    }, static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 
     columnAnimation_.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&columnAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {

@@ -56,12 +56,17 @@ class TasksWindowController final : public QObject {
     // The mood the tool bar's pet mark draws while the column is open.
     Q_PROPERTY(QString petMood READ petMood NOTIFY petMoodChanged)
     Q_PROPERTY(HomeGuidanceModel* guidance READ guidance CONSTANT)
+    // Whether the window has drawn its first frame: until then its lists make only the rows in
+    // view, and the window opens sooner.
+    Q_PROPERTY(bool painted READ painted NOTIFY paintedChanged)
 
 public:
     // `model` must outlive the controller. The window is built but not shown.
     TasksWindowController(ViewModelAdapter& model, TasksSelection initialSelection, std::function<void()> onClose,
                           std::function<void()> onOpenSettings, std::function<void()> onFixAssistant, QObject* parent = nullptr);
     ~TasksWindowController() override;
+    // Starts loading the window's views ahead of its first controller (see preloadApplicationView).
+    static void preloadViews();
 
     // Brings the window forward. With a page or a row, the list starts afresh on that page (the
     // track holding the row wins) with the row open; with neither, the list stays as it is.
@@ -87,6 +92,7 @@ public:
     QString chatToggleTooltip() const;
     ChatColumnAdapter* chat() const { return chat_; }
     QString petMood() const;
+    bool painted() const { return painted_; }
     HomeGuidanceModel* guidance() const { return guidance_; }
 
     // The tool bar's items and the split view's reports.
@@ -102,6 +108,7 @@ Q_SIGNALS:
     void chatColumnChanged();
     void chatChanged();
     void petMoodChanged();
+    void paintedChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -134,6 +141,7 @@ private:
     QString subtitle_;
     qreal columnWidth_ = 340;
     bool animatingColumn_ = false;
+    bool painted_ = false;
     bool closed_ = false;
     bool hoverQueued_ = false;
     // The list shown; the one it replaces goes once the views have let go of it.

@@ -9,6 +9,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <utility>
 #include <mutex>
 
 #include "caret_blink_limit.hpp"
@@ -82,6 +84,17 @@ QPointer<QQmlApplicationEngine>& sharedViewsEngine() {
     return engine;
 }
 
+// Children of the engine: they go with it.
+QList<QPointer<QQmlComponent>>& preloadedViews() {
+    static QList<QPointer<QQmlComponent>> views;
+    return views;
+}
+
+bool engineShowsWindow(const QQmlEngine* engine) {
+    const QList<QWindow*> windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(), [engine](QWindow* window) { return qmlEngine(window) == engine; });
+}
+
 }  // namespace
 
 QQmlEngine& applicationViewsEngine() {
@@ -102,11 +115,7 @@ void releaseApplicationViewsMemory() {
         if (QQmlEngine* engine = sharedViewsEngine().data()) engine->collectGarbage();
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
             QPointer<QQmlApplicationEngine>& engine = sharedViewsEngine();
-            const QList<QWindow*> windows = QGuiApplication::allWindows();
-            const bool inUse = engine && std::any_of(windows.begin(), windows.end(), [&engine](QWindow* window) {
-                                   return qmlEngine(window) == engine.data();
-                               });
-            if (engine && !inUse) {
+            if (engine && !engineShowsWindow(engine)) {
                 // Nothing shows the engine's views: it goes, after the objects its collection let
                 // go, and the next window makes a new one.
                 engine->deleteLater();
@@ -126,6 +135,19 @@ void releaseApplicationViewsMemory() {
             QTimer::singleShot(0, QCoreApplication::instance(), [] { ::malloc_trim(0); });
         });
     });
+}
+
+void preloadApplicationView(const QUrl& view) {
+    QQmlEngine& engine = applicationViewsEngine();
+    preloadedViews().append(new QQmlComponent(&engine, view, QQmlComponent::Asynchronous, &engine));
+}
+
+void releaseApplicationViewPreloads() {
+    QList<QPointer<QQmlComponent>>& views = preloadedViews();
+    if (views.isEmpty()) return;
+    for (const QPointer<QQmlComponent>& view : std::exchange(views, {})) delete view.data();
+    // A window made from them holds what it uses; without one, the engine has nothing to keep.
+    if (QQmlEngine* engine = sharedViewsEngine().data(); engine && !engineShowsWindow(engine)) releaseApplicationViewsMemory();
 }
 
 }  // namespace tarvik

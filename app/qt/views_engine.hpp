@@ -8,6 +8,7 @@
 // own class names.
 
 class QQmlEngine;
+class QUrl;
 
 namespace tarvik {
 
@@ -22,5 +23,13 @@ QQmlEngine& applicationViewsEngine();
 // opening, while it holds several megabytes of its own), otherwise it drops what no live object
 // uses; the loaded font engines go; the C library returns freed pages.
 void releaseApplicationViewsMemory();
+
+// Starts loading a view (its compiled QML and the modules it imports) on the application
+// engine's loading thread, so that a window made from it later waits for little or none of that
+// while the main thread does other work meanwhile. The view stays loaded until
+// releaseApplicationViewPreloads or the engine goes.
+void preloadApplicationView(const QUrl& view);
+// Lets go of the preloaded views; the engine goes too when no window of it is left.
+void releaseApplicationViewPreloads();
 
 }  // namespace tarvik

@@ -9,6 +9,10 @@ import Tarvik
 Item {
     id: home
     property var tasks: null
+    // The rows past each list's edges are made once the task window has drawn its first frame,
+    // which then shows sooner; elsewhere (a test's window, a picture) at once.
+    readonly property var windowController: Window.window ? Window.window.controller : undefined
+    readonly property bool rowsAhead: !windowController || windowController.painted
 
     function frameOf(item) {
         const frame = item.mapToItem(null, 0, 0, item.width, item.height)
@@ -54,7 +58,7 @@ Item {
             topMargin: 14
             bottomMargin: 20
             // A row past each edge, so a pointer below the last row in view still finds the next.
-            cacheBuffer: 400
+            cacheBuffer: home.rowsAhead ? 400 : 0
             boundsBehavior: Flickable.StopAtBounds
             // No current row: a list view gives its current row the keyboard focus as rows come,
             // which took it from the add field in the header at each added task. The rows take
@@ -211,6 +215,8 @@ Item {
             topMargin: 14
             bottomMargin: 20
             boundsBehavior: Flickable.StopAtBounds
+            // Qt's own default, once the window is drawn.
+            cacheBuffer: home.rowsAhead ? 320 : 0
             ScrollBar.vertical: ScrollBar {}
             model: home.tasks ? home.tasks.recentLines : null
             header: Item {
