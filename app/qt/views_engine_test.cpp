@@ -1,6 +1,8 @@
 #include "views_engine.hpp"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -83,6 +85,39 @@ TEST(ViewsEngineTest, AViewTypesAccessibleInterfaceIsFoundAtItsOwnClassName) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->findChild<QQuickItem*>(QStringLiteral("silent"))), nullptr)
         << "an item without an accessible part";
     QAccessible::removeFactory(recordAskedClass);
+}
+
+// A view loaded ahead for a window that did not come (setup opened instead) lets the engine go with
+// it, several megabytes; one a window was made from leaves the engine to that window.
+TEST(ViewsEngineTest, APreloadedViewNoWindowTookLetsTheEngineGo) {
+    testing::guiApplication();
+    const QUrl view(QStringLiteral("qrc:/qt/qml/Tarvik/style/Style.qml"));
+    const auto settle = [] {
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    for (const bool windowShown : {false, true}) {
+        SCOPED_TRACE(windowShown ? "a window of the engine shows" : "no window");
+        const QPointer<QQmlEngine> engine(&applicationViewsEngine());
+        preloadApplicationView(view);
+        std::unique_ptr<QQuickWindow> window;
+        if (windowShown) {
+            QQmlComponent component(engine.data());
+            component.setData("import QtQuick\nWindow { width: 40; height: 40 }", QUrl());
+            window.reset(qobject_cast<QQuickWindow*>(component.create()));
+            ASSERT_NE(window, nullptr) << component.errorString().toStdString();
+        }
+        releaseApplicationViewPreloads();
+        settle();
+        EXPECT_EQ(engine.isNull(), !windowShown);
+        window.reset();
+        if (engine) {
+            releaseApplicationViewsMemory();
+            settle();
+        }
+    }
 }
 
 }  // namespace
