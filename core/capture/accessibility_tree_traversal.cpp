@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <set>
 #include <unordered_set>
 
@@ -241,6 +242,8 @@ private:
     void noteLink(const AccessibilityElementMetadata& metadata, const std::optional<std::string>& address,
                   const AccessibilityElementText& texts);
     void queueChildren(const Item& item, Kind kind, bool tabContainer);
+    // Lists the rest of a child list asked in pieces where the walk reaches its place.
+    void queueRestOfList(size_t position);
     void probeBeyondDepth(const Item& item);
     void noteElementFailure() {
         limitations_.insert(Limitation::elementReadFailed);
@@ -267,6 +270,18 @@ private:
     // The next item to visit.
     size_t head_ = 0;
     std::vector<Item> queue_;
+    // The child lists whose rest is still to be listed, by the place in the queue it goes to (in
+    // the order of those places), and the room their rests hold: the queue stays as if each list
+    // had come whole.
+    struct ListRest {
+        AccessibilityElement parent;
+        AccessibilityElement last;
+        size_t position = 0;
+        int64_t count = 0;
+        Item firstItem;
+    };
+    std::deque<ListRest> listRests_;
+    int64_t restsRoom_ = 0;
     ElementSet visited_;
     std::set<Limitation> limitations_;
     int skippedSubtrees_ = 0;
@@ -384,11 +399,13 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
 
 std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<bool()>& windowIsCurrent) {
     const auto maximumNodes = static_cast<size_t>(std::max(0, limits_.maximumNodeCount));
-    while (head_ < queue_.size() && !collector_.isFull() && !stop_.stop_requested() && head_ < maximumNodes) {
+    while (!collector_.isFull() && !stop_.stop_requested() && head_ < maximumNodes) {
+        queueRestOfList(head_);
+        if (head_ >= queue_.size()) break;
         visit(head_++);
     }
     if (stop_.stop_requested()) return std::nullopt;
-    const bool stoppedWithItemsLeft = head_ >= maximumNodes && head_ < queue_.size();
+    const bool stoppedWithItemsLeft = head_ >= maximumNodes && head_ < queue_.size() + static_cast<size_t>(restsRoom_);
     if (collector_.isFull()) limitations_.insert(Limitation::characterLimit);
     appendTypedText();
     if (collector_.didCut() || collector_.usedCharacters() >= collector_.budget()) {
@@ -577,15 +594,20 @@ void WindowWalk::noteLink(const AccessibilityElementMetadata& metadata, const st
 }
 
 void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
-    const int room = limits_.maximumNodeCount - static_cast<int>(queue_.size());
+    const int room = limits_.maximumNodeCount - static_cast<int>(queue_.size()) - static_cast<int>(restsRoom_);
     if (room <= 0) {
         limitations_.insert(Limitation::nodeLimit);
         return;
     }
     std::optional<std::vector<AccessibilityElement>> children;
+    int64_t more = 0;
     try {
         if (!policy_->blockedDomains.empty()) children = client_->selectedChildren(item.element, room);
-        if (!children) children = client_->children(item.element, room);
+        if (!children) {
+            AccessibilityTreeAccessing::ChildrenPiece piece = client_->firstChildren(item.element, room);
+            children = std::move(piece.children);
+            if (!children->empty()) more = std::clamp<int64_t>(piece.more, 0, room - static_cast<int64_t>(children->size()));
+        }
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error) || item.depth == 0) throw;
         noteElementFailure();
@@ -595,11 +617,54 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
         noteElementFailure();
         return;
     }
-    if (static_cast<int>(children->size()) >= room) {
+    if (static_cast<int64_t>(children->size()) + more >= room) {
         limitations_.insert(Limitation::nodeLimit);
         childListCut_ = true;
     }
     for (const AccessibilityElement& child : *children) queue_.push_back(Item{child, item.depth + 1, kind, tabContainer});
+    if (more > 0) {
+        listRests_.push_back(ListRest{.parent = item.element, .last = children->back(), .position = queue_.size(),
+                                      .count = more, .firstItem = Item{{}, item.depth + 1, kind, tabContainer}});
+        restsRoom_ += more;
+    }
+}
+
+void WindowWalk::queueRestOfList(size_t position) {
+    if (listRests_.empty() || listRests_.front().position != position) return;
+    ListRest rest = std::move(listRests_.front());
+    listRests_.pop_front();
+    restsRoom_ -= rest.count;
+    AccessibilityTreeAccessing::ChildrenPiece piece;
+    try {
+        piece = client_->childrenAfter(rest.parent, rest.last, static_cast<int>(rest.count));
+    } catch (const AccessibilityError& error) {
+        if (isApiDisabled(error)) throw;
+        noteElementFailure();
+        return;
+    } catch (const std::exception&) {
+        noteElementFailure();
+        return;
+    }
+    // A list that grew meanwhile still ends where the walk's room for it ends.
+    if (static_cast<int64_t>(piece.children.size()) > rest.count) piece.children.resize(static_cast<size_t>(rest.count));
+    if (piece.children.empty()) return;
+    std::vector<Item> items;
+    items.reserve(piece.children.size());
+    for (const AccessibilityElement& child : piece.children) {
+        Item listed = rest.firstItem;
+        listed.element = child;
+        items.push_back(std::move(listed));
+    }
+    queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(position), items.begin(), items.end());
+    for (ListRest& later : listRests_) later.position += items.size();
+    const int64_t more = std::min(rest.count - static_cast<int64_t>(items.size()), std::max<int64_t>(piece.more, 0));
+    if (more > 0) {
+        rest.last = piece.children.back();
+        rest.position = position + items.size();
+        rest.count = more;
+        restsRoom_ += more;
+        listRests_.push_front(std::move(rest));
+    }
 }
 
 void WindowWalk::probeBeyondDepth(const Item& item) {

@@ -146,6 +146,45 @@ TEST_F(WindowRead, NodeBudget) {
     EXPECT_EQ(three.readStatistics->visitedNodeCount, 3);
 }
 
+// An application that lists a long child list in pieces gives the read it would give whole, with
+// the same order, positions and statistics, and is not asked for the pieces a budget never reaches.
+TEST_F(WindowRead, AListInPiecesReadsAsTheWholeList) {
+    tree->application(app).showsWebPages = true;
+    tree->addChild("w", "page", "AXWebArea").url = "https://example.com/";
+    for (int index = 0; index < 40; ++index) {
+        const std::string paragraph = "p" + std::to_string(index);
+        text("page", paragraph, "paragraph " + std::to_string(index), "AXGroup");
+        text(paragraph, paragraph + ".link", "link " + std::to_string(index), "AXLink");
+    }
+    struct Case {
+        const char* name;
+        AccessibilityReadLimits limits;
+        bool stopsEarly;
+    };
+    const Case cases[] = {
+        {"everything", {}, false},
+        {"character budget within the list", {.maximumCharacterCount = 100}, true},
+        {"node limit within the list", {.maximumNodeCount = 25}, false},
+        {"node limit among the links", {.maximumNodeCount = 60}, false},
+        {"depth limit above the links", {.maximumDepth = 2}, false},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        tree->childListPiece = 0;
+        tree->listedChildCount = 0;
+        const AccessibilityWindowContent whole = read(entry.limits);
+        const size_t listedWhole = tree->listedChildCount;
+        tree->childListPiece = 7;
+        tree->listedChildCount = 0;
+        const AccessibilityWindowContent inPieces = read(entry.limits);
+        EXPECT_EQ(inPieces, whole);
+        if (entry.stopsEarly) {
+            EXPECT_LT(tree->listedChildCount, listedWhole);
+        }
+    }
+    EXPECT_GT(tree->count("childrenAfter", "page"), 0U);
+}
+
 TEST_F(WindowRead, DepthLimit) {
     text("w", "a", "first level");
     text("a", "a.a", "second level");

@@ -165,9 +165,34 @@ public:
                 throw AccessibilityError(code);
             }
             if (node.childrenAttribute != attribute || node.children.empty()) continue;
-            return elements(node.children, limit);
+            std::vector<AccessibilityElement> listed = elements(node.children, limit);
+            tree_->listedChildCount += listed.size();
+            return listed;
         }
         return {};
+    }
+
+    ChildrenPiece firstChildren(const AccessibilityElement& element, int limit) override {
+        const int piece = tree_->childListPiece;
+        std::vector<AccessibilityElement> listed = children(element, piece > 0 ? std::min(limit, piece) : limit);
+        std::lock_guard lock(tree_->mutex_);
+        const auto all = static_cast<int64_t>(std::min<size_t>(find(element).children.size(), static_cast<size_t>(limit)));
+        return {listed, piece > 0 && !listed.empty() ? all - static_cast<int64_t>(listed.size()) : 0};
+    }
+
+    ChildrenPiece childrenAfter(const AccessibilityElement& element, const AccessibilityElement& after, int limit) override {
+        tree_->enter({"childrenAfter", element.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const std::vector<std::string>& all = find(element).children;
+        const auto last = std::find(all.begin(), all.end(), after.reference);
+        if (last == all.end()) return {};
+        const std::vector<std::string> following(last + 1, all.end());
+        const int wanted = tree_->childListPiece > 0 ? std::min(limit, tree_->childListPiece) : limit;
+        ChildrenPiece piece{elements(following, wanted), 0};
+        tree_->listedChildCount += piece.children.size();
+        piece.more = std::min<int64_t>(limit, static_cast<int64_t>(following.size())) -
+                     static_cast<int64_t>(piece.children.size());
+        return piece;
     }
 
     std::optional<std::vector<AccessibilityElement>> selectedChildren(const AccessibilityElement& element,

@@ -72,7 +72,7 @@ public:
     // One request made through a client.
     struct Call {
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
-                                // "children", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
+                                // "children", "childrenAfter", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
                                 // "focusedEditableElement", "typedElements",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
@@ -83,6 +83,11 @@ public:
     using Hook = std::function<void(const Call&)>;
 
     static std::shared_ptr<FakeAccessibilityTree> make(int32_t ownProcessIdentifier = 1);
+
+    // Child lists longer than this come in pieces of it (firstChildren, childrenAfter); 0: whole.
+    int childListPiece = 0;
+    // How many children the clients have listed so far.
+    size_t listedChildCount = 0;
 
     // Adds an application's window: a node with role "AXWindow" and the title as "AXTitle". The
     // first window of an application is its focused window unless set otherwise.
