@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -499,9 +501,12 @@ TEST(ActivitySourcesDesktopTest, AClickIsTheWindowsThatWasUnderThePress) {
 // The person types into a text field, clicks into the window's password field and types there,
 // and clicks back. The burst belongs to the field it was typed into (`fieldRole`) and is kept,
 // though its event comes only with the click, when the password field has the focus; what is
-// typed into the password field is held back, and nothing else is.
+// typed into the password field is held back, and nothing else is. `busy`, where given, is told
+// when the application stops handling input (true), from the click into the password field, and
+// when it takes up again (false), once the person has clicked back.
 void expectTheBurstBeforeAClickIntoThePasswordFieldKept(TestDesktop& desktop, std::pair<int, int> field,
-                                                        std::pair<int, int> password, const char* fieldRole) {
+                                                        std::pair<int, int> password, const char* fieldRole,
+                                                        const std::function<void(bool)>& busy = {}) {
     // The gate asks, as in the application, whether the focus is in a password field now.
     RecordedDesktop recorded(desktop, std::make_shared<CaptureEligibilityEventGate>(
                                           openPolicy, [] { return false; },
@@ -512,9 +517,11 @@ void expectTheBurstBeforeAClickIntoThePasswordFieldKept(TestDesktop& desktop, st
         ASSERT_EQ(desktop.run({"xdotool", "type", "--delay", "80", letters}), 0);
     };
     type("notes");
+    if (busy) busy(true);
     clickAt(desktop, password.first, password.second);
     type("secret");
     clickAt(desktop, field.first, field.second);
+    if (busy) busy(false);
     recorded.published.waitForCount(mouseClick, 2);
     recorded.recorder.stop();
 
@@ -562,7 +569,13 @@ TEST(ActivitySourcesDesktopTest, TypingBeforeAClickIntoAPasswordFieldIsKept) {
 
 // The same in a web page, shown by each engine in a process of its own: a WebKitGTK view, Firefox
 // and Chromium. The fields are clicked where the accessibility bus places them on the screen.
-class WebPasswordField : public ::testing::TestWithParam<const char*> {};
+class WebPasswordField : public ::testing::TestWithParam<const char*> {
+protected:
+    // The person's typing into the sign-in page as the engine shows it; with `busy`, the browser
+    // is stopped from the click into the password field until the person has clicked back: busy
+    // with its page, it handles that input only afterwards, all at once.
+    void typeIntoTheSignInPage(bool busy);
+};
 
 constexpr const char* signInPage = R"(<!doctype html><html><head><title>Sign-in page</title></head><body>
 <h1>Quarterly planning notes</h1>
@@ -571,7 +584,7 @@ constexpr const char* signInPage = R"(<!doctype html><html><head><title>Sign-in 
 <script>addEventListener("load", () => document.getElementById("notes").focus());</script>
 </body></html>)";
 
-TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
+void WebPasswordField::typeIntoTheSignInPage(bool busy) {
     const std::string engine = GetParam();
     TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
     testing::HttpStandIn server;
@@ -610,8 +623,17 @@ TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) {
         password = person.centre("Password");
         return notes && password;
     }, 60)) << person.describe();
-    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *notes, *password, "AXTextArea");
+    // Each program started here leads a process group of its own, which holds its helpers.
+    const auto stopped = [shown](bool stop) { ::kill(-shown, stop ? SIGSTOP : SIGCONT); };
+    expectTheBurstBeforeAClickIntoThePasswordFieldKept(*desktop, *notes, *password, "AXTextArea",
+                                                       busy ? std::function<void(bool)>(stopped) : nullptr);
 }
+
+TEST_P(WebPasswordField, TypingBeforeAClickIntoItIsKept) { typeIntoTheSignInPage(false); }
+
+// Then the browser tells the focus moved into the password field only after the click back moved
+// it on, or never, and tells it in any order with the text typed.
+TEST_P(WebPasswordField, KeysTypedIntoItWhileTheBrowserIsBusyAreHeldBack) { typeIntoTheSignInPage(true); }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WebPasswordField, ::testing::Values("WebKitGTK", "Firefox", "Chromium"));
 
