@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QThread>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,6 +15,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "presentation/tasks/task_list_fixture.hpp"
 #include "support/gui_application.hpp"
@@ -356,6 +359,73 @@ TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesThei
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first, last);
     EXPECT_EQ(first.constData(), last.constData()) << "each row holds its own copy of the same menu";
+}
+
+// A row put on a long To-do list, and taken off again, is one inserted and one removed line:
+// the rows below it change nothing they show, so none is told of a change and every view in
+// place stays the one it was.
+TEST(TasksWindowController, ARowPutOnALongToDoListIsOneLineInsertedAndTheOtherViewsStay) {
+    WindowFixture f;
+    TarvikState state = f.model->state();
+    state.pendingThreads.clear();
+    state.todoEntries.clear();
+    for (uint8_t n = 1; n <= 40; ++n) state.pendingThreads.push_back(foundRow(n, "Row " + std::to_string(n), n));
+    std::vector<const PendingThread*> members;
+    for (const PendingThread& row : state.pendingThreads) members.push_back(&row);
+    for (size_t n = 1; n < state.pendingThreads.size(); ++n) state.todoEntries.push_back({.threadID = state.pendingThreads[n].id, .addedAt = Date{base}});
+    state.tracks = {storedTrack(1, "Launch", members)};
+    f.model->setState(state);
+    auto controller = f.controller();
+    controller->show();
+    settle();
+
+    PageLinesModel* todo = controller->tasks()->todoLines();
+    ASSERT_EQ(todo->rowCount(), 39);
+    auto* column = controller->window()->findChild<QQuickItem*>(QStringLiteral("todoColumn"));
+    ASSERT_NE(column, nullptr);
+    const auto views = [column] {
+        std::map<QString, QPointer<QQuickItem>> found;
+        countItems(column, [&found](QQuickItem* item) {
+            if (item->objectName().startsWith(QStringLiteral("row:"))) found[item->objectName()] = item;
+            return false;
+        });
+        return found;
+    };
+    const std::map<QString, QPointer<QQuickItem>> before = views();
+    ASSERT_GT(before.size(), 3u);
+    std::vector<int> inserted;
+    std::vector<int> removed;
+    int changed = 0;
+    int other = 0;
+    QObject::connect(todo, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) inserted.push_back(row);
+    });
+    QObject::connect(todo, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) removed.push_back(row);
+    });
+    QObject::connect(todo, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    QObject::connect(todo, &QAbstractItemModel::rowsMoved, [&] { ++other; });
+    QObject::connect(todo, &QAbstractItemModel::modelReset, [&] { ++other; });
+
+    const QString first = QString::fromStdString(state.pendingThreads[0].id.text());
+    controller->tasks()->rowAction(first, QStringLiteral("toggleTodo"));
+    EXPECT_EQ(inserted, std::vector<int>{0});
+    EXPECT_EQ(changed, 0) << "rows below the new one were told of a change";
+    EXPECT_EQ(other, 0);
+    settle();
+    // The rows at the top of the list, well in view (those pushed past its end may go).
+    const std::map<QString, QPointer<QQuickItem>> after = views();
+    for (int row = 1; row <= 3; ++row) {
+        const QString name = QStringLiteral("row:") + todo->data(todo->index(row), PageLinesModel::LineKeyRole).toString();
+        ASSERT_TRUE(before.contains(name) && after.contains(name)) << name.toStdString();
+        EXPECT_TRUE(before.at(name)) << name.toStdString() << " was taken down";
+        EXPECT_EQ(after.at(name).data(), before.at(name).data()) << name.toStdString() << " was made again";
+    }
+
+    controller->tasks()->rowAction(first, QStringLiteral("toggleTodo"));
+    EXPECT_EQ(removed, std::vector<int>{0});
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(other, 0);
 }
 
 TEST(TasksWindowController, RowsClosedElsewhereStayInTheirPlacesAcrossChanges) {
