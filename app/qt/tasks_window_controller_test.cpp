@@ -323,25 +323,31 @@ int countItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& counts)
     return found;
 }
 
-// A long To-do list costs what the rows in view cost: views are made for those rows alone, none
-// of them with the open body a closed row does not show, and rows with the same context menu
-// share one list of it rather than each holding a copy.
-TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesTheirMenus) {
-    WindowFixture f;
+// The window shown over `rows` rows of one track, each from the `firstListed`-th on the To-do list.
+std::unique_ptr<TasksWindowController> longListWindow(WindowFixture& f, uint8_t rows, const std::string& title, size_t firstListed = 0) {
     TarvikState state = f.model->state();
     state.pendingThreads.clear();
     state.todoEntries.clear();
-    for (uint8_t n = 1; n <= 200; ++n) state.pendingThreads.push_back(foundRow(n, "Listed row " + std::to_string(n), n));
+    for (uint8_t n = 1; n <= rows; ++n) state.pendingThreads.push_back(foundRow(n, title + " " + std::to_string(n), n));
     std::vector<const PendingThread*> members;
-    for (const PendingThread& row : state.pendingThreads) {
-        members.push_back(&row);
-        state.todoEntries.push_back({.threadID = row.id, .addedAt = Date{base}});
+    for (const PendingThread& row : state.pendingThreads) members.push_back(&row);
+    for (size_t n = firstListed; n < state.pendingThreads.size(); ++n) {
+        state.todoEntries.push_back({.threadID = state.pendingThreads[n].id, .addedAt = Date{base}});
     }
     state.tracks = {storedTrack(1, "Launch", members)};
     f.model->setState(state);
     auto controller = f.controller();
     controller->show();
     settle();
+    return controller;
+}
+
+// A long To-do list costs what the rows in view cost: views are made for those rows alone, none
+// of them with the open body a closed row does not show, and rows with the same context menu
+// share one list of it rather than each holding a copy.
+TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesTheirMenus) {
+    WindowFixture f;
+    const auto controller = longListWindow(f, 200, "Listed row");
 
     PageLinesModel* todo = controller->tasks()->todoLines();
     ASSERT_EQ(todo->rowCount(), 200);
@@ -366,18 +372,7 @@ TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesThei
 // place stays the one it was.
 TEST(TasksWindowController, ARowPutOnALongToDoListIsOneLineInsertedAndTheOtherViewsStay) {
     WindowFixture f;
-    TarvikState state = f.model->state();
-    state.pendingThreads.clear();
-    state.todoEntries.clear();
-    for (uint8_t n = 1; n <= 40; ++n) state.pendingThreads.push_back(foundRow(n, "Row " + std::to_string(n), n));
-    std::vector<const PendingThread*> members;
-    for (const PendingThread& row : state.pendingThreads) members.push_back(&row);
-    for (size_t n = 1; n < state.pendingThreads.size(); ++n) state.todoEntries.push_back({.threadID = state.pendingThreads[n].id, .addedAt = Date{base}});
-    state.tracks = {storedTrack(1, "Launch", members)};
-    f.model->setState(state);
-    auto controller = f.controller();
-    controller->show();
-    settle();
+    const auto controller = longListWindow(f, 40, "Row", 1);
 
     PageLinesModel* todo = controller->tasks()->todoLines();
     ASSERT_EQ(todo->rowCount(), 39);
@@ -407,7 +402,7 @@ TEST(TasksWindowController, ARowPutOnALongToDoListIsOneLineInsertedAndTheOtherVi
     QObject::connect(todo, &QAbstractItemModel::rowsMoved, [&] { ++other; });
     QObject::connect(todo, &QAbstractItemModel::modelReset, [&] { ++other; });
 
-    const QString first = QString::fromStdString(state.pendingThreads[0].id.text());
+    const QString first = QString::fromStdString(f.model->state().pendingThreads[0].id.text());
     controller->tasks()->rowAction(first, QStringLiteral("toggleTodo"));
     EXPECT_EQ(inserted, std::vector<int>{0});
     EXPECT_EQ(changed, 0) << "rows below the new one were told of a change";
