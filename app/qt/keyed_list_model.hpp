@@ -37,8 +37,8 @@ public:
     // row), at the cost of the rows from `from` on: for lists that change at their end.
     void publishFrom(size_t from, std::vector<Row> tail) {
         from = std::min(from, rows_.size());
-        dropRepeatedKeys(from, tail);
-        removeMissing(from, tail);
+        const KeySet wanted = dropRepeatedKeys(from, tail);
+        removeMissing(from, wanted);
         insertAndMove(from, tail);
         announceChanges(from, tail);
     }
@@ -72,26 +72,28 @@ private:
     };
     using KeySet = std::unordered_set<Key, KeyHash>;
 
-    // Drops the rows of `tail` whose key repeats within it or is held before `from`.
-    void dropRepeatedKeys(size_t from, std::vector<Row>& tail) const {
+    // Drops the rows of `tail` whose key repeats within it or is held before `from`; answers the
+    // keys of the rows kept.
+    KeySet dropRepeatedKeys(size_t from, std::vector<Row>& tail) const {
+        // Publishing from the start replaces every row held: no key is held before.
         KeySet replaced;
-        replaced.reserve(rows_.size() - from);
-        for (size_t index = from; index < rows_.size(); ++index) replaced.insert(rows_[index].key());
+        if (from > 0) {
+            replaced.reserve(rows_.size() - from);
+            for (size_t index = from; index < rows_.size(); ++index) replaced.insert(rows_[index].key());
+        }
         KeySet seen;
         seen.reserve(tail.size());
         tail.erase(std::remove_if(tail.begin(), tail.end(),
                                   [&](const Row& row) {
                                       const Key& key = row.key();
-                                      const bool heldBefore = keys_.count(key) && !replaced.count(key);
+                                      const bool heldBefore = from > 0 && keys_.count(key) && !replaced.count(key);
                                       return heldBefore || !seen.insert(key).second;
                                   }),
                    tail.end());
+        return seen;
     }
 
-    void removeMissing(size_t from, const std::vector<Row>& tail) {
-        KeySet wanted;
-        wanted.reserve(tail.size());
-        for (const Row& row : tail) wanted.insert(row.key());
+    void removeMissing(size_t from, const KeySet& wanted) {
         // From the end, one contiguous run at a time, so earlier indexes stay valid.
         const int stop = static_cast<int>(from);
         int index = static_cast<int>(rows_.size()) - 1;

@@ -25,7 +25,6 @@ QVariant PageLinesModel::data(const QModelIndex& index, int role) const {
     case ClosedTimeRole: return text(line.closedTime);
     case ClosedTooltipRole: return text(line.closedTooltip);
     case DetailRole: return text(line.detail);
-    case TodoPositionRole: return line.todoPosition;
     case MenuItemsRole: return line.menuItems;
     case LineKeyRole: return text(line.lineKey);
     case DividerAboveRole: return line.dividerAbove;
@@ -39,7 +38,7 @@ QHash<int, QByteArray> PageLinesModel::roleNames() const {
     names.insert({
         {KindRole, "kind"}, {TextRole, "lineText"}, {OutcomeRole, "outcome"}, {ReversalRole, "reversal"}, {CloserRole, "closer"},
         {UndoRefusedRole, "undoRefused"}, {IsDoneRole, "isDone"}, {ClosedTimeRole, "closedTime"},
-        {ClosedTooltipRole, "closedTooltip"}, {DetailRole, "detail"}, {TodoPositionRole, "todoPosition"},
+        {ClosedTooltipRole, "closedTooltip"}, {DetailRole, "detail"},
         {MenuItemsRole, "menuItems"}, {LineKeyRole, "lineKey"}, {DividerAboveRole, "dividerAbove"},
         {TrackPageRole, "trackPage"},
     });
@@ -64,7 +63,6 @@ QList<int> PageLinesModel::changedRoles(const SharedPageLine& before, const Shar
     note(a.closedTime != b.closedTime, ClosedTimeRole);
     note(a.closedTooltip != b.closedTooltip, ClosedTooltipRole);
     note(a.detail != b.detail, DetailRole);
-    note(a.todoPosition != b.todoPosition, TodoPositionRole);
     note(a.menuItems != b.menuItems, MenuItemsRole);
     note(a.lineKey != b.lineKey, LineKeyRole);
     note(a.dividerAbove != b.dividerAbove, DividerAboveRole);

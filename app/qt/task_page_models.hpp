@@ -35,8 +35,6 @@ struct PageLine {
     std::string detail{};
     // A settled row after another of its list: the divider between them is drawn above it.
     bool dividerAbove = false;
-    // The To-do position whose insertion line the row carries; -1 for none.
-    int todoPosition = -1;
     // The row's context menu, as the row view takes it.
     QVariantList menuItems{};
     // Rows: the page of the track the row is listed under here ("" for none), which "Show" opens
@@ -63,7 +61,7 @@ class PageLinesModel : public KeyedListModel<SharedPageLine, std::string> {
 public:
     enum Role {
         KindRole = Qt::UserRole + 100, TextRole, OutcomeRole, ReversalRole, CloserRole, UndoRefusedRole, IsDoneRole,
-        ClosedTimeRole, ClosedTooltipRole, DetailRole, TodoPositionRole, MenuItemsRole, LineKeyRole, DividerAboveRole,
+        ClosedTimeRole, ClosedTooltipRole, DetailRole, MenuItemsRole, LineKeyRole, DividerAboveRole,
         TrackPageRole,
     };
     explicit PageLinesModel(QObject* parent = nullptr);

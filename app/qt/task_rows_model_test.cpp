@@ -66,7 +66,7 @@ TEST(TaskRowsModel, AChangeNamesEveryRoleWhoseValueDiffers) {
     PageLine before{.lineKey = "k", .kind = "row", .row = a};
     PageLine after{.lineKey = "k", .kind = "row", .text = "x", .row = b, .outcome = "done", .reversal = "todo", .closer = "Tarvik",
                    .undoRefused = true, .isDone = true, .closedTime = "9:41", .closedTooltip = "Then", .detail = "More",
-                   .todoPosition = 4, .menuItems = {QStringLiteral("item")}};
+                   .menuItems = {QStringLiteral("item")}};
     const SharedPageLine first{std::make_shared<const PageLine>(before)};
     const SharedPageLine second{std::make_shared<const PageLine>(after)};
     const QList<int> lineRoles = lines.changedRoles(first, second);

@@ -100,6 +100,11 @@ QRectF qrect(const ViewRect& rect) { return {rect.x, rect.y, rect.width, rect.he
 ViewRect viewRect(const QRectF& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 ViewPoint viewPoint(const QPointF& point) { return {point.x(), point.y()}; }
 
+bool sameList(const std::vector<TodoEntry>& a, const std::vector<TodoEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TodoEntry& x, const TodoEntry& y) { return x.threadID == y.threadID; });
+}
+
 }  // namespace
 
 TasksViewAdapter::TasksViewAdapter(AppViewModel& model, Clipboard& clipboard, TasksSelection selection,
@@ -190,10 +195,10 @@ void TasksViewAdapter::publish() {
     }
     // Closed rows are collected only while home shows the person's list.
     // Only the listed rows tell what closed elsewhere, and of those only whether they are open:
-    // keep that, not the rows. A kept shelf was built from the same list with the same statuses.
+    // keep that, not the rows. A kept shelf was built from rows with the same statuses.
     if (!selection.isHome() || samples) {
         lastState_.reset();
-    } else if (!lastState_ || !shelf_.kept()) {
+    } else if (!lastState_ || !shelf_.kept() || !sameList(lastState_->todoEntries, model_.state().todoEntries)) {
         const TarvikState& current = model_.state();
         TarvikState listed;
         listed.todoEntries = current.todoEntries;
@@ -219,15 +224,10 @@ void TasksViewAdapter::publish() {
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
-    std::unordered_map<Uuid, int> todoPositions;
-    todoPositions.reserve(shown.todoEntries.size());
-    for (size_t index = 0; index < shown.todoEntries.size(); ++index) {
-        todoPositions.try_emplace(shown.todoEntries[index].threadID, static_cast<int>(index));
-    }
     // Read once for the page: each row's inputs and menu ask it rather than search the list.
     const TodoMembership listed = view_.todoMembership();
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
-                                bool showsTrack, const std::string& prefix, bool todo) {
+                                bool showsTrack, const std::string& prefix) {
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
                 addLine(lines, keys, closedLine(*closed, prefix));
@@ -236,24 +236,21 @@ void TasksViewAdapter::publish() {
             const TaskPair& pair = *entry.item();
             TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
             inputs.showsTrack = showsTrack;
-            int todoPosition = -1;
-            if (todo) {
-                const auto found = todoPositions.find(pair.thread->id);
-                todoPosition = found == todoPositions.end() ? 0 : found->second;
-            }
             addLine(lines, keys,
-                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed), todoPosition,
+                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed),
                             prefix + pair.thread->id.text()));
         }
     };
 
-    // What the page lists comes from the shelf, the clock, the page and the closed rows: while
-    // they stand it is the last publish's, and only the rows' own values are read again. Its
-    // entries borrow the shelf's rows, so rows the shelf now takes from new places list again.
+    // What the page lists comes from the shelf, the clock, the page, the closed rows and, on home,
+    // the To-do list: while they stand it is the last publish's, and only the rows' own values
+    // are read again. Its entries borrow the shelf's rows, so rows the shelf now takes from new
+    // places list again.
+    const bool home = kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome;
     const bool listingKept = shelf_.kept() && !shelf_.rowsMoved() && listing_ && listing_->selection == selection && listing_->kind == kind &&
-                             listing_->closedRows == view_.closedRows();
+                             listing_->closedRows == view_.closedRows() && (!home || sameList(listing_->todoList, shown.todoEntries));
     if (!listingKept) {
-        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todo = {}, .content = {}};
+        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries, .todo = {}, .content = {}};
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
             listing_->todo = TaskPages::todoEntries(shown, shelf, view_.closedRows());
             listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
@@ -275,9 +272,9 @@ void TasksViewAdapter::publish() {
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
         std::unordered_set<std::string> keys;
-        entryLines(todo, keys, listing_->todo, true, "", true);
+        entryLines(todo, keys, listing_->todo, true, "");
         keys.clear();
-        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "", false);
+        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "");
         keys.clear();
         if (showsRecentlyClosed_) {
             for (const RecentlyClosedEntry& entry : TaskPages::recentlyClosed(shown, shelf, view_.closedRows())) {
@@ -317,7 +314,7 @@ void TasksViewAdapter::publish() {
             const std::string prefix = std::to_string(index) + ":";
             if (!section.settled.empty()) showTrailing();
             addLine(page, keys, {.lineKey = prefix + "section", .kind = "section", .text = section.title});
-            entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix, false);
+            entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix);
             for (const SettledRowEntry& settled : section.settled) {
                 PageLine line{.lineKey = prefix + "settled:" + settled.id().text(), .kind = "settled"};
                 line.dividerAbove = &settled != &section.settled.front();
@@ -348,7 +345,7 @@ void TasksViewAdapter::publish() {
     std::set<std::string> closed = closedAreas();
     const WorkstreamMap& map = model_.state().workstreamMap;
     if (!(shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed &&
-          sidebarSource_->map == map)) {
+          sidebarSource_->map == map && sameList(sidebarSource_->todoList, shown.todoEntries))) {
         std::vector<SidebarLine> sidebar;
         for (const SidebarEntry& entry : TaskSidebar::entries(shelf, shown, map, samples, closed)) {
             static const char* const kinds[] = {"home", "sectionHeader", "areaHeader", "track", "shelf"};
@@ -366,7 +363,7 @@ void TasksViewAdapter::publish() {
                                .hasOwnName = entry.hasOwnName});
         }
         sidebar_.publish(std::move(sidebar));
-        sidebarSource_ = SidebarSource{.samples = samples, .closedAreas = std::move(closed), .map = map};
+        sidebarSource_ = SidebarSource{.samples = samples, .closedAreas = std::move(closed), .map = map, .todoList = shown.todoEntries};
     }
     if (renaming_ && !TaskSidebar::shownRenameTargets(shelf, closedAreas()).contains(*renaming_)) {
         renaming_.reset();
@@ -386,11 +383,9 @@ void TasksViewAdapter::publish() {
     }
 }
 
-std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, int todoPosition,
-                                                          std::string lineKey) {
-    const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) {
-        return a.kind == b.kind && a.title == b.title && a.tint == b.tint && a.id() == b.id();
-    };
+std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey) {
+    // The track's id is made from its kind alone.
+    const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; };
     const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
                a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
@@ -399,24 +394,16 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
     };
     if (auto built = builtRows_.extract(lineKey);
         !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
-        // A row whose place on the To-do list moved (a row put on above it) keeps its values.
-        if (built.mapped().todoPosition != todoPosition) {
-            PageLine moved = *built.mapped().line;
-            moved.todoPosition = todoPosition;
-            built.mapped().line = std::make_shared<const PageLine>(std::move(moved));
-            built.mapped().todoPosition = todoPosition;
-        }
         std::shared_ptr<const PageLine> line = built.mapped().line;
         buildingRows_.insert(std::move(built));
         return line;
     }
-    PageLine line{.lineKey = lineKey, .kind = "row", .todoPosition = todoPosition};
+    PageLine line{.lineKey = lineKey, .kind = "row"};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     line.menuItems = sharedMenuItems(menu);
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .todoPosition = todoPosition,
-                       .line = std::make_shared<const PageLine>(std::move(line))};
+    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = std::make_shared<const PageLine>(std::move(line))};
     // The state the inputs point into changes; the kept copy must not.
     built.inputs.thread = RowRef::owning(*inputs.thread);
     std::shared_ptr<const PageLine> shared = built.line;
@@ -517,6 +504,16 @@ void TasksViewAdapter::setShowsRecentlyClosed(bool shows) {
 
 int TasksViewAdapter::todoInsertionIndex() const {
     return view_.todoInsertionIndex() ? static_cast<int>(*view_.todoInsertionIndex()) : -1;
+}
+
+QString TasksViewAdapter::todoInsertionRowId() {
+    const std::optional<int64_t> index = view_.todoInsertionIndex();
+    const std::vector<TodoEntry>& entries = view_.shownState().todoEntries;
+    if (!index || *index < 0 || static_cast<size_t>(*index) >= entries.size()) return {};
+    const Uuid& id = entries[static_cast<size_t>(*index)].threadID;
+    // A row listed twice is drawn once, at its first place.
+    const auto first = std::find_if(entries.begin(), entries.end(), [&id](const TodoEntry& entry) { return entry.threadID == id; });
+    return first - entries.begin() == *index ? text(id.text()) : QString();
 }
 QString TasksViewAdapter::dragRowId() const { return view_.todoDrag() ? text(view_.todoDrag()->id.text()) : QString(); }
 QRectF TasksViewAdapter::dragSource() const { return view_.todoDrag() ? qrect(view_.todoDrag()->source) : QRectF(); }

@@ -45,6 +45,8 @@ class TasksViewAdapter final : public QObject {
     Q_PROPERTY(QString hoveredRowId READ hoveredRowId NOTIFY pageChanged)
     Q_PROPERTY(QString renaming READ renaming WRITE setRenaming NOTIFY renamingChanged)
     Q_PROPERTY(int todoInsertionIndex READ todoInsertionIndex NOTIFY dragChanged)
+    // The row that draws the insertion line above it; "" for none (the line at the list's end).
+    Q_PROPERTY(QString todoInsertionRowId READ todoInsertionRowId NOTIFY dragChanged)
     Q_PROPERTY(QString dragRowId READ dragRowId NOTIFY dragChanged)
     Q_PROPERTY(QRectF dragSource READ dragSource NOTIFY dragChanged)
     Q_PROPERTY(QPointF dragTranslation READ dragTranslation NOTIFY dragChanged)
@@ -87,6 +89,7 @@ public:
     QString renaming() const;
     void setRenaming(const QString& key);
     int todoInsertionIndex() const;
+    QString todoInsertionRowId();
     QString dragRowId() const;
     QRectF dragSource() const;
     QPointF dragTranslation() const;
@@ -184,8 +187,7 @@ private:
     void announcePage();
     // The line of an open row, reusing the last one built for that line when nothing it shows
     // changed: building a row formats its dates and facts, and most rows stay as they were.
-    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, int todoPosition,
-                                            std::string lineKey);
+    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -214,6 +216,8 @@ private:
         TasksSelection selection{};
         TasksPageKind kind = TasksPageKind::home;
         std::vector<ClosedRow> closedRows{};
+        // The To-do list home's entries were made from.
+        std::vector<TodoEntry> todoList{};
         // Home's To-do entries; its Recents or another page's sections.
         std::vector<RowEntry> todo{};
         TaskPage content{};
@@ -224,6 +228,7 @@ private:
         bool samples = false;
         std::set<std::string> closedAreas{};
         WorkstreamMap map{};
+        std::vector<TodoEntry> todoList{};
     };
     std::optional<SidebarSource> sidebarSource_;
     std::optional<SidebarRename> renaming_;
@@ -231,7 +236,6 @@ private:
         // The inputs the line was built from: the row as an own copy, the track without its rows.
         TaskRowInputs inputs{};
         std::vector<RowMenuItem> menu{};
-        int todoPosition = -1;
         // Shared with the list that shows it, so a line kept is neither copied nor compared again.
         std::shared_ptr<const PageLine> line{};
     };

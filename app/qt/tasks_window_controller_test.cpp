@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QThread>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,6 +15,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "presentation/tasks/task_list_fixture.hpp"
 #include "support/gui_application.hpp"
@@ -320,25 +323,31 @@ int countItems(QQuickItem* item, const std::function<bool(QQuickItem*)>& counts)
     return found;
 }
 
-// A long To-do list costs what the rows in view cost: views are made for those rows alone, none
-// of them with the open body a closed row does not show, and rows with the same context menu
-// share one list of it rather than each holding a copy.
-TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesTheirMenus) {
-    WindowFixture f;
+// The window shown over `rows` rows of one track, each from the `firstListed`-th on the To-do list.
+std::unique_ptr<TasksWindowController> longListWindow(WindowFixture& f, uint8_t rows, const std::string& title, size_t firstListed = 0) {
     TarvikState state = f.model->state();
     state.pendingThreads.clear();
     state.todoEntries.clear();
-    for (uint8_t n = 1; n <= 200; ++n) state.pendingThreads.push_back(foundRow(n, "Listed row " + std::to_string(n), n));
+    for (uint8_t n = 1; n <= rows; ++n) state.pendingThreads.push_back(foundRow(n, title + " " + std::to_string(n), n));
     std::vector<const PendingThread*> members;
-    for (const PendingThread& row : state.pendingThreads) {
-        members.push_back(&row);
-        state.todoEntries.push_back({.threadID = row.id, .addedAt = Date{base}});
+    for (const PendingThread& row : state.pendingThreads) members.push_back(&row);
+    for (size_t n = firstListed; n < state.pendingThreads.size(); ++n) {
+        state.todoEntries.push_back({.threadID = state.pendingThreads[n].id, .addedAt = Date{base}});
     }
     state.tracks = {storedTrack(1, "Launch", members)};
     f.model->setState(state);
     auto controller = f.controller();
     controller->show();
     settle();
+    return controller;
+}
+
+// A long To-do list costs what the rows in view cost: views are made for those rows alone, none
+// of them with the open body a closed row does not show, and rows with the same context menu
+// share one list of it rather than each holding a copy.
+TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesTheirMenus) {
+    WindowFixture f;
+    const auto controller = longListWindow(f, 200, "Listed row");
 
     PageLinesModel* todo = controller->tasks()->todoLines();
     ASSERT_EQ(todo->rowCount(), 200);
@@ -356,6 +365,62 @@ TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesThei
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first, last);
     EXPECT_EQ(first.constData(), last.constData()) << "each row holds its own copy of the same menu";
+}
+
+// A row put on a long To-do list, and taken off again, is one inserted and one removed line:
+// the rows below it change nothing they show, so none is told of a change and every view in
+// place stays the one it was.
+TEST(TasksWindowController, ARowPutOnALongToDoListIsOneLineInsertedAndTheOtherViewsStay) {
+    WindowFixture f;
+    const auto controller = longListWindow(f, 40, "Row", 1);
+
+    PageLinesModel* todo = controller->tasks()->todoLines();
+    ASSERT_EQ(todo->rowCount(), 39);
+    auto* column = controller->window()->findChild<QQuickItem*>(QStringLiteral("todoColumn"));
+    ASSERT_NE(column, nullptr);
+    const auto views = [column] {
+        std::map<QString, QPointer<QQuickItem>> found;
+        countItems(column, [&found](QQuickItem* item) {
+            if (item->objectName().startsWith(QStringLiteral("row:"))) found[item->objectName()] = item;
+            return false;
+        });
+        return found;
+    };
+    const std::map<QString, QPointer<QQuickItem>> before = views();
+    ASSERT_GT(before.size(), 3u);
+    std::vector<int> inserted;
+    std::vector<int> removed;
+    int changed = 0;
+    int other = 0;
+    QObject::connect(todo, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) inserted.push_back(row);
+    });
+    QObject::connect(todo, &QAbstractItemModel::rowsRemoved, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row) removed.push_back(row);
+    });
+    QObject::connect(todo, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    QObject::connect(todo, &QAbstractItemModel::rowsMoved, [&] { ++other; });
+    QObject::connect(todo, &QAbstractItemModel::modelReset, [&] { ++other; });
+
+    const QString first = QString::fromStdString(f.model->state().pendingThreads[0].id.text());
+    controller->tasks()->rowAction(first, QStringLiteral("toggleTodo"));
+    EXPECT_EQ(inserted, std::vector<int>{0});
+    EXPECT_EQ(changed, 0) << "rows below the new one were told of a change";
+    EXPECT_EQ(other, 0);
+    settle();
+    // The rows at the top of the list, well in view (those pushed past its end may go).
+    const std::map<QString, QPointer<QQuickItem>> after = views();
+    for (int row = 1; row <= 3; ++row) {
+        const QString name = QStringLiteral("row:") + todo->data(todo->index(row), PageLinesModel::LineKeyRole).toString();
+        ASSERT_TRUE(before.contains(name) && after.contains(name)) << name.toStdString();
+        EXPECT_TRUE(before.at(name)) << name.toStdString() << " was taken down";
+        EXPECT_EQ(after.at(name).data(), before.at(name).data()) << name.toStdString() << " was made again";
+    }
+
+    controller->tasks()->rowAction(first, QStringLiteral("toggleTodo"));
+    EXPECT_EQ(removed, std::vector<int>{0});
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(other, 0);
 }
 
 TEST(TasksWindowController, RowsClosedElsewhereStayInTheirPlacesAcrossChanges) {

@@ -135,12 +135,11 @@ bool KeptShelf::sameShape(const RowShape& kept, const PendingThread& row) {
 bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zone,
                        std::unordered_map<const PendingThread*, const PendingThread*>& moved) const {
     if (!shelf_ || now != now_ || zone != zone_ || state.pendingThreads.size() != rows_.size() ||
-        state.todoEntries.size() != todo_.size() || state.tracks.size() != tracks_.size() || !(state.workstreamMap == map_)) {
+        state.tracks.size() != tracks_.size() || !(state.workstreamMap == map_)) {
         return false;
     }
-    for (size_t i = 0; i < todo_.size(); ++i) {
-        if (state.todoEntries[i].threadID != todo_[i]) return false;
-    }
+    bool sameList = state.todoEntries.size() == todo_.size();
+    for (size_t i = 0; sameList && i < todo_.size(); ++i) sameList = state.todoEntries[i].threadID == todo_[i];
     for (size_t i = 0; i < tracks_.size(); ++i) {
         if (!sameShelfTrack(state.tracks[i], tracks_[i])) return false;
     }
@@ -149,8 +148,12 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
         if (!sameShape(rows_[i], row)) return false;
         if (rows_[i].place != &row) moved.emplace(rows_[i].place, &row);
     }
-    if (copied_.empty()) return true;
-    std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
+    // The list reaches the shelf only through the listed rows it copies: another list that
+    // copies the same rows builds the same shelf.
+    if (sameList && copied_.empty()) return true;
+    std::unordered_set<Uuid> listed;
+    listed.reserve(state.todoEntries.size());
+    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
     size_t next = 0;
     for (const PendingThread& row : state.pendingThreads) {
         if (!shelfCopies(row, listed.contains(row.id))) continue;
@@ -189,6 +192,8 @@ const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_v
     rowsMoved_ = kept_ && !moved.empty();
     if (kept_) {
         if (!moved.empty()) borrowMoved(moved);
+        todo_.clear();
+        for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);
         return *shelf_;
     }
     shelf_ = TasksPresentation::shelf(state, now, zone);
@@ -285,14 +290,12 @@ std::vector<RowRef> workingRows(const TarvikState& state) {
     std::vector<RowRef> rows;
     rows.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) {
-        if (row.workPresentation && listed.contains(row.id)) {
-            const std::optional<WorkPlacement> placement = TodoList::effectivePlacement(row, state);
-            if (placement && *placement != row.workPresentation->placement) {
-                PendingThread placed = row;
-                placed.workPresentation->placement = *placement;
-                rows.push_back(RowRef::owning(std::move(placed)));
-                continue;
-            }
+        // TodoList::effectivePlacement's answer, without its search of the list for every row.
+        if (shelfCopies(row, listed.contains(row.id))) {
+            PendingThread placed = row;
+            placed.workPresentation->placement = WorkPlacement::current;
+            rows.push_back(RowRef::owning(std::move(placed)));
+            continue;
         }
         rows.push_back(RowRef::borrowing(row));
     }
@@ -467,28 +470,40 @@ TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const Tas
     return RowTracks(state, shelf)(row);
 }
 
+namespace {
+
+// The first row of each listed id, null where the state has none: a table as long as the list,
+// not as the rows.
+std::unordered_map<Uuid, const PendingThread*> listedRows(const TarvikState& state) {
+    std::unordered_map<Uuid, const PendingThread*> rows;
+    rows.reserve(state.todoEntries.size());
+    for (const TodoEntry& entry : state.todoEntries) rows.try_emplace(entry.threadID, nullptr);
+    for (const PendingThread& row : state.pendingThreads) {
+        if (const auto found = rows.find(row.id); found != rows.end() && !found->second) found->second = &row;
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf) {
-    std::unordered_map<Uuid, const PendingThread*> rowsByID;
-    rowsByID.reserve(state.pendingThreads.size());
-    for (const PendingThread& row : state.pendingThreads) rowsByID.try_emplace(row.id, &row);
+    const std::unordered_map<Uuid, const PendingThread*> rowsByID = listedRows(state);
     const RowTracks tracks(state, shelf);
     std::vector<TaskPair> pairs;
+    pairs.reserve(state.todoEntries.size());
     for (const TodoEntry& entry : state.todoEntries) {
-        const auto found = rowsByID.find(entry.threadID);
-        if (found == rowsByID.end() || !found->second->isOpen()) continue;
-        const PendingThread& row = *found->second;
-        pairs.push_back({tracks.heading(row), RowRef::borrowing(row)});
+        const PendingThread* row = rowsByID.at(entry.threadID);
+        if (!row || !row->isOpen()) continue;
+        pairs.push_back({tracks.heading(*row), RowRef::borrowing(*row)});
     }
     return pairs;
 }
 
 size_t todoCount(const TarvikState& state) {
-    std::unordered_map<Uuid, const PendingThread*> rowsByID;
-    rowsByID.reserve(state.pendingThreads.size());
-    for (const PendingThread& row : state.pendingThreads) rowsByID.try_emplace(row.id, &row);
+    const std::unordered_map<Uuid, const PendingThread*> rowsByID = listedRows(state);
     return static_cast<size_t>(std::count_if(state.todoEntries.begin(), state.todoEntries.end(), [&](const TodoEntry& entry) {
-        const auto found = rowsByID.find(entry.threadID);
-        return found != rowsByID.end() && found->second->isOpen();
+        const PendingThread* row = rowsByID.at(entry.threadID);
+        return row && row->isOpen();
     }));
 }
 

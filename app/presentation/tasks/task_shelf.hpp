@@ -117,8 +117,9 @@ struct TaskShelf {
 
 // The shelf of a state, kept across changes that cannot alter it. A state whose rows (same ids,
 // in the same order) agree on all the shelf is built from (open or closed, presentation state
-// and placement, typed task, area, dates, the To-do list, the tracks, the workstream map, the
-// clock and the time zone) builds this very shelf; a change of a row's own text (title, summary,
+// and placement, typed task, area, dates, the listed rows it places as current work, the tracks,
+// the workstream map, the clock and the time zone) builds this very shelf: a row put on or
+// taken off the To-do list that is already placed as current work keeps it; a change of a row's own text (title, summary,
 // description) keeps it, and the shelf's rows read the new text. A shelf borrows its rows where
 // they stand in the state: a row now kept elsewhere (a state's row changed while a copy of the
 // state shared it) is borrowed from its new place.

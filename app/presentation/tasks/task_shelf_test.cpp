@@ -260,14 +260,16 @@ TEST(TaskShelfTest, TracksAreFoundByIdAndByRow) {
 
 // A kept shelf must be the shelf the changed state builds: every change that moves, adds, drops
 // or regroups a row, or renames a track or area, builds afresh; a change of a row's own text
-// keeps it, and the kept shelf reads the new text.
+// keeps it, and the kept shelf reads the new text. The To-do list counts only through the rows
+// it places as current work.
 TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
     const auto state = [] {
         TarvikState s;
         s.workstreamMap = twoAreaMap();
         s.pendingThreads = {foundRow(1, "tracked", 1), foundRow(2, "filed", 2), typedRow(3, "typed", 3),
                             foundRow(4, "kept for later", 4, WorkState::ready, WorkPlacement::later),
-                            foundRow(5, "waiting", 5, WorkState::waiting), closedRow(6, "done", ThreadStatus::resolved, 6)};
+                            foundRow(5, "waiting", 5, WorkState::waiting), closedRow(6, "done", ThreadStatus::resolved, 6),
+                            foundRow(7, "also for later", 7, WorkState::ready, WorkPlacement::later)};
         s.pendingThreads[1].areaID = "a1";
         s.tracks = {storedTrack(1, "Launch", {&s.pendingThreads[0]})};
         s.tracks[0].workstreamID = "e2";
@@ -311,11 +313,13 @@ TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
         {"a row closed", [](TarvikState& s) { s.pendingThreads[4].status = ThreadStatus::resolved; }, false},
         {"a row seen again", [](TarvikState& s) { s.pendingThreads[4].lastObservedAt = Date{base + 60}; }, false},
         {"a row filed in another area", [](TarvikState& s) { s.pendingThreads[1].areaID = "a2"; }, false},
-        {"a row put on the To-do list", [](TarvikState& s) { s.todoEntries.push_back({.threadID = fixedID(1, 5)}); }, false},
-        {"the To-do list reordered", [](TarvikState& s) { std::swap(s.todoEntries[0], s.todoEntries[1]); }, false},
+        {"a row of current work put on the To-do list", [](TarvikState& s) { s.todoEntries.insert(s.todoEntries.begin(), {.threadID = fixedID(1, 5)}); }, true},
+        {"the To-do list reordered", [](TarvikState& s) { std::swap(s.todoEntries[0], s.todoEntries[1]); }, true},
+        {"a row placed for later put on the To-do list", [](TarvikState& s) { s.todoEntries.push_back({.threadID = fixedID(1, 7)}); }, false},
+        {"the listed row placed for later taken off", [](TarvikState& s) { s.todoEntries.pop_back(); }, false},
         {"a track renamed", [](TarvikState& s) { s.tracks[0].title = "Launch, renamed"; }, false},
         {"a workstream named by the person", [](TarvikState& s) { s.workstreamMap.workstreams[1].userName = "Recruiting"; }, false},
-        {"a row added", [](TarvikState& s) { s.pendingThreads.push_back(foundRow(7, "new")); }, false},
+        {"a row added", [](TarvikState& s) { s.pendingThreads.push_back(foundRow(8, "new")); }, false},
         {"a row dropped", [](TarvikState& s) { s.pendingThreads.pop_back(); }, false},
     };
     for (const Case& test : cases) {

@@ -18,7 +18,7 @@ Item {
     readonly property string rowId: model.rowId ?? ""
     readonly property Item row: loader.item
     // Where the dragged row would land shows above this row.
-    readonly property bool showsInsertion: todo && kind === "row" && tasks && tasks.todoInsertionIndex === model.todoPosition
+    readonly property bool showsInsertion: todo && kind === "row" && tasks && tasks.todoInsertionRowId !== "" && tasks.todoInsertionRowId === rowId
 
     objectName: kind + ":" + model.lineKey
     width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)

@@ -365,6 +365,8 @@ TestCase {
             if (center(todoRow(w, order[i])).y > target.y) expected = i
         }
         compare(w.tasks.todoInsertionIndex, expected)
+        // The line is drawn above the row now at that place, and above no other.
+        for (let i = 0; i < order.length; ++i) compare(todoRow(w, order[i]).showsInsertion, i === expected, order[i])
         mouseRelease(stage, target.x, target.y)
         compare(w.rig.todoTitles().indexOf(titles[3]), expected)
         tryCompare(w.tasks, "dragRowId", "")
