@@ -38,19 +38,33 @@ enum Column {
     columnCaptureContext,
 };
 
-std::optional<StoredCaptureText> fetchCaptureText(SqliteConnection& connection, const std::string& sourceID) {
-    SqliteStatement statement = connection.prepare("SELECT " + std::string(captureTextColumns) +
-                                                   " FROM observations WHERE source_id = ?");
+std::optional<StoredCaptureText> fetchCaptureText(SqliteConnection& connection, const std::string& sourceID,
+                                                  const RebuiltTextCache* cache) {
+    if (cache) {
+        if (const StoredCaptureText* held = cache->storedRow(sourceID)) return *held;
+    }
+    static const std::string query =
+        "SELECT " + std::string(captureTextColumns) + " FROM observations WHERE source_id = ?";
+    SqliteStatement statement = connection.prepare(query);
     statement.bind(1, sourceID);
     if (!statement.step()) return std::nullopt;
     return readCaptureText(statement, 0);
 }
 
 template <class T>
-T decodeColumn(const SqliteStatement& row, int column) {
-    const Json json = parseJson(row.text(column));
+T decodeColumnText(const std::string& text) {
+    // Most captures carry no links and no text blocks; their empty list needs no parser.
+    if constexpr (IsVector<T>::value) {
+        if (text == "[]") return T{};
+    }
+    const Json json = parseJson(text);
     return JsonReader(json, DecodingContext{.lossReport = nullptr, .dates = DateEncoding::secondsSince2001})
         .read<T>();
+}
+
+template <class T>
+T decodeColumn(const SqliteStatement& row, int column) {
+    return decodeColumnText<T>(row.text(column));
 }
 
 }  // namespace
@@ -90,8 +104,22 @@ void RebuiltTextCache::remember(const std::string& sourceID, const std::string& 
     }
 }
 
+void RebuiltTextCache::holdStoredRow(StoredCaptureText row) {
+    std::string sourceID = row.sourceID;
+    storedRows_.insert_or_assign(std::move(sourceID), std::move(row));
+}
+
+const StoredCaptureText* RebuiltTextCache::storedRow(const std::string& sourceID) const {
+    const auto found = storedRows_.find(sourceID);
+    return found == storedRows_.end() ? nullptr : &found->second;
+}
+
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
                                    RebuiltTextCache* cache) {
+    // A row the walk of a newer capture passed through was rebuilt then.
+    if (cache && row.deltaBase) {
+        if (const std::string* found = cache->find(row.sourceID)) return *found;
+    }
     // Walk down to a full-text row (or a cached text), then apply the deltas on the way back up.
     std::vector<StoredCaptureText> chain{row};
     std::unordered_set<std::string> seen{row.sourceID};
@@ -113,7 +141,7 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
                 break;
             }
         }
-        std::optional<StoredCaptureText> base = fetchCaptureText(connection, *current.deltaBase);
+        std::optional<StoredCaptureText> base = fetchCaptureText(connection, *current.deltaBase, cache);
         if (!base || !seen.insert(base->sourceID).second) {
             throw MemoryStoreError::observationChainBroken(current.sourceID);
         }
@@ -136,9 +164,25 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
     return text;
 }
 
-Observation decodeObservationRow(SqliteConnection& connection, const SqliteStatement& row, RebuiltTextCache* cache) {
+namespace {
+
+// A row's fields decoded, its text still as stored (a delta row's changed lines).
+struct StoredObservation {
+    Observation observation;
+    StoredCaptureText text;
+};
+
+// The source identity a read decoded last, with its stored text: consecutive captures of a
+// window mostly carry the same one, which is then decoded once.
+struct DecodedIdentity {
+    std::string json;
+    ObservationSourceIdentity identity;
+};
+
+StoredObservation readObservationRow(const SqliteStatement& row,
+                                     std::optional<DecodedIdentity>* lastIdentity = nullptr) {
     const std::string sourceID = row.text(columnSourceID);
-    const StoredCaptureText stored{
+    StoredCaptureText stored{
         .sourceID = sourceID,
         .text = row.text(columnText),
         .deltaBase = row.optionalText(columnDeltaBase),
@@ -157,7 +201,13 @@ Observation decodeObservationRow(SqliteConnection& connection, const SqliteState
             metadata.links = decodeColumn<std::vector<ObservationLink>>(row, columnContentLinks);
         }
         if (!row.isNull(columnSourceIdentity)) {
-            metadata.sourceIdentity = decodeColumn<ObservationSourceIdentity>(row, columnSourceIdentity);
+            std::string json = row.text(columnSourceIdentity);
+            if (lastIdentity && *lastIdentity && (*lastIdentity)->json == json) {
+                metadata.sourceIdentity = (*lastIdentity)->identity;
+            } else {
+                metadata.sourceIdentity = decodeColumnText<ObservationSourceIdentity>(json);
+                if (lastIdentity) *lastIdentity = DecodedIdentity{std::move(json), metadata.sourceIdentity};
+            }
         }
         if (!row.isNull(columnTextBlocks)) {
             metadata.textBlocks = decodeColumn<std::vector<ObservationTextBlock>>(row, columnTextBlocks);
@@ -173,28 +223,50 @@ Observation decodeObservationRow(SqliteConnection& connection, const SqliteState
     std::optional<CaptureContext> captureContext;
     if (!row.isNull(columnCaptureContext)) captureContext = decodeColumn<CaptureContext>(row, columnCaptureContext);
 
-    return Observation{
-        .id = sourceID,
-        .timestamp = Date{row.real(columnCapturedAt)},
-        .appName = row.text(columnAppName),
-        .windowName = row.text(columnWindowName),
-        .text = rebuildObservationText(connection, stored, cache),
-        .captureContext = std::move(captureContext),
-        .source = row.text(columnSource),
-        .sourceMetadata = std::move(metadata),
+    return StoredObservation{
+        .observation =
+            Observation{
+                .id = sourceID,
+                .timestamp = Date{row.real(columnCapturedAt)},
+                .appName = row.text(columnAppName),
+                .windowName = row.text(columnWindowName),
+                .text = {},
+                .captureContext = std::move(captureContext),
+                .source = row.text(columnSource),
+                .sourceMetadata = std::move(metadata),
+            },
+        .text = std::move(stored),
     };
 }
 
-std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
-                                                        RebuiltTextCache* cache) {
+// The rebuilt text, or nothing when the chain cannot be rebuilt (logged).
+std::optional<std::string> readableText(SqliteConnection& connection, const StoredCaptureText& stored,
+                                        RebuiltTextCache* cache) {
     try {
-        return decodeObservationRow(connection, row, cache);
+        return rebuildObservationText(connection, stored, cache);
     } catch (const MemoryStoreError& error) {
         if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
         log(storageSubsystem, "memory-store", LogLevel::error, "Skipped a stored capture that cannot be rebuilt: {}",
             {error.payload()});
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+Observation decodeObservationRow(SqliteConnection& connection, const SqliteStatement& row, RebuiltTextCache* cache) {
+    StoredObservation stored = readObservationRow(row);
+    stored.observation.text = rebuildObservationText(connection, stored.text, cache);
+    return std::move(stored.observation);
+}
+
+std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
+                                                        RebuiltTextCache* cache) {
+    StoredObservation stored = readObservationRow(row);
+    std::optional<std::string> text = readableText(connection, stored.text, cache);
+    if (!text) return std::nullopt;
+    stored.observation.text = std::move(*text);
+    return std::move(stored.observation);
 }
 
 std::vector<Observation> decodeObservationRows(SqliteConnection& connection, SqliteStatement& statement) {
@@ -314,18 +386,29 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
         newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, false);
     if (!best) best = newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, true);
 
+    // The matches are read before any text is rebuilt: consecutive captures of a window are
+    // often deltas of one another, so their chains pass through rows read here already.
     SqliteStatement row =
         connection.prepare("SELECT " + std::string(observationColumns) + " FROM observations WHERE id = ?");
-    std::vector<Observation> observations;
     RebuiltTextCache cache;
+    std::optional<DecodedIdentity> lastIdentity;
+    std::vector<StoredObservation> found;
+    found.reserve(best->size());
     for (const RankedMatch& match : *best) {
         row.bind(1, match.id);
         if (row.step()) {
-            if (auto observation = decodeReadableObservationRow(connection, row, &cache)) {
-                observations.push_back(std::move(*observation));
-            }
+            found.push_back(readObservationRow(row, &lastIdentity));
+            cache.holdStoredRow(found.back().text);
         }
         row.reset();
+    }
+    std::vector<Observation> observations;
+    observations.reserve(found.size());
+    for (StoredObservation& each : found) {
+        if (std::optional<std::string> text = readableText(connection, each.text, &cache)) {
+            each.observation.text = std::move(*text);
+            observations.push_back(std::move(each.observation));
+        }
     }
     return observations;
 }

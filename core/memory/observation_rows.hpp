@@ -49,6 +49,11 @@ public:
     const std::string* find(const std::string& sourceID) const;
     void remember(const std::string& sourceID, const std::string& text);
 
+    // Rows the operation has read already, so a chain that passes through them reads none of
+    // them again. Kept until the cache goes; the rows must not change while it lives.
+    void holdStoredRow(StoredCaptureText row);
+    const StoredCaptureText* storedRow(const std::string& sourceID) const;
+
     size_t size() const { return texts_.size(); }
     size_t bytes() const { return bytes_; }
 
@@ -56,6 +61,7 @@ private:
     std::unordered_map<std::string, std::string> texts_;
     std::deque<std::string> order_;
     size_t bytes_ = 0;
+    std::unordered_map<std::string, StoredCaptureText> storedRows_;
 };
 
 // The capture's full text: its own text for a full-text row, otherwise rebuilt by walking the
