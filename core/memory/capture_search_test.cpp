@@ -159,6 +159,23 @@ TEST(CaptureSearch, StoreSearchReturnsTheNewestMatchesFirst) {
     EXPECT_TRUE(store.searchObservations("lantern", Date{600}, std::nullopt, 10).empty());
 }
 
+TEST(CaptureSearch, FindsAnOlderRowCapturedLaterAmongSparseMatches) {
+    TempDataFolder folder;
+    MemoryStore store(folder / "memory.sqlite");
+    // The first row holds the newest capture; the later rows match rarely, so the rest of the
+    // walk ends long before the captures since the worst time held do.
+    std::vector<Observation> captures{sampleObservation("ahead", 5000, "App", "One", "lantern")};
+    for (int i = 1; i <= 300; ++i) {
+        const std::string text = i % 100 == 0 ? "lantern " + std::to_string(i) : "harbour " + std::to_string(i);
+        captures.push_back(sampleObservation("c" + std::to_string(i), i, "App", "Two", text));
+    }
+    store.storeObservations(captures);
+    EXPECT_EQ(ids(store.searchObservations("lantern", std::nullopt, std::nullopt, 2)),
+              (std::vector<std::string>{"ahead", "c300"}));
+    EXPECT_EQ(ids(store.searchObservations("lantern", std::nullopt, std::nullopt, 3)),
+              (std::vector<std::string>{"ahead", "c300", "c200"}));
+}
+
 TEST(CaptureSearch, ReturnsEachMatchAsStored) {
     TempDataFolder folder;
     MemoryStore store(folder / "memory.sqlite");

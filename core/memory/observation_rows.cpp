@@ -1,6 +1,7 @@
 #include "memory/observation_rows.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <tuple>
 #include <unordered_set>
@@ -296,6 +297,37 @@ bool ranksBefore(const RankedMatch& a, const RankedMatch& b) {
     return a.id > b.id;
 }
 
+// The rival of the matches held once `limit` are: the oldest row below `belowID` that matches
+// and was captured in [from, upper], `from` being the worst time held, so that it could still
+// rank. Looked for in two ways at once, answering from the first to finish: the captures of
+// that time range by the time index (short when matches are dense), and the rest of the walk
+// (short when they are sparse). `readAhead` reads the walk's next match, false at its end;
+// once the walk has ended every match is known, and the lowest row id is answered, so that all
+// of them are ranked.
+template <class ReadAhead>
+std::optional<int64_t> findRival(SqliteConnection& connection, const std::string& pattern, double from, double upper,
+                                 int64_t belowID, ReadAhead& readAhead) {
+    SqliteStatement later =
+        connection.prepare("SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ?");
+    later.bindAll(from, upper);
+    SqliteStatement matches = connection.prepare(
+        "SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = ?");
+    std::optional<int64_t> rival;
+    // A row of the walk costs about as much as several of the time index.
+    constexpr int timeRowsPerWalkRow = 8;
+    while (true) {
+        for (int i = 0; i < timeRowsPerWalkRow; ++i) {
+            if (!later.step()) return rival;
+            const int64_t id = later.int64(0);
+            if (id >= belowID || (rival && id >= *rival)) continue;
+            matches.bindAll(pattern, id);
+            if (matches.step()) rival = id;
+            matches.reset();
+        }
+        if (!readAhead()) return std::numeric_limits<int64_t>::min();
+    }
+}
+
 // The `limit` matches that rank first, in their order, found by walking the index from the
 // newest row down. Without `relevance` every match ranks as equally relevant, and nothing is
 // answered once two matches of the same capture time were compared: their order needs it.
@@ -309,11 +341,17 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
         "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
         "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
     walk.bindAll(pattern, lowestID, highestID, lower, upper);
-    // Served by the time index; the smallest id is taken here, since min(id) would have SQLite
-    // walk the table in id order instead.
-    SqliteStatement rivals = connection.prepare(
-        "SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND +id < ? AND EXISTS "
-        "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
+    // The walk's rows read ahead while the rival was looked for, in walk order.
+    std::deque<RankedMatch> ahead;
+    bool walked = false;
+    const auto readAhead = [&] {
+        if (walked || !walk.step()) {
+            walked = true;
+            return false;
+        }
+        ahead.push_back(RankedMatch{walk.int64(0), walk.real(1), walk.real(2)});
+        return true;
+    };
 
     bool timesMet = false;
     const auto before = [&](const RankedMatch& a, const RankedMatch& b) {
@@ -322,8 +360,9 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
     };
     std::vector<RankedMatch> best;  // a heap whose front ranks last
     std::optional<int64_t> walkDownTo;
-    while (walk.step()) {
-        const RankedMatch match{walk.int64(0), walk.real(1), walk.real(2)};
+    while (!ahead.empty() || readAhead()) {
+        const RankedMatch match = ahead.front();
+        ahead.pop_front();
         if (best.size() < static_cast<size_t>(limit)) {
             best.push_back(match);
             std::push_heap(best.begin(), best.end(), before);
@@ -340,12 +379,8 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
             if (match.id <= *walkDownTo) break;
             continue;
         }
-        rivals.bindAll(best.front().capturedAt, upper, match.id, pattern);
-        std::optional<int64_t> rival;
-        while (rivals.step()) rival = std::min(rival.value_or(rivals.int64(0)), rivals.int64(0));
-        rivals.reset();
-        if (!rival) break;
-        walkDownTo = rival;
+        walkDownTo = findRival(connection, pattern, best.front().capturedAt, upper, match.id, readAhead);
+        if (!walkDownTo) break;
     }
     std::sort(best.begin(), best.end(), before);
     if (timesMet) return std::nullopt;
@@ -372,8 +407,9 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
                                                double upper, int64_t limit) {
     // Only the newest matches can be returned, so the index is walked from the newest row down
     // (row ids follow insertion) and the walk stops once the `limit` best are known. Capture
-    // times need not follow row ids: once `limit` matches are held, the time index names the
-    // oldest row that could still rank among them, and the walk goes on down to it.
+    // times need not follow row ids: once `limit` matches are held, the oldest row that could
+    // still rank among them is found (by the time index or by reading on), and the walk goes on
+    // down to it.
     int64_t lowestID = std::numeric_limits<int64_t>::min();
     int64_t highestID = std::numeric_limits<int64_t>::max();
     if (const auto within = observationIDsWithin(connection, lower, upper)) std::tie(lowestID, highestID) = *within;
