@@ -4,6 +4,7 @@
 #include <deque>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -423,20 +424,32 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
     if (!best) best = newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, true);
 
     // The matches are read before any text is rebuilt: consecutive captures of a window are
-    // often deltas of one another, so their chains pass through rows read here already.
-    SqliteStatement row =
-        connection.prepare("SELECT " + std::string(observationColumns) + " FROM observations WHERE id = ?");
+    // often deltas of one another, so their chains pass through rows read here already. One
+    // statement reads them all, placed back in rank order by id.
+    std::string wanted = "[";
+    std::unordered_map<int64_t, size_t> rankOf;
+    for (size_t i = 0; i < best->size(); ++i) {
+        if (i > 0) wanted += ',';
+        wanted += std::to_string((*best)[i].id);
+        rankOf.emplace((*best)[i].id, i);
+    }
+    wanted += ']';
+    SqliteStatement rows = connection.prepare(
+        "SELECT " + qualifiedColumns("observations", observationColumns) +
+        " FROM json_each(?) AS wanted CROSS JOIN observations ON observations.id = wanted.value");
+    rows.bind(1, wanted);
     RebuiltTextCache cache;
     std::optional<DecodedIdentity> lastIdentity;
+    std::vector<std::optional<StoredObservation>> ranked(best->size());
+    while (rows.step()) {
+        std::optional<StoredObservation>& slot = ranked[rankOf.at(rows.int64(0))];
+        slot = readObservationRow(rows, &lastIdentity);
+        cache.holdStoredRow(slot->text);
+    }
     std::vector<StoredObservation> found;
-    found.reserve(best->size());
-    for (const RankedMatch& match : *best) {
-        row.bind(1, match.id);
-        if (row.step()) {
-            found.push_back(readObservationRow(row, &lastIdentity));
-            cache.holdStoredRow(found.back().text);
-        }
-        row.reset();
+    found.reserve(ranked.size());
+    for (std::optional<StoredObservation>& each : ranked) {
+        if (each) found.push_back(std::move(*each));
     }
     std::vector<Observation> observations;
     observations.reserve(found.size());

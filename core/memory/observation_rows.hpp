@@ -65,7 +65,8 @@ private:
 };
 
 // The capture's full text: its own text for a full-text row, otherwise rebuilt by walking the
-// chain of bases back to a full-text row. Throws MemoryStoreError::observationChainBroken naming
+// chain of bases back to a full-text row (or taken from `cache`, when the operation rebuilt it
+// already; bases are read from the rows it holds before the database). Throws MemoryStoreError::observationChainBroken naming
 // the row at the level where the chain broke (missing counts, a missing base, a delta that does
 // not fit its base, or a chain that loops). Writes nothing.
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
