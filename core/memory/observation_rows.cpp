@@ -446,17 +446,13 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
         slot = readObservationRow(rows, &lastIdentity);
         cache.holdStoredRow(slot->text);
     }
-    std::vector<StoredObservation> found;
-    found.reserve(ranked.size());
-    for (std::optional<StoredObservation>& each : ranked) {
-        if (each) found.push_back(std::move(*each));
-    }
     std::vector<Observation> observations;
-    observations.reserve(found.size());
-    for (StoredObservation& each : found) {
-        if (std::optional<std::string> text = readableText(connection, each.text, &cache)) {
-            each.observation.text = std::move(*text);
-            observations.push_back(std::move(each.observation));
+    observations.reserve(ranked.size());
+    for (std::optional<StoredObservation>& each : ranked) {
+        if (!each) continue;
+        if (std::optional<std::string> text = readableText(connection, each->text, &cache)) {
+            each->observation.text = std::move(*text);
+            observations.push_back(std::move(each->observation));
         }
     }
     return observations;
