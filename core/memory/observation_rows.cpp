@@ -106,14 +106,11 @@ void RebuiltTextCache::remember(const std::string& sourceID, const std::string& 
     }
 }
 
-void RebuiltTextCache::holdStoredRow(StoredCaptureText row) {
-    std::string sourceID = row.sourceID;
-    storedRows_.insert_or_assign(std::move(sourceID), std::move(row));
-}
+void RebuiltTextCache::holdStoredRow(const StoredCaptureText& row) { storedRows_.insert_or_assign(row.sourceID, &row); }
 
 const StoredCaptureText* RebuiltTextCache::storedRow(const std::string& sourceID) const {
     const auto found = storedRows_.find(sourceID);
-    return found == storedRows_.end() ? nullptr : &found->second;
+    return found == storedRows_.end() ? nullptr : found->second;
 }
 
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
@@ -438,9 +435,9 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
         "SELECT " + qualifiedColumns("observations", observationColumns) +
         " FROM json_each(?) AS wanted CROSS JOIN observations ON observations.id = wanted.value");
     rows.bind(1, wanted);
-    RebuiltTextCache cache;
-    std::optional<DecodedIdentity> lastIdentity;
     std::vector<std::optional<StoredObservation>> ranked(best->size());
+    RebuiltTextCache cache;  // holds the rows of `ranked`, so goes first
+    std::optional<DecodedIdentity> lastIdentity;
     while (rows.step()) {
         std::optional<StoredObservation>& slot = ranked[rankOf.at(rows.int64(0))];
         slot = readObservationRow(rows, &lastIdentity);
