@@ -159,5 +159,64 @@ TEST(CaptureSearch, StoreSearchReturnsTheNewestMatchesFirst) {
     EXPECT_TRUE(store.searchObservations("lantern", Date{600}, std::nullopt, 10).empty());
 }
 
+TEST(CaptureSearch, FindsAnOlderRowCapturedLaterAmongSparseMatches) {
+    TempDataFolder folder;
+    MemoryStore store(folder / "memory.sqlite");
+    // The first row holds the newest capture; the later rows match rarely, so the rest of the
+    // walk ends long before the captures since the worst time held do.
+    std::vector<Observation> captures{sampleObservation("ahead", 5000, "App", "One", "lantern")};
+    for (int i = 1; i <= 300; ++i) {
+        const std::string text = i % 100 == 0 ? "lantern " + std::to_string(i) : "harbour " + std::to_string(i);
+        captures.push_back(sampleObservation("c" + std::to_string(i), i, "App", "Two", text));
+    }
+    store.storeObservations(captures);
+    EXPECT_EQ(ids(store.searchObservations("lantern", std::nullopt, std::nullopt, 2)),
+              (std::vector<std::string>{"ahead", "c300"}));
+    EXPECT_EQ(ids(store.searchObservations("lantern", std::nullopt, std::nullopt, 3)),
+              (std::vector<std::string>{"ahead", "c300", "c200"}));
+}
+
+TEST(CaptureSearch, ReturnsEachMatchAsStored) {
+    TempDataFolder folder;
+    MemoryStore store(folder / "memory.sqlite");
+    // Three windows in runs of four, one line changed per capture, so most are stored as
+    // deltas whose chains pass through other matches; the identity changes every second one.
+    std::vector<std::vector<std::string>> windows(3);
+    for (size_t w = 0; w < windows.size(); ++w) {
+        for (int line = 0; line < 10; ++line) {
+            windows[w].push_back("lantern window " + std::to_string(w) + " line " + std::to_string(line));
+        }
+    }
+    std::vector<Observation> stored;
+    for (int i = 0; i < 60; ++i) {
+        const auto window = static_cast<size_t>((i / 4) % 3);
+        windows[window][static_cast<size_t>(i % 10)] = "lantern changed in capture " + std::to_string(i);
+        std::string text;
+        for (const std::string& line : windows[window]) text += line + "\n";
+        Observation capture = sampleObservation("c" + std::to_string(i), 1000 + i * 10, "App",
+                                                "Window " + std::to_string(window), text);
+        capture.sourceMetadata.sourceIdentity = {100 + i / 2, Date{50}, "w" + std::to_string(window)};
+        if (i % 5 == 0) {
+            capture.sourceMetadata.links = {{.url = "https://example.org/" + std::to_string(i), .label = "page"}};
+        }
+        stored.push_back(std::move(capture));
+        store.storeObservations({stored.back()});
+    }
+    const int64_t deltas = store.withConnection([](SqliteConnection* connection) {
+        SqliteStatement count = connection->prepare("SELECT count(*) FROM observations WHERE delta_base IS NOT NULL");
+        count.step();
+        return count.int64(0);
+    });
+    ASSERT_GT(deltas, 40);
+
+    const std::vector<Observation> newestFirst(stored.rbegin(), stored.rbegin() + 45);
+    const std::vector<Observation> found = store.searchObservations("lantern", std::nullopt, std::nullopt, 45);
+    ASSERT_EQ(ids(found), ids(newestFirst));
+    for (size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].text, newestFirst[i].text) << found[i].id;
+        EXPECT_TRUE(found[i] == newestFirst[i]) << found[i].id;
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

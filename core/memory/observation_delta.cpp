@@ -32,6 +32,12 @@ size_t characterCount(std::string_view text) {
     return count;
 }
 
+int64_t lineCount(std::string_view text) {
+    int64_t count = 1;
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
+    return count;
+}
+
 }  // namespace
 
 std::optional<Encoded> encode(std::string_view text, std::string_view base) {
@@ -66,27 +72,37 @@ std::optional<Encoded> encode(std::string_view text, std::string_view base) {
 }
 
 std::optional<std::string> decode(const Encoded& encoded, std::string_view base) {
-    const std::vector<std::string_view> baseLines = text::splitAtNewlines(base);
-    const auto n = static_cast<int64_t>(baseLines.size());
+    // The kept lines are two runs of the base, so they are copied as two byte ranges.
+    const int64_t n = lineCount(base);
     if (encoded.prefixLines < 0 || encoded.suffixLines < 0 || encoded.changedLines < 0) return std::nullopt;
     if (encoded.prefixLines > n || encoded.suffixLines > n - encoded.prefixLines) return std::nullopt;
+    if (encoded.changedLines != 0 && lineCount(encoded.changedText) != encoded.changedLines) return std::nullopt;
 
-    std::vector<std::string_view> changed;
-    if (encoded.changedLines != 0) changed = text::splitAtNewlines(encoded.changedText);
-    if (static_cast<int64_t>(changed.size()) != encoded.changedLines) return std::nullopt;
-
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<size_t>(encoded.prefixLines + encoded.changedLines + encoded.suffixLines));
-    lines.insert(lines.end(), baseLines.begin(), baseLines.begin() + encoded.prefixLines);
-    lines.insert(lines.end(), changed.begin(), changed.end());
-    lines.insert(lines.end(), baseLines.end() - encoded.suffixLines, baseLines.end());
+    // Where line `index` of the base starts, or base.size() + 1 past its last line.
+    size_t position = 0;
+    int64_t line = 0;
+    const auto lineStart = [&](int64_t index) {
+        while (line < index) {
+            const size_t newline = base.find('\n', position);
+            position = newline == std::string_view::npos ? base.size() + 1 : newline + 1;
+            ++line;
+        }
+        return position;
+    };
+    const size_t prefixEnd = lineStart(encoded.prefixLines) - (encoded.prefixLines > 0 ? 1 : 0);
+    const size_t suffixStart = lineStart(n - encoded.suffixLines);
 
     std::string text;
     text.reserve(base.size() + encoded.changedText.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
-    }
+    bool first = true;
+    const auto join = [&](std::string_view lines) {
+        if (!first) text += '\n';
+        text += lines;
+        first = false;
+    };
+    if (encoded.prefixLines > 0) join(base.substr(0, prefixEnd));
+    if (encoded.changedLines > 0) join(encoded.changedText);
+    if (encoded.suffixLines > 0) join(base.substr(suffixStart));
     return text;
 }
 

@@ -1,8 +1,10 @@
 #include "memory/observation_rows.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,19 +40,33 @@ enum Column {
     columnCaptureContext,
 };
 
-std::optional<StoredCaptureText> fetchCaptureText(SqliteConnection& connection, const std::string& sourceID) {
-    SqliteStatement statement = connection.prepare("SELECT " + std::string(captureTextColumns) +
-                                                   " FROM observations WHERE source_id = ?");
+std::optional<StoredCaptureText> fetchCaptureText(SqliteConnection& connection, const std::string& sourceID,
+                                                  const RebuiltTextCache* cache) {
+    if (cache) {
+        if (const StoredCaptureText* held = cache->storedRow(sourceID)) return *held;
+    }
+    static const std::string query =
+        "SELECT " + std::string(captureTextColumns) + " FROM observations WHERE source_id = ?";
+    SqliteStatement statement = connection.prepare(query);
     statement.bind(1, sourceID);
     if (!statement.step()) return std::nullopt;
     return readCaptureText(statement, 0);
 }
 
 template <class T>
-T decodeColumn(const SqliteStatement& row, int column) {
-    const Json json = parseJson(row.text(column));
+T decodeColumnText(const std::string& text) {
+    // Most captures carry no links and no text blocks; their empty list needs no parser.
+    if constexpr (IsVector<T>::value) {
+        if (text == "[]") return T{};
+    }
+    const Json json = parseJson(text);
     return JsonReader(json, DecodingContext{.lossReport = nullptr, .dates = DateEncoding::secondsSince2001})
         .read<T>();
+}
+
+template <class T>
+T decodeColumn(const SqliteStatement& row, int column) {
+    return decodeColumnText<T>(row.text(column));
 }
 
 }  // namespace
@@ -90,8 +106,19 @@ void RebuiltTextCache::remember(const std::string& sourceID, const std::string& 
     }
 }
 
+void RebuiltTextCache::holdStoredRow(const StoredCaptureText& row) { storedRows_.insert_or_assign(row.sourceID, &row); }
+
+const StoredCaptureText* RebuiltTextCache::storedRow(const std::string& sourceID) const {
+    const auto found = storedRows_.find(sourceID);
+    return found == storedRows_.end() ? nullptr : found->second;
+}
+
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
                                    RebuiltTextCache* cache) {
+    // A row the walk of a newer capture passed through was rebuilt then.
+    if (cache && row.deltaBase) {
+        if (const std::string* found = cache->find(row.sourceID)) return *found;
+    }
     // Walk down to a full-text row (or a cached text), then apply the deltas on the way back up.
     std::vector<StoredCaptureText> chain{row};
     std::unordered_set<std::string> seen{row.sourceID};
@@ -113,7 +140,7 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
                 break;
             }
         }
-        std::optional<StoredCaptureText> base = fetchCaptureText(connection, *current.deltaBase);
+        std::optional<StoredCaptureText> base = fetchCaptureText(connection, *current.deltaBase, cache);
         if (!base || !seen.insert(base->sourceID).second) {
             throw MemoryStoreError::observationChainBroken(current.sourceID);
         }
@@ -136,9 +163,25 @@ std::string rebuildObservationText(SqliteConnection& connection, const StoredCap
     return text;
 }
 
-Observation decodeObservationRow(SqliteConnection& connection, const SqliteStatement& row, RebuiltTextCache* cache) {
+namespace {
+
+// A row's fields decoded, its text still as stored (a delta row's changed lines).
+struct StoredObservation {
+    Observation observation;
+    StoredCaptureText text;
+};
+
+// The source identity a read decoded last, with its stored text: consecutive captures of a
+// window mostly carry the same one, which is then decoded once.
+struct DecodedIdentity {
+    std::string json;
+    ObservationSourceIdentity identity;
+};
+
+StoredObservation readObservationRow(const SqliteStatement& row,
+                                     std::optional<DecodedIdentity>* lastIdentity = nullptr) {
     const std::string sourceID = row.text(columnSourceID);
-    const StoredCaptureText stored{
+    StoredCaptureText stored{
         .sourceID = sourceID,
         .text = row.text(columnText),
         .deltaBase = row.optionalText(columnDeltaBase),
@@ -157,7 +200,13 @@ Observation decodeObservationRow(SqliteConnection& connection, const SqliteState
             metadata.links = decodeColumn<std::vector<ObservationLink>>(row, columnContentLinks);
         }
         if (!row.isNull(columnSourceIdentity)) {
-            metadata.sourceIdentity = decodeColumn<ObservationSourceIdentity>(row, columnSourceIdentity);
+            std::string json = row.text(columnSourceIdentity);
+            if (lastIdentity && *lastIdentity && (*lastIdentity)->json == json) {
+                metadata.sourceIdentity = (*lastIdentity)->identity;
+            } else {
+                metadata.sourceIdentity = decodeColumnText<ObservationSourceIdentity>(json);
+                if (lastIdentity) *lastIdentity = DecodedIdentity{std::move(json), metadata.sourceIdentity};
+            }
         }
         if (!row.isNull(columnTextBlocks)) {
             metadata.textBlocks = decodeColumn<std::vector<ObservationTextBlock>>(row, columnTextBlocks);
@@ -173,28 +222,50 @@ Observation decodeObservationRow(SqliteConnection& connection, const SqliteState
     std::optional<CaptureContext> captureContext;
     if (!row.isNull(columnCaptureContext)) captureContext = decodeColumn<CaptureContext>(row, columnCaptureContext);
 
-    return Observation{
-        .id = sourceID,
-        .timestamp = Date{row.real(columnCapturedAt)},
-        .appName = row.text(columnAppName),
-        .windowName = row.text(columnWindowName),
-        .text = rebuildObservationText(connection, stored, cache),
-        .captureContext = std::move(captureContext),
-        .source = row.text(columnSource),
-        .sourceMetadata = std::move(metadata),
+    return StoredObservation{
+        .observation =
+            Observation{
+                .id = sourceID,
+                .timestamp = Date{row.real(columnCapturedAt)},
+                .appName = row.text(columnAppName),
+                .windowName = row.text(columnWindowName),
+                .text = {},
+                .captureContext = std::move(captureContext),
+                .source = row.text(columnSource),
+                .sourceMetadata = std::move(metadata),
+            },
+        .text = std::move(stored),
     };
 }
 
-std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
-                                                        RebuiltTextCache* cache) {
+// The rebuilt text, or nothing when the chain cannot be rebuilt (logged).
+std::optional<std::string> readableText(SqliteConnection& connection, const StoredCaptureText& stored,
+                                        RebuiltTextCache* cache) {
     try {
-        return decodeObservationRow(connection, row, cache);
+        return rebuildObservationText(connection, stored, cache);
     } catch (const MemoryStoreError& error) {
         if (error.kind() != MemoryStoreError::Case::observationChainBroken) throw;
         log(storageSubsystem, "memory-store", LogLevel::error, "Skipped a stored capture that cannot be rebuilt: {}",
             {error.payload()});
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+Observation decodeObservationRow(SqliteConnection& connection, const SqliteStatement& row, RebuiltTextCache* cache) {
+    StoredObservation stored = readObservationRow(row);
+    stored.observation.text = rebuildObservationText(connection, stored.text, cache);
+    return std::move(stored.observation);
+}
+
+std::optional<Observation> decodeReadableObservationRow(SqliteConnection& connection, const SqliteStatement& row,
+                                                        RebuiltTextCache* cache) {
+    StoredObservation stored = readObservationRow(row);
+    std::optional<std::string> text = readableText(connection, stored.text, cache);
+    if (!text) return std::nullopt;
+    stored.observation.text = std::move(*text);
+    return std::move(stored.observation);
 }
 
 std::vector<Observation> decodeObservationRows(SqliteConnection& connection, SqliteStatement& statement) {
@@ -224,6 +295,37 @@ bool ranksBefore(const RankedMatch& a, const RankedMatch& b) {
     return a.id > b.id;
 }
 
+// The rival of the matches held once `limit` are: the oldest row below `belowID` that matches
+// and was captured in [from, upper], `from` being the worst time held, so that it could still
+// rank. Looked for in two ways at once, answering from the first to finish: the captures of
+// that time range by the time index (short when matches are dense), and the rest of the walk
+// (short when they are sparse). `readAhead` reads the walk's next match, false at its end;
+// once the walk has ended every match is known, and the lowest row id is answered, so that all
+// of them are ranked.
+template <class ReadAhead>
+std::optional<int64_t> findRival(SqliteConnection& connection, const std::string& pattern, double from, double upper,
+                                 int64_t belowID, ReadAhead& readAhead) {
+    SqliteStatement later =
+        connection.prepare("SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ?");
+    later.bindAll(from, upper);
+    SqliteStatement matches = connection.prepare(
+        "SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = ?");
+    std::optional<int64_t> rival;
+    // A row of the walk costs about as much as several of the time index.
+    constexpr int timeRowsPerWalkRow = 8;
+    while (true) {
+        for (int i = 0; i < timeRowsPerWalkRow; ++i) {
+            if (!later.step()) return rival;
+            const int64_t id = later.int64(0);
+            if (id >= belowID || (rival && id >= *rival)) continue;
+            matches.bindAll(pattern, id);
+            if (matches.step()) rival = id;
+            matches.reset();
+        }
+        if (!readAhead()) return std::numeric_limits<int64_t>::min();
+    }
+}
+
 // The `limit` matches that rank first, in their order, found by walking the index from the
 // newest row down. Without `relevance` every match ranks as equally relevant, and nothing is
 // answered once two matches of the same capture time were compared: their order needs it.
@@ -237,11 +339,17 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
         "WHERE observations_fts MATCH ? AND observations_fts.rowid >= ? AND observations_fts.rowid <= ? "
         "AND observations.captured_at >= ? AND observations.captured_at <= ? ORDER BY observations_fts.rowid DESC");
     walk.bindAll(pattern, lowestID, highestID, lower, upper);
-    // Served by the time index; the smallest id is taken here, since min(id) would have SQLite
-    // walk the table in id order instead.
-    SqliteStatement rivals = connection.prepare(
-        "SELECT id FROM observations WHERE captured_at >= ? AND captured_at <= ? AND +id < ? AND EXISTS "
-        "(SELECT 1 FROM observations_fts WHERE observations_fts MATCH ? AND observations_fts.rowid = observations.id)");
+    // The walk's rows read ahead while the rival was looked for, in walk order.
+    std::deque<RankedMatch> ahead;
+    bool walked = false;
+    const auto readAhead = [&] {
+        if (walked || !walk.step()) {
+            walked = true;
+            return false;
+        }
+        ahead.push_back(RankedMatch{walk.int64(0), walk.real(1), walk.real(2)});
+        return true;
+    };
 
     bool timesMet = false;
     const auto before = [&](const RankedMatch& a, const RankedMatch& b) {
@@ -250,8 +358,9 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
     };
     std::vector<RankedMatch> best;  // a heap whose front ranks last
     std::optional<int64_t> walkDownTo;
-    while (walk.step()) {
-        const RankedMatch match{walk.int64(0), walk.real(1), walk.real(2)};
+    while (!ahead.empty() || readAhead()) {
+        const RankedMatch match = ahead.front();
+        ahead.pop_front();
         if (best.size() < static_cast<size_t>(limit)) {
             best.push_back(match);
             std::push_heap(best.begin(), best.end(), before);
@@ -268,12 +377,8 @@ std::optional<std::vector<RankedMatch>> newestMatches(SqliteConnection& connecti
             if (match.id <= *walkDownTo) break;
             continue;
         }
-        rivals.bindAll(best.front().capturedAt, upper, match.id, pattern);
-        std::optional<int64_t> rival;
-        while (rivals.step()) rival = std::min(rival.value_or(rivals.int64(0)), rivals.int64(0));
-        rivals.reset();
-        if (!rival) break;
-        walkDownTo = rival;
+        walkDownTo = findRival(connection, pattern, best.front().capturedAt, upper, match.id, readAhead);
+        if (!walkDownTo) break;
     }
     std::sort(best.begin(), best.end(), before);
     if (timesMet) return std::nullopt;
@@ -300,8 +405,9 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
                                                double upper, int64_t limit) {
     // Only the newest matches can be returned, so the index is walked from the newest row down
     // (row ids follow insertion) and the walk stops once the `limit` best are known. Capture
-    // times need not follow row ids: once `limit` matches are held, the time index names the
-    // oldest row that could still rank among them, and the walk goes on down to it.
+    // times need not follow row ids: once `limit` matches are held, the oldest row that could
+    // still rank among them is found (by the time index or by reading on), and the walk goes on
+    // down to it.
     int64_t lowestID = std::numeric_limits<int64_t>::min();
     int64_t highestID = std::numeric_limits<int64_t>::max();
     if (const auto within = observationIDsWithin(connection, lower, upper)) std::tie(lowestID, highestID) = *within;
@@ -314,18 +420,37 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
         newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, false);
     if (!best) best = newestMatches(connection, pattern, lower, upper, lowestID, highestID, limit, true);
 
-    SqliteStatement row =
-        connection.prepare("SELECT " + std::string(observationColumns) + " FROM observations WHERE id = ?");
+    // The matches are read before any text is rebuilt: consecutive captures of a window are
+    // often deltas of one another, so their chains pass through rows read here already. One
+    // statement reads them all, placed back in rank order by id.
+    std::string wanted = "[";
+    std::unordered_map<int64_t, size_t> rankOf;
+    for (size_t i = 0; i < best->size(); ++i) {
+        if (i > 0) wanted += ',';
+        wanted += std::to_string((*best)[i].id);
+        rankOf.emplace((*best)[i].id, i);
+    }
+    wanted += ']';
+    SqliteStatement rows = connection.prepare(
+        "SELECT " + qualifiedColumns("observations", observationColumns) +
+        " FROM json_each(?) AS wanted CROSS JOIN observations ON observations.id = wanted.value");
+    rows.bind(1, wanted);
+    std::vector<std::optional<StoredObservation>> ranked(best->size());
+    RebuiltTextCache cache;  // holds the rows of `ranked`, so goes first
+    std::optional<DecodedIdentity> lastIdentity;
+    while (rows.step()) {
+        std::optional<StoredObservation>& slot = ranked[rankOf.at(rows.int64(0))];
+        slot = readObservationRow(rows, &lastIdentity);
+        cache.holdStoredRow(slot->text);
+    }
     std::vector<Observation> observations;
-    RebuiltTextCache cache;
-    for (const RankedMatch& match : *best) {
-        row.bind(1, match.id);
-        if (row.step()) {
-            if (auto observation = decodeReadableObservationRow(connection, row, &cache)) {
-                observations.push_back(std::move(*observation));
-            }
+    observations.reserve(ranked.size());
+    for (std::optional<StoredObservation>& each : ranked) {
+        if (!each) continue;
+        if (std::optional<std::string> text = readableText(connection, each->text, &cache)) {
+            each->observation.text = std::move(*text);
+            observations.push_back(std::move(each->observation));
         }
-        row.reset();
     }
     return observations;
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -49,6 +50,11 @@ public:
     const std::string* find(const std::string& sourceID) const;
     void remember(const std::string& sourceID, const std::string& text);
 
+    // A row the operation has read already, so a chain that passes through it does not read it
+    // again. Not copied: the row must outlive the cache and stay as it is.
+    void holdStoredRow(const StoredCaptureText& row);
+    const StoredCaptureText* storedRow(const std::string& sourceID) const;
+
     size_t size() const { return texts_.size(); }
     size_t bytes() const { return bytes_; }
 
@@ -56,12 +62,15 @@ private:
     std::unordered_map<std::string, std::string> texts_;
     std::deque<std::string> order_;
     size_t bytes_ = 0;
+    std::unordered_map<std::string_view, const StoredCaptureText*> storedRows_;
 };
 
 // The capture's full text: its own text for a full-text row, otherwise rebuilt by walking the
-// chain of bases back to a full-text row. Throws MemoryStoreError::observationChainBroken naming
-// the row at the level where the chain broke (missing counts, a missing base, a delta that does
-// not fit its base, or a chain that loops). Writes nothing.
+// chain of bases back to a full-text row (or taken from `cache`, when the operation rebuilt it
+// already; bases are read from the rows it holds before the database). Throws
+// MemoryStoreError::observationChainBroken naming the row at the level where the chain broke
+// (missing counts, a missing base, a delta that does not fit its base, or a chain that loops).
+// Writes nothing.
 std::string rebuildObservationText(SqliteConnection& connection, const StoredCaptureText& row,
                                    RebuiltTextCache* cache = nullptr);
 
