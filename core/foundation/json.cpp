@@ -1,5 +1,6 @@
 #include "foundation/json.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -160,6 +161,48 @@ Json JsonEncoder::encodeDate(Date date) const {
 std::string dumpJson(const Json& value, JsonStyle style) {
     const int indent = style == JsonStyle::pretty ? 2 : -1;
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+void JsonTextWriter::separate() {
+    if (!text_.empty() && text_.back() != '{' && text_.back() != '[' && text_.back() != ':') text_ += ',';
+}
+
+void JsonTextWriter::beginObject() {
+    separate();
+    text_ += '{';
+}
+
+void JsonTextWriter::beginArray() {
+    separate();
+    text_ += '[';
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    string(name);
+    text_ += ':';
+}
+
+void JsonTextWriter::string(std::string_view value) {
+    // Plain ASCII needs no escape and no repair; anything else is written as dumpJson writes it.
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) return this->value(Json(value));
+    separate();
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+}
+
+void JsonTextWriter::boolean(bool value) {
+    separate();
+    text_ += value ? "true" : "false";
+}
+
+void JsonTextWriter::value(const Json& value) {
+    separate();
+    text_ += dumpJson(value);
 }
 
 Json parseJson(std::string_view text) {
