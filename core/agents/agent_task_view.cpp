@@ -113,6 +113,10 @@ struct IDKey {
         std::memcpy(&low, id.bytes.data() + sizeof high, sizeof low);
     }
     auto operator<=>(const IDKey&) const = default;
+    // The same order as <, without a branch.
+    static bool before(const IDKey& a, const IDKey& b) {
+        return (a.high < b.high) | ((a.high == b.high) & (a.low < b.low));
+    }
 };
 
 // The ids' keys sorted, each once.
@@ -178,11 +182,17 @@ private:
         const Track* openTrack = nullptr;
         bool listed = false;
     };
+    // A binary search whose steps choose without branching: each step's way is as good as random,
+    // and a mispredicted branch per step cost more than the comparison.
     static auto* find(auto& entries, const Uuid& id) {
+        if (entries.empty()) return decltype(entries.data())(nullptr);
         const IDKey key(id);
-        const auto found = std::lower_bound(entries.begin(), entries.end(), key,
-                                            [](const Entry& entry, const IDKey& wanted) { return entry.key < wanted; });
-        return found != entries.end() && found->key == key ? &*found : nullptr;
+        auto* base = entries.data();
+        for (size_t count = entries.size(); count > 1; count -= count / 2) {
+            base = IDKey::before(base[count / 2].key, key) ? base + count / 2 : base;
+        }
+        if (IDKey::before(base->key, key)) ++base;
+        return base != entries.data() + entries.size() && base->key == key ? base : nullptr;
     }
     Entry* find(const Uuid& id) { return find(entries_, id); }
     const Entry* find(const Uuid& id) const { return find(entries_, id); }

@@ -370,7 +370,10 @@ public:
 
 private:
     // The comma before a value that follows another in its object or array.
+    bool needsComma() const;
     void separate();
+    // Writes `text`, known to need no escape, in quotes, then `after` when not 0.
+    void quoted(std::string_view text, char after);
 
     std::string text_;
 };
