@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "foundation/text.hpp"
 #include "model/todo_list.hpp"
