@@ -58,6 +58,12 @@ std::string requestLine(AgentTool tool, const Json& arguments) {
 // the rows is large, and the copy was a good part of answering it.
 std::string resultLine(const Json& value) { return compact(value, R"({"result":)", "}"); }
 
+std::string resultLineAround(std::string encodedValue) {
+    encodedValue.insert(0, R"({"result":)");
+    encodedValue += '}';
+    return encodedValue;
+}
+
 std::string errorLine(std::string_view sentence) { return compact(Json{{"error", sentence}}); }
 
 std::optional<Reply> decodeReply(std::string_view bytes) {

@@ -45,6 +45,8 @@ std::string requestLine(AgentTool tool, const nlohmann::json& arguments);
 // Reply lines without their line feed: compact, keys sorted, slashes unescaped, invalid UTF-8
 // replaced. A value that cannot be encoded gives `failedLine`.
 std::string resultLine(const nlohmann::json& value);
+// The same around a value already written as such compact text, in place.
+std::string resultLineAround(std::string encodedValue);
 std::string errorLine(std::string_view sentence);
 
 struct Reply {

@@ -165,7 +165,7 @@ void AgentBridge::answerTool(const Call& call, Reply reply) {
 
 void AgentBridge::saveChangeThenReply(const Call& call, Outcome outcome, Reply reply) {
     logChange(call, outcome);
-    std::string line = AgentMessages::resultLine(outcome.result);
+    std::string line = resultLine(outcome);
     model_.saveAgentChange(
         std::move(*outcome.changed), outcome.cause,
         [bridge = weak_from_this(), tool = call.tool, celebrates = outcome.celebrates, line = std::move(line),
@@ -200,10 +200,15 @@ void AgentBridge::reportNotSaved(AgentTool tool) {
         {AgentTools::wireName(tool)});
 }
 
+std::string AgentBridge::resultLine(Outcome& outcome) {
+    return outcome.resultText ? AgentMessages::resultLineAround(std::move(*outcome.resultText))
+                              : AgentMessages::resultLine(outcome.result);
+}
+
 std::string AgentBridge::finish(const Call& call, Outcome outcome) {
     if (!outcome.changed) {
         model_.recordAgentActivity(activityEntry(call, outcome));
-        return AgentMessages::resultLine(outcome.result);
+        return resultLine(outcome);
     }
     logChange(call, outcome);
     if (!model_.saveAgentChange(std::move(*outcome.changed), outcome.cause)) {
@@ -211,7 +216,7 @@ std::string AgentBridge::finish(const Call& call, Outcome outcome) {
         throw Refusal{notChangedMessage};
     }
     if (outcome.celebrates) model_.celebrate();
-    return AgentMessages::resultLine(outcome.result);
+    return resultLine(outcome);
 }
 
 }  // namespace tarvik

@@ -71,6 +71,8 @@ private:
     // with the call's activity entry.
     struct Outcome {
         Json result{};
+        // The result already written as compact JSON text, in place of `result` when present.
+        std::optional<std::string> resultText{};
         std::optional<std::string> taskTitle{};
         std::optional<std::string> detail{};
         std::optional<AgentActivityUndo> undo{};
@@ -104,6 +106,7 @@ private:
     // Records the change's entry in the state it changed.
     void logChange(const Call& call, Outcome& outcome) const;
     static void reportNotSaved(AgentTool tool);
+    static std::string resultLine(Outcome& outcome);
     MainTask<void> answerWorkLogLater(Call call, AgentWorkLog::Query query, Reply reply);
     Date now() const;
 

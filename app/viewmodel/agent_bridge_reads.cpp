@@ -25,16 +25,16 @@ AgentBridge::Outcome AgentBridge::run(const Call& call) {
     namespace Arguments = AgentBridgeArguments;
     const TarvikState& state = model_.state();
     switch (call.tool) {
-        case AgentTool::listTodo: return {.result = encoded(AgentTaskView::todo(state))};
+        case AgentTool::listTodo: return {.resultText = AgentRow::encodedText(AgentTaskView::todo(state))};
         case AgentTool::listTasks: {
             const int64_t limit = Arguments::optionalInteger(call.arguments, "limit").value_or(defaultListLimit);
             const std::optional<std::string> area = Arguments::optionalText(call.arguments, "area");
             if (limit < 1 || limit > largestListLimit) {
                 throw Refusal{"The limit must be from 1 to " + std::to_string(largestListLimit) + "."};
             }
-            return {.result = encoded(AgentTaskView::unlisted(state, area, static_cast<size_t>(limit)))};
+            return {.resultText = AgentRow::encodedText(AgentTaskView::unlisted(state, area, static_cast<size_t>(limit)))};
         }
-        case AgentTool::listDone: return {.result = encoded(AgentTaskView::done(state))};
+        case AgentTool::listDone: return {.resultText = AgentRow::encodedText(AgentTaskView::done(state))};
         case AgentTool::getTask: {
             const std::optional<AgentRow> row = AgentTaskView::detail(Arguments::id(call.arguments), state);
             if (!row) throw Refusal{"No task the agent can see has that id."};

@@ -37,6 +37,9 @@ struct AgentRow {
 
     // Absent optionals are left out.
     Json encode(const JsonEncoder& encoder) const;
+    // The rows as the compact text dumpJson(JsonEncoder().encode(rows)) gives, written without
+    // building that value: a list of hundreds of rows is most of a read's cost.
+    static std::string encodedText(const std::vector<AgentRow>& rows);
     static AgentRow decode(const JsonReader& reader);
     bool operator==(const AgentRow&) const = default;
 };

@@ -192,6 +192,36 @@ TEST(AgentTaskView, DetailCarriesOnlyTextsThatExist) {
     EXPECT_FALSE(AgentTaskView::detail(Uuid::random(), state));
 }
 
+TEST(AgentTaskView, RowsWrittenAsTextAreTheirEncodedValueByteForByte) {
+    const AgentRow bare{.id = *Uuid::parse("00000000-0000-4000-8000-00000000000A"), .title = "Bare"};
+    const AgentRow full{.id = *Uuid::parse("00000000-0000-4000-8000-00000000000B"),
+                        .title = "Full",
+                        .line = "Line",
+                        .state = AgentRow::State::stopped,
+                        .typed = true,
+                        .area = "Area",
+                        .track = "",
+                        .listed = true,
+                        .lastSeen = Date{1'700'000'000.75},
+                        .closedAt = Date{1'700'000'500},
+                        .closedBy = "person",
+                        .detail = "Detail",
+                        .description = "Description"};
+    std::vector<std::vector<AgentRow>> cases = {{}, {bare}, {full}, {bare, full, bare}};
+    // Each text alone in a row, so no other character sends it down another path.
+    for (const char* text : {"Quote \" inside", "back\\slash", "a/b", "new\nline", "\x01", "\x1f", "\x7f", "Caf\u00e9",
+                             "bad \xff byte", "\xe2\x82 cut short"}) {
+        AgentRow row = full;
+        row.title = text;
+        row.area = text;
+        cases.push_back({row});
+    }
+    for (const std::vector<AgentRow>& rows : cases) {
+        const std::string expected = dumpJson(JsonEncoder().encode(rows));
+        EXPECT_EQ(AgentRow::encodedText(rows), expected);
+    }
+}
+
 TEST(AgentTaskView, AreasListEveryAreaWithItsWorkstreamsInMapOrder) {
     TarvikState state;
     state.workstreamMap.areas = {{.id = "a1", .name = "Product"}, {.id = "a2", .name = "Empty"}};

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace tarvik {
 namespace {
@@ -94,12 +93,19 @@ std::string formatIso8601(Date date) {
         days -= 1;
     }
     const Civil civil = civilFromDays(days);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
-                  static_cast<long long>(civil.year), civil.month, civil.day,
-                  static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60),
-                  static_cast<long long>(rest % 60));
-    return buffer;
+    // Written digit by digit: a listing of hundreds of rows formats as many dates, and a format
+    // string parsed each time was a good part of it.
+    std::string text = "0000-00-00T00:00:00Z";
+    const auto put = [&text](size_t at, int64_t value, size_t digits) {
+        for (size_t digit = digits; digit-- > 0; value /= 10) text[at + digit] = static_cast<char>('0' + value % 10);
+    };
+    put(0, civil.year, 4);
+    put(5, civil.month, 2);
+    put(8, civil.day, 2);
+    put(11, rest / 3600, 2);
+    put(14, rest / 60 % 60, 2);
+    put(17, rest % 60, 2);
+    return text;
 }
 
 std::optional<Date> parseIso8601(std::string_view text, bool allowFractionalSeconds) {

@@ -1,6 +1,8 @@
 #include "foundation/json.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tarvik {
 
@@ -160,6 +162,72 @@ Json JsonEncoder::encodeDate(Date date) const {
 std::string dumpJson(const Json& value, JsonStyle style) {
     const int indent = style == JsonStyle::pretty ? 2 : -1;
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+bool JsonTextWriter::needsComma() const {
+    return !text_.empty() && text_.back() != '{' && text_.back() != '[' && text_.back() != ':';
+}
+
+void JsonTextWriter::separate() {
+    if (needsComma()) text_ += ',';
+}
+
+namespace {
+
+// Plain ASCII needs no escape and no repair.
+bool isPlain(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+}
+
+}  // namespace
+
+void JsonTextWriter::quoted(std::string_view text, char after) {
+    // One growth for the whole piece: a listing writes thousands of them.
+    const bool comma = needsComma();
+    const size_t at = text_.size();
+    text_.resize(at + (comma ? 1 : 0) + text.size() + 2 + (after ? 1 : 0));
+    char* out = text_.data() + at;
+    if (comma) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    *out++ = '"';
+    if (after) *out = after;
+}
+
+void JsonTextWriter::beginObject() {
+    separate();
+    text_ += '{';
+}
+
+void JsonTextWriter::beginArray() {
+    separate();
+    text_ += '[';
+}
+
+void JsonTextWriter::key(std::string_view name) {
+    if (isPlain(name)) return quoted(name, ':');
+    value(Json(name));
+    text_ += ':';
+}
+
+void JsonTextWriter::string(std::string_view value) {
+    // Anything but plain text is written as dumpJson writes it.
+    if (isPlain(value)) return quoted(value, 0);
+    this->value(Json(value));
+}
+
+void JsonTextWriter::boolean(bool value) {
+    separate();
+    text_ += value ? "true" : "false";
+}
+
+void JsonTextWriter::value(const Json& value) {
+    separate();
+    text_ += dumpJson(value);
 }
 
 Json parseJson(std::string_view text) {

@@ -349,6 +349,35 @@ enum class JsonStyle { compact, pretty };
 // not escaped, and invalid UTF-8 in text is replaced by U+FFFD instead of failing.
 std::string dumpJson(const Json& value, JsonStyle style = JsonStyle::compact);
 
+// Compact JSON text written value by value, byte for byte what dumpJson gives for the same
+// value, without building the value first: for a large answer the tree and its walk cost more
+// than the text. Keys of an object must come in ascending byte order, as dumpJson sorts them.
+class JsonTextWriter {
+public:
+    void beginObject();
+    void endObject() { text_ += '}'; }
+    void beginArray();
+    void endArray() { text_ += ']'; }
+    void key(std::string_view name);
+    void string(std::string_view value);
+    void boolean(bool value);
+    // Any other value, through dumpJson.
+    void value(const Json& value);
+    // Room for `bytes` in all, so a large text is not copied as it grows.
+    void reserve(size_t bytes) { text_.reserve(bytes); }
+    // The text written so far; the writer is empty afterwards.
+    std::string take() { return std::move(text_); }
+
+private:
+    // The comma before a value that follows another in its object or array.
+    bool needsComma() const;
+    void separate();
+    // Writes `text`, known to need no escape, in quotes, then `after` when not 0.
+    void quoted(std::string_view text, char after);
+
+    std::string text_;
+};
+
 // Parses a whole document; throws DecodingError (empty path) on malformed text.
 Json parseJson(std::string_view text);
 
