@@ -8,6 +8,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -472,6 +473,10 @@ std::string fromScalars(std::u32string_view scalars) {
         out.append(buffer, static_cast<size_t>(length));
     }
     return out;
+}
+
+size_t newlinePieceCount(std::string_view text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
 std::vector<std::string_view> splitAtNewlines(std::string_view text) {

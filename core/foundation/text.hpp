@@ -84,6 +84,8 @@ std::vector<std::string> lines(std::string_view text);
 // Views of the text's pieces between "\n" characters only (the stored form of capture lines);
 // an empty text gives one empty piece, a trailing "\n" a last empty one.
 std::vector<std::string_view> splitAtNewlines(std::string_view text);
+// How many pieces splitAtNewlines gives, without making them.
+size_t newlinePieceCount(std::string_view text);
 // Runs of White_Space collapsed to one space and the ends trimmed.
 std::string collapsingWhiteSpace(std::string_view text);
 // The lower-cased runs of letters, marks and digits (of every script) joined by single

@@ -32,11 +32,7 @@ size_t characterCount(std::string_view text) {
     return count;
 }
 
-int64_t lineCount(std::string_view text) {
-    int64_t count = 1;
-    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) ++count;
-    return count;
-}
+int64_t lineCount(std::string_view text) { return static_cast<int64_t>(text::newlinePieceCount(text)); }
 
 }  // namespace
 

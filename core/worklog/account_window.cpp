@@ -65,8 +65,6 @@ bool isExcluded(const Observation& observation, const std::vector<BlockedApplica
     return CapturePrivacy::contains(application, excluding);
 }
 
-size_t lineCount(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1; }
-
 std::string fullBody(const std::string& page, const std::string& controls) {
     std::string body = text::prefixGraphemes(page, fullCaptureCharacterLimit);
     if (text::graphemeCount(page) > fullCaptureCharacterLimit) {
@@ -103,7 +101,7 @@ std::optional<std::string> lineChanges(const ObservationChange& change) {
 
 // More than half of the longer text's lines were inserted or removed.
 bool replacesPrevious(const ObservationChange& change, const Observation& current, const Observation& previous) {
-    const size_t longer = std::max(lineCount(current.text), lineCount(previous.text));
+    const size_t longer = std::max(text::newlinePieceCount(current.text), text::newlinePieceCount(previous.text));
     const size_t changed = std::max(change.insertedLines.size(), change.removedLines.size());
     return longer < 2 * changed;
 }
