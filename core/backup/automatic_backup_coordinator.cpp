@@ -196,8 +196,11 @@ void AutomaticBackupCoordinator::trigger() {
         try {
             operations_.writeDaily(now);
         } catch (const std::exception& failure) {
-            // A write the quit stopped did not fail: nothing to report, nor to wait after.
-            if (stop_.stop_requested()) return;
+            // A write the quit stopped did not fail: nothing to report, nor to wait after. Any
+            // other failure counts, even one that comes while the quit stops the write.
+            if (const auto* file = dynamic_cast<const BackupFileError*>(&failure);
+                file && file->kind() == BackupFileError::Kind::stopped)
+                return;
             {
                 std::lock_guard lock(mutex_);
                 ++dailyFailures_;

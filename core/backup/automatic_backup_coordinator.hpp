@@ -48,8 +48,9 @@ public:
     // Does whatever is due. A trigger that arrives while another runs returns at once. Blocks
     // on the caller's worker thread; never throws.
     void trigger();
-    // For the quit: a daily write in flight fails soon (logged, no backup kept, due again at the
-    // next launch) and later triggers do nothing.
+    // For the quit: a daily write in flight stops soon (not logged, no backup kept, due again at
+    // the next launch) and later triggers do nothing. A write that fails for another cause while
+    // it stops is logged and counted as any failed write is.
     void cancel() { stop_.request_stop(); }
 
     CompanionSubsystemStatus status() const;

@@ -298,23 +298,41 @@ TEST_F(CoordinatorTest, ATriggerDuringAWriteReturnsAtOnce) {
     EXPECT_EQ(writes, 1);
 }
 
-// The quit stops a daily write under way (the copy is interrupted and throws): that is no failure
-// to report in the log, nor one that counts towards the backups' status.
+// The quit stops a daily write under way: the writer's own word for that interruption is no
+// failure to report in the log, nor one that counts towards the backups' status; a disk that
+// fails while the write stops still fails.
 TEST_F(CoordinatorTest, ADailyWriteTheQuitStopsIsNoFailure) {
-    std::optional<AutomaticBackupCoordinator> subject;
-    AutomaticBackupCoordinator::Operations operations;
-    operations.clock = [this] { return now; };
-    operations.listBackups = [](const std::filesystem::path&) { return std::vector<BackupListing>{}; };
-    operations.writeDaily = [&](Date) {
-        subject->cancel();
-        throw BackupSystemError(EINTR, "interrupted");
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        int logged;
+        CompanionSubsystemStatus status;
+    } cases[] = {
+        {"the write stopped", [] { throw BackupFileError::stopped(); }, 0, CompanionSubsystemStatus::ready},
+        {"the disk full as the write stops", [] { throw BackupFileError::destinationFull(); }, 1,
+         CompanionSubsystemStatus::unavailable},
+        {"the folder refused as the write stops", [] { throw BackupSystemError(EACCES, "refused"); }, 1,
+         CompanionSubsystemStatus::unavailable},
     };
-    operations.pruneDaily = [](const std::filesystem::path&) {};
-    operations.logFailure = [this](const std::exception&) { ++failuresLogged; };
-    subject.emplace("/nowhere/Tarvik", operations);
-    subject->trigger();
-    EXPECT_EQ(failuresLogged, 0);
-    EXPECT_EQ(subject->status(), CompanionSubsystemStatus::ready);
+    for (const auto& row : cases) {
+        failuresLogged = 0;
+        std::optional<AutomaticBackupCoordinator> subject;
+        AutomaticBackupCoordinator::Operations operations;
+        operations.clock = [this] { return now; };
+        operations.listBackups = [](const std::filesystem::path&) { return std::vector<BackupListing>{}; };
+        operations.writeDaily = [&](Date) {
+            subject->cancel();
+            row.fail();
+        };
+        operations.pruneDaily = [](const std::filesystem::path&) {};
+        operations.logFailure = [this](const std::exception&) { ++failuresLogged; };
+        // Data three days old without a backup: a counted failure turns the backups unavailable.
+        operations.dataCreatedAt = [this] { return now.addingSeconds(-3 * 86400); };
+        subject.emplace("/nowhere/Tarvik", operations);
+        subject->trigger();
+        EXPECT_EQ(failuresLogged, row.logged) << row.what;
+        EXPECT_EQ(subject->status(), row.status) << row.what;
+    }
 }
 
 }  // namespace

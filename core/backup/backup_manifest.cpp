@@ -137,4 +137,8 @@ BackupFileError BackupFileError::invalidManifest() {
     return BackupFileError(Kind::invalidManifest, {}, "The Tarvik backup manifest is missing or invalid.");
 }
 
+BackupFileError BackupFileError::stopped() {
+    return BackupFileError(Kind::stopped, {}, "Tarvik stopped the backup before it was finished.");
+}
+
 }  // namespace tarvik

@@ -68,6 +68,8 @@ public:
         nameTaken,
         invalidArchive,
         invalidManifest,
+        // The write was asked to stop (the quit) and did: nothing failed.
+        stopped,
     };
 
     static BackupFileError invalidEntry(std::string text);
@@ -78,6 +80,7 @@ public:
     static BackupFileError nameTaken();
     static BackupFileError invalidArchive();
     static BackupFileError invalidManifest();
+    static BackupFileError stopped();
 
     // The text every malformed archive entry is reported with.
     static constexpr std::string_view archiveEntry = "archive entry";

@@ -1,6 +1,7 @@
 #include "backup/backup_writer.hpp"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -248,6 +249,13 @@ BackupWriteResult writeInWorkingFolder(const Request& request, const Steps& step
     return result;
 }
 
+// The stop guard's interruption, and nothing else: a full disk while the quit stops the copy
+// is still a full disk.
+bool isStop(const std::exception& failure, const std::stop_token& stop) {
+    const auto* sqlite = dynamic_cast<const SqliteError*>(&failure);
+    return sqlite && sqlite->primaryCode() == SQLITE_INTERRUPT && stop.stop_requested();
+}
+
 bool isOutOfSpace(const std::exception& failure) {
     if (const auto* system = dynamic_cast<const BackupSystemError*>(&failure)) return system->errorNumber() == ENOSPC;
     if (const auto* filesystem = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
@@ -283,6 +291,7 @@ BackupWriteResult write(const Request& request, const Steps& steps) {
         throw;
     } catch (const std::exception& failure) {
         cleanUp();
+        if (isStop(failure, request.stop)) throw BackupFileError::stopped();
         if (isOutOfSpace(failure)) throw BackupFileError::destinationFull();
         throw BackupFileError::operationFailed(sentenceEndingInPeriod(failure.what()));
     }

@@ -31,7 +31,8 @@ struct Request {
     std::optional<std::filesystem::path> backupDirectory;
     // The zone of the file name's time; the device's when empty.
     std::string timeZone;
-    // Once requested, the database copy and its clean-up fail soon, like any failed write.
+    // Once requested, the database copy and its clean-up end soon with BackupFileError::stopped;
+    // a failure of another cause is reported as itself.
     std::stop_token stop;
 };
 

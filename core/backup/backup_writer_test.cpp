@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -195,9 +196,9 @@ TEST_F(BackupWriterTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(readBytes(folder / "a file"), "");
 }
 
-// A quit asks a write in flight to stop: the database copy and its clean-up both end with a
-// failure, leave nothing, and the next write works.
-TEST_F(BackupWriterTest, AStoppedWriteFailsLeavingNothingAndTheNextOneWorks) {
+// A quit asks a write in flight to stop: the database copy and its clean-up both end, saying
+// they were stopped, leave nothing, and the next write works.
+TEST_F(BackupWriterTest, AStoppedWriteSaysSoLeavesNothingAndTheNextOneWorks) {
     std::stop_source beforeStart;
     beforeStart.request_stop();
     BackupWriter::Request stoppedFirst = request();
@@ -217,21 +218,40 @@ TEST_F(BackupWriterTest, AStoppedWriteFailsLeavingNothingAndTheNextOneWorks) {
         afterCopy.request_stop();
     };
 
+    // A disk that fails as the stop comes has failed; the stop did not end the write.
+    std::stop_source duringFailedCopy;
+    BackupWriter::Request stoppedFailing = request();
+    stoppedFailing.stop = duringFailedCopy.get_token();
+    BackupWriter::Steps failDuringStop;
+    failDuringStop.snapshot = [&duringFailedCopy](const std::filesystem::path&) {
+        duringFailedCopy.request_stop();
+        throw SqliteError(SQLITE_IOERR, "disk I/O error", "VACUUM INTO", EIO);
+    };
+
     const struct {
         const char* what;
         const BackupWriter::Request& request;
         const BackupWriter::Steps& steps;
+        BackupFileError::Kind expected;
     } cases[] = {
-        {"stopped during the copy", stoppedFirst, storeSnapshot},
-        {"stopped during the clean-up", stoppedLater, stopAfterCopy},
+        {"stopped during the copy", stoppedFirst, storeSnapshot, BackupFileError::Kind::stopped},
+        {"stopped during the clean-up", stoppedLater, stopAfterCopy, BackupFileError::Kind::stopped},
+        {"a disk failing as the stop comes", stoppedFailing, failDuringStop, BackupFileError::Kind::operationFailed},
     };
     for (const auto& row : cases) {
-        EXPECT_TRUE(writeError(row.request, row.steps).has_value()) << row.what;
+        const std::optional<BackupFileError> error = writeError(row.request, row.steps);
+        ASSERT_TRUE(error.has_value()) << row.what;
+        EXPECT_EQ(error->kind(), row.expected) << row.what;
         EXPECT_TRUE(leftovers(backups).empty()) << row.what;
         EXPECT_TRUE(BackupCatalog::list(backups).empty()) << row.what;
     }
     // The store's own write path carries the stop too.
-    EXPECT_THROW(BackupWriter::write(stoppedFirst, store), BackupFileError);
+    try {
+        BackupWriter::write(stoppedFirst, store);
+        ADD_FAILURE() << "a stopped write ended";
+    } catch (const BackupFileError& error) {
+        EXPECT_EQ(error.kind(), BackupFileError::Kind::stopped);
+    }
     EXPECT_TRUE(leftovers(backups).empty());
 
     const BackupWriteResult result = BackupWriter::write(request(), store);
