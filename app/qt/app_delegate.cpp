@@ -153,10 +153,10 @@ bool AppDelegate::launch() {
     // The whole application takes the dark appearance, whatever the desktop's.
     Appearance::instance()->setDark(true);
     installApplicationCommands();
-    // The task window is the first window of a person's launch, and of any but an agent's without
-    // a tray: its views load on the engine's own thread while the launch goes on and start-up
-    // reads the data folder.
-    if (!startedByAgent_ && (!launchedAtLogin_ || !trayHost_->isPresent())) TasksWindowController::preloadViews();
+    // When the task window will be among the first windows, its views load on the engine's own
+    // thread while the launch goes on and start-up reads the data folder. The relaunch record is
+    // not read yet: a relaunch that reopens other windows loads them all the same.
+    if (opensTasksWindowFirst(false)) TasksWindowController::preloadViews();
     // The desktop-entry id by which the capture rules know the application's own windows, and
     // taskbars show them as Tarvik's, with its icon; before any window, the lock's dialog included.
     WindowIdentity::install(QString::fromUtf8(ownIdentifier.data(), static_cast<qsizetype>(ownIdentifier.size())));
@@ -376,18 +376,21 @@ void AppDelegate::showFirstWindows() {
         return;
     }
     windowController_->reopen(windows);
-    // A person who opens the application sees it (a start at login, or an agent's, stays quiet);
-    // without a tray the application would have no way in, so its window opens at every start but
-    // an agent's, which the person did not ask for: launching Tarvik again brings it forward.
-    const bool hasTray = trayHost_->isPresent();
-    const bool openedByPerson = (!launchedAtLogin_ && !startedByAgent_ && windows.empty()) || openedAgainWhileStarting_;
-    if ((openedByPerson || (!hasTray && !startedByAgent_)) && windowController_->canShowTasks() &&
+    if (opensTasksWindowFirst(!windows.empty()) && windowController_->canShowTasks() &&
         !windowController_->hasTasksWindow())
         windowController_->openTasksFromShortcut();
-    if (!hasTray && windowController_->canShowTasks()) {
+    if (!trayHost_->isPresent() && windowController_->canShowTasks()) {
         // After what start-up said about the person's data (a repaired memory), not in its place.
         viewModel_->setStatusMessage(LaunchNotices::adding(viewModel_->statusMessage(), LaunchNotices::noTray));
     }
+}
+
+bool AppDelegate::opensTasksWindowFirst(bool reopensWindows) const {
+    // A person who opens the application sees it (a start at login, or an agent's, stays quiet);
+    // without a tray the application would have no way in, so its window opens at every start but
+    // an agent's, which the person did not ask for: launching Tarvik again brings it forward.
+    const bool openedByPerson = (!launchedAtLogin_ && !startedByAgent_ && !reopensWindows) || openedAgainWhileStarting_;
+    return openedByPerson || (!trayHost_->isPresent() && !startedByAgent_);
 }
 
 void AppDelegate::startApplication() {

@@ -103,6 +103,10 @@ private:
     // The first window of the run: setup, or the windows open before the application relaunched
     // itself; without a tray, the task window.
     void showFirstWindows();
+    // Whether the task window opens among the first windows: for a person who opened the
+    // application, and at every start but an agent's without a tray. `reopensWindows` when the
+    // relaunch record names windows to open again.
+    bool opensTasksWindowFirst(bool reopensWindows) const;
     // What start-up wires once the first window is painted.
     struct ServicesStart {
         BlockingWorkRunner captureRunner;
