@@ -792,6 +792,74 @@ TEST(AgentBridgeChanges, AFailedWriteWithALaterChangeWaitingAnswersWhatReachedTh
     }
 }
 
+// On a failing disk, a change is answered once the write that carries it has failed, however
+// often another agent reads meanwhile; the change goes back, and what the reads noted (their
+// entries, the caller's last visit) stays, to be saved once the disk works again.
+TEST(AgentBridgeChanges, AFailedChangeIsAnsweredWhateverReadsDoAndKeepsWhatTheyNoted) {
+    using Titles = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        // Reads between each write and the next, or one read whose own save fails too.
+        bool readsAllTheWhile;
+    };
+    for (const Case& c : {Case{"one read saved between", false}, Case{"reads all the while", true}}) {
+        const ChangeRows rows;
+        const std::unique_ptr<BridgeRig> made = rows.rigHoldingWrites();
+        BridgeRig& rig = *made;
+        rig.models.failingSaves = 1000;
+        const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
+        size_t reads = 0;
+        Date lastRead;
+        const auto read = [&] {
+            rig.models.clock->advance(1);
+            lastRead = rig.models.clock->now();
+            ASSERT_TRUE(rig.call(AgentTool::listTodo).result);
+            ++reads;
+        };
+        if (c.readsAllTheWhile) {
+            for (int write = 0; write < 4 && !*reply; ++write) {
+                read();
+                rig.runHeldWrite();
+            }
+        } else {
+            read();
+            rig.models.timer.advance(AppViewModel::agentBookkeepingDelay);
+            rig.models.executor.drain();
+            rig.runHeldWrites();
+        }
+        ASSERT_TRUE(*reply) << c.name << ": no answer while reads go on";
+        EXPECT_EQ(Json::parse(**reply).value("error", ""), notChanged) << c.name;
+        const TarvikState& state = rig.model().state();
+        EXPECT_EQ(todoTitles(state), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_EQ(state.agentActivity.size(), reads) << c.name << ": the reads' entries, not the change's";
+        EXPECT_EQ(state.preferences.agentConnections->front().lastSeen, lastRead) << c.name;
+
+        rig.models.failingSaves = 0;
+        read();
+        rig.saveBookkeeping();
+        EXPECT_EQ(todoTitles(rig.models.saved()), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_EQ(rig.models.saved().agentActivity.size(), reads) << c.name;
+    }
+}
+
+// The person's own edit of an agent's rights goes back the same way when the disk refuses it:
+// the right is as it was, and the agent's visit meanwhile stays noted.
+TEST(AgentBridgeChanges, ARightTheDiskRefusedGoesBackAndTheAgentsVisitStays) {
+    const ChangeRows rows;
+    const std::unique_ptr<BridgeRig> made = rows.rigHoldingWrites();
+    BridgeRig& rig = *made;
+    rig.models.failingSaves = 1000;
+    rig.model().setAgentCanReadWorkLog(claudeIdentity, false);
+    rig.models.clock->advance(1);
+    const Date readAt = rig.models.clock->now();
+    ASSERT_TRUE(rig.call(AgentTool::listTodo).result);
+    rig.runHeldWrite();
+    const AgentConnection& connection = rig.model().state().preferences.agentConnections->front();
+    EXPECT_TRUE(connection.canReadWorkLog) << "a right the disk refused still shows";
+    EXPECT_EQ(connection.lastSeen, readAt);
+    EXPECT_EQ(rig.model().state().agentActivity.size(), 1u);
+}
+
 TEST(AgentBridgeChanges, UndoIsRefusedOnceTheTaskHasMovedOn) {
     const ChangeRows rows;
     const std::unique_ptr<BridgeRig> made = rows.rig();

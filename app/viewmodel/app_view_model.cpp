@@ -33,6 +33,91 @@ void putBack(TarvikState& state, AppViewModel::EditRemembered remembered) {
 
 Date systemNow() { return SystemWallClock().now(); }
 
+// The agents' records in a state: what their reads note besides the edits.
+struct AgentRecords {
+    std::vector<AgentActivityEntry> activity;
+    std::optional<std::vector<AgentConnection>> connections;
+
+    static AgentRecords of(const TarvikState& state) { return {state.agentActivity, state.preferences.agentConnections}; }
+    bool operator==(const AgentRecords&) const = default;
+
+    // Trades these records with the state's own.
+    void exchange(TarvikState& state) noexcept {
+        std::swap(activity, state.agentActivity);
+        std::swap(connections, state.preferences.agentConnections);
+    }
+};
+
+template <class Value>
+bool isNewer(const std::optional<Value>& value, const std::optional<Value>& than, auto at) {
+    return value && (!than || at(*value) > at(*than));
+}
+
+// `base` with what the agents' reads noted in `current` since: their activity entries (those
+// neither in `base` nor among `editEntries`, which edits added), the connections their visits
+// added, and each connection's later visit or refusal. A visit only adds and moves forward, so
+// what an edit changed in `base` (rights, its own entries) stays as `base` has it.
+AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current, const std::set<Uuid>& editEntries) {
+    std::set<Uuid> held;
+    for (const AgentActivityEntry& entry : base.activity) held.insert(entry.id);
+    std::vector<AgentActivityEntry> activity;
+    for (const AgentActivityEntry& entry : current.activity) {
+        if (!held.contains(entry.id) && !editEntries.contains(entry.id)) activity.push_back(entry);
+    }
+    // Newest first: the reads' entries came after every entry of `base`, which keeps any later
+    // mark (an entry undone).
+    for (AgentActivityEntry& entry : base.activity) {
+        const auto now = std::ranges::find(current.activity, entry.id, &AgentActivityEntry::id);
+        activity.push_back(now == current.activity.end() ? std::move(entry) : *now);
+    }
+    if (activity.size() > TarvikState::agentActivityLimit) activity.resize(TarvikState::agentActivityLimit);
+    base.activity = std::move(activity);
+
+    if (!current.connections) return base;
+    for (const AgentConnection& visited : *current.connections) {
+        AgentConnection* kept = nullptr;
+        if (base.connections) {
+            const auto found = std::ranges::find(*base.connections, visited.identity, &AgentConnection::identity);
+            if (found != base.connections->end()) kept = &*found;
+        }
+        if (!kept) {
+            if (!base.connections) base.connections.emplace();
+            base.connections->push_back(visited);
+            continue;
+        }
+        if (isNewer(visited.lastSeen, kept->lastSeen, [](Date at) { return at; })) {
+            kept->lastSeen = visited.lastSeen;
+            kept->lastSeenHost = visited.lastSeenHost;
+        }
+        if (isNewer(visited.lastRefusal, kept->lastRefusal, [](const AgentRefusal& refusal) { return refusal.at; })) {
+            kept->lastRefusal = visited.lastRefusal;
+        }
+    }
+    return base;
+}
+
+// The activity entries `after` holds and `before` did not.
+std::set<Uuid> entriesAdded(const TarvikState& before, const TarvikState& after) {
+    std::set<Uuid> added;
+    for (const AgentActivityEntry& entry : after.agentActivity) {
+        if (std::ranges::find(before.agentActivity, entry.id, &AgentActivityEntry::id) == before.agentActivity.end())
+            added.insert(entry.id);
+    }
+    return added;
+}
+
+// Whether `state` says what `written` says but for what the agents' reads noted since. Compared
+// in place: neither state is copied.
+bool differsOnlyByReads(TarvikState& state, const TarvikState& written) {
+    const AgentRecords now = AgentRecords::of(state);
+    if (withReadsSince(AgentRecords::of(written), now, {}) != now) return false;
+    AgentRecords theirs = AgentRecords::of(written);
+    theirs.exchange(state);
+    const bool same = state == written;
+    theirs.exchange(state);
+    return same;
+}
+
 // Where the daily analytics record stays for the run when no settings file was given.
 class RunSettings final : public SettingsStoring {
 public:
@@ -273,9 +358,14 @@ bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange, st
         tellSettled(std::move(settled), false);
         return false;
     }
+    EditPutBack putBack{0, std::move(remembered), clearsTodoChange, std::move(settled)};
+    if (const auto* before = std::get_if<TarvikState>(&putBack.remembered)) {
+        putBack.addedEntries = entriesAdded(*before, state_);
+    }
     prepareSave();
     const uint64_t ticket = ++saveTicket_;
-    editPutBacks_.push_back({ticket, std::move(remembered), clearsTodoChange, std::move(settled)});
+    putBack.ticket = ticket;
+    editPutBacks_.push_back(std::move(putBack));
     std::vector<MemoryRecord> memories = state_.memories;
     unsettledState_ = std::make_shared<const TarvikState>(state_);
     stateSaves_->save(unsettledState_, ticket);
@@ -318,17 +408,25 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     if (editPutBacks_.empty() || editPutBacks_.front().ticket > ticket) return;
     // A direct save under way decides for these edits too.
     if (savingDirectly_) return;
-    if (!(state_ == written)) {
-        // Changed since the write began: the edits stay, and the next write decides for them.
+    // A later edit, or any change but what the agents' reads note, since the write began: the
+    // edits stay, and the next write decides for them. Reads alone never hold the decision back,
+    // however often they come.
+    if (editPutBacks_.back().ticket > ticket || !differsOnlyByReads(state_, written)) {
         if (stateSaves_->idle()) queueStateWrite();
         return;
     }
-    // Nothing changed since: back to the state before the first edit, and no later write may
-    // carry the edits to the disk. Newest first, so each puts back what the one after it found.
+    // Back to the state before the first edit, with what the reads noted meanwhile, and no later
+    // write may carry the edits to the disk. Newest first, so each puts back what the one after
+    // it found.
     const bool clears = std::any_of(editPutBacks_.begin(), editPutBacks_.end(),
                                     [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
     std::vector<EditPutBack> putBacks = std::exchange(editPutBacks_, {});
+    const AgentRecords noted = AgentRecords::of(state_);
+    std::set<Uuid> editEntries;
+    for (const EditPutBack& each : putBacks) editEntries.insert(each.addedEntries.begin(), each.addedEntries.end());
     for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each) putBack(state_, std::move(each->remembered));
+    AgentRecords kept = withReadsSince(AgentRecords::of(state_), noted, editEntries);
+    kept.exchange(state_);
     if (clears) pendingTodoChange_.reset();
     publish(ViewModelField::state);
     if (!stateSaves_->idle()) queueStateWrite();

@@ -957,6 +957,9 @@ private:
         bool clearsTodoChange = false;
         // Told whether the edit reached the disk, once that is known.
         std::function<void(bool)> settled{};
+        // The activity entries the edit itself added, which its put-back takes away while keeping
+        // those the agents' reads added since.
+        std::set<Uuid> addedEntries{};
     };
     // Drops the put-backs up to `ticket`, whose edits are on the disk, and tells their waiters.
     void settleSavedEdits(uint64_t ticket);
