@@ -11,6 +11,7 @@
 #include "capture/capture_privacy.hpp"
 #include "capture/observation_text.hpp"
 #include "capture/screen_observer_error.hpp"
+#include "foundation/hashed_index_set.hpp"
 #include "foundation/text.hpp"
 #include "sources/url_components.hpp"
 
@@ -282,7 +283,9 @@ private:
     };
     std::deque<ListRest> listRests_;
     int64_t restsRoom_ = 0;
-    ElementSet visited_;
+    // The items visited, by their place in the queue: the queue only grows after the head, so
+    // those places hold.
+    HashedIndexSet visited_;
     std::set<Limitation> limitations_;
     int skippedSubtrees_ = 0;
     bool childListCut_ = false;
@@ -390,9 +393,6 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
 
     readDocumentAddress(window);
     reserveTypedText(window);
-    // Room for every element the limit lets the walk meet: a large window otherwise rehashes the
-    // set a dozen times.
-    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
     queue_.push_back(Item{window, 0, Kind::unknown, false});
     return walk(windowIsCurrent);
 }
@@ -482,7 +482,8 @@ void WindowWalk::foldAway(AccessibilityWindowContent& content) {
 
 void WindowWalk::visit(size_t position) {
     const Item item = queue_[position];
-    if (!visited_.insert(item.element).second) return;
+    const auto isItem = [&](size_t visited) { return queue_[visited].element == item.element; };
+    if (!visited_.insert(AccessibilityElementHash{}(item.element), position, isItem).second) return;
     if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
 
     AccessibilityElementMetadata metadata;
