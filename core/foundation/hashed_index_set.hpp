@@ -4,7 +4,8 @@
 // there with its hash: the caller answers whether an entry is the one looked for, so an entry is
 // never copied in, and the whole set is one block. For the walks that meet thousands of elements
 // and texts in a read, where a node-based set spent more on its nodes than on the look-ups.
-// Open addressing with linear probing, at most half the slots taken.
+// Open addressing with linear probing, at most five slots in eight taken: the 5,000 elements a
+// read may meet fit in 64 KiB.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ public:
     // Answers the index of the entry kept and whether it was added. `index` is below 2^32 - 1.
     template <class IsEntry>
     std::pair<size_t, bool> insert(size_t hash, size_t index, IsEntry&& isEntry) {
-        if (2 * (size_ + 1) > slots_.size()) rehash(slots_.empty() ? 16 : 2 * slots_.size());
+        if (8 * (size_ + 1) > 5 * slots_.size()) rehash(slots_.empty() ? 16 : 2 * slots_.size());
         const auto tag = static_cast<uint32_t>(hash);
         size_t slot = tag & mask();
         for (; slots_[slot].index != empty; slot = (slot + 1) & mask()) {
