@@ -242,6 +242,7 @@ private:
                       const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label);
     void noteLink(const AccessibilityElementMetadata& metadata, const std::optional<std::string>& address,
                   const AccessibilityElementText& texts);
+    // `item` may be one of the queue's: it is read only before the queue grows.
     void queueChildren(const Item& item, Kind kind, bool tabContainer);
     // Lists the rest of a child list asked in pieces where the walk reaches its place.
     void queueRestOfList(size_t position);
@@ -481,7 +482,8 @@ void WindowWalk::foldAway(AccessibilityWindowContent& content) {
 }
 
 void WindowWalk::visit(size_t position) {
-    const Item item = queue_[position];
+    // Not copied: the queue grows only once the item is read (see queueChildren).
+    const Item& item = queue_[position];
     const auto isItem = [&](size_t visited) { return queue_[visited].element == item.element; };
     if (!visited_.insert(AccessibilityElementHash{}(item.element), position, isItem).second) return;
     if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
@@ -622,12 +624,14 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
         limitations_.insert(Limitation::nodeLimit);
         childListCut_ = true;
     }
-    for (const AccessibilityElement& child : *children) queue_.push_back(Item{child, item.depth + 1, kind, tabContainer});
+    const int depth = item.depth + 1;
     if (more > 0) {
-        listRests_.push_back(ListRest{.parent = item.element, .last = children->back(), .position = queue_.size(),
-                                      .count = more, .firstItem = Item{{}, item.depth + 1, kind, tabContainer}});
+        listRests_.push_back(ListRest{.parent = item.element, .last = children->back(),
+                                      .position = queue_.size() + children->size(), .count = more,
+                                      .firstItem = Item{{}, depth, kind, tabContainer}});
         restsRoom_ += more;
     }
+    for (AccessibilityElement& child : *children) queue_.push_back(Item{std::move(child), depth, kind, tabContainer});
 }
 
 void WindowWalk::queueRestOfList(size_t position) {

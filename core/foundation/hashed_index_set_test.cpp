@@ -14,7 +14,9 @@ namespace {
 TEST(HashedIndexSet, FindsEachEntryOnceWhateverTheHashesShare) {
     for (const size_t bits : {0u, 3u, 32u}) {
         SCOPED_TRACE(bits);
-        const auto hashOf = [&](size_t number) { return bits == 32 ? number * 0x9E3779B97F4A7C15ULL : number & ((1u << bits) - 1); };
+        const auto hashOf = [&](size_t number) {
+            return bits == 32 ? number * 0x9E3779B97F4A7C15ULL : number & ((size_t{1} << bits) - 1);
+        };
         std::vector<size_t> entries;
         HashedIndexSet set;
         for (size_t number = 0; number < 300; ++number) {
