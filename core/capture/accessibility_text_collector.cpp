@@ -1,6 +1,7 @@
 #include "capture/accessibility_text_collector.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "capture/observation_text.hpp"
 #include "foundation/text.hpp"
@@ -27,38 +28,45 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
         reserved_ -= reserved->second;
         reservedTexts_.erase(reserved);
     }
-    if (const auto known = spanIndexByText_.find(trimmed); known != spanIndexByText_.end()) {
-        CaptureContext::Span& span = spans_[known->second];
+    const size_t hash = std::hash<std::string_view>{}(trimmed);
+    if (const std::optional<size_t> known = spanOf(trimmed, hash)) {
+        CaptureContext::Span& span = spans_[*known];
         if (span.kind != kind_) span.kind = CaptureContext::Kind::unknown;
         return std::nullopt;
     }
-    const int64_t separator = pieces_.empty() ? 0 : 1;
+    const int64_t separator = spans_.empty() ? 0 : 1;
     const int64_t room = budget_ - used_ - separator - reserved_;
     if (room <= 0) return std::nullopt;
-    std::string piece;
-    if (static_cast<int64_t>(trimmed.size()) <= room) {  // bytes bound characters
-        piece = trimmed;
-    } else {
+    std::string cut;
+    std::string_view piece = trimmed;
+    if (static_cast<int64_t>(trimmed.size()) > room) {  // bytes bound characters
         // Counting every character of a huge element only to cut it would cost its whole
         // length: the cut walks back from the end as far as the room reaches, and answers the
         // text whole only when it fits.
-        piece = ObservationText::keepingNewest(trimmed, room);
-        if (piece.size() != trimmed.size()) didCut_ = true;
+        cut = ObservationText::keepingNewest(trimmed, room);
+        if (cut.size() != trimmed.size()) didCut_ = true;
+        piece = cut;
     }
     const int64_t length = characterCount(piece);
     if (piece.empty()) return std::nullopt;
     const Range range{used_ + separator, length};
-    spanIndexByText_.emplace(std::move(trimmed), spans_.size());
+    if (separator) text_ += '\n';
+    text_ += piece;
+    spanByText_.insert(hash, spans_.size(), [](size_t) { return false; });  // looked for above: none holds it
     spans_.push_back(CaptureContext::Span{.start = range.start, .length = range.length, .kind = kind_});
-    pieces_.push_back(std::move(piece));
+    spanTexts_.push_back(std::move(trimmed));
     used_ += separator + length;
     return range;
+}
+
+std::optional<size_t> AccessibilityTextCollector::spanOf(std::string_view trimmed, size_t hash) const {
+    return spanByText_.find(hash, [&](size_t span) { return spanTexts_[span] == trimmed; });
 }
 
 void AccessibilityTextCollector::reserve(const std::optional<std::string>& text) {
     if (!text) return;
     std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
-    if (trimmed.empty() || spanIndexByText_.contains(trimmed)) return;
+    if (trimmed.empty() || spanOf(trimmed, std::hash<std::string_view>{}(trimmed))) return;
     if (std::any_of(reservedTexts_.begin(), reservedTexts_.end(), [&](const auto& entry) { return entry.first == trimmed; }))
         return;
     // With its separator. At most half the budget in all, so the rest of the window is still read:
@@ -74,15 +82,6 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
     if (reservedTexts_.empty()) return std::nullopt;
     const std::string text = reservedTexts_.front().first;
     return append(text);
-}
-
-std::string AccessibilityTextCollector::text() const {
-    std::string joined;
-    for (size_t i = 0; i < pieces_.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += pieces_[i];
-    }
-    return joined;
 }
 
 }  // namespace tarvik

@@ -11,6 +11,7 @@
 #include "capture/capture_privacy.hpp"
 #include "capture/observation_text.hpp"
 #include "capture/screen_observer_error.hpp"
+#include "foundation/hashed_index_set.hpp"
 #include "foundation/text.hpp"
 #include "sources/url_components.hpp"
 
@@ -241,6 +242,7 @@ private:
                       const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label);
     void noteLink(const AccessibilityElementMetadata& metadata, const std::optional<std::string>& address,
                   const AccessibilityElementText& texts);
+    // `item` may be one of the queue's: it is read only before the queue grows.
     void queueChildren(const Item& item, Kind kind, bool tabContainer);
     // Lists the rest of a child list asked in pieces where the walk reaches its place.
     void queueRestOfList(size_t position);
@@ -282,7 +284,9 @@ private:
     };
     std::deque<ListRest> listRests_;
     int64_t restsRoom_ = 0;
-    ElementSet visited_;
+    // The items visited, by their place in the queue: the queue only grows after the head, so
+    // those places hold.
+    HashedIndexSet visited_;
     std::set<Limitation> limitations_;
     int skippedSubtrees_ = 0;
     bool childListCut_ = false;
@@ -390,9 +394,6 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
 
     readDocumentAddress(window);
     reserveTypedText(window);
-    // Room for every element the limit lets the walk meet: a large window otherwise rehashes the
-    // set a dozen times.
-    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
     queue_.push_back(Item{window, 0, Kind::unknown, false});
     return walk(windowIsCurrent);
 }
@@ -481,8 +482,10 @@ void WindowWalk::foldAway(AccessibilityWindowContent& content) {
 }
 
 void WindowWalk::visit(size_t position) {
-    const Item item = queue_[position];
-    if (!visited_.insert(item.element).second) return;
+    // Not copied: the queue grows only once the item is read (see queueChildren).
+    const Item& item = queue_[position];
+    const auto isItem = [&](size_t visited) { return queue_[visited].element == item.element; };
+    if (!visited_.insert(AccessibilityElementHash{}(item.element), position, isItem).second) return;
     if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
 
     AccessibilityElementMetadata metadata;
@@ -621,12 +624,14 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
         limitations_.insert(Limitation::nodeLimit);
         childListCut_ = true;
     }
-    for (const AccessibilityElement& child : *children) queue_.push_back(Item{child, item.depth + 1, kind, tabContainer});
+    const int depth = item.depth + 1;
     if (more > 0) {
-        listRests_.push_back(ListRest{.parent = item.element, .last = children->back(), .position = queue_.size(),
-                                      .count = more, .firstItem = Item{{}, item.depth + 1, kind, tabContainer}});
+        listRests_.push_back(ListRest{.parent = item.element, .last = children->back(),
+                                      .position = queue_.size() + children->size(), .count = more,
+                                      .firstItem = Item{{}, depth, kind, tabContainer}});
         restsRoom_ += more;
     }
+    for (AccessibilityElement& child : *children) queue_.push_back(Item{std::move(child), depth, kind, tabContainer});
 }
 
 void WindowWalk::queueRestOfList(size_t position) {

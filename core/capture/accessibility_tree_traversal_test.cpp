@@ -114,6 +114,20 @@ TEST_F(WindowRead, ATextMetTwiceIsKeptOnceAndLosesItsKind) {
     EXPECT_EQ(content.textBlocks.size(), 1u);
 }
 
+// An element listed under two parents, or under one of its own descendants, is read once.
+TEST_F(WindowRead, AnElementMetAgainIsReadOnce) {
+    tree->addChild("w", "group", "AXGroup");
+    text("group", "shared", "shared text");
+    text("w", "after", "after");
+    tree->node("w").children.push_back("shared");
+    tree->node("shared").children.push_back("group");
+
+    const AccessibilityWindowContent content = read();
+    EXPECT_EQ(content.text, "after\nshared text");
+    EXPECT_EQ(tree->count("text", "shared"), 1u);
+    EXPECT_EQ(content.readStatistics->visitedNodeCount, 4);
+}
+
 TEST_F(WindowRead, SkipsSecureFieldsTitleBarControlsAndOwnElements) {
     auto& secure = text("w", "password", "hunter2", "AXTextField");
     secure.subrole = "AXSecureTextField";

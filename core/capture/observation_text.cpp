@@ -73,6 +73,25 @@ std::string joinAsciiWords(std::string_view text) {
     return out;
 }
 
+// Lowered and its words joined in one pass, as the two steps would give for ASCII text: a whole
+// window's text is normalized at every capture.
+std::string normalizedAscii(std::string_view text) {
+    std::string out(text.size(), '\0');
+    char* next = out.data();
+    bool spaceDue = false;
+    for (const char c : text) {
+        if (isAsciiWhiteSpace(c)) {
+            spaceDue = next != out.data();
+            continue;
+        }
+        if (spaceDue) *next++ = ' ';
+        spaceDue = false;
+        *next++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    out.resize(static_cast<size_t>(next - out.data()));
+    return out;
+}
+
 // A grapheme cluster is white space when its first scalar is, so combining marks after a space
 // go with the space and a prepended mark keeps a following space inside its word.
 std::string joinWords(std::string_view text) {
@@ -109,6 +128,7 @@ std::string joinWords(std::string_view text) {
 }  // namespace
 
 std::string normalize(std::string_view text) {
+    if (isAscii(text)) return normalizedAscii(text);
     const std::string lowered = lowercasedByScalar(text);
     return isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
 }

@@ -803,8 +803,18 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
 // boundaries at both ends come out as they would for the line alone.
 LinearText::LinearText(const LinearText& whole, size_t start, size_t end)
     : text_(whole.text_.substr(start, end - start)), base_(start) {
-    const size_t* first = std::lower_bound(whole.offsets_, whole.offsets_ + whole.characters_ + 1, start);
-    const size_t* last = std::lower_bound(first, whole.offsets_ + whole.characters_ + 1, end);
+    // Every character takes a byte at least: the one at byte `offset` is at most `offset`
+    // characters in, and fewer by no more than the bytes the text holds beyond one a character.
+    // Searched in that stretch alone, a line of a mostly ASCII text costs a step or two instead of
+    // a search through the whole text's offsets.
+    const size_t extraBytes = whole.text_.size() - whole.characters_;
+    const auto characterAt = [&](size_t from, size_t offset) {
+        const size_t lowest = std::max(from, offset > extraBytes ? offset - extraBytes : 0);
+        const size_t highest = std::min(offset, whole.characters_);
+        return std::lower_bound(whole.offsets_ + lowest, whole.offsets_ + highest + 1, offset);
+    };
+    const size_t* first = characterAt(0, start);
+    const size_t* last = characterAt(static_cast<size_t>(first - whole.offsets_), end);
     const auto firstCharacter = static_cast<size_t>(first - whole.offsets_);
     characters_ = static_cast<size_t>(last - first);
     image_ = whole.image_.substr(2 * firstCharacter, 2 * characters_ + 1);
@@ -952,9 +962,16 @@ LinearRegexSet::LinearRegexSet(LinearRegexSet&&) noexcept = default;
 LinearRegexSet& LinearRegexSet::operator=(LinearRegexSet&&) noexcept = default;
 
 std::optional<std::vector<int>> LinearRegexSet::mayMatch(const LinearText& text) const {
-    std::vector<int> found;
+    const re2::StringPiece image(text.image_.data(), text.image_.size());
     RE2::Set::ErrorInfo error{RE2::Set::kNoError};
-    if (!compiled_->set.Match(re2::StringPiece(text.image_.data(), text.image_.size()), &found, &error)) {
+    // Asked only whether any pattern matches, the pass ends at the first match and keeps no list
+    // of them: most texts screened hold no match, and are answered without the list's cost.
+    if (!compiled_->set.Match(image, nullptr, &error)) {
+        if (error.kind != RE2::Set::kNoError) return std::nullopt;
+        return std::vector<int>{};
+    }
+    std::vector<int> found;
+    if (!compiled_->set.Match(image, &found, &error)) {
         if (error.kind != RE2::Set::kNoError) return std::nullopt;
         return std::vector<int>{};
     }

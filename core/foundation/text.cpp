@@ -217,13 +217,17 @@ std::string replacingInvalidUtf8(std::string_view bytes) {
 }
 
 size_t graphemeCount(std::string_view text) {
+    // ASCII is valid as it is, and each byte is a cluster but for the line feed of a CR LF pair:
+    // counted without the check and the walk, a window's whole text costs one pass.
+    if (isAscii(text)) {
+        size_t pairs = 0;
+        for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+            if (cr + 1 < text.size() && text[cr + 1] == '\n') ++pairs;
+        }
+        return text.size() - pairs;
+    }
     const ValidUtf8 valid(text);
     const std::string_view v = valid.view();
-    if (isAscii(v)) {
-        size_t count = 0;
-        for (size_t i = 0; i < v.size(); i = asciiClusterEnd(v, i)) ++count;
-        return count;
-    }
     GraphemeBreaks breaks(v);
     size_t count = 0;
     breaks->first();

@@ -27,6 +27,7 @@ TEST(Graphemes, CountsAndSplitsClusters) {
         {"ascii", "abc", {"a", "b", "c"}, 3},
         {"cr lf is one", "a\r\nb", {"a", "\r\n", "b"}, 4},
         {"lf cr is two", "\n\r", {"\n", "\r"}, 2},
+        {"cr before a pair and at the end", "\r\r\n\r", {"\r", "\r\n", "\r"}, 4},
         {"family zwj", "x" + familyZwj + "y", {"x", familyZwj, "y"}, 9},
         {"flags pair up", flagFrance + flagFrance + "\U0001F1EB", {flagFrance, flagFrance, "\U0001F1EB"}, 5},
         {"skin tone", thumbsUpDark + "!", {thumbsUpDark, "!"}, 3},

@@ -4,7 +4,6 @@
 #include <deque>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -422,24 +421,23 @@ std::vector<Observation> searchObservationRows(SqliteConnection& connection, con
 
     // The matches are read before any text is rebuilt: consecutive captures of a window are
     // often deltas of one another, so their chains pass through rows read here already. One
-    // statement reads them all, placed back in rank order by id.
+    // statement reads them all, each placed back at its rank: its id's place in the list.
     std::string wanted = "[";
-    std::unordered_map<int64_t, size_t> rankOf;
     for (size_t i = 0; i < best->size(); ++i) {
         if (i > 0) wanted += ',';
         wanted += std::to_string((*best)[i].id);
-        rankOf.emplace((*best)[i].id, i);
     }
     wanted += ']';
+    constexpr int columnRank = columnCaptureContext + 1;
     SqliteStatement rows = connection.prepare(
         "SELECT " + qualifiedColumns("observations", observationColumns) +
-        " FROM json_each(?) AS wanted CROSS JOIN observations ON observations.id = wanted.value");
+        ", wanted.key FROM json_each(?) AS wanted CROSS JOIN observations ON observations.id = wanted.value");
     rows.bind(1, wanted);
     std::vector<std::optional<StoredObservation>> ranked(best->size());
     RebuiltTextCache cache;  // holds the rows of `ranked`, so goes first
     std::optional<DecodedIdentity> lastIdentity;
     while (rows.step()) {
-        std::optional<StoredObservation>& slot = ranked[rankOf.at(rows.int64(0))];
+        std::optional<StoredObservation>& slot = ranked[static_cast<size_t>(rows.int64(columnRank))];
         slot = readObservationRow(rows, &lastIdentity);
         cache.holdStoredRow(slot->text);
     }

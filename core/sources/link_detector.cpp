@@ -161,7 +161,9 @@ std::vector<DetectedLink> LinkDetector::links(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         std::optional<Candidate> candidate;
-        if (text.compare(i, 3, "://") == 0) {
+        // The first byte alone rules out nearly every place: a compare at each would cost most
+        // of the search through a long text.
+        if (text[i] == ':' && text.compare(i, 3, "://") == 0) {
             candidate = schemeLinkAt(text, i, floor);
         } else if (text[i] == 'w' || text[i] == 'W') {
             candidate = wwwLinkAt(text, i, floor);
