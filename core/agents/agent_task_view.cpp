@@ -1,6 +1,7 @@
 #include "agents/agent_task_view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/text.hpp"
@@ -8,21 +9,51 @@
 
 namespace tarvik {
 
+namespace {
+
+template <class T>
+constexpr bool isOptional = false;
+template <class T>
+constexpr bool isOptional<std::optional<T>> = true;
+
+// Every field of the row with its key, in ascending key order, as an encoded object has them;
+// the one list both the value and the text are written from.
+void eachField(const AgentRow& row, const auto& visit) {
+    visit("area", row.area);
+    visit("closedAt", row.closedAt);
+    visit("closedBy", row.closedBy);
+    visit("description", row.description);
+    visit("detail", row.detail);
+    visit("id", row.id);
+    visit("lastSeen", row.lastSeen);
+    visit("line", row.line);
+    visit("listed", row.listed);
+    visit("state", row.state);
+    visit("title", row.title);
+    visit("track", row.track);
+    visit("typed", row.typed);
+}
+
+void write(JsonTextWriter& writer, const std::string& value) { writer.string(value); }
+void write(JsonTextWriter& writer, bool value) { writer.boolean(value); }
+void write(JsonTextWriter& writer, Date value) { writer.string(formatIso8601(value)); }
+void write(JsonTextWriter& writer, AgentRow::State value) { writer.string(rawValue(value)); }
+void write(JsonTextWriter& writer, const Uuid& value) {
+    const std::array<char, 36> id = value.characters();
+    writer.string(std::string_view(id.data(), id.size()));
+}
+
+}  // namespace
+
 Json AgentRow::encode(const JsonEncoder& encoder) const {
     Json object = Json::object();
-    encoder.put(object, "id", id);
-    encoder.put(object, "title", title);
-    encoder.putIfPresent(object, "line", line);
-    encoder.put(object, "state", state);
-    encoder.put(object, "typed", typed);
-    encoder.putIfPresent(object, "area", area);
-    encoder.putIfPresent(object, "track", track);
-    encoder.put(object, "listed", listed);
-    encoder.put(object, "lastSeen", lastSeen);
-    encoder.putIfPresent(object, "closedAt", closedAt);
-    encoder.putIfPresent(object, "closedBy", closedBy);
-    encoder.putIfPresent(object, "detail", detail);
-    encoder.putIfPresent(object, "description", description);
+    eachField(*this, [&]<class T>(std::string_view key, const T& value) {
+        if constexpr (isOptional<T>) {
+            encoder.putIfPresent(object, key, value);
+        } else {
+            encoder.put(object, key, value);
+        }
+    });
     return object;
 }
 
@@ -30,35 +61,19 @@ std::string AgentRow::encodedText(const std::vector<AgentRow>& rows) {
     JsonTextWriter writer;
     // A listed row takes about 400 bytes; the reply line adds a few around the list.
     writer.reserve(rows.size() * 512 + 64);
-    const auto putIfPresent = [&](std::string_view key, const std::optional<std::string>& value) {
-        if (!value) return;
-        writer.key(key);
-        writer.string(*value);
-    };
     writer.beginArray();
     for (const AgentRow& row : rows) {
-        // In ascending key order, as the encoded object has them.
         writer.beginObject();
-        putIfPresent("area", row.area);
-        if (row.closedAt) putIfPresent("closedAt", formatIso8601(*row.closedAt));
-        putIfPresent("closedBy", row.closedBy);
-        putIfPresent("description", row.description);
-        putIfPresent("detail", row.detail);
-        writer.key("id");
-        const std::array<char, 36> id = row.id.characters();
-        writer.string(std::string_view(id.data(), id.size()));
-        writer.key("lastSeen");
-        writer.string(formatIso8601(row.lastSeen));
-        putIfPresent("line", row.line);
-        writer.key("listed");
-        writer.boolean(row.listed);
-        writer.key("state");
-        writer.string(rawValue(row.state));
-        writer.key("title");
-        writer.string(row.title);
-        putIfPresent("track", row.track);
-        writer.key("typed");
-        writer.boolean(row.typed);
+        eachField(row, [&]<class T>(std::string_view key, const T& value) {
+            if constexpr (isOptional<T>) {
+                if (!value) return;
+                writer.key(key);
+                write(writer, *value);
+            } else {
+                writer.key(key);
+                write(writer, value);
+            }
+        });
         writer.endObject();
     }
     writer.endArray();
