@@ -1,5 +1,5 @@
 // tarvik-mcp from start to the answered tool list, and one tool call through a running agent
-// socket server.
+// socket server; the two read answers of the large state, built in this process.
 //
 // A read storm on the running application: the built `tarvik` on a private desktop with a tray
 // host, and eight agents, each through the tarvik-mcp installed beside it, calling list_todo and
@@ -27,6 +27,7 @@
 #include "agent_protocol/agent_socket.hpp"
 #include "agents/agent_caller.hpp"
 #include "agents/agent_socket_server.hpp"
+#include "agents/agent_task_view.hpp"
 #include "bench_desktop.hpp"
 #include "foundation/child_process.hpp"
 #include "foundation/clock.hpp"
@@ -130,6 +131,20 @@ void BM_ToolCall(benchmark::State& state) {
     process->wait(SystemMonotonicClock().seconds() + 10);
 }
 BENCHMARK(BM_ToolCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The answers of list_todo and list_tasks as the application builds them on its main thread, on
+// the large state with 500 rows on the To-do list, without the socket and the process around them.
+void BM_ReadAnswerOnTheLargeState(benchmark::State& state) {
+    const TarvikState large = recentLargeState(500);
+    const bool todo = state.range(0) == 0;
+    for (auto _ : state) {
+        std::string text = todo ? AgentRow::encodedText(AgentTaskView::todo(large))
+                                : AgentRow::encodedText(AgentTaskView::unlisted(large, std::nullopt, 50));
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetLabel(todo ? "list_todo" : "list_tasks");
+}
+BENCHMARK(BM_ReadAnswerOnTheLargeState)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 #if defined(TARVIK_APP_PROGRAM)
 

@@ -1,6 +1,7 @@
 #include "agents/agent_task_view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/text.hpp"
@@ -8,21 +9,51 @@
 
 namespace tarvik {
 
+namespace {
+
+template <class T>
+constexpr bool isOptional = false;
+template <class T>
+constexpr bool isOptional<std::optional<T>> = true;
+
+// Every field of the row with its key, in ascending key order, as an encoded object has them;
+// the one list both the value and the text are written from.
+void eachField(const AgentRow& row, const auto& visit) {
+    visit("area", row.area);
+    visit("closedAt", row.closedAt);
+    visit("closedBy", row.closedBy);
+    visit("description", row.description);
+    visit("detail", row.detail);
+    visit("id", row.id);
+    visit("lastSeen", row.lastSeen);
+    visit("line", row.line);
+    visit("listed", row.listed);
+    visit("state", row.state);
+    visit("title", row.title);
+    visit("track", row.track);
+    visit("typed", row.typed);
+}
+
+void write(JsonTextWriter& writer, const std::string& value) { writer.string(value); }
+void write(JsonTextWriter& writer, bool value) { writer.boolean(value); }
+void write(JsonTextWriter& writer, Date value) { writer.string(formatIso8601(value)); }
+void write(JsonTextWriter& writer, AgentRow::State value) { writer.string(rawValue(value)); }
+void write(JsonTextWriter& writer, const Uuid& value) {
+    const std::array<char, 36> id = value.characters();
+    writer.string(std::string_view(id.data(), id.size()));
+}
+
+}  // namespace
+
 Json AgentRow::encode(const JsonEncoder& encoder) const {
     Json object = Json::object();
-    encoder.put(object, "id", id);
-    encoder.put(object, "title", title);
-    encoder.putIfPresent(object, "line", line);
-    encoder.put(object, "state", state);
-    encoder.put(object, "typed", typed);
-    encoder.putIfPresent(object, "area", area);
-    encoder.putIfPresent(object, "track", track);
-    encoder.put(object, "listed", listed);
-    encoder.put(object, "lastSeen", lastSeen);
-    encoder.putIfPresent(object, "closedAt", closedAt);
-    encoder.putIfPresent(object, "closedBy", closedBy);
-    encoder.putIfPresent(object, "detail", detail);
-    encoder.putIfPresent(object, "description", description);
+    eachField(*this, [&]<class T>(std::string_view key, const T& value) {
+        if constexpr (isOptional<T>) {
+            encoder.putIfPresent(object, key, value);
+        } else {
+            encoder.put(object, key, value);
+        }
+    });
     return object;
 }
 
@@ -30,34 +61,19 @@ std::string AgentRow::encodedText(const std::vector<AgentRow>& rows) {
     JsonTextWriter writer;
     // A listed row takes about 400 bytes; the reply line adds a few around the list.
     writer.reserve(rows.size() * 512 + 64);
-    const auto putIfPresent = [&](std::string_view key, const std::optional<std::string>& value) {
-        if (!value) return;
-        writer.key(key);
-        writer.string(*value);
-    };
     writer.beginArray();
     for (const AgentRow& row : rows) {
-        // In ascending key order, as the encoded object has them.
         writer.beginObject();
-        putIfPresent("area", row.area);
-        if (row.closedAt) putIfPresent("closedAt", formatIso8601(*row.closedAt));
-        putIfPresent("closedBy", row.closedBy);
-        putIfPresent("description", row.description);
-        putIfPresent("detail", row.detail);
-        writer.key("id");
-        writer.string(row.id.text());
-        writer.key("lastSeen");
-        writer.string(formatIso8601(row.lastSeen));
-        putIfPresent("line", row.line);
-        writer.key("listed");
-        writer.boolean(row.listed);
-        writer.key("state");
-        writer.string(rawValue(row.state));
-        writer.key("title");
-        writer.string(row.title);
-        putIfPresent("track", row.track);
-        writer.key("typed");
-        writer.boolean(row.typed);
+        eachField(row, [&]<class T>(std::string_view key, const T& value) {
+            if constexpr (isOptional<T>) {
+                if (!value) return;
+                writer.key(key);
+                write(writer, *value);
+            } else {
+                writer.key(key);
+                write(writer, value);
+            }
+        });
         writer.endObject();
     }
     writer.endArray();
@@ -100,9 +116,7 @@ namespace AgentTaskView {
 
 namespace {
 
-// A row id as two words, to sort and search by: an answer names hundreds of rows at most, and a
-// sorted list of their keys is built and searched faster than a hash table of nodes. The order
-// is not the ids' text order, only some order.
+// A row id as two words, to hash and compare by.
 struct IDKey {
     uint64_t high = 0;
     uint64_t low = 0;
@@ -111,47 +125,86 @@ struct IDKey {
         std::memcpy(&high, id.bytes.data(), sizeof high);
         std::memcpy(&low, id.bytes.data() + sizeof high, sizeof low);
     }
-    auto operator<=>(const IDKey&) const = default;
-    // The same order as <, without a branch.
-    static bool before(const IDKey& a, const IDKey& b) {
-        return (a.high < b.high) | ((a.high == b.high) & (a.low < b.low));
-    }
+    bool operator==(const IDKey&) const = default;
 };
 
-// The ids' keys sorted, each once.
-std::vector<IDKey> sortedKeys(const std::vector<Uuid>& ids) {
-    std::vector<IDKey> keys(ids.begin(), ids.end());
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    return keys;
-}
+// The named ids, each with a value, in one open-addressed block: an answer walks the state's
+// thousands of rows and looks each one's id up, and a probe or two into a flat table costs less
+// than the steps of a binary search or the nodes of a hash map.
+template <class Value>
+class IDTable {
+public:
+    explicit IDTable(const std::vector<Uuid>& ids) {
+        // At most half full, so a probe ends at an empty slot soon.
+        size_t bits = 4;
+        while ((size_t{1} << bits) < ids.size() * 2) ++bits;
+        shift_ = 64 - bits;
+        slots_.resize(size_t{1} << bits);
+        for (const Uuid& id : ids) {
+            const IDKey key(id);
+            Slot& slot = probe(key);
+            slot.used = true;
+            slot.key = key;
+        }
+    }
 
-bool containsID(const std::vector<IDKey>& sorted, const Uuid& id) {
-    return std::binary_search(sorted.begin(), sorted.end(), IDKey(id));
-}
+    // The named id's value, or null when the id was not named.
+    Value* find(const Uuid& id) { return find(*this, id); }
+    const Value* find(const Uuid& id) const { return find(*this, id); }
+    bool contains(const Uuid& id) const { return find(id) != nullptr; }
+
+private:
+    struct Slot {
+        IDKey key{Uuid{}};
+        bool used = false;
+        Value value{};
+    };
+
+    static auto* find(auto& table, const Uuid& id) {
+        auto& slot = table.probe(IDKey(id));
+        return slot.used ? &slot.value : nullptr;
+    }
+    // The key's slot, or the empty one where it would go. Ids made in sequence differ in a few
+    // middle bits, so every bit is mixed into the high ones the slot is taken from.
+    template <class Self>
+    static auto& probe(Self& table, const IDKey& key) {
+        const uint64_t mixed = ((key.high * 0x9E3779B97F4A7C15ULL) ^ key.low) * 0xBF58476D1CE4E5B9ULL;
+        const size_t mask = table.slots_.size() - 1;
+        for (size_t at = static_cast<size_t>(mixed >> table.shift_);; at = (at + 1) & mask) {
+            auto& slot = table.slots_[at];
+            if (!slot.used || slot.key == key) return slot;
+        }
+    }
+    Slot& probe(const IDKey& key) { return probe(*this, key); }
+    const Slot& probe(const IDKey& key) const { return probe(*this, key); }
+
+    std::vector<Slot> slots_;
+    unsigned shift_ = 0;
+};
 
 // What an answer needs of the rows it names, by row id, found in one walk of the state's rows,
 // To-do list and open tracks: an answer of N rows then costs N look-ups, not N walks, and nothing
 // is kept of the rows it does not name.
 class Index {
 public:
-    Index(const TarvikState& state, const std::vector<Uuid>& named) {
-        const std::vector<IDKey> keys = sortedKeys(named);
-        entries_.reserve(keys.size());
-        for (const IDKey& key : keys) entries_.push_back({.key = key});
-        for (const PendingThread& row : state.pendingThreads) {
-            Entry* entry = find(row.id);
-            if (!entry) continue;
-            if (!entry->row) entry->row = &row;
-            if (!entry->openRow && isOpen(row)) entry->openRow = &row;
+    // Without `findRows` the rows are not walked, and row() answers null: for an answer that
+    // holds its rows already.
+    Index(const TarvikState& state, const std::vector<Uuid>& named, bool findRows = true) : entries_(named) {
+        if (findRows) {
+            for (const PendingThread& row : state.pendingThreads) {
+                Entry* entry = entries_.find(row.id);
+                if (!entry) continue;
+                if (!entry->row) entry->row = &row;
+                if (!entry->openRow && isOpen(row)) entry->openRow = &row;
+            }
         }
         for (const TodoEntry& listed : state.todoEntries) {
-            if (Entry* entry = find(listed.threadID)) entry->listed = true;
+            if (Entry* entry = entries_.find(listed.threadID)) entry->listed = true;
         }
         for (const Track& track : state.tracks) {
             if (track.status != TrackStatus::open) continue;
             for (const Uuid& member : track.memberThreadIDs) {
-                Entry* entry = find(member);
+                Entry* entry = entries_.find(member);
                 if (entry && !entry->openTrack) entry->openTrack = &track;
             }
         }
@@ -159,45 +212,29 @@ public:
 
     // The first row with the named id (the first open one when `openOnly`), or null.
     const PendingThread* row(const Uuid& id, bool openOnly) const {
-        const Entry* entry = find(id);
+        const Entry* entry = entries_.find(id);
         if (!entry) return nullptr;
         return openOnly ? entry->openRow : entry->row;
     }
     bool isListed(const Uuid& id) const {
-        const Entry* entry = find(id);
+        const Entry* entry = entries_.find(id);
         return entry && entry->listed;
     }
     // The first open track, in the state's order, that lists the named row.
     const Track* openTrack(const Uuid& id) const {
-        const Entry* entry = find(id);
+        const Entry* entry = entries_.find(id);
         return entry ? entry->openTrack : nullptr;
     }
 
 private:
     struct Entry {
-        IDKey key;
         const PendingThread* row = nullptr;
         const PendingThread* openRow = nullptr;
         const Track* openTrack = nullptr;
         bool listed = false;
     };
-    // A binary search whose steps choose without branching: each step's way is as good as random,
-    // and a mispredicted branch per step cost more than the comparison.
-    static auto* find(auto& entries, const Uuid& id) {
-        if (entries.empty()) return decltype(entries.data())(nullptr);
-        const IDKey key(id);
-        auto* base = entries.data();
-        for (size_t count = entries.size(); count > 1; count -= count / 2) {
-            base = IDKey::before(base[count / 2].key, key) ? base + count / 2 : base;
-        }
-        if (IDKey::before(base->key, key)) ++base;
-        return base != entries.data() + entries.size() && base->key == key ? base : nullptr;
-    }
-    Entry* find(const Uuid& id) { return find(entries_, id); }
-    const Entry* find(const Uuid& id) const { return find(entries_, id); }
 
-    // Sorted by key.
-    std::vector<Entry> entries_;
+    IDTable<Entry> entries_;
 };
 
 std::vector<Uuid> todoIDs(const TarvikState& state) {
@@ -305,29 +342,38 @@ std::vector<AgentRow> todo(const TarvikState& state) {
 }
 
 std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std::string>& area, size_t limit) {
-    const std::vector<IDKey> listed = sortedKeys(todoIDs(state));
-    std::vector<const PendingThread*> open;
+    const IDTable<bool> listed(todoIDs(state));
+    // Each candidate with what it is ordered by, so the sort reads no row.
+    struct Candidate {
+        double lastSeen;
+        Uuid id;
+        const PendingThread* row;
+    };
+    std::vector<Candidate> open;
     open.reserve(state.pendingThreads.size());
     for (const PendingThread& thread : state.pendingThreads) {
-        if (isOpen(thread) && !containsID(listed, thread.id)) open.push_back(&thread);
+        if (isOpen(thread) && !listed.contains(thread.id)) {
+            open.push_back({thread.lastObservedAt.secondsSince1970, thread.id, &thread});
+        }
     }
-    // Ties are rare: their ids' texts are made only for them.
-    std::stable_sort(open.begin(), open.end(), [](const PendingThread* a, const PendingThread* b) {
-        if (a->lastObservedAt != b->lastObservedAt) return a->lastObservedAt > b->lastObservedAt;
-        return a->id.text() < b->id.text();
+    // The ids' bytes are in the order of their upper-case texts.
+    std::stable_sort(open.begin(), open.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.lastSeen != b.lastSeen) return a.lastSeen > b.lastSeen;
+        return a.id < b.id;
     });
     // Without an area the answer is the first rows; with one, any of them may be.
     if (!area && open.size() > limit) open.resize(limit);
     std::vector<Uuid> named;
     named.reserve(open.size());
-    for (const PendingThread* thread : open) named.push_back(thread->id);
-    const Index index(state, named);
+    for (const Candidate& candidate : open) named.push_back(candidate.id);
+    // None of them is listed, and each one's row is at hand.
+    const Index index(state, named, false);
     const std::optional<std::string> wanted = area ? std::optional(text::caseFolded(*area)) : std::nullopt;
     std::vector<AgentRow> rows;
     rows.reserve(std::min(limit, open.size()));
-    for (const PendingThread* thread : open) {
+    for (const Candidate& candidate : open) {
         if (rows.size() >= limit) break;
-        AgentRow built = row(*thread, state, index);
+        AgentRow built = row(*candidate.row, state, index);
         if (wanted && (!built.area || text::caseFolded(*built.area) != *wanted)) continue;
         rows.push_back(std::move(built));
     }

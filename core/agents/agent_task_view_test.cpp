@@ -216,6 +216,16 @@ TEST(AgentTaskView, RowsWrittenAsTextAreTheirEncodedValueByteForByte) {
         row.area = text;
         cases.push_back({row});
     }
+    // Texts are checked a word of eight bytes at a time: each byte that needs care, and each of
+    // its neighbours that does not, at every place in a word and in the bytes after the last word.
+    for (const char special : {'"', '!', '#', '\\', '[', ']', '\n', '\x1f', ' ', '\x7f', '\x80', '\xff', '\0'}) {
+        for (size_t at = 0; at < 11; ++at) {
+            AgentRow row = bare;
+            row.title = std::string(11, 'x');
+            row.title[at] = special;
+            cases.push_back({row});
+        }
+    }
     for (const std::vector<AgentRow>& rows : cases) {
         const std::string expected = dumpJson(JsonEncoder().encode(rows));
         EXPECT_EQ(AgentRow::encodedText(rows), expected);

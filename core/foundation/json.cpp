@@ -174,9 +174,21 @@ void JsonTextWriter::separate() {
 
 namespace {
 
-// Plain ASCII needs no escape and no repair.
+// Plain ASCII needs no escape and no repair. Checked eight bytes a word: a listing's texts are
+// tens of thousands of bytes, and a test per byte was the larger part of writing them.
 bool isPlain(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    // Not zero exactly when a byte of `word` is below `limit` (at most 0x80).
+    const auto anyBelow = [](uint64_t word, uint8_t limit) { return (word - ones * limit) & ~word & highs; };
+    const auto anyEqual = [&](uint64_t word, char c) { return anyBelow(word ^ (ones * static_cast<uint8_t>(c)), 1); };
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if ((word & highs) | anyBelow(word, 0x20) | anyEqual(word, '"') | anyEqual(word, '\\')) return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
     });
@@ -185,17 +197,12 @@ bool isPlain(std::string_view text) {
 }  // namespace
 
 void JsonTextWriter::quoted(std::string_view text, char after) {
-    // One growth for the whole piece: a listing writes thousands of them.
-    const bool comma = needsComma();
-    const size_t at = text_.size();
-    text_.resize(at + (comma ? 1 : 0) + text.size() + 2 + (after ? 1 : 0));
-    char* out = text_.data() + at;
-    if (comma) *out++ = ',';
-    *out++ = '"';
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    *out++ = '"';
-    if (after) *out = after;
+    // Appended a piece at a time, never resized: a resize writes every new byte twice.
+    if (needsComma()) text_ += ',';
+    text_ += '"';
+    text_.append(text);
+    text_ += '"';
+    if (after) text_ += after;
 }
 
 void JsonTextWriter::beginObject() {

@@ -21,6 +21,8 @@ struct Uuid {
 
     // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
     std::string text() const;
+    // The same text's 36 characters, without an allocation.
+    std::array<char, 36> characters() const;
 
     auto operator<=>(const Uuid&) const = default;
 };
