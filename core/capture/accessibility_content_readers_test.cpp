@@ -701,6 +701,89 @@ TEST(ContentReaders, AChangeAnnouncedDuringTheWalkIsReadNextTime) {
     EXPECT_EQ(tree->count("metadata"), 0u);
 }
 
+// A browser's window whose count moved for changes named by element: where the client that walked
+// it last finds them all outside its pages, the window is walked through that client again (which
+// asks only those); otherwise, or where what was kept no longer stands (other websites blocked,
+// its lifetime over) or the window shows no pages, through a fresh client as ever. Each read finds
+// what a fresh walk finds.
+TEST(ContentReaders, AChangeOutsideABrowsersPagesIsWalkedThroughTheLastWalksClient) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeAccessibilityTree&, ManualClock&, BrowserDomainCapturePolicy&)> meanwhile;
+        // How often the last walk's client was offered the changes.
+        size_t offered;
+        bool showsWebPages = true;
+    };
+    const auto renameTab = [](FakeAccessibilityTree& tree) {
+        tree.node("w.tab").text.title = "Notes - Memory usage - 48 MB";
+        tree.application(7).announcedChanges = 6;
+        tree.application(7).changedSince[5] = {"w.tab"};
+    };
+    const std::vector<Case> cases{
+        {"the tab renamed", [&](auto& tree, auto&, auto&) { renameTab(tree); }, 1},
+        {"a paragraph of the page edited",
+         [&](auto& tree, auto&, auto&) {
+             tree.node("w.page.0").text.value = "edited";
+             tree.application(7).announcedChanges = 6;
+             tree.application(7).changedSince[5] = {"w.page.0"};
+         },
+         1},
+        {"changes named by no element",
+         [&](auto& tree, auto&, auto&) {
+             renameTab(tree);
+             tree.application(7).changedSince.clear();
+         },
+         0},
+        {"other blocked websites",
+         [&](auto& tree, auto&, auto& policy) {
+             renameTab(tree);
+             policy.blockedDomains = {"example.org"};
+         },
+         0},
+        {"past the lifetime",
+         [&](auto& tree, auto& clock, auto&) {
+             renameTab(tree);
+             clock.advance(KeptWindowContents::lifetime);
+         },
+         0},
+        {"no pages shown", [&](auto& tree, auto&, auto&) { renameTab(tree); }, 0, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto tree = FakeAccessibilityTree::make();
+        tree->addWindow(7, "w", "Notes");
+        tree->addChild("w", "w.tab", "AXRadioButton").text.title = "Notes";
+        FakeAccessibilityTree::Node& page = tree->addChild("w", "w.page", "AXWebArea");
+        page.url = "https://example.com/notes";
+        tree->addTextChildren("w.page", 2, "line");
+        tree->application(7).announcedChanges = 5;
+        tree->application(7).showsWebPages = test.showsWebPages;
+        tree->application(7).outsidePages = {"w.tab"};
+        const auto clock = std::make_shared<ManualClock>();
+        const std::unique_ptr<NativeAccessibilityContentReader> reader = readerOnClock(*tree, clock);
+        BrowserDomainCapturePolicy policy;
+        const std::string first = reader->readContent(7, policy, {}).text;
+        ASSERT_TRUE(first.find("line 1") != std::string::npos) << first;
+
+        test.meanwhile(*tree, *clock, policy);
+        tree->clearCalls();
+        std::string second;
+        try {
+            second = reader->readContent(7, policy, {}).text;
+        } catch (const BrowserDomainRejection&) {
+            second = "refused";
+        }
+        EXPECT_EQ(tree->count("forgetChangedOutsidePages"), test.offered);
+        std::string walked;
+        try {
+            walked = AccessibilityTreeTraversal::read(7, {}, *tree->makeClient(), policy, {}).text;
+        } catch (const BrowserDomainRejection&) {
+            walked = "refused";
+        }
+        EXPECT_EQ(second, walked);
+    }
+}
+
 // The background reader keeps what it read of each window as the front reader does, in the same
 // memory: a window whose application announced nothing since its read is answered from it, and an
 // announced change, a window new since, other blocked websites, the lifetime or a switch walk it

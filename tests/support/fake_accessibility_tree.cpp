@@ -248,6 +248,28 @@ public:
         return found != tree_->applications_.end() ? found->second.announcedChanges : std::nullopt;
     }
 
+    std::optional<std::vector<AccessibilityElement>> changedElements(int32_t processIdentifier, uint64_t after) override {
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(processIdentifier);
+        if (found == tree_->applications_.end()) return std::nullopt;
+        const auto named = found->second.changedSince.find(after);
+        if (named == found->second.changedSince.end()) return std::nullopt;
+        std::vector<AccessibilityElement> changed;
+        for (const std::string& reference : named->second) changed.push_back(tree_->element(reference));
+        return changed;
+    }
+
+    bool forgetChangedOutsidePages(const AccessibilityElement& window,
+                                   const std::vector<AccessibilityElement>& changed) override {
+        tree_->enter({"forgetChangedOutsidePages", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->applications_.find(window.processIdentifier);
+        return found != tree_->applications_.end() &&
+               std::all_of(changed.begin(), changed.end(), [&](const AccessibilityElement& element) {
+                   return found->second.outsidePages.contains(element.reference);
+               });
+    }
+
     bool announcesEveryChange(int32_t processIdentifier) override {
         std::lock_guard lock(tree_->mutex_);
         const auto found = tree_->applications_.find(processIdentifier);

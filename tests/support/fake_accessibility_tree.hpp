@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ public:
         // sees (absent: it offers no glance).
         bool announcesEveryChange = true;
         std::optional<std::string> glance;
+        // What changedElements answers, by the count it is asked past (absent: none named).
+        std::map<uint64_t, std::vector<std::string>> changedSince;
+        // The elements forgetChangedOutsidePages takes for lying outside the pages.
+        std::set<std::string> outsidePages;
         // "AXFocusedWindow", "AXMainWindow", "AXWindows", "pageProgress" to an error code.
         std::map<std::string, int> errors;
     };
@@ -74,6 +79,7 @@ public:
         std::string operation;  // "focusedWindow", "windows", "windowName", "metadata", "text", "url", "document",
                                 // "children", "childrenAfter", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
+                                // "forgetChangedOutsidePages",
                                 // "focusedEditableElement", "typedElements",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id

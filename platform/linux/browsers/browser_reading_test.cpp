@@ -142,6 +142,23 @@ std::string fieldsPage() {
     return page;
 }
 
+// The large page, whose script asks the server for /word every second: "popup" opens a pop-up
+// once (which the browser blocks, saying so in its own controls, the page untouched), and any
+// other word that is not empty is written into the page's first paragraph.
+std::string askingPage() {
+    std::string page = TestBrowser::largePage();
+    const std::string script = R"(<p id="word"></p>
+<script>let opened = false; setInterval(async () => {
+  const word = await (await fetch("/word")).text();
+  const paragraph = document.getElementById("word");
+  if (word === "popup") { if (!opened) { opened = true; window.open("/background.html"); } }
+  else if (word && paragraph.textContent !== word) paragraph.textContent = word;
+}, 1000);</script>
+)";
+    page.insert(page.find("<body>") + 6, script);
+    return page;
+}
+
 // Polls until `done` holds, for as long as a slow machine may need; false when it never does.
 bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(90)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -167,6 +184,11 @@ protected:
         server.answer("GET", "/form.html", html(longFormPage()));
         server.answer("GET", "/fields.html", html(fieldsPage()));
         server.answer("GET", "/design.html", html(designPage));
+        server.answer("GET", "/asking.html", html(askingPage()));
+        server.respond("GET", "/word", [this](const HttpStandIn::Request&) {
+            std::lock_guard lock(wordMutex);
+            return HttpStandIn::Answer{.status = 200, .body = word, .contentType = "text/plain"};
+        });
     }
 
     static HttpStandIn::Answer html(std::string body) {
@@ -221,6 +243,15 @@ protected:
         return found;
     }
 
+    // One poll's read of the front window's text, as the capture makes it; a failure in its place.
+    std::string pollText(NativeAccessibilityContentReader& contentReader) const {
+        try {
+            return contentReader.readContent(browser->processIdentifier(), {}, std::stop_token{}).text;
+        } catch (const std::exception& error) {
+            return std::string("failed: ") + error.what();
+        }
+    }
+
     static constexpr const char* withoutPage = "WITHOUT ITS PAGE: ";
 
     // Starts the desktop and the browser on `page`; the reason when either cannot start.
@@ -241,6 +272,9 @@ protected:
         return all;
     }
 
+    // What the asking page is answered for /word.
+    std::mutex wordMutex;
+    std::string word;
     HttpStandIn server;
     std::unique_ptr<TestDesktop> desktop;
     std::unique_ptr<TestBrowser> browser;
@@ -469,13 +503,7 @@ TEST_P(BrowserReading, EveryFieldTypedIntoOnALongPageIsRead) {
     // and the watch vouches for it from then on.
     CountedClients clients;
     const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader(clients.factory());
-    const auto poll = [&] {
-        try {
-            return contentReader->readContent(browser->processIdentifier(), {}, std::stop_token{}).text;
-        } catch (const std::exception& error) {
-            return std::string("failed: ") + error.what();
-        }
-    };
+    const auto poll = [&] { return pollText(*contentReader); };
     poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     poll();
@@ -517,6 +545,54 @@ TEST_P(BrowserReading, EveryFieldTypedIntoOnALongPageIsRead) {
     // Reading all five fields again takes over thirty.
     EXPECT_LE(calls, 20) << "the fields typed into before were read again";
     EXPECT_LT(stillCalls, calls) << "a poll after nothing typed read the fields again";
+}
+
+// The browser's own controls change while the page of 5,000 elements holds still (Chromium
+// renames a tab as its page's memory grows; here either browser says it blocked a pop-up): the
+// next poll reads that change without asking the page again, and a script's change inside the
+// page is still read at the poll after it.
+TEST_P(BrowserReading, AChangeOfTheBrowsersOwnControlsIsReadWithoutThePage) {
+    if (const std::optional<std::string> whyNot = startBrowserOn("/asking.html")) GTEST_SKIP() << *whyNot;
+    SCOPED_TRACE(browser->name());
+    ASSERT_TRUE(readUntil({"Paragraph 0 of the large page"})) << readsSoFar();
+    CountedClients clients;
+    const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader(clients.factory());
+    const auto poll = [&] { return pollText(*contentReader); };
+    const auto answer = [&](const char* what) {
+        std::lock_guard lock(wordMutex);
+        word = what;
+    };
+    // The second read holds the page as read, and the watch vouches for it from then on.
+    poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    poll();
+    clients.takeCalls();
+
+    answer("popup");
+    std::string blocked;
+    int64_t calls = 0;
+    for (int read = 0; read < 10 && !contains(blocked, "op-up"); ++read) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        blocked = poll();
+        calls = std::max(calls, clients.takeCalls());
+    }
+    const std::string start = blocked.substr(0, 2000);
+    EXPECT_TRUE(contains(blocked, "op-up")) << start;
+    EXPECT_TRUE(contains(blocked, "Paragraph 0 of the large page")) << start;
+    // A walk of the page takes thousands of calls. Firefox builds its notice of more elements than
+    // the watch tells changes by, and is walked again.
+    if (GetParam() == TestBrowser::Engine::chromium) {
+        EXPECT_LT(calls, 1000) << "the page was walked again for a change of the browser's controls";
+    }
+
+    answer("Scorpiuschanged");
+    std::string changed;
+    for (int read = 0; read < 10 && !contains(changed, "Scorpiuschanged"); ++read) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        changed = poll();
+    }
+    EXPECT_TRUE(contains(changed, "Scorpiuschanged")) << changed.substr(0, 2000);
+    EXPECT_TRUE(contains(changed, "op-up")) << changed.substr(0, 2000);
 }
 
 // What the reads reserve room for before walking a window: the focused element that takes typed
