@@ -228,14 +228,6 @@ Item {
         // tooltip, up or on its way, would stand over the lifted row.
         function hideTooltip() { drag.ToolTip.toolTip.close() }
     }
-    // A list that reuses its views calls these as it puts this one aside and gives it another line.
-    function park() {
-        if (loader.item && loader.item.park) loader.item.park()
-    }
-    function unpark() {
-        if (loader.item && loader.item.unpark) loader.item.unpark()
-    }
-
     // The home page reports the list's frames before each move is placed.
     signal dragStarted()
     signal dragMoved()
