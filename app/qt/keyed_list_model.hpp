@@ -37,9 +37,14 @@ public:
     // row), at the cost of the rows from `from` on: for lists that change at their end.
     void publishFrom(size_t from, std::vector<Row> tail) {
         from = std::min(from, rows_.size());
-        const KeySet wanted = dropRepeatedKeys(from, tail);
-        removeMissing(from, wanted);
-        insertAndMove(from, tail);
+        // Only what lies between the rows that keep their keys at both ends is matched by key: a
+        // long list that gains or loses a row costs a comparison a row, not a table of its keys.
+        Span span = keptEnds(from, tail);
+        // A key repeated from a kept end would keep its later row: the whole is matched then.
+        if ((span.front || span.back) && repeatsAKeptRow(from, tail, span)) span = {};
+        const KeySet wanted = dropRepeatedKeys(from, tail, span);
+        removeMissing(from + span.front, span.back, wanted);
+        insertAndMove(from, tail, span);
         announceChanges(from, tail);
     }
 
@@ -72,31 +77,68 @@ private:
     };
     using KeySet = std::unordered_set<Key, KeyHash>;
 
-    // Drops the rows of `tail` whose key repeats within it or is held before `from`; answers the
-    // keys of the rows kept.
-    KeySet dropRepeatedKeys(size_t from, std::vector<Row>& tail) const {
-        // Publishing from the start replaces every row held: no key is held before.
-        KeySet replaced;
-        if (from > 0) {
-            replaced.reserve(rows_.size() - from);
-            for (size_t index = from; index < rows_.size(); ++index) replaced.insert(rows_[index].key());
+    // The rows of `tail` from `front` on and those from `rows_` from `from + front` on, each but
+    // their last `back`, are what a publish matches by key; the rest keep their keys in place.
+    struct Span {
+        size_t front = 0;
+        size_t back = 0;
+    };
+
+    Span keptEnds(size_t from, const std::vector<Row>& tail) const {
+        const size_t held = rows_.size() - from;
+        const size_t shorter = std::min(held, tail.size());
+        Span span;
+        while (span.front < shorter && rows_[from + span.front].key() == tail[span.front].key()) ++span.front;
+        while (span.front + span.back < shorter && rows_[rows_.size() - 1 - span.back].key() == tail[tail.size() - 1 - span.back].key()) {
+            ++span.back;
         }
+        return span;
+    }
+
+    // The keys of the held rows the span replaces; none needed when it replaces every row.
+    KeySet replacedKeys(size_t from, const Span& span) const {
+        KeySet replaced;
+        if (from + span.front == 0 && span.back == 0) return replaced;
+        const size_t end = rows_.size() - span.back;
+        replaced.reserve(end - from - span.front);
+        for (size_t index = from + span.front; index < end; ++index) replaced.insert(rows_[index].key());
+        return replaced;
+    }
+
+    bool heldOutside(const Key& key, size_t from, const Span& span, const KeySet& replaced) const {
+        return (from + span.front > 0 || span.back > 0) && keys_.count(key) && !replaced.count(key);
+    }
+
+    bool repeatsAKeptRow(size_t from, const std::vector<Row>& tail, const Span& span) const {
+        const KeySet replaced = replacedKeys(from, span);
+        for (size_t offset = span.front; offset < tail.size() - span.back; ++offset) {
+            if (heldOutside(tail[offset].key(), from, span, replaced)) return true;
+        }
+        return false;
+    }
+
+    // Drops the rows of the span of `tail` whose key repeats within it or is held outside the
+    // span (before `from`); answers the keys of the rows kept.
+    KeySet dropRepeatedKeys(size_t from, std::vector<Row>& tail, const Span& span) const {
+        const KeySet replaced = replacedKeys(from, span);
         KeySet seen;
-        seen.reserve(tail.size());
-        tail.erase(std::remove_if(tail.begin(), tail.end(),
+        seen.reserve(tail.size() - span.front - span.back);
+        const auto first = tail.begin() + static_cast<long>(span.front);
+        const auto last = tail.end() - static_cast<long>(span.back);
+        tail.erase(std::remove_if(first, last,
                                   [&](const Row& row) {
                                       const Key& key = row.key();
-                                      const bool heldBefore = from > 0 && keys_.count(key) && !replaced.count(key);
-                                      return heldBefore || !seen.insert(key).second;
+                                      return heldOutside(key, from, span, replaced) || !seen.insert(key).second;
                                   }),
-                   tail.end());
+                   last);
         return seen;
     }
 
-    void removeMissing(size_t from, const KeySet& wanted) {
+    // Removes the held rows from `from` on, but for the last `back`, whose keys are not wanted.
+    void removeMissing(size_t from, size_t back, const KeySet& wanted) {
         // From the end, one contiguous run at a time, so earlier indexes stay valid.
         const int stop = static_cast<int>(from);
-        int index = static_cast<int>(rows_.size()) - 1;
+        int index = static_cast<int>(rows_.size() - back) - 1;
         while (index >= stop) {
             if (wanted.count(rows_[static_cast<size_t>(index)].key())) {
                 --index;
@@ -112,18 +154,19 @@ private:
         }
     }
 
-    // Every kept row is in `rows_` now; walk the new order, moving kept rows up into place and
-    // inserting new ones. The kept rows keep their old values until announceChanges.
-    void insertAndMove(size_t from, const std::vector<Row>& tail) {
-        for (size_t offset = 0; offset < tail.size(); ++offset) {
+    // Every kept row of the span is in `rows_` now; walk the span's new order, moving kept rows up
+    // into place and inserting new ones. The kept rows keep their old values until announceChanges.
+    void insertAndMove(size_t from, const std::vector<Row>& tail, const Span& span) {
+        for (size_t offset = span.front; offset < tail.size() - span.back; ++offset) {
             const size_t target = from + offset;
-            const Key key = tail[offset].key();
-            if (target < rows_.size() && rows_[target].key() == key) continue;
+            const size_t end = rows_.size() - span.back;
+            const Key& key = tail[offset].key();
+            if (target < end && rows_[target].key() == key) continue;
             const int to = static_cast<int>(target);
             // A key not held is new: no need to look for it among the rows below.
-            size_t found = keys_.count(key) ? target : rows_.size();
-            while (found < rows_.size() && !(rows_[found].key() == key)) ++found;
-            if (found == rows_.size()) {
+            size_t found = keys_.count(key) ? target : end;
+            while (found < end && !(rows_[found].key() == key)) ++found;
+            if (found == end) {
                 beginInsertRows(QModelIndex(), to, to);
                 rows_.insert(rows_.begin() + static_cast<long>(target), tail[offset]);
                 keys_.insert(key);

@@ -193,6 +193,8 @@ void TasksViewAdapter::publish() {
         showsRecentlyClosed_ = reportedSelection_ ? false : showsRecentlyClosed_;
         reportedSelection_ = selection;
     }
+    // Read once for the page: each row's inputs and menu ask it rather than search the list.
+    const TodoMembership listed = view_.todoMembership();
     // Closed rows are collected only while home shows the person's list.
     // Only the listed rows tell what closed elsewhere, and of those only whether they are open:
     // keep that, not the rows. A kept shelf was built from rows with the same statuses.
@@ -200,19 +202,16 @@ void TasksViewAdapter::publish() {
         lastState_.reset();
     } else if (!lastState_ || !shelf_.kept() || !sameList(lastState_->todoEntries, model_.state().todoEntries)) {
         const TarvikState& current = model_.state();
-        TarvikState listed;
-        listed.todoEntries = current.todoEntries;
-        std::unordered_set<Uuid> ids;
-        ids.reserve(current.todoEntries.size());
-        for (const TodoEntry& entry : current.todoEntries) ids.insert(entry.threadID);
-        listed.pendingThreads.reserve(ids.size());
+        TarvikState kept;
+        kept.todoEntries = current.todoEntries;
+        kept.pendingThreads.reserve(current.todoEntries.size());
         for (const PendingThread& row : current.pendingThreads) {
-            if (!ids.contains(row.id)) continue;
-            PendingThread& kept = listed.pendingThreads.emplace_back();
-            kept.id = row.id;
-            kept.status = row.status;
+            if (!listed.contains(row.id)) continue;
+            PendingThread& status = kept.pendingThreads.emplace_back();
+            status.id = row.id;
+            status.status = row.status;
         }
-        lastState_ = std::move(listed);
+        lastState_ = std::move(kept);
     }
 
     samplesShown_ = samples;
@@ -224,8 +223,7 @@ void TasksViewAdapter::publish() {
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
-    // Read once for the page: each row's inputs and menu ask it rather than search the list.
-    const TodoMembership listed = view_.todoMembership();
+    ++publishes_;
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix) {
         for (const RowEntry& entry : entries) {
@@ -333,8 +331,7 @@ void TasksViewAdapter::publish() {
         }
         showTrailing();
     }
-    builtRows_ = std::move(buildingRows_);
-    buildingRows_.clear();
+    std::erase_if(builtRows_, [this](const auto& built) { return built.second.listedBy != publishes_; });
     pageLines_.publish(std::move(page));
     todoLines_.publish(std::move(todo));
     recentLines_.publish(std::move(recents));
@@ -392,22 +389,22 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
                *a.thread == *b.thread;
     };
-    if (auto built = builtRows_.extract(lineKey);
-        !built.empty() && built.mapped().menu == menu && sameInputs(built.mapped().inputs, inputs)) {
-        std::shared_ptr<const PageLine> line = built.mapped().line;
-        buildingRows_.insert(std::move(built));
-        return line;
+    const auto found = builtRows_.find(lineKey);
+    if (found != builtRows_.end() && found->second.menu == menu && sameInputs(found->second.inputs, inputs)) {
+        found->second.listedBy = publishes_;
+        return found->second.line;
     }
     PageLine line{.lineKey = lineKey, .kind = "row"};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     line.menuItems = sharedMenuItems(menu);
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = std::make_shared<const PageLine>(std::move(line))};
+    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = std::make_shared<const PageLine>(std::move(line)), .listedBy = publishes_};
     // The state the inputs point into changes; the kept copy must not.
     built.inputs.thread = RowRef::owning(*inputs.thread);
     std::shared_ptr<const PageLine> shared = built.line;
-    buildingRows_.insert_or_assign(std::move(lineKey), std::move(built));
+    if (found != builtRows_.end()) found->second = std::move(built);
+    else builtRows_.emplace(std::move(lineKey), std::move(built));
     return shared;
 }
 

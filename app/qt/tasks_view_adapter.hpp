@@ -238,10 +238,13 @@ private:
         std::vector<RowMenuItem> menu{};
         // Shared with the list that shows it, so a line kept is neither copied nor compared again.
         std::shared_ptr<const PageLine> line{};
+        // The last publish that listed it.
+        uint64_t listedBy = 0;
     };
-    // The row lines of the last publish, by line key, and those of the publish under way.
+    // The row lines of the last publish and of the one under way, by line key: those the last
+    // one listed are kept in place, not moved to a table of their own, and the rest go at its end.
     std::unordered_map<std::string, BuiltRowLine> builtRows_;
-    std::unordered_map<std::string, BuiltRowLine> buildingRows_;
+    uint64_t publishes_ = 0;
     // The context menus as the views take them, one list for each distinct menu: most rows of a
     // page have the same menu, and each row holding its own copy cost kilobytes a row.
     QVariantList sharedMenuItems(const std::vector<RowMenuItem>& menu);

@@ -134,8 +134,14 @@ void TrayController::refresh() {
     const Date current = clock_->now();
     const std::optional<Date> end = storedPauseEnd();
     const bool paused = ScreenReadingPause::activeEnd(end, current).has_value();
-    trayIcon_->setIcon(headIcon(false, paused, desktop_));
-    trayIcon_->setToolTip(QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone())));
+    // Every change of the state comes here: drawing the icon and telling the panel, each time, was
+    // a millisecond of every change an agent made.
+    if (drawnPaused_ != paused) {
+        drawnPaused_ = paused;
+        trayIcon_->setIcon(headIcon(false, paused, desktop_));
+    }
+    const QString tooltip = QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone()));
+    if (trayIcon_->toolTip() != tooltip) trayIcon_->setToolTip(tooltip);
 }
 
 QString TrayController::entryText(const ScreenReadingPause::MenuEntry& entry) {

@@ -82,6 +82,8 @@ private:
     QAction* pauseEntry_ = nullptr;
     QAction* statusLine_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
+    // Whether the icon drawn shows the pause badge; none before the first refresh.
+    std::optional<bool> drawnPaused_;
     // Fires at the running pause's end to redraw the item.
     QTimer pauseExpiryTimer_{this};
     std::optional<Date> followedPauseEnd_;

@@ -79,6 +79,18 @@ TEST_F(TrayControllerTest, APauseThatRunsOutRedrawsThePlainItemEvenWhenItsTimerF
     EXPECT_FALSE(expiry->isActive());
 }
 
+// A change of the state that leaves the pause as it was draws no new icon; the pause's end does.
+TEST_F(TrayControllerTest, OnlyAChangeOfThePauseDrawsTheIconAgain) {
+    const qint64 drawn = icon->icon().cacheKey();
+    ASSERT_TRUE(model->addTypedTask("Call the bank", clock->now()));
+    EXPECT_EQ(icon->icon().cacheKey(), drawn);
+    EXPECT_TRUE(showsPause());
+
+    clock->advance(1);
+    ASSERT_TRUE(fires(*expiry, 5000));
+    EXPECT_NE(icon->icon().cacheKey(), drawn);
+}
+
 // A panel lays the menu out before the application hears that it opens: the pause entry's title,
 // its submenu and the hidden status line are current before any opening, and follow the pause's end.
 TEST_F(TrayControllerTest, TheMenuFollowsThePauseBeforeItOpens) {

@@ -432,7 +432,15 @@ TaskShelf shelf(const TarvikState& state, Date now, std::string_view timeZone) {
 }
 
 RowTracks::RowTracks(const TarvikState& state, const TaskShelf& shelf) : state_(state) {
-    for (const TaskTrack* track : shelf.allTracks()) {
+    // Sized once: grown a row at a time, the tables of a large shelf were made again and again.
+    const std::vector<const TaskTrack*> tracks = shelf.allTracks();
+    size_t items = 0;
+    for (const TaskTrack* track : tracks) items += track->openItems.size() + track->settledItems.size();
+    onShelf_.reserve(items);
+    size_t members = 0;
+    for (const Track& stored : state.tracks) members += stored.memberThreadIDs.size();
+    stored_.reserve(members);
+    for (const TaskTrack* track : tracks) {
         for (const RowRef& row : track->openItems) onShelf_.try_emplace(row->id, track);
         for (const RowRef& row : track->settledItems) onShelf_.try_emplace(row->id, track);
     }
