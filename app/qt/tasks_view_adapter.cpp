@@ -185,6 +185,8 @@ void TasksViewAdapter::publish() {
     if (samplesWereShown_ && !samples) view_.sampleListEnded();
     samplesWereShown_ = samples;
     const TarvikState& shown = view_.shownState();
+    // The rows the lines built now borrow stay as they are while those lines are kept.
+    RowList shownRows = shown.pendingThreads;
     const TaskShelf& shelf = shelf_.of(shown, view_.now(), model_.timeZone());
 
     const TasksSelection& selection = view_.selection();
@@ -201,16 +203,13 @@ void TasksViewAdapter::publish() {
     if (!selection.isHome() || samples) {
         lastState_.reset();
     } else if (!lastState_ || !shelf_.kept() || !sameList(lastState_->todoEntries, model_.state().todoEntries)) {
+        // The listed rows are shared with the state, not copied: a row the state changes later
+        // becomes a new one there, and this list keeps the row as it was.
         const TarvikState& current = model_.state();
         TarvikState kept;
         kept.todoEntries = current.todoEntries;
-        kept.pendingThreads.reserve(current.todoEntries.size());
-        for (const PendingThread& row : current.pendingThreads) {
-            if (!listed.contains(row.id)) continue;
-            PendingThread& status = kept.pendingThreads.emplace_back();
-            status.id = row.id;
-            status.status = row.status;
-        }
+        kept.pendingThreads = current.pendingThreads;
+        erase_if(kept.pendingThreads, [&listed](const PendingThread& row) { return !listed.contains(row.id); });
         lastState_ = std::move(kept);
     }
 
@@ -332,6 +331,7 @@ void TasksViewAdapter::publish() {
         showTrailing();
     }
     std::erase_if(builtRows_, [this](const auto& built) { return built.second.listedBy != publishes_; });
+    builtRowsSource_ = std::move(shownRows);
     pageLines_.publish(std::move(page));
     todoLines_.publish(std::move(todo));
     recentLines_.publish(std::move(recents));
@@ -387,28 +387,31 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
                a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
-               *a.thread == *b.thread;
+               a.thread == b.thread;
     };
     const auto found = builtRows_.find(lineKey);
-    if (found != builtRows_.end() && found->second.menu == menu && sameInputs(found->second.inputs, inputs)) {
+    if (found != builtRows_.end() && *found->second.menu == menu && sameInputs(found->second.inputs, inputs)) {
         found->second.listedBy = publishes_;
+        // The same row, now borrowed from the rows this publish keeps.
+        found->second.inputs.thread = inputs.thread;
         return found->second.line;
     }
     PageLine line{.lineKey = lineKey, .kind = "row"};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
-    line.menuItems = sharedMenuItems(menu);
+    const SharedMenu& shared = sharedMenu(menu);
+    line.menuItems = shared.list;
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs, .menu = std::move(menu), .line = std::make_shared<const PageLine>(std::move(line)), .listedBy = publishes_};
-    // The state the inputs point into changes; the kept copy must not.
-    built.inputs.thread = RowRef::owning(*inputs.thread);
-    std::shared_ptr<const PageLine> shared = built.line;
+    BuiltRowLine built{.inputs = inputs, .menu = shared.items, .line = std::make_shared<const PageLine>(std::move(line)), .listedBy = publishes_};
+    std::shared_ptr<const PageLine> made = built.line;
     if (found != builtRows_.end()) found->second = std::move(built);
     else builtRows_.emplace(std::move(lineKey), std::move(built));
-    return shared;
+    return made;
 }
 
-QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) {
+QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) { return sharedMenu(menu).list; }
+
+const TasksViewAdapter::SharedMenu& TasksViewAdapter::sharedMenu(const std::vector<RowMenuItem>& menu) {
     std::string key;
     for (const RowMenuItem& item : menu) {
         key += static_cast<char>('a' + static_cast<int>(item.action));
@@ -421,7 +424,7 @@ QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& m
     // stay with the lines that hold them when the table starts over.
     if (menuLists_.size() >= 256) menuLists_.clear();
     const auto [found, added] = menuLists_.try_emplace(std::move(key));
-    if (added) found->second = menuItems(menu);
+    if (added) found->second = {.items = std::make_shared<const std::vector<RowMenuItem>>(menu), .list = menuItems(menu)};
     return found->second;
 }
 

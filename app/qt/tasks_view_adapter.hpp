@@ -233,9 +233,11 @@ private:
     std::optional<SidebarSource> sidebarSource_;
     std::optional<SidebarRename> renaming_;
     struct BuiltRowLine {
-        // The inputs the line was built from: the row as an own copy, the track without its rows.
+        // The inputs the line was built from: the row borrowed from builtRowsSource_ (or its own
+        // copy, shared with the shelf), the track without its rows.
         TaskRowInputs inputs{};
-        std::vector<RowMenuItem> menu{};
+        // One of sharedMenu's, shared by the rows with the same menu.
+        std::shared_ptr<const std::vector<RowMenuItem>> menu{};
         // Shared with the list that shows it, so a line kept is neither copied nor compared again.
         std::shared_ptr<const PageLine> line{};
         // The last publish that listed it.
@@ -245,10 +247,18 @@ private:
     // one listed are kept in place, not moved to a table of their own, and the rest go at its end.
     std::unordered_map<std::string, BuiltRowLine> builtRows_;
     uint64_t publishes_ = 0;
+    // The shown state's rows at the last publish, shared with it: the rows the built lines borrow
+    // stay alive and unchanged when the state changes them, without a copy of each row.
+    RowList builtRowsSource_;
     // The context menus as the views take them, one list for each distinct menu: most rows of a
     // page have the same menu, and each row holding its own copy cost kilobytes a row.
+    struct SharedMenu {
+        std::shared_ptr<const std::vector<RowMenuItem>> items{};
+        QVariantList list{};
+    };
     QVariantList sharedMenuItems(const std::vector<RowMenuItem>& menu);
-    std::unordered_map<std::string, QVariantList> menuLists_;
+    const SharedMenu& sharedMenu(const std::vector<RowMenuItem>& menu);
+    std::unordered_map<std::string, SharedMenu> menuLists_;
 
     QString pageKind_;
     QString subtitle_;

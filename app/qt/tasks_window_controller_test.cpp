@@ -1,5 +1,7 @@
 #include "tasks_window_controller.hpp"
 
+#include <malloc.h>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -365,6 +367,50 @@ TEST(TasksWindowController, ALongToDoListMakesViewsForTheRowsInViewAndSharesThei
     ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(first, last);
     EXPECT_EQ(first.constData(), last.constData()) << "each row holds its own copy of the same menu";
+}
+
+// Bytes the C library has handed out and not taken back.
+size_t heapInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The task list shows a long To-do list from the state's own rows: what a row holds that its line
+// does not show (here a long timing rationale) stays in the state alone, not in a copy of the
+// row kept for each line.
+TEST(TasksWindowController, ATodoListsLinesHoldTheStatesRowsWithoutCopies) {
+    struct NoClipboard final : Clipboard {
+        bool writeText(const std::string&) override { return true; }
+    } clipboard;
+    WindowFixture f;
+    const std::string rationale(256 * 1024, 'r');
+    TarvikState state = f.model->state();
+    state.pendingThreads.clear();
+    state.todoEntries.clear();
+    for (uint8_t n = 1; n <= 20; ++n) {
+        PendingThread row = foundRow(n, "Listed row " + std::to_string(n), n);
+        row.timingRationale = rationale;
+        state.pendingThreads.push_back(std::move(row));
+        state.todoEntries.push_back({.threadID = state.pendingThreads.back().id, .addedAt = Date{base}});
+    }
+    std::vector<const PendingThread*> members;
+    for (const PendingThread& row : state.pendingThreads) members.push_back(&row);
+    state.tracks = {storedTrack(1, "Launch", members)};
+    f.model->setState(state);
+    settle();
+
+    const size_t before = heapInUse();
+    TasksViewAdapter tasks(*f.model, clipboard, TasksSelection::home(), std::nullopt);
+    ASSERT_EQ(tasks.todoLines()->rowCount(), 20);
+    // A row changed leaves the others' lines as they were.
+    f.model->setState([&] {
+        TarvikState changed = f.model->state();
+        changed.pendingThreads[0].title = "Listed row 1, renamed";
+        return changed;
+    }());
+    const size_t held = heapInUse() - before;
+    EXPECT_EQ(tasks.todoLines()->data(tasks.todoLines()->index(0), TaskRowsModel::TitleRole).toString(), QStringLiteral("Listed row 1, renamed"));
+    EXPECT_LT(held, rationale.size() * 4) << "the lines hold copies of the rows: " << held / 1024 << " KB";
 }
 
 // A row put on a long To-do list, and taken off again, is one inserted and one removed line:

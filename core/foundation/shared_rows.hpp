@@ -197,6 +197,10 @@ public:
         return copy;
     }
 
+    // The element at `i`, shared: it stays as it is while held, since a list that shares it
+    // changes a copy of its own.
+    std::shared_ptr<const T> sharedAt(size_type i) const { return slots_[i]; }
+
     // Whether the two lists share the element at `i` (both hold at least i + 1).
     bool sharesAt(const SharedRows& other, size_type i) const { return slots_[i] == other.slots_[i]; }
 

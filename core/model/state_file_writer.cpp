@@ -175,7 +175,7 @@ void StateFileWriter::appendRows(std::string& out, const RowList& rows, const Js
         const PendingThread& row = rows[i];
         out.append(4, ' ');
         auto cached = rows_.find(row.id);
-        if (cached != rows_.end() && cached->second.row == row) {
+        if (cached != rows_.end() && (cached->second.row.get() == &row || *cached->second.row == row)) {
             out += cached->second.text;
             // A second row with the same id is encoded afresh; only the first is kept.
             kept.try_emplace(row.id, std::move(cached->second));
@@ -184,7 +184,7 @@ void StateFileWriter::appendRows(std::string& out, const RowList& rows, const Js
             std::string text;
             appendPrettyJson(text, encoder.encode(row), 4);
             out += text;
-            if (!kept.contains(row.id)) kept.emplace(row.id, CachedRow{row, std::move(text)});
+            if (!kept.contains(row.id)) kept.emplace(row.id, CachedRow{rows.sharedAt(i), std::move(text)});
         }
         out += i + 1 < rows.size() ? ",\n" : "\n";
     }

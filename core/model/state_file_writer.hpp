@@ -5,6 +5,7 @@
 // per-character cost, and with each row's text kept between saves: one edit re-encodes the
 // rows it changed, not the whole task list.
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,9 @@ public:
 
 private:
     struct CachedRow {
-        PendingThread row;
+        // Shared with the state it was written from rather than copied: a row that state's
+        // owner changes later becomes another row there.
+        std::shared_ptr<const PendingThread> row;
         std::string text;
     };
 

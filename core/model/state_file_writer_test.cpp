@@ -91,6 +91,23 @@ TEST(StateFileWriterTest, KeptRowsGiveTheSameBytesThroughEveryKindOfEdit) {
     }
 }
 
+// The rows kept with their text between saves are the state's own rows, shared, not copies: the
+// writer lasts as long as the application, and a copy of every row is as large as the state.
+TEST(StateFileWriterTest, KeepsTheRowsItWroteSharedWithTheState) {
+    TarvikState state = sampleState({sampleRow("One"), sampleTypedTask("Two")});
+    // Holders besides the state's own list.
+    const auto otherHolders = [&state](size_t i) { return state.pendingThreads.sharedAt(i).use_count() - 2; };
+    StateFileWriter writer;
+    writer.encode(state);
+    EXPECT_EQ(otherHolders(0), 1) << "the writer keeps a copy of the row";
+    EXPECT_EQ(otherHolders(1), 1) << "the writer keeps a copy of the row";
+    // Changed, the state's row is another one; the next save lets the old one go.
+    state.pendingThreads[0].title = "One, renamed";
+    EXPECT_EQ(otherHolders(0), 0);
+    EXPECT_EQ(writer.encode(state), reference(state));
+    EXPECT_EQ(otherHolders(0), 1);
+}
+
 TEST(StateFileWriterTest, TheStoreWritesWhatTheLibraryWould) {
     TarvikState state = sampleState({sampleRow("One"), sampleTypedTask("Two")});
     EXPECT_EQ(LocalStateStore::encode(state), reference(state));

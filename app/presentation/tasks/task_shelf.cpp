@@ -204,11 +204,10 @@ const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_v
     for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);
     tracks_ = state.tracks;
     map_ = state.workstreamMap;
-    copied_.clear();
+    // Shared with the state rather than copied: a row it changes later is a new one there.
     std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
-    for (const PendingThread& row : state.pendingThreads) {
-        if (shelfCopies(row, listed.contains(row.id))) copied_.push_back(row);
-    }
+    copied_ = state.pendingThreads;
+    erase_if(copied_, [&listed](const PendingThread& row) { return !shelfCopies(row, listed.contains(row.id)); });
     now_ = now;
     zone_ = std::move(zone);
     return *shelf_;

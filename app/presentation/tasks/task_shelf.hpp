@@ -161,9 +161,9 @@ private:
     std::vector<Uuid> todo_;
     std::vector<Track> tracks_;
     WorkstreamMap map_;
-    // The listed rows the shelf holds as its own copies, placed as current work: a kept copy
-    // must still be the row it was made from.
-    std::vector<PendingThread> copied_;
+    // The listed rows the shelf places as current work, as they were when it was built (shared
+    // with that state, not copied): a kept shelf must still be made from the same rows.
+    RowList copied_;
     Date now_{};
     std::string zone_;
     bool kept_ = false;

@@ -130,34 +130,14 @@ Item {
                 // Laid out at the column's own width while it slides, so nothing reflows.
                 width: chatSlot.animating ? chatSlot.columnWidth : chatSlot.width
                 height: chatSlot.height
-                active: content.controller !== null && content.controller.chat !== null
-                sourceComponent: ChatColumn {
-                    readonly property var chat: content.controller.chat
-                    objectName: "chatColumn"
-                    transcript: chat.transcript
-                    isThinking: chat.isThinking
-                    isChatAvailable: chat.isChatAvailable
-                    needsKey: chat.needsKey
-                    assistantSource: chat.assistantSource
-                    statusMessage: chat.statusMessage
-                    statusActionTitle: chat.statusActionTitle
-                    canLoadEarlier: chat.canLoadEarlier
-                    isLoadingEarlier: chat.isLoadingEarlier
-                    earlierAnchorId: chat.earlierAnchorId
-                    searchQuery: content.controller.chatColumn.searchQuery
-                    isSearching: chat.isSearching
-                    searchResults: chat.searchResults
-                    draft: chat.draft
-                    isChatVisible: chat.isChatVisible
-                    onSend: function (text) { chat.send(text) }
-                    onCancel: chat.cancel()
-                    onRetry: chat.retry()
-                    onUndo: chat.undo()
-                    onLoadEarlier: chat.loadEarlier()
-                    onSearch: function (query) { chat.search(query) }
-                    onStatusAction: chat.runStatusAction()
-                    onCopyText: function (text) { chat.copy(text) }
-                    onDraftEdited: function (text) { chat.draft = text }
+                // By its address rather than an inline component, which would load the chat's
+                // views with every window.
+                readonly property bool wanted: content.controller !== null && content.controller.chat !== null
+                onWantedChanged: follow()
+                Component.onCompleted: follow()
+                function follow() {
+                    if (wanted) setSource(Qt.resolvedUrl("TasksChatColumn.qml"), { controller: content.controller })
+                    else source = ""
                 }
             }
         }
