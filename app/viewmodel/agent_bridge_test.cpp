@@ -66,6 +66,7 @@ public:
         AppViewModel::Collaborators c = models.collaborators();
         c.initialCodexHealth = health;
         if (holdStateWrites) c.stateFileRunner = [this](std::function<void()> job) { heldWrites.push_back(std::move(job)); };
+        if (writer) c.stateFileRunner = [queue = writer.get()](std::function<void()> job) { queue->post(std::move(job)); };
         if (holdDatabaseWork) c.runner = [this](std::function<void()> job) { heldDatabaseWork.push_back(std::move(job)); };
         AppViewModel& model = models.make(std::move(c));
         bridge = std::make_shared<AgentBridge>(AgentBridge::Collaborators{
@@ -120,6 +121,13 @@ public:
         return reply;
     }
 
+    // Lets the writer's thread and the main thread run what each handed the other.
+    void settleWrites() {
+        for (int round = 0; round < 4; ++round) {
+            writer->sync([] {});
+            models.executor.drain();
+        }
+    }
     // The moment the reads' bookkeeping is saved, with the edits' held writes run.
     void saveBookkeeping() {
         models.timer.advance(AppViewModel::agentBookkeepingDelay);
@@ -140,6 +148,10 @@ public:
         models.executor.drain();
     }
 
+    // When set before `make`, the state-file writes run on a thread of their own, as the
+    // application's writer runs them, so a direct save can wait for a write under way. Made
+    // before `models`, so it outlives the view model that posts to it.
+    std::unique_ptr<SerialQueue> writer;
     testing::ViewModelRig models;
     AgentCaller::Identification identification{
         .kind = AgentCaller::Identification::Kind::app,
@@ -839,6 +851,32 @@ TEST(AgentBridgeChanges, AFailedChangeIsAnsweredWhateverReadsDoAndKeepsWhatTheyN
         rig.saveBookkeeping();
         EXPECT_EQ(todoTitles(rig.models.saved()), (Titles{"Typed", "Found", "Third"})) << c.name;
         EXPECT_EQ(rig.models.saved().agentActivity.size(), reads) << c.name;
+    }
+}
+
+// An undo the disk refuses leaves the change as it stands and its entry not undone, so Undo is
+// still offered, whatever the agents read meanwhile.
+TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWere) {
+    for (const ChangeCase& c : changeCases()) {
+        const ChangeRows rows;
+        const std::unique_ptr<BridgeRig> made = rows.rig();
+        BridgeRig& rig = *made;
+        rig.writer = std::make_unique<SerialQueue>();
+        rig.make();
+        const auto reply = rig.send(c.tool, c.arguments(rows));
+        rig.settleWrites();
+        ASSERT_TRUE(*reply) << c.name;
+        ASSERT_TRUE(Json::parse(**reply).contains("result")) << c.name << ": " << **reply;
+        const Uuid entry = rig.model().state().agentActivity.at(0).id;
+
+        rig.models.failingSaves = 1000;
+        rig.model().undoAgentActivity(entry);
+        rig.settleWrites();
+        const TarvikState& state = rig.model().state();
+        c.changed(state);
+        const auto logged = std::ranges::find(state.agentActivity, entry, &AgentActivityEntry::id);
+        ASSERT_NE(logged, state.agentActivity.end()) << c.name;
+        EXPECT_FALSE(logged->undone) << c.name << ": an undo the disk refused shows as done";
     }
 }
 

@@ -64,12 +64,9 @@ AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current, cons
     for (const AgentActivityEntry& entry : current.activity) {
         if (!held.contains(entry.id) && !editEntries.contains(entry.id)) activity.push_back(entry);
     }
-    // Newest first: the reads' entries came after every entry of `base`, which keeps any later
-    // mark (an entry undone).
-    for (AgentActivityEntry& entry : base.activity) {
-        const auto now = std::ranges::find(current.activity, entry.id, &AgentActivityEntry::id);
-        activity.push_back(now == current.activity.end() ? std::move(entry) : *now);
-    }
+    // Newest first: the reads' entries came after every entry of `base`. Reads only add entries,
+    // so `base`'s own stay as it has them: a mark made since (an entry undone) was an edit's.
+    for (AgentActivityEntry& entry : base.activity) activity.push_back(std::move(entry));
     if (activity.size() > TarvikState::agentActivityLimit) activity.resize(TarvikState::agentActivityLimit);
     base.activity = std::move(activity);
 
@@ -362,6 +359,9 @@ bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange, st
     if (const auto* before = std::get_if<TarvikState>(&putBack.remembered)) {
         putBack.addedEntries = entriesAdded(*before, state_);
     }
+    for (const AgentActivityEntry& entry : state_.agentActivity) {
+        if (entry.undone) putBack.undoneEntries.insert(entry.id);
+    }
     prepareSave();
     const uint64_t ticket = ++saveTicket_;
     putBack.ticket = ticket;
@@ -409,9 +409,10 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     // A direct save under way decides for these edits too.
     if (savingDirectly_) return;
     // A later edit, or any change but what the agents' reads note, since the write began: the
-    // edits stay, and the next write decides for them. Reads alone never hold the decision back,
-    // however often they come.
-    if (editPutBacks_.back().ticket > ticket || !differsOnlyByReads(state_, written)) {
+    // edits stay, and the next write decides for them. So does a write under way, which carries
+    // the edits too and may yet land them. Reads alone never hold the decision back, however often
+    // they come.
+    if (editPutBacks_.back().ticket > ticket || !stateSaves_->idle() || !differsOnlyByReads(state_, written)) {
         if (stateSaves_->idle()) queueStateWrite();
         return;
     }
@@ -427,6 +428,11 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each) putBack(state_, std::move(each->remembered));
     AgentRecords kept = withReadsSince(AgentRecords::of(state_), noted, editEntries);
     kept.exchange(state_);
+    // A row's own put-back leaves the log as it is: an undo marked since the first edit was one
+    // of these edits' reversals, which is no longer done.
+    for (AgentActivityEntry& entry : state_.agentActivity) {
+        if (entry.undone && !putBacks.front().undoneEntries.contains(entry.id)) entry.undone = false;
+    }
     if (clears) pendingTodoChange_.reset();
     publish(ViewModelField::state);
     if (!stateSaves_->idle()) queueStateWrite();

@@ -960,6 +960,9 @@ private:
         // The activity entries the edit itself added, which its put-back takes away while keeping
         // those the agents' reads added since.
         std::set<Uuid> addedEntries{};
+        // The activity entries already undone when the edit was saved: an undo marked since was
+        // this edit's reversal, and goes with it.
+        std::set<Uuid> undoneEntries{};
     };
     // Drops the put-backs up to `ticket`, whose edits are on the disk, and tells their waiters.
     void settleSavedEdits(uint64_t ticket);
