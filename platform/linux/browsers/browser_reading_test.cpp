@@ -142,11 +142,10 @@ std::string fieldsPage() {
     return page;
 }
 
-// The large page, whose script asks the server for /word every second: "popup" opens a pop-up
+// The page, with a script that asks the server for /word every second: "popup" opens a pop-up
 // once (which the browser blocks, saying so in its own controls, the page untouched), and any
 // other word that is not empty is written into the page's first paragraph.
-std::string askingPage() {
-    std::string page = TestBrowser::largePage();
+std::string askingPage(std::string page = TestBrowser::largePage()) {
     const std::string script = R"(<p id="word"></p>
 <script>let opened = false; setInterval(async () => {
   const word = await (await fetch("/word")).text();
@@ -185,6 +184,7 @@ protected:
         server.answer("GET", "/fields.html", html(fieldsPage()));
         server.answer("GET", "/design.html", html(designPage));
         server.answer("GET", "/asking.html", html(askingPage()));
+        server.answer("GET", "/asking-fields.html", html(askingPage(fieldsPage())));
         server.respond("GET", "/word", [this](const HttpStandIn::Request&) {
             std::lock_guard lock(wordMutex);
             return HttpStandIn::Answer{.status = 200, .body = word, .contentType = "text/plain"};
@@ -593,6 +593,37 @@ TEST_P(BrowserReading, AChangeOfTheBrowsersOwnControlsIsReadWithoutThePage) {
     }
     EXPECT_TRUE(contains(changed, "Scorpiuschanged")) << changed.substr(0, 2000);
     EXPECT_TRUE(contains(changed, "op-up")) << changed.substr(0, 2000);
+}
+
+// A field of the page is typed into before the reader's first walk, which climbs from the field to
+// its window before it lists the page: a script's change inside the page later is still read at
+// the poll after it, not answered from that walk.
+TEST_P(BrowserReading, AScriptsChangeInsideAPageWhoseFieldWasTypedIntoIsRead) {
+    if (const std::optional<std::string> whyNot = startBrowserOn("/asking-fields.html")) GTEST_SKIP() << *whyNot;
+    SCOPED_TRACE(browser->name());
+    ASSERT_TRUE(readUntil({"Nebula intake form", "Paragraph 0 of the large page"})) << readsSoFar();
+    ASSERT_TRUE(desktop->activate(browser->processIdentifier()));
+    ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "searchtyped"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    CountedClients clients;
+    const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader(clients.factory());
+    const auto poll = [&] { return pollText(*contentReader); };
+    std::string typed = poll();
+    ASSERT_TRUE(contains(typed, "searchtyped")) << typed.substr(0, 2000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    poll();
+
+    {
+        std::lock_guard lock(wordMutex);
+        word = "Scorpiuschanged";
+    }
+    std::string changed;
+    for (int read = 0; read < 10 && !contains(changed, "Scorpiuschanged"); ++read) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        changed = poll();
+    }
+    EXPECT_TRUE(contains(changed, "Scorpiuschanged")) << changed.substr(0, 2000);
+    EXPECT_TRUE(contains(changed, "searchtyped")) << changed.substr(0, 2000);
 }
 
 // What the reads reserve room for before walking a window: the focused element that takes typed
