@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <thread>
 
 #include "platform/linux/x11_global_shortcut.hpp"
 #include "support/test_desktop.hpp"
@@ -62,9 +63,16 @@ TEST(X11GlobalShortcutTest, AGrabHeldByAnotherProgramIsRefusedUntilItLetsGo) {
     const HotKeyPlatform::Status refused = shortcut.registerHotKey();
     EXPECT_EQ(refused.code, 10) << "BadAccess";
 
-    // The other program ends; its grab goes with its connection and a retry takes the key.
+    // The other program ends; its grab goes with its connection once the server has seen that
+    // close, which can come after our next request: a retry takes the key.
     holder.reset();
-    ASSERT_TRUE(shortcut.registerHotKey().succeeded());
+    bool taken = false;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !taken && std::chrono::steady_clock::now() < deadline;) {
+        taken = shortcut.registerHotKey().succeeded();
+        if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(taken);
     ASSERT_EQ(desktop->run({"xdotool", "key", "super+shift+p"}), 0);
     EXPECT_TRUE(waitForPresses(shortcut, presses, 1));
 }
