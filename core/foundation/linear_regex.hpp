@@ -44,6 +44,10 @@ public:
 private:
     friend class LinearRegex;
     friend class LinearRegexSet;
+    friend class LinearLineSearch;
+    // The character at byte `offset` (a character's first byte, or the text's size), looked for
+    // from character `from` on.
+    size_t characterAt(size_t offset, size_t from = 0) const;
     std::string_view text_;
     // Boundary byte, character byte, boundary byte, ..., boundary byte.
     std::string ownImage_;
@@ -101,8 +105,32 @@ public:
     std::optional<std::vector<int>> mayMatch(const LinearText& text) const;
 
 private:
+    friend class LinearLineSearch;
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
+};
+
+// The lines of one text (its parts between line feeds) that some pattern of a set may find
+// something in, each line as if searched on its own, asked a stretch of lines at a time: a text
+// where few lines hold anything is passed over without a question per line. Keeps views of the
+// set and the text, which must outlive it.
+class LinearLineSearch {
+public:
+    LinearLineSearch(const LinearRegexSet& set, const LinearText& text);
+
+    // The byte offset of the first line starting at or after byte `from` (0 or just after a line
+    // feed) for which the set's mayMatch may answer some pattern; nothing when there is none.
+    // Every line before the one answered holds nothing any pattern finds; the one answered, and
+    // some after it, may hold nothing either.
+    std::optional<size_t> nextLineThatMayMatch(size_t from);
+
+private:
+    const LinearRegexSet& set_;
+    const LinearText& text_;
+    // The text's image with each line feed's character byte a line separator.
+    std::string image_;
+    // The bytes of text the next question covers.
+    size_t stretch_ = 256;
 };
 
 }  // namespace tarvik
