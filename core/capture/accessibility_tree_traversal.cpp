@@ -395,6 +395,8 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
     readDocumentAddress(window);
     reserveTypedText(window);
     queue_.push_back(Item{window, 0, Kind::unknown, false});
+    // The walk visits no more elements than its limit.
+    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
     return walk(windowIsCurrent);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -996,7 +997,11 @@ std::optional<std::vector<int>> LinearRegexSet::mayMatch(const LinearText& text)
 
 LinearLineSearch::LinearLineSearch(const LinearRegexSet& set, const LinearText& text) : set_(set), text_(text) {
     image_.assign(text.image_);
-    std::replace(image_.begin(), image_.end(), '\n', static_cast<char>(lineSeparatorByte));
+    // A line feed's byte stands once a line: found by memchr, not compared byte by byte.
+    char* const end = image_.data() + image_.size();
+    for (char* at = image_.data(); (at = static_cast<char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));) {
+        *at++ = static_cast<char>(lineSeparatorByte);
+    }
 }
 
 std::optional<size_t> LinearLineSearch::nextLineThatMayMatch(size_t from) {

@@ -367,7 +367,11 @@ std::string lowercased(std::string_view text) { return mappingCase(text, CaseMap
 std::string uppercased(std::string_view text) { return mappingCase(text, CaseMapping::upper); }
 std::string caseFolded(std::string_view text) { return mappingCase(text, CaseMapping::fold); }
 
-bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)); }
+bool isWhiteSpace(char32_t scalar) {
+    // Every element's text is trimmed at both ends: ASCII, most of them, is answered without ICU.
+    if (scalar < 0x80) return scalar == ' ' || (scalar >= '\t' && scalar <= '\r');
+    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
+}
 
 std::string trimmingWhiteSpace(std::string_view text) {
     return trimming(text, [](char32_t c) { return isWhiteSpace(c) && !isLineBreak(c); });

@@ -1,6 +1,7 @@
 #include "foundation/text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <thread>
 
@@ -178,6 +179,7 @@ TEST(WhiteSpace, FollowsTheUnicodeProperty) {
     for (char32_t c : {U'a', U'\u200B', U'\uFEFF', U'\u180E'}) {
         EXPECT_FALSE(isWhiteSpace(c)) << static_cast<uint32_t>(c);
     }
+    for (char32_t c = 0; c < 0x100; ++c) EXPECT_EQ(isWhiteSpace(c), u_isUWhiteSpace(static_cast<UChar32>(c)) != 0) << static_cast<uint32_t>(c);
 }
 
 TEST(WhiteSpace, TrimsAndCollapses) {
