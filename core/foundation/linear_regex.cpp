@@ -768,10 +768,12 @@ bool passes(const EdgeCheck& check, std::string_view image, size_t character) {
 }  // namespace
 
 LinearText::LinearText(std::string_view utf8) : text_(utf8) {
-    ownImage_.resize(utf8.size() * 2 + 1);
-    ownOffsets_.resize(utf8.size() + 1);
-    char* image = ownImage_.data();
-    size_t* offsets = ownOffsets_.data();
+    // Sized for one byte a character and written over before read: a whole window's text is
+    // decoded at every capture, and zeroing the room first cost as much as writing it.
+    ownImage_ = std::make_unique_for_overwrite<char[]>(utf8.size() * 2 + 1);
+    ownOffsets_ = std::make_unique_for_overwrite<size_t[]>(utf8.size() + 1);
+    char* image = ownImage_.get();
+    size_t* offsets = ownOffsets_.get();
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int64_t>(utf8.size());
     int64_t index = 0;
@@ -801,10 +803,9 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
     }
     *offsets++ = utf8.size();
     *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
-    characters_ = static_cast<size_t>(offsets - ownOffsets_.data()) - 1;
-    ownImage_.resize(static_cast<size_t>(image - ownImage_.data()));
-    image_ = ownImage_;
-    offsets_ = ownOffsets_.data();
+    characters_ = static_cast<size_t>(offsets - ownOffsets_.get()) - 1;
+    image_ = std::string_view(ownImage_.get(), static_cast<size_t>(image - ownImage_.get()));
+    offsets_ = ownOffsets_.get();
 }
 
 // A line's image is the whole's from the boundary byte before its first character to the one

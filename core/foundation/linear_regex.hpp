@@ -50,9 +50,9 @@ private:
     size_t characterAt(size_t offset, size_t from = 0) const;
     std::string_view text_;
     // Boundary byte, character byte, boundary byte, ..., boundary byte.
-    std::string ownImage_;
+    std::unique_ptr<char[]> ownImage_;
     // The byte offset of each character, then the text's size.
-    std::vector<size_t> ownOffsets_;
+    std::unique_ptr<size_t[]> ownOffsets_;
     // The text's own, or its part of the whole's.
     std::string_view image_;
     const size_t* offsets_ = nullptr;
