@@ -559,6 +559,8 @@ void WindowWalk::collectTexts(const Item& item, size_t position, const Accessibi
 
 void WindowWalk::appendText(const std::optional<std::string>& text, const char* attribute, Kind kind, size_t position,
                             const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
+    // Most elements carry one or two of their six texts.
+    if (!text) return;
     collector_.setKind(kind);
     if (const auto range = collector_.append(text)) addTextBlock(*range, attribute, position, metadata, label);
 }
