@@ -771,13 +771,28 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
     // Sized for one byte a character and written over before read: a whole window's text is
     // decoded at every capture, and zeroing the room first cost as much as writing it.
     ownImage_ = std::make_unique_for_overwrite<char[]>(utf8.size() * 2 + 1);
-    ownOffsets_ = std::make_unique_for_overwrite<size_t[]>(utf8.size() + 1);
     char* image = ownImage_.get();
-    size_t* offsets = ownOffsets_.get();
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int64_t>(utf8.size());
-    int64_t index = 0;
     bool previousIsWord = false;
+    unsigned char seen = 0;
+    for (const char c : utf8) seen |= static_cast<unsigned char>(c);
+    if (seen < 0x80) {
+        // ASCII, as most text is: a byte a character, so no offsets are kept.
+        for (int64_t index = 0; index < length; ++index) {
+            const bool isWord = asciiWordCharacters[bytes[index]];
+            *image++ = static_cast<char>(isWord != previousIsWord ? boundaryByte : noBoundaryByte);
+            *image++ = static_cast<char>(asciiImageBytes[bytes[index]]);
+            previousIsWord = isWord;
+        }
+        *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
+        characters_ = utf8.size();
+        image_ = std::string_view(ownImage_.get(), static_cast<size_t>(image - ownImage_.get()));
+        return;
+    }
+    ownOffsets_ = std::make_unique_for_overwrite<size_t[]>(utf8.size() + 1);
+    size_t* offsets = ownOffsets_.get();
+    int64_t index = 0;
     while (index < length) {
         *offsets++ = static_cast<size_t>(index);
         UChar32 c = bytes[index];
@@ -816,14 +831,17 @@ LinearText::LinearText(const LinearText& whole, size_t start, size_t end)
     const size_t firstCharacter = whole.characterAt(start);
     characters_ = whole.characterAt(end, firstCharacter) - firstCharacter;
     image_ = whole.image_.substr(2 * firstCharacter, 2 * characters_ + 1);
-    offsets_ = whole.offsets_ + firstCharacter;
+    if (whole.offsets_) offsets_ = whole.offsets_ + firstCharacter;
 }
+
+size_t LinearText::offsetOf(size_t character) const { return offsets_ ? offsets_[character] : base_ + character; }
 
 size_t LinearText::characterAt(size_t offset, size_t from) const {
     // Every character takes a byte at least: the one at byte `offset` is at most `offset`
     // characters in, and fewer by no more than the bytes the text holds beyond one a character.
     // Searched in that stretch alone, a line of a mostly ASCII text costs a step or two instead of
     // a search through the whole text's offsets.
+    if (!offsets_) return std::max(from, std::min(offset, characters_));
     const size_t extraBytes = text_.size() - characters_;
     const size_t lowest = std::max(from, offset > extraBytes ? offset - extraBytes : 0);
     const size_t highest = std::min(offset, characters_);
@@ -946,7 +964,7 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
             position = start + 1;
             continue;
         }
-        found.push_back(RegexMatch::Range{text.offsets_[start] - text.base_, text.offsets_[end] - text.offsets_[start]});
+        found.push_back(RegexMatch::Range{text.offsetOf(start) - text.base_, text.offsetOf(end) - text.offsetOf(start)});
         if (firstOnly) break;
         position = end > start ? end : start + 1;
     }

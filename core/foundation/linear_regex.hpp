@@ -48,10 +48,13 @@ private:
     // The character at byte `offset` (a character's first byte, or the text's size), looked for
     // from character `from` on.
     size_t characterAt(size_t offset, size_t from = 0) const;
+    // The byte offset of character `character` in the whole text decoded.
+    size_t offsetOf(size_t character) const;
     std::string_view text_;
     // Boundary byte, character byte, boundary byte, ..., boundary byte.
     std::unique_ptr<char[]> ownImage_;
-    // The byte offset of each character, then the text's size.
+    // The byte offset of each character, then the text's size; none for ASCII, where the
+    // offset of a character is its place.
     std::unique_ptr<size_t[]> ownOffsets_;
     // The text's own, or its part of the whole's.
     std::string_view image_;
