@@ -613,6 +613,14 @@ RE2::Options imageOptions() {
     return options;
 }
 
+// A stretch's question may be answered wrongly as "may match" and is then asked line by line:
+// its automaton is given less room than the screen's, which answers for every line.
+RE2::Options linesOptions() {
+    RE2::Options options = imageOptions();
+    options.set_max_mem(int64_t{4} << 20);
+    return options;
+}
+
 std::unique_ptr<RE2> compileImagePattern(const std::string& text, std::string_view pattern) {
     auto compiled = std::make_unique<RE2>(text, imageOptions());
     if (!compiled->ok()) {
@@ -975,7 +983,7 @@ struct LinearRegexSet::Compiled {
     RE2::Set set{imageOptions(), RE2::UNANCHORED};
     // The programs for separated lines: any match in a line's image is one in an image of lines
     // separated, so a stretch of lines in which none matches holds no line any pattern may match.
-    RE2::Set lines{imageOptions(), RE2::UNANCHORED};
+    RE2::Set lines{linesOptions(), RE2::UNANCHORED};
 };
 
 LinearRegexSet::LinearRegexSet(const std::vector<const LinearRegex*>& patterns) : compiled_(std::make_unique<Compiled>()) {
