@@ -420,7 +420,8 @@ std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<b
     AccessibilityWindowContent content;
     content.windowIdentifier = windowIdentifier_;
     content.windowName = windowName_;
-    content.text = collector_.text();
+    // The walk ends here: what it collected moves into the content.
+    content.text = collector_.takeText();
     content.documentURL = documentURL_;
     content.links = std::move(links_);
     content.linksTruncated = linksTruncated_;
@@ -440,7 +441,7 @@ std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<b
     };
     content.retryResult = CaptureRetryResult::notAttempted;
     CaptureContext context;
-    context.spans = collector_.spans();
+    context.spans = collector_.takeSpans();
     context.limitations.assign(limitations_.begin(), limitations_.end());
     std::sort(context.limitations.begin(), context.limitations.end(),
               [](Limitation a, Limitation b) { return limitationName(a) < limitationName(b); });
