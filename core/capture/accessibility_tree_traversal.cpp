@@ -395,6 +395,8 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
     readDocumentAddress(window);
     reserveTypedText(window);
     queue_.push_back(Item{window, 0, Kind::unknown, false});
+    // The walk visits no more elements than its limit.
+    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
     return walk(windowIsCurrent);
 }
 
@@ -418,7 +420,8 @@ std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<b
     AccessibilityWindowContent content;
     content.windowIdentifier = windowIdentifier_;
     content.windowName = windowName_;
-    content.text = collector_.text();
+    // The walk ends here: what it collected moves into the content.
+    content.text = collector_.takeText();
     content.documentURL = documentURL_;
     content.links = std::move(links_);
     content.linksTruncated = linksTruncated_;
@@ -438,7 +441,7 @@ std::optional<AccessibilityWindowContent> WindowWalk::walk(const std::function<b
     };
     content.retryResult = CaptureRetryResult::notAttempted;
     CaptureContext context;
-    context.spans = collector_.spans();
+    context.spans = collector_.takeSpans();
     context.limitations.assign(limitations_.begin(), limitations_.end());
     std::sort(context.limitations.begin(), context.limitations.end(),
               [](Limitation a, Limitation b) { return limitationName(a) < limitationName(b); });
@@ -557,6 +560,8 @@ void WindowWalk::collectTexts(const Item& item, size_t position, const Accessibi
 
 void WindowWalk::appendText(const std::optional<std::string>& text, const char* attribute, Kind kind, size_t position,
                             const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
+    // Most elements carry one or two of their six texts.
+    if (!text) return;
     collector_.setKind(kind);
     if (const auto range = collector_.append(text)) addTextBlock(*range, attribute, position, metadata, label);
 }

@@ -67,7 +67,7 @@ public:
             return readFailed(std::current_exception());
         }
         if (const auto refused = gatesAfterRead()) return *refused;
-        return keep(*content);
+        return keep(std::move(*content));
     }
 
 private:
@@ -342,7 +342,7 @@ private:
         return std::nullopt;
     }
 
-    std::vector<Observation> keep(const AccessibilityWindowContent& content) {
+    std::vector<Observation> keep(AccessibilityWindowContent content) {
         if (const std::shared_ptr<const MaskedForegroundRead> masked = maskedBefore(content)) {
             return keepAgain(content, *masked);
         }
@@ -364,7 +364,7 @@ private:
             if (auto refused = switchOnFirstRead()) return *refused;
         }
 
-        const ObservationRedaction::Outcome body = ObservationRedaction::redact(trimmed);
+        ObservationRedaction::Outcome body = ObservationRedaction::redact(trimmed);
         if (body.dropReason) {
             exit([&] { hold(withoutWindow()); });
             return {};
@@ -375,9 +375,10 @@ private:
             exit([&] { refuse(Availability::privacyHold); });
             return {};
         }
+        // The read is kept with its masked text, and no longer needed apart from it.
         const std::shared_ptr<const MaskedForegroundRead> masked =
-            remember(content, title.text, body.text, std::move(*metadata));
-        return commit(content, *masked);
+            remember(std::move(content), title.text, std::move(body.text), std::move(*metadata));
+        return commit(masked->content, *masked);
     }
 
     // The masked result of an earlier read equal to `content`, of the same application.
@@ -410,16 +411,19 @@ private:
         return eligibilityAfterWait();
     }
 
-    std::shared_ptr<const MaskedForegroundRead> remember(const AccessibilityWindowContent& content, std::string windowName,
+    std::shared_ptr<const MaskedForegroundRead> remember(AccessibilityWindowContent content, std::string windowName,
                                                          std::string text, ObservationSourceMetadata metadata) {
         auto masked = std::make_shared<MaskedForegroundRead>();
         if (content.captureContext) masked->captureContext = content.captureContext->preservingRanges(content.text, text);
-        const std::string normalized = ObservationText::normalize(text);
+        std::string normalized = ObservationText::normalize(text);
         masked->isEmpty = normalized.empty();
-        masked->hash = ObservationText::hash(normalized + "\x1e" + metadata.fingerprint());
+        // Hashed with its source after it, in the normalized text's own room.
+        normalized += '\x1e';
+        normalized += metadata.fingerprint();
+        masked->hash = ObservationText::hash(normalized);
         masked->contextKey = ObservationText::contextKey(context_.appName, windowName);
         masked->application = context_;
-        masked->content = content;
+        masked->content = std::move(content);
         masked->windowName = std::move(windowName);
         masked->text = std::move(text);
         masked->metadata = std::move(metadata);
@@ -452,7 +456,7 @@ private:
                 return readFailed(std::current_exception());
             }
             if (const auto refused = gatesAfterRead()) return *refused;
-            return keep(*again);
+            return keep(std::move(*again));
         }
         exit([&] {
             refuse(Availability::noReadableWindow, Coverage::unavailable);

@@ -647,7 +647,23 @@ Outcome redact(std::string_view text) {
     std::string result;
     result.reserve(normalized.size());
     size_t lineStart = 0;
+    // Lines that nothing may be found in are passed over a stretch at a time, once a few have come
+    // in a row: lines that something may be found in tend to come together, and among them each
+    // line is asked on its own.
+    constexpr int cleanLinesBeforeStretch = 8;
+    LinearLineSearch lines(screen, *decoded);
+    int cleanLines = cleanLinesBeforeStretch;
     for (;;) {
+        if (cleanLines >= cleanLinesBeforeStretch) {
+            const std::optional<size_t> next = lines.nextLineThatMayMatch(lineStart);
+            if (!next) {
+                result.append(normalized, lineStart);
+                break;
+            }
+            result.append(normalized, lineStart, *next - lineStart);
+            lineStart = *next;
+            cleanLines = 0;
+        }
         size_t lineEnd = normalized.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = normalized.size();
         const std::string_view line = std::string_view(normalized).substr(lineStart, lineEnd - lineStart);
@@ -656,8 +672,10 @@ Outcome redact(std::string_view text) {
             std::optional<std::vector<int>> mayMatch = screen.mayMatch(decodedLine);
             if (mayMatch && mayMatch->empty()) {
                 result += line;
+                ++cleanLines;
             } else {
                 result += redactor.redactLine(std::string(line), decodedLine, mayMatch);
+                cleanLines = 0;
             }
         }
         if (lineEnd == normalized.size()) break;

@@ -1,6 +1,7 @@
 #include "capture/observation_text.hpp"
 
 #include <memory>
+#include <optional>
 
 #include "foundation/text.hpp"
 
@@ -74,12 +75,13 @@ std::string joinAsciiWords(std::string_view text) {
 }
 
 // Lowered and its words joined in one pass, as the two steps would give for ASCII text: a whole
-// window's text is normalized at every capture.
-std::string normalizedAscii(std::string_view text) {
+// window's text is normalized at every capture. Nothing when the text is not ASCII.
+std::optional<std::string> normalizedAscii(std::string_view text) {
     std::string out(text.size(), '\0');
     char* next = out.data();
     bool spaceDue = false;
     for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
         if (isAsciiWhiteSpace(c)) {
             spaceDue = next != out.data();
             continue;
@@ -128,7 +130,7 @@ std::string joinWords(std::string_view text) {
 }  // namespace
 
 std::string normalize(std::string_view text) {
-    if (isAscii(text)) return normalizedAscii(text);
+    if (std::optional<std::string> ascii = normalizedAscii(text)) return std::move(*ascii);
     const std::string lowered = lowercasedByScalar(text);
     return isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
 }

@@ -19,6 +19,14 @@ class HashedIndexSet {
 public:
     size_t size() const { return size_; }
 
+    // Makes room for `count` entries in all, so that adding up to that many moves none: a read
+    // knows how many elements it may meet, and growing step by step moved every entry each time.
+    void reserve(size_t count) {
+        size_t slots = slots_.empty() ? 16 : slots_.size();
+        while (8 * count > 5 * slots) slots *= 2;
+        if (slots > slots_.size()) rehash(slots);
+    }
+
     // The index of the entry with `hash` for which `isEntry(index)` holds, if there is one.
     template <class IsEntry>
     std::optional<size_t> find(size_t hash, IsEntry&& isEntry) const {

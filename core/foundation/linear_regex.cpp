@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,8 @@ enum : unsigned char {
     foldFFLByte,
     foldSTByte,
     lastCharacterByte = foldSTByte,
+    // Stands for a line feed in an image of separated lines; no character set holds it.
+    lineSeparatorByte = 0xFF,
 };
 
 struct MultiLetterFold {
@@ -455,18 +458,23 @@ struct Continuation {
 // and its character byte; a word boundary requires the next boundary byte to be set.
 class Writer {
 public:
-    explicit Writer(std::string_view pattern) : pattern_(pattern) {}
+    // `separatedLines`: written for an image of many lines, each line feed's character byte
+    // replaced by `lineSeparatorByte`, which nothing else matches: "^" and "$" stand at either
+    // side of it too, and no match runs across it.
+    explicit Writer(std::string_view pattern, bool separatedLines = false)
+        : pattern_(pattern), separatedLines_(separatedLines) {}
 
     std::string write(const Node& node, bool owed, const Continuation& rest) {
         switch (node.kind) {
             case Node::Kind::characters: return boundary(owed) + setText(node.set) + rest.next(false);
             case Node::Kind::wordBoundary: return rest.next(true);
-            case Node::Kind::textStart: return "^" + rest.next(owed);
+            case Node::Kind::textStart: return (separatedLines_ ? "(?:^|\\xff)" : "^") + rest.next(owed);
             case Node::Kind::textEnd: {
                 if (!rest.final) fail("\"$\" before the end");
                 // ICU's "$" also stands before one line end that closes the text; that line end is
                 // a group of its own, left out of the match.
-                return "(?:(" + boundary(owed) + setText(lineEnds()) + boundary(false) + ")|" + boundary(owed) + ")$";
+                return "(?:(" + boundary(owed) + setText(lineEnds()) + boundary(false) + ")|" + boundary(owed) + ")" +
+                       (separatedLines_ ? "(?:$|\\xff)" : "$");
             }
             case Node::Kind::sequence: return sequence(node.children, 0, owed, rest);
             case Node::Kind::alternation: {
@@ -595,12 +603,21 @@ private:
     }
 
     std::string_view pattern_;
+    bool separatedLines_;
 };
 
 RE2::Options imageOptions() {
     RE2::Options options;
     options.set_encoding(RE2::Options::EncodingLatin1);
     options.set_log_errors(false);
+    return options;
+}
+
+// A stretch's question may be answered wrongly as "may match" and is then asked line by line:
+// its automaton is given less room than the screen's, which answers for every line.
+RE2::Options linesOptions() {
+    RE2::Options options = imageOptions();
+    options.set_max_mem(int64_t{4} << 20);
     return options;
 }
 
@@ -759,14 +776,31 @@ bool passes(const EdgeCheck& check, std::string_view image, size_t character) {
 }  // namespace
 
 LinearText::LinearText(std::string_view utf8) : text_(utf8) {
-    ownImage_.resize(utf8.size() * 2 + 1);
-    ownOffsets_.resize(utf8.size() + 1);
-    char* image = ownImage_.data();
-    size_t* offsets = ownOffsets_.data();
+    // Sized for one byte a character and written over before read: a whole window's text is
+    // decoded at every capture, and zeroing the room first cost as much as writing it.
+    ownImage_ = std::make_unique_for_overwrite<char[]>(utf8.size() * 2 + 1);
+    char* image = ownImage_.get();
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int64_t>(utf8.size());
-    int64_t index = 0;
     bool previousIsWord = false;
+    unsigned char seen = 0;
+    for (const char c : utf8) seen |= static_cast<unsigned char>(c);
+    if (seen < 0x80) {
+        // ASCII, as most text is: a byte a character, so no offsets are kept.
+        for (int64_t index = 0; index < length; ++index) {
+            const bool isWord = asciiWordCharacters[bytes[index]];
+            *image++ = static_cast<char>(isWord != previousIsWord ? boundaryByte : noBoundaryByte);
+            *image++ = static_cast<char>(asciiImageBytes[bytes[index]]);
+            previousIsWord = isWord;
+        }
+        *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
+        characters_ = utf8.size();
+        image_ = std::string_view(ownImage_.get(), static_cast<size_t>(image - ownImage_.get()));
+        return;
+    }
+    ownOffsets_ = std::make_unique_for_overwrite<size_t[]>(utf8.size() + 1);
+    size_t* offsets = ownOffsets_.get();
+    int64_t index = 0;
     while (index < length) {
         *offsets++ = static_cast<size_t>(index);
         UChar32 c = bytes[index];
@@ -792,10 +826,9 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
     }
     *offsets++ = utf8.size();
     *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
-    characters_ = static_cast<size_t>(offsets - ownOffsets_.data()) - 1;
-    ownImage_.resize(static_cast<size_t>(image - ownImage_.data()));
-    image_ = ownImage_;
-    offsets_ = ownOffsets_.data();
+    characters_ = static_cast<size_t>(offsets - ownOffsets_.get()) - 1;
+    image_ = std::string_view(ownImage_.get(), static_cast<size_t>(image - ownImage_.get()));
+    offsets_ = ownOffsets_.get();
 }
 
 // A line's image is the whole's from the boundary byte before its first character to the one
@@ -803,22 +836,24 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
 // boundaries at both ends come out as they would for the line alone.
 LinearText::LinearText(const LinearText& whole, size_t start, size_t end)
     : text_(whole.text_.substr(start, end - start)), base_(start) {
+    const size_t firstCharacter = whole.characterAt(start);
+    characters_ = whole.characterAt(end, firstCharacter) - firstCharacter;
+    image_ = whole.image_.substr(2 * firstCharacter, 2 * characters_ + 1);
+    if (whole.offsets_) offsets_ = whole.offsets_ + firstCharacter;
+}
+
+size_t LinearText::offsetOf(size_t character) const { return offsets_ ? offsets_[character] : base_ + character; }
+
+size_t LinearText::characterAt(size_t offset, size_t from) const {
     // Every character takes a byte at least: the one at byte `offset` is at most `offset`
     // characters in, and fewer by no more than the bytes the text holds beyond one a character.
     // Searched in that stretch alone, a line of a mostly ASCII text costs a step or two instead of
     // a search through the whole text's offsets.
-    const size_t extraBytes = whole.text_.size() - whole.characters_;
-    const auto characterAt = [&](size_t from, size_t offset) {
-        const size_t lowest = std::max(from, offset > extraBytes ? offset - extraBytes : 0);
-        const size_t highest = std::min(offset, whole.characters_);
-        return std::lower_bound(whole.offsets_ + lowest, whole.offsets_ + highest + 1, offset);
-    };
-    const size_t* first = characterAt(0, start);
-    const size_t* last = characterAt(static_cast<size_t>(first - whole.offsets_), end);
-    const auto firstCharacter = static_cast<size_t>(first - whole.offsets_);
-    characters_ = static_cast<size_t>(last - first);
-    image_ = whole.image_.substr(2 * firstCharacter, 2 * characters_ + 1);
-    offsets_ = first;
+    if (!offsets_) return std::max(from, std::min(offset, characters_));
+    const size_t extraBytes = text_.size() - characters_;
+    const size_t lowest = std::max(from, offset > extraBytes ? offset - extraBytes : 0);
+    const size_t highest = std::min(offset, characters_);
+    return static_cast<size_t>(std::lower_bound(offsets_ + lowest, offsets_ + highest + 1, offset + base_) - offsets_);
 }
 
 struct LinearRegex::Compiled {
@@ -830,6 +865,8 @@ struct LinearRegex::Compiled {
     // Every check at the start is direct: starts that fail them are passed over before searching.
     bool skipsFailingStarts = false;
     std::vector<EdgeCheck> atEnd;
+    // The program's text for an image of separated lines, for the search of a set's lines.
+    std::string separatedLinesProgram;
 };
 
 LinearRegex::LinearRegex(std::string_view pattern, LinearRegexOptions options) : compiled_(std::make_unique<Compiled>()) {
@@ -869,18 +906,18 @@ LinearRegex::LinearRegex(std::string_view pattern, LinearRegexOptions options) :
     }
     Node body = makeNode(Node::Kind::sequence);
     body.children = std::move(items);
-    Writer writer(pattern);
-    std::string text;
-    if (following) {
+    const auto write = [&](Writer& writer) {
+        if (!following) return writer.write(body, false, imageEnd());
         // The lookahead is a group of its own: where it starts, the match ends.
-        text = writer.write(body, false, Continuation{[&](bool owed) {
+        return writer.write(body, false, Continuation{[&](bool owed) {
                                                           return "(" + writer.write(*following, owed, imageEnd()) + ")";
                                                       },
                                                       false});
-    } else {
-        text = writer.write(body, false, imageEnd());
-    }
-    compiled_->program = compileImagePattern(text, pattern);
+    };
+    Writer writer(pattern);
+    compiled_->program = compileImagePattern(write(writer), pattern);
+    Writer linesWriter(pattern, true);
+    compiled_->separatedLinesProgram = write(linesWriter);
     compiled_->skipsFailingStarts =
         !compiled_->atStart.empty() && std::all_of(compiled_->atStart.begin(), compiled_->atStart.end(),
                                                    [](const EdgeCheck& check) { return isDirect(check); });
@@ -935,7 +972,7 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
             position = start + 1;
             continue;
         }
-        found.push_back(RegexMatch::Range{text.offsets_[start] - text.base_, text.offsets_[end] - text.offsets_[start]});
+        found.push_back(RegexMatch::Range{text.offsetOf(start) - text.base_, text.offsetOf(end) - text.offsetOf(start)});
         if (firstOnly) break;
         position = end > start ? end : start + 1;
     }
@@ -944,17 +981,23 @@ std::vector<RegexMatch::Range> LinearRegex::search(const LinearText& text, bool 
 
 struct LinearRegexSet::Compiled {
     RE2::Set set{imageOptions(), RE2::UNANCHORED};
+    // The programs for separated lines: any match in a line's image is one in an image of lines
+    // separated, so a stretch of lines in which none matches holds no line any pattern may match.
+    RE2::Set lines{linesOptions(), RE2::UNANCHORED};
 };
 
 LinearRegexSet::LinearRegexSet(const std::vector<const LinearRegex*>& patterns) : compiled_(std::make_unique<Compiled>()) {
     for (const LinearRegex* pattern : patterns) {
         std::string error;
         // Without the lookarounds checked in code, each program finds a superset of the pattern's matches.
-        if (compiled_->set.Add(pattern->compiled_->program->pattern(), &error) < 0) {
+        if (compiled_->set.Add(pattern->compiled_->program->pattern(), &error) < 0 ||
+            compiled_->lines.Add(pattern->compiled_->separatedLinesProgram, &error) < 0) {
             throw RegexError("Pattern \"" + std::string(pattern->pattern()) + "\" does not join a set: " + error);
         }
     }
-    if (!compiled_->set.Compile()) throw RegexError("A set of " + std::to_string(patterns.size()) + " patterns does not compile");
+    if (!compiled_->set.Compile() || !compiled_->lines.Compile()) {
+        throw RegexError("A set of " + std::to_string(patterns.size()) + " patterns does not compile");
+    }
 }
 
 LinearRegexSet::~LinearRegexSet() = default;
@@ -977,6 +1020,39 @@ std::optional<std::vector<int>> LinearRegexSet::mayMatch(const LinearText& text)
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+LinearLineSearch::LinearLineSearch(const LinearRegexSet& set, const LinearText& text) : set_(set), text_(text) {
+    image_.assign(text.image_);
+    // A line feed's byte stands once a line: found by memchr, not compared byte by byte.
+    char* const end = image_.data() + image_.size();
+    for (char* at = image_.data(); (at = static_cast<char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));) {
+        *at++ = static_cast<char>(lineSeparatorByte);
+    }
+}
+
+std::optional<size_t> LinearLineSearch::nextLineThatMayMatch(size_t from) {
+    // Stretches grow while they hold nothing and start small again where one may hold something:
+    // one question stands for many lines where lines hold nothing, and costs little where they do.
+    constexpr size_t shortestStretch = 256;
+    constexpr size_t longestStretch = 16384;
+    const std::string_view whole = text_.text_;
+    while (from <= whole.size()) {
+        const size_t reach = from + stretch_;
+        const size_t end = reach >= whole.size() ? whole.size() : std::min(whole.find('\n', reach), whole.size());
+        const size_t first = text_.characterAt(from);
+        const size_t last = text_.characterAt(end, first);
+        const re2::StringPiece image(image_.data() + 2 * first, 2 * (last - first) + 1);
+        RE2::Set::ErrorInfo error{RE2::Set::kNoError};
+        if (set_.compiled_->lines.Match(image, nullptr, &error) || error.kind != RE2::Set::kNoError) {
+            stretch_ = shortestStretch;
+            return from;
+        }
+        if (end == whole.size()) return std::nullopt;
+        from = end + 1;
+        stretch_ = std::min(2 * stretch_, longestStretch);
+    }
+    return std::nullopt;
 }
 
 }  // namespace tarvik

@@ -44,11 +44,18 @@ public:
 private:
     friend class LinearRegex;
     friend class LinearRegexSet;
+    friend class LinearLineSearch;
+    // The character at byte `offset` (a character's first byte, or the text's size), looked for
+    // from character `from` on.
+    size_t characterAt(size_t offset, size_t from = 0) const;
+    // The byte offset of character `character` in the whole text decoded.
+    size_t offsetOf(size_t character) const;
     std::string_view text_;
     // Boundary byte, character byte, boundary byte, ..., boundary byte.
-    std::string ownImage_;
-    // The byte offset of each character, then the text's size.
-    std::vector<size_t> ownOffsets_;
+    std::unique_ptr<char[]> ownImage_;
+    // The byte offset of each character, then the text's size; none for ASCII, where the
+    // offset of a character is its place.
+    std::unique_ptr<size_t[]> ownOffsets_;
     // The text's own, or its part of the whole's.
     std::string_view image_;
     const size_t* offsets_ = nullptr;
@@ -101,8 +108,32 @@ public:
     std::optional<std::vector<int>> mayMatch(const LinearText& text) const;
 
 private:
+    friend class LinearLineSearch;
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
+};
+
+// The lines of one text (its parts between line feeds) that some pattern of a set may find
+// something in, each line as if searched on its own, asked a stretch of lines at a time: a text
+// where few lines hold anything is passed over without a question per line. Keeps views of the
+// set and the text, which must outlive it.
+class LinearLineSearch {
+public:
+    LinearLineSearch(const LinearRegexSet& set, const LinearText& text);
+
+    // The byte offset of the first line starting at or after byte `from` (0 or just after a line
+    // feed) for which the set's mayMatch may answer some pattern; nothing when there is none.
+    // Every line before the one answered holds nothing any pattern finds; the one answered, and
+    // some after it, may hold nothing either.
+    std::optional<size_t> nextLineThatMayMatch(size_t from);
+
+private:
+    const LinearRegexSet& set_;
+    const LinearText& text_;
+    // The text's image with each line feed's character byte a line separator.
+    std::string image_;
+    // The bytes of text the next question covers.
+    size_t stretch_ = 256;
 };
 
 }  // namespace tarvik

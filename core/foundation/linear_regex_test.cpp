@@ -127,10 +127,10 @@ TEST(LinearRegex, AgreesWithIcuOnRandomTexts) {
     for (const Pattern& pattern : patterns) expectSameAsIcu(pattern, texts);
 }
 
-// A line searched through the whole text's decoding finds what it finds decoded on its own, and
-// a set of patterns leaves out none that finds something.
-TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
-    const std::vector<Pattern> patterns = {
+// Patterns of each kind the masking rules use: anchored at both ends, lookbehinds and lookaheads,
+// boundaries beside alternatives, classes that take in white space.
+std::vector<Pattern> linePatterns() {
+    return {
         {R"(\bk[a-z0-9_]*)"},
         {R"(\b(?:key|pass)\b\s*[:=]\s*["']?[^\s"']{2,}["']?)", true},
         {R"(\b\d+\b)"},
@@ -141,15 +141,30 @@ TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
         {R"((?:\b|(?<=/b))\d{2}:x)"},
         {R"([^\s/@:]+:[^\s/@]+@\S*)"},
     };
+}
+
+std::vector<LinearRegex> compiledLinePatterns() {
     std::vector<LinearRegex> compiled;
-    for (const Pattern& pattern : patterns) {
+    for (const Pattern& pattern : linePatterns()) {
         LinearRegexOptions options;
         options.caseInsensitive = pattern.caseInsensitive;
         compiled.emplace_back(pattern.text, options);
     }
-    std::vector<const LinearRegex*> members;
-    for (const LinearRegex& regex : compiled) members.push_back(&regex);
-    const LinearRegexSet set(members);
+    return compiled;
+}
+
+std::vector<const LinearRegex*> members(const std::vector<LinearRegex>& compiled) {
+    std::vector<const LinearRegex*> out;
+    for (const LinearRegex& regex : compiled) out.push_back(&regex);
+    return out;
+}
+
+// A line searched through the whole text's decoding finds what it finds decoded on its own, and
+// a set of patterns leaves out none that finds something.
+TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
+    const std::vector<Pattern> patterns = linePatterns();
+    const std::vector<LinearRegex> compiled = compiledLinePatterns();
+    const LinearRegexSet set(members(compiled));
 
     std::mt19937 random(20261217);
     for (int i = 0; i < 300; ++i) {
@@ -179,6 +194,54 @@ TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
             start = end + 1;
         }
     }
+}
+
+// A search of many lines passes over only lines in which no pattern finds anything, however the
+// lines fall into the stretches it asks about.
+TEST(LinearRegex, LineSearchPassesOverOnlyLinesWithoutMatches) {
+    const std::vector<Pattern> patterns = linePatterns();
+    const std::vector<LinearRegex> compiled = compiledLinePatterns();
+    const LinearRegexSet set(members(compiled));
+    // Pieces none of the patterns finds anything in, so that most lines hold nothing.
+    const std::vector<std::string> plain = {"x", " ", "é", "-", ".", "\u00a0"};
+    std::mt19937 random(20261219);
+    int passedOver = 0;
+    for (int i = 0; i < 150; ++i) {
+        std::string text;
+        const int lineCount = 1 + i * 5;
+        for (int line = 0; line < lineCount; ++line) {
+            if (line > 0) text += '\n';
+            const size_t length = random() % 14;
+            if (random() % 4 == 0) {
+                text += randomText(random, length);
+            } else {
+                for (size_t piece = 0; piece < length; ++piece) text += plain[random() % plain.size()];
+            }
+        }
+        const LinearText whole(text);
+        LinearLineSearch search(set, whole);
+        size_t from = 0;
+        for (;;) {
+            const std::optional<size_t> next = search.nextLineThatMayMatch(from);
+            const size_t until = next.value_or(text.size() + 1);
+            ASSERT_GE(until, from);
+            for (size_t start = from; start < until;) {
+                const size_t end = std::min(text.find('\n', start), text.size());
+                const std::string line = text.substr(start, end - start);
+                for (size_t p = 0; p < compiled.size(); ++p) {
+                    ASSERT_TRUE(compiled[p].matches(LinearText(line)).empty())
+                        << patterns[p].text << " finds something in \"" << line << "\", passed over";
+                }
+                ++passedOver;
+                start = end + 1;
+            }
+            if (!next) break;
+            const size_t end = text.find('\n', *next);
+            if (end == std::string::npos) break;
+            from = end + 1;
+        }
+    }
+    EXPECT_GT(passedOver, 1000);
 }
 
 TEST(LinearRegex, RefusesWhatItCannotTranslate) {

@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -184,6 +185,12 @@ bool isValidUtf8(std::string_view bytes) {
     const int64_t length = static_cast<int64_t>(bytes.size());
     int64_t i = 0;
     while (i < length) {
+        // ASCII, most of any text, is passed over eight bytes at a time.
+        for (uint64_t word = 0; i + 8 <= length; i += 8) {
+            std::memcpy(&word, s + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+        }
+        if (i >= length) break;
         if (s[i] < 0x80) {
             ++i;
             continue;
@@ -367,7 +374,11 @@ std::string lowercased(std::string_view text) { return mappingCase(text, CaseMap
 std::string uppercased(std::string_view text) { return mappingCase(text, CaseMapping::upper); }
 std::string caseFolded(std::string_view text) { return mappingCase(text, CaseMapping::fold); }
 
-bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)); }
+bool isWhiteSpace(char32_t scalar) {
+    // Every element's text is trimmed at both ends: ASCII, most of them, is answered without ICU.
+    if (scalar < 0x80) return scalar == ' ' || (scalar >= '\t' && scalar <= '\r');
+    return u_isUWhiteSpace(static_cast<UChar32>(scalar));
+}
 
 std::string trimmingWhiteSpace(std::string_view text) {
     return trimming(text, [](char32_t c) { return isWhiteSpace(c) && !isLineBreak(c); });

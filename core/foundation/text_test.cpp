@@ -1,6 +1,7 @@
 #include "foundation/text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <thread>
 
@@ -117,10 +118,16 @@ TEST(Utf8, ReplacesEachMaximalIllFormedSubpart) {
         {"impossible byte", "\xFF\xFE", fffd + fffd},
         {"lead then ascii", "\xC3" "A", fffd + "A"},
     };
+    // After runs of ASCII of every length about a word's, so the ill-formed part falls anywhere in
+    // the eight bytes looked at together.
     for (const Utf8Case& c : cases) {
-        EXPECT_EQ(isValidUtf8(c.bytes), c.bytes == c.repaired) << c.name;
-        EXPECT_EQ(replacingInvalidUtf8(c.bytes), c.repaired) << c.name;
-        EXPECT_TRUE(isValidUtf8(replacingInvalidUtf8(c.bytes))) << c.name;
+        for (const size_t run : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u}) {
+            const std::string ascii(run, 'a');
+            const std::string bytes = ascii + c.bytes + ascii;
+            EXPECT_EQ(isValidUtf8(bytes), c.bytes == c.repaired) << c.name << " after " << run;
+            EXPECT_EQ(replacingInvalidUtf8(bytes), ascii + c.repaired + ascii) << c.name << " after " << run;
+            EXPECT_TRUE(isValidUtf8(replacingInvalidUtf8(bytes))) << c.name << " after " << run;
+        }
     }
 }
 
@@ -178,6 +185,7 @@ TEST(WhiteSpace, FollowsTheUnicodeProperty) {
     for (char32_t c : {U'a', U'\u200B', U'\uFEFF', U'\u180E'}) {
         EXPECT_FALSE(isWhiteSpace(c)) << static_cast<uint32_t>(c);
     }
+    for (char32_t c = 0; c < 0x100; ++c) EXPECT_EQ(isWhiteSpace(c), u_isUWhiteSpace(static_cast<UChar32>(c)) != 0) << static_cast<uint32_t>(c);
 }
 
 TEST(WhiteSpace, TrimsAndCollapses) {

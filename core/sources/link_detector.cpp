@@ -1,5 +1,6 @@
 #include "sources/link_detector.hpp"
 
+#include <array>
 #include <optional>
 
 #include <unicode/uchar.h>
@@ -153,6 +154,14 @@ std::optional<Candidate> mailLinkAt(std::string_view text, size_t at, size_t flo
     return Candidate{start, end, "mailto"};
 }
 
+// The bytes a link may be found at: the colon of "://", the first letter of "www." and the "@" of
+// an address.
+constexpr auto opensLink = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {':', 'w', 'W', '@'}) table[c] = true;
+    return table;
+}();
+
 }  // namespace
 
 std::vector<DetectedLink> LinkDetector::links(std::string_view text) {
@@ -160,6 +169,9 @@ std::vector<DetectedLink> LinkDetector::links(std::string_view text) {
     size_t floor = 0;
     size_t i = 0;
     while (i < text.size()) {
+        // Passed over by table: a whole window's text is searched at every capture.
+        while (i < text.size() && !opensLink[static_cast<unsigned char>(text[i])]) ++i;
+        if (i == text.size()) break;
         std::optional<Candidate> candidate;
         // The first byte alone rules out nearly every place: a compare at each would cost most
         // of the search through a long text.
