@@ -59,6 +59,9 @@ Item {
             bottomMargin: 20
             // A row past each edge, so a pointer below the last row in view still finds the next.
             cacheBuffer: home.rowsAhead ? 400 : 0
+            // A row that joins or leaves moves one view past the cache's edge and needs one there:
+            // a view put aside is given to the next row instead of being made anew (see TaskLine).
+            reuseItems: true
             boundsBehavior: Flickable.StopAtBounds
             // No current row: a list view gives its current row the keyboard focus as rows come,
             // which took it from the add field in the header at each added task. The rows take
@@ -126,6 +129,8 @@ Item {
                 height: implicitHeight
                 // The dragged row outlives scrolling out of the list: its drag ends the gesture.
                 DelegateModel.inPersistedItems: home.tasks !== null && home.tasks.dragRowId !== "" && home.tasks.dragRowId === todoLine.rowId
+                ListView.onPooled: todoLine.park()
+                ListView.onReused: todoLine.unpark()
                 TaskLine {
                     id: todoLine
                     x: 16
@@ -217,6 +222,7 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             // Qt's own default, once the window is drawn.
             cacheBuffer: home.rowsAhead ? 320 : 0
+            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             model: home.tasks ? home.tasks.recentLines : null
             header: Item {
@@ -256,6 +262,8 @@ Item {
                 required property var model
                 required property int index
                 DelegateModel.inPersistedItems: home.tasks !== null && home.tasks.dragRowId !== "" && home.tasks.dragRowId === recentLine.rowId
+                ListView.onPooled: recentLine.park()
+                ListView.onReused: recentLine.unpark()
                 width: recentRows.width
                 implicitHeight: recentLine.implicitHeight
                 height: implicitHeight

@@ -42,6 +42,10 @@ Item {
         }
         MouseArea { anchors.fill: parent; onClicked: area.row.editingDescription = true }
     }
+    // Keeps a changed text of an open editor for the row, as the editor's going would.
+    function dropEditor() {
+        if (editor.item) editor.item.drop()
+    }
     Loader {
         id: editor
         active: area.row.editingDescription

@@ -14,7 +14,13 @@ Item {
     // The editor was taken down unsettled (its row scrolled away or moved) with a changed text.
     signal dropped(string text)
     property bool finishing: false
-    Component.onDestruction: if (!finishing && area.text !== editor.text) dropped(area.text)
+    Component.onDestruction: drop()
+    // Ends the edit unsettled, keeping a changed text through `dropped`.
+    function drop() {
+        if (finishing) return
+        finishing = true
+        if (area.text !== editor.text) dropped(area.text)
+    }
     readonly property string placeholder: qsTr("Add details that help Tarvik spot this work: a PR or ticket number, a person, a file, a website.")
     implicitHeight: layout.implicitHeight
 

@@ -228,6 +228,19 @@ Item {
         // tooltip, up or on its way, would stand over the lifted row.
         function hideTooltip() { drag.ToolTip.toolTip.close() }
     }
+    // A list that reuses its views calls these as it puts this one aside and gives it another line.
+    // The list only stops drawing a view it puts aside, which stays where it was: hidden, its
+    // controls leave the accessibility tree (where they stood over the rows that came after),
+    // the pointer's hover and the drag's watch.
+    function park() {
+        if (loader.item && loader.item.park) loader.item.park()
+        visible = false
+    }
+    function unpark() {
+        visible = true
+        if (loader.item && loader.item.unpark) loader.item.unpark()
+    }
+
     // The home page reports the list's frames before each move is placed.
     signal dragStarted()
     signal dragMoved()

@@ -7,6 +7,9 @@ Item {
     id: body
     required property Item row
     implicitHeight: Math.max(76, content.implicitHeight + 9 + 12)
+    function dropEditor() {
+        if (description.item) description.item.dropEditor()
+    }
 
     Column {
         id: content
@@ -14,6 +17,7 @@ Item {
         y: 9
         width: body.width - 53 - 12
         Loader {
+            id: description
             active: body.row.isTypedTask
             width: parent.width
             sourceComponent: TaskDescriptionArea { row: body.row }

@@ -61,7 +61,9 @@ Item {
     property bool isExpanded: initiallyExpanded
     property real bodyOpacity: initiallyExpanded ? 1 : 0
     property int toggleCount: 0
-    property bool isHovering: hover.hovered
+    // While a list keeps the view for another row: it is neither hovered nor moving.
+    property bool parked: false
+    property bool isHovering: hover.hovered && !parked
     property bool showsEvidence: false
     property real revealed: initiallyExpanded ? 1 : 0
     readonly property bool showsQuickActions: isHovering && !isExpanded && !editingTitle
@@ -75,7 +77,8 @@ Item {
 
     onIsEditingChanged: row.editingChanged(isEditing)
     Component.onDestruction: if (isEditing) row.editingChanged(false)
-    onRenameRequestChanged: startRenaming()
+    // A view given another row takes that row's count, which asks for nothing.
+    onRenameRequestChanged: if (!parked) startRenaming()
     // The popover and the menu are made when first asked for: a list of many rows makes none.
     property Popup evidencePopup: null
     // The row, for the parts made later, whose own `row` would hide the id.
@@ -90,6 +93,32 @@ Item {
 
     function startRenaming() {
         if (isTypedTask && !isSample) editingTitle = true
+    }
+
+    // Before a list gives the view to another row: a changed text in an editor is kept for this
+    // row, as when the view goes, its hover and edit end, and its view state is a new view's.
+    function park() {
+        titleColumn.dropEditor()
+        if (body.item) body.item.dropEditor()
+        parked = true
+        editingTitle = false
+        editingDescription = false
+        showsEvidence = false
+        if (rowMenu) rowMenu.close()
+        fadeOut.stop()
+        fadeIn.stop()
+        expandMotion.stop()
+        collapseMotion.stop()
+        toggleCount = 0
+        todoHover = false
+        isExpanded = Qt.binding(function () { return row.initiallyExpanded })
+        bodyOpacity = Qt.binding(function () { return row.initiallyExpanded ? 1 : 0 })
+        revealed = Qt.binding(function () { return row.initiallyExpanded ? 1 : 0 })
+    }
+    // Once the view shows its new row.
+    function unpark() {
+        titleColumn.settle()
+        parked = false
     }
 
     function toggle() {
@@ -172,7 +201,10 @@ Item {
              : row.isHovering ? Style.greyHoverFill : Style.greyFill
         border.width: row.isExpanded || row.isSample ? 1 : 0
         border.color: row.isSample ? Style.tertiaryText : Style.separator
-        Behavior on color { ColorAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+        Behavior on color {
+            enabled: !row.parked
+            ColorAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad }
+        }
     }
 
     // The head: on its grey band while open.

@@ -81,7 +81,17 @@ Item {
             }
         }
     }
+    // Keeps a changed title of an open editor for the row, as the editor's going would.
+    function dropEditor() {
+        if (titleEditor.item) titleEditor.item.drop()
+    }
+    // The summary as a view made for the row shows it, without its fade.
+    function settle() {
+        summaryIn.stop()
+        summaryBlock.opacity = column.showsSummaryBlock ? 1 : 0
+    }
     Loader {
+        id: titleEditor
         active: column.row.editingTitle
         y: title.y
         width: column.width
@@ -104,7 +114,8 @@ Item {
         spacing: 3
         visible: column.showsSummaryBlock
         opacity: 0
-        onVisibleChanged: if (visible) summaryIn.restart()
+        // A list keeping the view for another row hides and shows it again: no fade for that.
+        onVisibleChanged: if (visible && !column.row.parked) summaryIn.restart()
         Component.onCompleted: opacity = visible ? 1 : 0
         SequentialAnimation {
             id: summaryIn

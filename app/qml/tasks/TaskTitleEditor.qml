@@ -14,7 +14,13 @@ Item {
     // The editor was taken down unsettled (its row scrolled away or moved) with a changed title.
     signal dropped(string text)
     property bool finished: false
-    Component.onDestruction: if (!finished && !TextLimit.isBlank(field.text) && field.text !== editor.text) dropped(field.text)
+    Component.onDestruction: drop()
+    // Ends the edit unsettled, keeping a changed title through `dropped`.
+    function drop() {
+        if (finished) return
+        finished = true
+        if (!TextLimit.isBlank(field.text) && field.text !== editor.text) dropped(field.text)
+    }
 
     implicitHeight: Math.max(field.implicitHeight, 16.8)
 

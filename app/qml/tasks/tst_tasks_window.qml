@@ -579,6 +579,98 @@ TestCase {
         else tryVerify(() => w.rig.rowDescription("Call the bank") === "ticket", 2000, "the description was kept")
     }
 
+    // A list gives the view of a row scrolled out of reach to another row: what was typed in the
+    // row's editor is saved for that row, and the view shows nothing of it to the other row: no
+    // editor, not open, not hovered, and no rename started by the other row's own count.
+    // As a person scrolls: a view that goes out of reach is kept for the next row that comes.
+    function scrollStepwise(list, down) {
+        while (down ? !list.atYEnd : !list.atYBeginning) {
+            list.contentY = down ? Math.min(list.contentY + 30, list.contentHeight - list.height + list.originY + list.bottomMargin)
+                                 : Math.max(list.contentY - 30, list.originY - list.topMargin)
+            tryVerify(() => !isPolishScheduled(list))
+        }
+    }
+    function test_aReusedRowViewCarriesNothingOfItsRow_data() {
+        return [{ tag: "title", editor: "title" }, { tag: "description", editor: "description" }]
+    }
+    function test_aReusedRowViewCarriesNothingOfItsRow(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home", 1100, 400)
+        for (let n = 1; n <= 30; ++n) verify(w.tasks.addTask("Errand " + n))
+        wait(20)
+        const list = item(w.content, "todoColumn")
+        // A rename asked and cancelled leaves the row's count raised.
+        const asked = todoRow(w, "Errand 29").row
+        w.tasks.rowAction(w.rig.rowId("Errand 29"), "rename")
+        tryCompare(asked, "editingTitle", true)
+        keyClick(Qt.Key_Escape)
+        compare(asked.editingTitle, false)
+
+        const row = todoRow(w, "Errand 30").row
+        const id = w.rig.rowId("Errand 30")
+        mouseMove(row, row.width / 2, 10)
+        tryCompare(w.tasks, "hoveredRowId", id)
+        if (data.editor === "title") {
+            row.editingTitle = true
+            tryCompare(findChild(row, "titleField"), "activeFocus", true)
+            keyClick(Qt.Key_End)
+            typeText("er")
+        } else {
+            row.toggle()
+            tryCompare(row, "revealed", 1)
+            row.editingDescription = true
+            tryCompare(findChild(row, "descriptionArea"), "activeFocus", true)
+            typeText("ticket")
+        }
+
+        scrollStepwise(list, true)
+        if (data.editor === "title") tryVerify(() => w.rig.rowId("Errand 30er") !== "", 2000, "the title was kept")
+        else tryVerify(() => w.rig.rowDescription("Errand 30") === "ticket", 2000, "the description was kept")
+        tryVerify(() => w.tasks.hoveredRowId !== id, 2000, "the row went and stayed hovered")
+        let reused = null
+        for (let i = 0; i < list.count && !reused; ++i) {
+            const holder = list.itemAtIndex(i)
+            if (holder && holder.line.row === row) reused = holder.line
+        }
+        verify(reused !== null, "the row's view was given to another row")
+        verify(reused.rowId !== id)
+        compare(row.rowId, reused.rowId)
+        compare(row.editingTitle, false)
+        compare(row.editingDescription, false)
+        compare(row.isExpanded, false)
+        compare(row.revealed, 0)
+        tryVerify(() => findChild(row, "titleField") === null && findChild(row, "descriptionArea") === null, 2000, "an editor stayed")
+
+        scrollStepwise(list, false)
+        for (let i = 0; i < list.count; ++i) {
+            const holder = list.itemAtIndex(i)
+            if (!holder || holder.line.kind !== "row") continue
+            verify(!holder.line.row.isEditing, holder.line.row.title + " is being edited")
+            compare(holder.line.row.isExpanded, false, holder.line.row.title)
+        }
+    }
+
+    // A view the list puts aside keeps its place and is only no longer drawn: hidden too, or its
+    // controls stay in the accessibility tree over the rows that came after it (a row marked done
+    // and put back with Undo left its closed line's Undo there, in front of the row).
+    function test_aViewPutAsideIsHidden() {
+        const w = makeWindow("welcome", "home")
+        const list = item(w.content, "todoColumn")
+        const id = w.rig.rowId(w.rig.todoTitles()[0])
+        w.tasks.rowAction(id, "markDone")
+        tryVerify(() => findChild(w.content, "closed:closed:" + id) !== null, 2000, "the row closed in its place")
+        w.tasks.undo(id)
+        tryVerify(() => findChild(w.content, "row:" + id) !== null && !isPolishScheduled(list), 2000, "Undo put the row back")
+        let putAside = 0
+        for (let i = 0; i < list.contentItem.children.length; ++i) {
+            const holder = list.contentItem.children[i]
+            if (!holder.line || list.itemAtIndex(holder.index) === holder) continue
+            putAside += 1
+            verify(!holder.line.visible, holder.line.objectName + " was put aside and still shows")
+        }
+        verify(putAside > 0, "no view was put aside")
+    }
+
     // A click inside an editor's own box commits nothing: the add field's hint, the description
     // editor's Cancel.
     function test_aClickInsideAnEditorCommitsNothing() {
