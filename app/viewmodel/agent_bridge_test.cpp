@@ -880,6 +880,85 @@ TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWer
     }
 }
 
+// A change the disk refused goes back alone: what another save changed meanwhile, which nobody
+// was told failed, stays in memory and reaches the disk once it works, however often the disk
+// refuses first.
+TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStays) {
+    using Titles = std::vector<std::string>;
+    using Reply = std::shared_ptr<std::optional<std::string>>;
+    struct Case {
+        const char* name;
+        std::function<Reply(BridgeRig&)> change;
+    };
+    const Case cases[] = {
+        {"an agent's change", [](BridgeRig& rig) { return rig.send(AgentTool::addTask, {{"title", "One"}}); }},
+        {"the person's edit",
+         [](BridgeRig& rig) {
+             rig.model().addTypedTask("One", rig.models.clock->now());
+             return Reply{};
+         }},
+    };
+    for (const Case& c : cases) {
+        const ChangeRows rows;
+        const std::unique_ptr<BridgeRig> made = rows.rig();
+        BridgeRig& rig = *made;
+        rig.writer = std::make_unique<SerialQueue>();
+        rig.make();
+        rig.settleWrites();
+        rig.models.failingSaves = 1000;
+        const Reply reply = c.change(rig);
+        // Saved directly while the change's write is on its way; its failure keeps it in memory.
+        rig.model().declineContactAsk();
+        rig.settleWrites();
+        const TarvikState& state = rig.model().state();
+        EXPECT_EQ(todoTitles(state), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_TRUE(state.preferences.contactAsk && state.preferences.contactAsk->declined)
+            << c.name << ": the other save's change was put back";
+        if (reply) {
+            ASSERT_TRUE(*reply) << c.name;
+            EXPECT_EQ(Json::parse(**reply).value("error", ""), notChanged) << c.name;
+        }
+
+        rig.models.failingSaves = 0;
+        EXPECT_TRUE(rig.model().trySavingAgain()) << c.name;
+        const TarvikState saved = rig.models.saved();
+        EXPECT_EQ(todoTitles(saved), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_TRUE(saved.preferences.contactAsk && saved.preferences.contactAsk->declined) << c.name;
+    }
+}
+
+// Where another save changed what a refused change made, neither goes back: the change stays,
+// unanswered, until a write lands both on the disk.
+TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
+    const ChangeRows rows;
+    const std::unique_ptr<BridgeRig> made = rows.rig();
+    BridgeRig& rig = *made;
+    rig.writer = std::make_unique<SerialQueue>();
+    rig.make();
+    rig.settleWrites();
+    rig.models.failingSaves = 1000;
+    const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
+    // Saved directly, as the brain's work is, on the row the change added.
+    TarvikState renamed = rig.model().state();
+    for (PendingThread& thread : renamed.pendingThreads) {
+        if (thread.title == "One") thread.title = "One, renamed";
+    }
+    rig.model().setState(std::move(renamed));
+    EXPECT_FALSE(rig.model().trySavingAgain());
+    rig.settleWrites();
+    EXPECT_FALSE(*reply) << "answered before any write carrying the change ended well";
+    EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
+    EXPECT_TRUE(rig.model().persistenceErrorMessage());
+
+    rig.models.failingSaves = 0;
+    EXPECT_TRUE(rig.model().trySavingAgain());
+    rig.settleWrites();
+    ASSERT_TRUE(*reply);
+    EXPECT_TRUE(Json::parse(**reply).contains("result")) << **reply;
+    EXPECT_EQ(todoTitles(rig.models.saved()).front(), "One, renamed");
+    EXPECT_EQ(rig.models.saved().agentActivity.size(), 1u);
+}
+
 // The person's own edit of an agent's rights goes back the same way when the disk refuses it:
 // the right is as it was, and the agent's visit meanwhile stays noted.
 TEST(AgentBridgeChanges, ARightTheDiskRefusedGoesBackAndTheAgentsVisitStays) {
