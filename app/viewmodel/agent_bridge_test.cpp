@@ -928,7 +928,8 @@ TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStay
 }
 
 // Where another save changed what a refused change made, neither goes back: the change stays,
-// unanswered, until a write lands both on the disk.
+// unanswered, until a write lands both on the disk. A later change the disk refuses goes back
+// meanwhile on its own.
 TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
     const ChangeRows rows;
     const std::unique_ptr<BridgeRig> made = rows.rig();
@@ -949,6 +950,12 @@ TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands)
     EXPECT_FALSE(*reply) << "answered before any write carrying the change ended well";
     EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
     EXPECT_TRUE(rig.model().persistenceErrorMessage());
+    const auto later = rig.send(AgentTool::addTask, {{"title", "Two"}});
+    rig.settleWrites();
+    ASSERT_TRUE(*later);
+    EXPECT_EQ(Json::parse(**later).value("error", ""), notChanged);
+    EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
+    EXPECT_FALSE(*reply);
 
     rig.models.failingSaves = 0;
     EXPECT_TRUE(rig.model().trySavingAgain());

@@ -406,19 +406,22 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     }
     // Only what the edits changed goes back, newest first so each finds what it made: a change
     // since that no edit made (a read's note, a save that remembers no put-back) was told nobody
-    // as failed and stays. Where such a change touched what an edit changed too, nothing goes
-    // back: the edits stay, and the next write to land saves them, or the next failed one tries
-    // again.
-    std::optional<TarvikState> taken = takenBack(editPutBacks_, state_);
-    if (!taken) {
+    // as failed and stays. An edit such a change touched too stays, with the edits before it:
+    // the next write to land saves them, or the next failed one tries again.
+    TarvikState taken = state_;
+    const size_t count = takeBackNewest(editPutBacks_, taken);
+    if (count < editPutBacks_.size()) {
         log(appSubsystem, logCategory, LogLevel::notice,
-            "Edits whose write failed stay until a write lands: a change since touched what they changed");
-        return;
+            "{} edits whose write failed stay until a write lands: a change since touched what they changed",
+            {std::to_string(editPutBacks_.size() - count)});
     }
-    const bool clears = std::any_of(editPutBacks_.begin(), editPutBacks_.end(),
+    if (count == 0) return;
+    const auto first = editPutBacks_.end() - static_cast<std::ptrdiff_t>(count);
+    std::vector<EditPutBack> putBacks(std::make_move_iterator(first), std::make_move_iterator(editPutBacks_.end()));
+    editPutBacks_.erase(first, editPutBacks_.end());
+    const bool clears = std::any_of(putBacks.begin(), putBacks.end(),
                                     [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
-    std::vector<EditPutBack> putBacks = std::exchange(editPutBacks_, {});
-    state_ = std::move(*taken);
+    state_ = std::move(taken);
     // An undo is marked on its entry by a save of its own after its reversal's edit: a mark made
     // since the first edit was one of these edits' reversals, which is no longer done.
     for (AgentActivityEntry& entry : state_.agentActivity) {
@@ -430,21 +433,21 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     tellSettled(putBacks, false);
 }
 
-std::optional<TarvikState> AppViewModel::takenBack(const std::vector<EditPutBack>& putBacks, const TarvikState& state) {
-    TarvikState taken = state;
-    for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each) {
+size_t AppViewModel::takeBackNewest(const std::vector<EditPutBack>& putBacks, TarvikState& state) {
+    size_t count = 0;
+    for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each, ++count) {
         const TarvikState& after = *each->after;
-        if (const auto* before = std::get_if<TarvikState>(&each->remembered)) {
-            if (!EditTakeBack::takeBack(taken, *before, after)) return std::nullopt;
-            continue;
-        }
         // A row's edit changed that row alone.
-        const PendingThread& row = std::get<PendingThread>(each->remembered);
-        TarvikState before = after;
-        if (PendingThread* edited = findRow(before.pendingThreads, row.id)) *edited = row;
-        if (!EditTakeBack::takeBack(taken, before, after)) return std::nullopt;
+        std::optional<TarvikState> rowBefore;
+        if (const auto* row = std::get_if<PendingThread>(&each->remembered)) {
+            rowBefore = after;
+            if (PendingThread* edited = findRow(rowBefore->pendingThreads, row->id)) *edited = *row;
+        }
+        TarvikState taken = state;
+        if (!EditTakeBack::takeBack(taken, rowBefore ? *rowBefore : std::get<TarvikState>(each->remembered), after)) break;
+        state = std::move(taken);
     }
-    return taken;
+    return count;
 }
 
 void AppViewModel::settleSavedEdits(uint64_t ticket) {

@@ -963,9 +963,10 @@ private:
         // this edit's reversal, and goes with it.
         std::set<Uuid> undoneEntries{};
     };
-    // `state` with the edits taken back, newest first; nothing when a change since, not theirs,
-    // touched what one of them changed.
-    static std::optional<TarvikState> takenBack(const std::vector<EditPutBack>& putBacks, const TarvikState& state);
+    // Takes the edits back from `state` newest first, as many as can go: one that a change since,
+    // not an edit's, touched where it changed the state stays, with those before it. Answers how
+    // many of the newest went back.
+    static size_t takeBackNewest(const std::vector<EditPutBack>& putBacks, TarvikState& state);
     // Drops the put-backs up to `ticket`, whose edits are on the disk, and tells their waiters.
     void settleSavedEdits(uint64_t ticket);
     void tellSettled(std::vector<EditPutBack>& putBacks, bool saved);
