@@ -564,6 +564,16 @@ struct ChangeRows {
         made->runHeldWrites();
         return made;
     }
+    // Made, with its state-file writes on a thread of their own as the application's writer runs
+    // them, and on a failing disk; the launch's own writes ended.
+    std::unique_ptr<BridgeRig> rigOnAFailingDisk() const {
+        std::unique_ptr<BridgeRig> made = rig();
+        made->writer = std::make_unique<SerialQueue>();
+        made->make();
+        made->settleWrites();
+        made->models.failingSaves = 1000;
+        return made;
+    }
 };
 
 const PendingThread& row(const TarvikState& state, std::string_view title) {
@@ -899,13 +909,8 @@ TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStay
          }},
     };
     for (const Case& c : cases) {
-        const ChangeRows rows;
-        const std::unique_ptr<BridgeRig> made = rows.rig();
+        const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
         BridgeRig& rig = *made;
-        rig.writer = std::make_unique<SerialQueue>();
-        rig.make();
-        rig.settleWrites();
-        rig.models.failingSaves = 1000;
         const Reply reply = c.change(rig);
         // Saved directly while the change's write is on its way; its failure keeps it in memory.
         rig.model().declineContactAsk();
@@ -931,13 +936,8 @@ TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStay
 // unanswered, until a write lands both on the disk. A later change the disk refuses goes back
 // meanwhile on its own.
 TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
-    const ChangeRows rows;
-    const std::unique_ptr<BridgeRig> made = rows.rig();
+    const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
     BridgeRig& rig = *made;
-    rig.writer = std::make_unique<SerialQueue>();
-    rig.make();
-    rig.settleWrites();
-    rig.models.failingSaves = 1000;
     const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
     // Saved directly, as the brain's work is, on the row the change added.
     TarvikState renamed = rig.model().state();
