@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -71,7 +72,7 @@ bool takeBackEach(List& list, const List& before, const List& after, KeyOf keyOf
         return found == map.end() ? nullptr : found->second;
     };
 
-    std::map<Key, bool> present;
+    std::set<Key> present;
     for (size_t index = 0; index < list.size();) {
         const Element& now = std::as_const(list)[index];
         const Key key = keyOf(now);
@@ -87,7 +88,7 @@ bool takeBackEach(List& list, const List& before, const List& after, KeyOf keyOf
         } else if (!untouched && !(old && same(now, *old))) {
             return false;
         }
-        present[key] = true;
+        present.insert(key);
         ++index;
     }
     // An element the edit removed comes back after the nearest one before it that stayed. One it
@@ -105,7 +106,7 @@ bool takeBackEach(List& list, const List& before, const List& after, KeyOf keyOf
                 at = found == reading.end() ? 0 : static_cast<size_t>(found - reading.begin()) + 1;
             }
             list.insert(std::as_const(list).begin() + static_cast<std::ptrdiff_t>(at), old);
-            present[key] = true;
+            present.insert(key);
         }
         if (present.contains(key)) previous = &old;
     }
