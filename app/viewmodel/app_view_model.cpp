@@ -423,7 +423,7 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
                                     [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
     state_ = std::move(taken);
     // An undo is marked on its entry by a save of its own after its reversal's edit: a mark made
-    // since the first edit was one of these edits' reversals, which is no longer done.
+    // since the first of these edits was one of their reversals, which is no longer done.
     for (AgentActivityEntry& entry : state_.agentActivity) {
         if (entry.undone && !putBacks.front().undoneEntries.contains(entry.id)) entry.undone = false;
     }
