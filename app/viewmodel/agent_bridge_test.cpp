@@ -564,6 +564,16 @@ struct ChangeRows {
         made->runHeldWrites();
         return made;
     }
+    // Made, with its state-file writes on a thread of their own as the application's writer runs
+    // them, and on a failing disk; the launch's own writes ended.
+    std::unique_ptr<BridgeRig> rigOnAFailingDisk() const {
+        std::unique_ptr<BridgeRig> made = rig();
+        made->writer = std::make_unique<SerialQueue>();
+        made->make();
+        made->settleWrites();
+        made->models.failingSaves = 1000;
+        return made;
+    }
 };
 
 const PendingThread& row(const TarvikState& state, std::string_view title) {
@@ -878,6 +888,82 @@ TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWer
         ASSERT_NE(logged, state.agentActivity.end()) << c.name;
         EXPECT_FALSE(logged->undone) << c.name << ": an undo the disk refused shows as done";
     }
+}
+
+// A change the disk refused goes back alone: what another save changed meanwhile, which nobody
+// was told failed, stays in memory and reaches the disk once it works, however often the disk
+// refuses first.
+TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStays) {
+    using Titles = std::vector<std::string>;
+    using Reply = std::shared_ptr<std::optional<std::string>>;
+    struct Case {
+        const char* name;
+        std::function<Reply(BridgeRig&)> change;
+    };
+    const Case cases[] = {
+        {"an agent's change", [](BridgeRig& rig) { return rig.send(AgentTool::addTask, {{"title", "One"}}); }},
+        {"the person's edit",
+         [](BridgeRig& rig) {
+             rig.model().addTypedTask("One", rig.models.clock->now());
+             return Reply{};
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
+        BridgeRig& rig = *made;
+        const Reply reply = c.change(rig);
+        // Saved directly while the change's write is on its way; its failure keeps it in memory.
+        rig.model().declineContactAsk();
+        rig.settleWrites();
+        const TarvikState& state = rig.model().state();
+        EXPECT_EQ(todoTitles(state), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_TRUE(state.preferences.contactAsk && state.preferences.contactAsk->declined)
+            << c.name << ": the other save's change was put back";
+        if (reply) {
+            ASSERT_TRUE(*reply) << c.name;
+            EXPECT_EQ(Json::parse(**reply).value("error", ""), notChanged) << c.name;
+        }
+
+        rig.models.failingSaves = 0;
+        EXPECT_TRUE(rig.model().trySavingAgain()) << c.name;
+        const TarvikState saved = rig.models.saved();
+        EXPECT_EQ(todoTitles(saved), (Titles{"Typed", "Found", "Third"})) << c.name;
+        EXPECT_TRUE(saved.preferences.contactAsk && saved.preferences.contactAsk->declined) << c.name;
+    }
+}
+
+// Where another save changed what a refused change made, neither goes back: the change stays,
+// unanswered, until a write lands both on the disk. A later change the disk refuses goes back
+// meanwhile on its own.
+TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
+    const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
+    BridgeRig& rig = *made;
+    const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
+    // Saved directly, as the brain's work is, on the row the change added.
+    TarvikState renamed = rig.model().state();
+    for (PendingThread& thread : renamed.pendingThreads) {
+        if (thread.title == "One") thread.title = "One, renamed";
+    }
+    rig.model().setState(std::move(renamed));
+    EXPECT_FALSE(rig.model().trySavingAgain());
+    rig.settleWrites();
+    EXPECT_FALSE(*reply) << "answered before any write carrying the change ended well";
+    EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
+    EXPECT_TRUE(rig.model().persistenceErrorMessage());
+    const auto later = rig.send(AgentTool::addTask, {{"title", "Two"}});
+    rig.settleWrites();
+    ASSERT_TRUE(*later);
+    EXPECT_EQ(Json::parse(**later).value("error", ""), notChanged);
+    EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
+    EXPECT_FALSE(*reply);
+
+    rig.models.failingSaves = 0;
+    EXPECT_TRUE(rig.model().trySavingAgain());
+    rig.settleWrites();
+    ASSERT_TRUE(*reply);
+    EXPECT_TRUE(Json::parse(**reply).contains("result")) << **reply;
+    EXPECT_EQ(todoTitles(rig.models.saved()).front(), "One, renamed");
+    EXPECT_EQ(rig.models.saved().agentActivity.size(), 1u);
 }
 
 // The person's own edit of an agent's rights goes back the same way when the disk refuses it:

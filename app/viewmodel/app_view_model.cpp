@@ -13,6 +13,7 @@
 #include "model/state_maintenance.hpp"
 #include "model/todo_list.hpp"
 #include "onboarding/first_run_guide.hpp"
+#include "viewmodel/edit_take_back.hpp"
 
 namespace tarvik {
 namespace {
@@ -53,16 +54,16 @@ bool isNewer(const std::optional<Value>& value, const std::optional<Value>& than
     return value && (!than || at(*value) > at(*than));
 }
 
-// `base` with what the agents' reads noted in `current` since: their activity entries (those
-// neither in `base` nor among `editEntries`, which edits added), the connections their visits
-// added, and each connection's later visit or refusal. A visit only adds and moves forward, so
-// what an edit changed in `base` (rights, its own entries) stays as `base` has it.
-AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current, const std::set<Uuid>& editEntries) {
+// `base` with what the agents' reads noted in `current` since: their activity entries (those not
+// in `base`), the connections their visits added, and each connection's later visit or refusal.
+// A visit only adds and moves forward, so what an edit changed in `base` (rights, its own
+// entries) stays as `base` has it.
+AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current) {
     std::set<Uuid> held;
     for (const AgentActivityEntry& entry : base.activity) held.insert(entry.id);
     std::vector<AgentActivityEntry> activity;
     for (const AgentActivityEntry& entry : current.activity) {
-        if (!held.contains(entry.id) && !editEntries.contains(entry.id)) activity.push_back(entry);
+        if (!held.contains(entry.id)) activity.push_back(entry);
     }
     // Newest first: the reads' entries came after every entry of `base`. Reads only add entries,
     // so `base`'s own stay as it has them: a mark made since (an entry undone) was an edit's.
@@ -93,21 +94,11 @@ AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current, cons
     return base;
 }
 
-// The activity entries `after` holds and `before` did not.
-std::set<Uuid> entriesAdded(const TarvikState& before, const TarvikState& after) {
-    std::set<Uuid> added;
-    for (const AgentActivityEntry& entry : after.agentActivity) {
-        if (std::ranges::find(before.agentActivity, entry.id, &AgentActivityEntry::id) == before.agentActivity.end())
-            added.insert(entry.id);
-    }
-    return added;
-}
-
 // Whether `state` says what `written` says but for what the agents' reads noted since. Compared
 // in place: neither state is copied.
 bool differsOnlyByReads(TarvikState& state, const TarvikState& written) {
     const AgentRecords now = AgentRecords::of(state);
-    if (withReadsSince(AgentRecords::of(written), now, {}) != now) return false;
+    if (withReadsSince(AgentRecords::of(written), now) != now) return false;
     AgentRecords theirs = AgentRecords::of(written);
     theirs.exchange(state);
     const bool same = state == written;
@@ -355,19 +346,16 @@ bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange, st
         tellSettled(std::move(settled), false);
         return false;
     }
-    EditPutBack putBack{0, std::move(remembered), clearsTodoChange, std::move(settled)};
-    if (const auto* before = std::get_if<TarvikState>(&putBack.remembered)) {
-        putBack.addedEntries = entriesAdded(*before, state_);
-    }
+    std::set<Uuid> undoneEntries;
     for (const AgentActivityEntry& entry : state_.agentActivity) {
-        if (entry.undone) putBack.undoneEntries.insert(entry.id);
+        if (entry.undone) undoneEntries.insert(entry.id);
     }
     prepareSave();
     const uint64_t ticket = ++saveTicket_;
-    putBack.ticket = ticket;
-    editPutBacks_.push_back(std::move(putBack));
     std::vector<MemoryRecord> memories = state_.memories;
     unsettledState_ = std::make_shared<const TarvikState>(state_);
+    editPutBacks_.push_back({ticket, std::move(remembered), unsettledState_, clearsTodoChange, std::move(settled),
+                             std::move(undoneEntries)});
     stateSaves_->save(unsettledState_, ticket);
 
     writes_->retryHeld();
@@ -416,20 +404,26 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
         if (stateSaves_->idle()) queueStateWrite();
         return;
     }
-    // Back to the state before the first edit, with what the reads noted meanwhile, and no later
-    // write may carry the edits to the disk. Newest first, so each puts back what the one after
-    // it found.
-    const bool clears = std::any_of(editPutBacks_.begin(), editPutBacks_.end(),
+    // Only what the edits changed goes back, newest first so each finds what it made: a change
+    // since that no edit made (a read's note, a save that remembers no put-back) was told nobody
+    // as failed and stays. An edit such a change touched too stays, with the edits before it:
+    // the next write to land saves them, or the next failed one tries again.
+    TarvikState taken = state_;
+    const size_t count = takeBackNewest(editPutBacks_, taken);
+    if (count < editPutBacks_.size()) {
+        log(appSubsystem, logCategory, LogLevel::notice,
+            "{} edits whose write failed stay until a write lands: a change since touched what they changed",
+            {std::to_string(editPutBacks_.size() - count)});
+    }
+    if (count == 0) return;
+    const auto first = editPutBacks_.end() - static_cast<std::ptrdiff_t>(count);
+    std::vector<EditPutBack> putBacks(std::make_move_iterator(first), std::make_move_iterator(editPutBacks_.end()));
+    editPutBacks_.erase(first, editPutBacks_.end());
+    const bool clears = std::any_of(putBacks.begin(), putBacks.end(),
                                     [](const EditPutBack& putBack) { return putBack.clearsTodoChange; });
-    std::vector<EditPutBack> putBacks = std::exchange(editPutBacks_, {});
-    const AgentRecords noted = AgentRecords::of(state_);
-    std::set<Uuid> editEntries;
-    for (const EditPutBack& each : putBacks) editEntries.insert(each.addedEntries.begin(), each.addedEntries.end());
-    for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each) putBack(state_, std::move(each->remembered));
-    AgentRecords kept = withReadsSince(AgentRecords::of(state_), noted, editEntries);
-    kept.exchange(state_);
-    // A row's own put-back leaves the log as it is: an undo marked since the first edit was one
-    // of these edits' reversals, which is no longer done.
+    state_ = std::move(taken);
+    // An undo is marked on its entry by a save of its own after its reversal's edit: a mark made
+    // since the first of these edits was one of their reversals, which is no longer done.
     for (AgentActivityEntry& entry : state_.agentActivity) {
         if (entry.undone && !putBacks.front().undoneEntries.contains(entry.id)) entry.undone = false;
     }
@@ -437,6 +431,23 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     publish(ViewModelField::state);
     if (!stateSaves_->idle()) queueStateWrite();
     tellSettled(putBacks, false);
+}
+
+size_t AppViewModel::takeBackNewest(const std::vector<EditPutBack>& putBacks, TarvikState& state) {
+    size_t count = 0;
+    for (auto each = putBacks.rbegin(); each != putBacks.rend(); ++each, ++count) {
+        const TarvikState& after = *each->after;
+        // A row's edit changed that row alone.
+        std::optional<TarvikState> rowBefore;
+        if (const auto* row = std::get_if<PendingThread>(&each->remembered)) {
+            rowBefore = after;
+            if (PendingThread* edited = findRow(rowBefore->pendingThreads, row->id)) *edited = *row;
+        }
+        TarvikState taken = state;
+        if (!EditTakeBack::takeBack(taken, rowBefore ? *rowBefore : std::get<TarvikState>(each->remembered), after)) break;
+        state = std::move(taken);
+    }
+    return count;
 }
 
 void AppViewModel::settleSavedEdits(uint64_t ticket) {

@@ -954,16 +954,19 @@ private:
     struct EditPutBack {
         uint64_t ticket = 0;
         EditRemembered remembered;
+        // The state its write carried: what differs from `remembered` is what the edit changed.
+        std::shared_ptr<const TarvikState> after;
         bool clearsTodoChange = false;
         // Told whether the edit reached the disk, once that is known.
         std::function<void(bool)> settled{};
-        // The activity entries the edit itself added, which its put-back takes away while keeping
-        // those the agents' reads added since.
-        std::set<Uuid> addedEntries{};
         // The activity entries already undone when the edit was saved: an undo marked since was
         // this edit's reversal, and goes with it.
         std::set<Uuid> undoneEntries{};
     };
+    // Takes the edits back from `state` newest first, as many as can go: one that a change since,
+    // not an edit's, touched where it changed the state stays, with those before it. Answers how
+    // many of the newest went back.
+    static size_t takeBackNewest(const std::vector<EditPutBack>& putBacks, TarvikState& state);
     // Drops the put-backs up to `ticket`, whose edits are on the disk, and tells their waiters.
     void settleSavedEdits(uint64_t ticket);
     void tellSettled(std::vector<EditPutBack>& putBacks, bool saved);
