@@ -251,6 +251,19 @@ TEST(TasksWindowViews, TheFirstRunHomePageShowsUntilTheFirstRealRow) {
     EXPECT_FALSE(shown(item(*controller, "stepBar")));
 }
 
+// A window with no contact ask due makes no contact sheet: made with every window, it loaded the
+// sheet's views for nothing.
+TEST(TasksWindowViews, TheContactSheetIsMadeOnlyWhenItIsDue) {
+    ViewsFixture f;
+    auto controller = f.controller();
+    controller->show();
+    f.settle();
+    ASSERT_TRUE(controller->guidance()->contactVariant().isEmpty());
+    for (QObject* child : controller->window()->findChildren<QObject*>()) {
+        EXPECT_NE(child->objectName(), QStringLiteral("contactAsk"));
+    }
+}
+
 TEST(TasksWindowViews, TheNoticeTheCardAndTheContactSheetShowAndAnswer) {
     ViewsFixture f([](AppViewModel::Collaborators& c) {
         c.appVersion = "1.4";

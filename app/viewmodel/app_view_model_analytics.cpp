@@ -49,7 +49,12 @@ std::optional<AnalyticsAssistantFailure> assistantFailure(const CodexHealthState
 }  // namespace
 
 void AppViewModel::recordRowAnalytics(Date now, std::shared_ptr<const TarvikState> saved) {
-    if (!collaborators_.analytics) return;
+    // Without analytics the baseline moves on all the same: kept, the state of the launch would
+    // hold every row the person has changed since as it was then.
+    if (!collaborators_.analytics) {
+        analyticsBaseline_ = std::move(saved);
+        return;
+    }
     const std::string timeZone =
         collaborators_.timeZone.empty() ? calendar::currentTimeZone() : collaborators_.timeZone;
     RowAnalytics::recordSave(rowsOf(*analyticsBaseline_), rowsOf(*saved), pendingTodoChange_, now, timeZone,

@@ -1091,6 +1091,25 @@ TEST(ViewModelAnalyticsTest, RowEventsFollowSavesAndCarryTheTodoCause) {
     EXPECT_TRUE(rig.settings->values.contains("TarvikAnalyticsDailySnapshot"));
 }
 
+TEST(ViewModelAnalyticsTest, ARowChangedAndSavedIsNoLongerHeldAsItWasWithOrWithoutAnalytics) {
+    for (const bool withAnalytics : {false, true}) {
+        ViewModelRig rig;
+        rig.initialState = editableState({sampleTypedTask("Typed task")});
+        AppViewModel::Collaborators c = rig.collaborators();
+        if (withAnalytics) c.analytics = std::make_shared<testing::RecordingAnalyticsSink>();
+        AppViewModel& model = rig.make(std::move(c));
+        // The rig's copy shares its rows with the model.
+        rig.initialState = {};
+        const std::weak_ptr<const PendingThread> loaded = model.state().pendingThreads.sharedAt(0);
+
+        ASSERT_TRUE(model.editTypedDescription(model.state().pendingThreads[0].id, "Bring the receipt"));
+        EXPECT_EQ(rig.saved(), model.state()) << withAnalytics;
+        // The state as it was started with, kept for the next save's row events, goes once that
+        // save is recorded; without analytics nothing records it.
+        EXPECT_TRUE(loaded.expired()) << withAnalytics;
+    }
+}
+
 TEST(ViewModelAnalyticsTest, PagesAssistantAndSetupSteps) {
     ViewModelRig rig;
     rig.initialState.preferences.screenAwarenessConsented = true;

@@ -1,5 +1,7 @@
 #include "model/local_state_store.hpp"
 
+#include <utility>
+
 #include <sys/stat.h>
 
 #include <array>
@@ -212,6 +214,16 @@ TarvikState LocalStateStore::load() const {
 
 void LocalStateStore::save(const TarvikState& state) const {
     const bool knownFile = knownFile_ && fileIdentity(fileURL_) == knownFile_;
+    // The file this store wrote last holds the text of every row that has not changed since:
+    // the writer copies it from there.
+    std::optional<std::string> previous;
+    if (knownFile && writtenAnswer_ != 0) {
+        try {
+            previous = readFileIfExists(fileURL_);
+        } catch (const std::exception&) {
+            // Every row is encoded afresh instead.
+        }
+    }
     if (const std::optional<std::string> existing = knownFile ? std::nullopt : readFileIfExists(fileURL_)) {
         std::optional<int64_t> version;
         try {
@@ -223,8 +235,15 @@ void LocalStateStore::save(const TarvikState& state) const {
     }
     createPrivateDirectories(dataFolder());
     knownFile_.reset();
-    const FileIdentity written = writeFileAtomically(fileURL_, writer_->encode(state), collaborators_.writeHooks);
-    if (state.version <= TarvikState::currentVersion) knownFile_ = written;
+    const uint64_t previousAnswer = std::exchange(writtenAnswer_, 0);
+    StateFileWriter::Answer answer =
+        writer_->encodeAfter(state, previous ? *previous : std::string_view(), previous ? previousAnswer : 0);
+    previous.reset();
+    const FileIdentity written = writeFileAtomically(fileURL_, answer.bytes, collaborators_.writeHooks);
+    if (state.version <= TarvikState::currentVersion) {
+        knownFile_ = written;
+        writtenAnswer_ = answer.number;
+    }
 }
 
 std::filesystem::path LocalStateStore::preserveCorruptState() const {

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <regex>
 
 #include "foundation/log.hpp"
 #include "memory/memory_store.hpp"
+#include "support/state_samples.hpp"
 #include "support/temp_data_folder.hpp"
 
 namespace tarvik {
@@ -165,6 +167,48 @@ TEST_F(LocalStateStoreTest, ANewerFileWrittenAfterASaveIsStillRefused) {
     write("{}");
     store_.save(newer);
     EXPECT_THROW(store_.save(TarvikState{}), StateStoreError);
+}
+
+// A save copies the unchanged rows' text from the file the store wrote last, and only from that
+// file: after one another program wrote since, or a write that failed, every row is encoded afresh.
+TEST_F(LocalStateStoreTest, ASaveCopiesRowsOnlyFromTheFileItWroteLast) {
+    struct Case {
+        const char* name;
+        // What happens after the first save; answers the state saved next.
+        std::function<TarvikState(const LocalStateStore&, TarvikState, bool& failing)> between;
+    };
+    const Case cases[] = {
+        {"nothing", [](const LocalStateStore&, TarvikState state, bool&) {
+             state.pendingThreads[1].title = "Four!";
+             return state;
+         }},
+        {"another program's file of the same length", [this](const LocalStateStore&, TarvikState state, bool&) {
+             TarvikState other = state;
+             other.pendingThreads[0].title = "Tw0";
+             writeFileAtomically(stateFile(), LocalStateStore::encode(other));
+             state.pendingThreads[1].title = "Four!";
+             return state;
+         }},
+        // Saved again, as a retry would.
+        {"a failed write", [](const LocalStateStore& store, TarvikState state, bool& failing) {
+             state.pendingThreads[1].title = "Thr3e";
+             failing = true;
+             EXPECT_THROW(store.save(state), FileError);
+             failing = false;
+             return state;
+         }},
+    };
+    for (const Case& c : cases) {
+        bool failing = false;
+        const LocalStateStore store(stateFile(), {.writeHooks = {.beforeRename = [&failing] {
+                                                      if (failing) throw FileError("power cut");
+                                                  }}});
+        const TarvikState first = testing::sampleState({testing::sampleRow("One"), testing::sampleRow("Three")});
+        store.save(first);
+        const TarvikState next = c.between(store, first, failing);
+        store.save(next);
+        EXPECT_EQ(readFile(stateFile()), LocalStateStore::encode(next)) << c.name;
+    }
 }
 
 TEST_F(LocalStateStoreTest, ReadFailuresPassThroughWithoutACopy) {

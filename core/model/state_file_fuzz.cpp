@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reference = dumpJson(JsonEncoder(DateEncoding::iso8601).encode(state), JsonStyle::pretty);
     if (written != reference) std::abort();
     StateFileWriter writer;
-    if (writer.encode(state) != reference || writer.encode(state) != reference) std::abort();
+    const StateFileWriter::Answer first = writer.encodeAfter(state, {}, 0);
+    if (first.bytes != reference || writer.encodeAfter(state, first.bytes, first.number).bytes != reference) std::abort();
     return 0;
 }

@@ -134,11 +134,14 @@ void appendPrettyJson(std::string& out, const Json& value, size_t indent) {
     }
 }
 
-std::string StateFileWriter::encode(const TarvikState& state) {
+StateFileWriter::Answer StateFileWriter::encodeAfter(const TarvikState& state, std::string_view previous,
+                                                     uint64_t previousNumber) {
     const JsonEncoder encoder(DateEncoding::iso8601);
     const Json document = state.encodeOmittingRows(encoder);
 
     std::lock_guard lock(mutex_);
+    // Kept rows point into the latest answer; other bytes hold other text where they point.
+    if (previousNumber == 0 || previousNumber != lastNumber_ || previous.size() != lastSize_) rows_.clear();
     std::unordered_map<Uuid, CachedRow> kept;
     kept.reserve(state.pendingThreads.size());
     std::string out;
@@ -151,7 +154,7 @@ std::string StateFileWriter::encode(const TarvikState& state) {
         appendString(out, key);
         out += ": ";
         if (key == "pendingThreads") {
-            appendRows(out, state.pendingThreads, encoder, kept);
+            appendRows(out, state.pendingThreads, encoder, previous, kept);
         } else {
             appendPrettyJson(out, member, 2);
         }
@@ -160,11 +163,11 @@ std::string StateFileWriter::encode(const TarvikState& state) {
     out += '}';
     rows_ = std::move(kept);
     lastSize_ = out.size();
-    return out;
+    return {std::move(out), ++lastNumber_};
 }
 
 void StateFileWriter::appendRows(std::string& out, const RowList& rows, const JsonEncoder& encoder,
-                                 std::unordered_map<Uuid, CachedRow>& kept) {
+                                 std::string_view previous, std::unordered_map<Uuid, CachedRow>& kept) {
     if (rows.empty()) {
         out += "[]";
         return;
@@ -175,16 +178,15 @@ void StateFileWriter::appendRows(std::string& out, const RowList& rows, const Js
         const PendingThread& row = rows[i];
         out.append(4, ' ');
         auto cached = rows_.find(row.id);
+        const size_t offset = out.size();
         if (cached != rows_.end() && (cached->second.row.get() == &row || *cached->second.row == row)) {
-            out += cached->second.text;
+            out += previous.substr(cached->second.offset, cached->second.length);
             // A second row with the same id is encoded afresh; only the first is kept.
-            kept.try_emplace(row.id, std::move(cached->second));
+            kept.try_emplace(row.id, CachedRow{std::move(cached->second.row), offset, cached->second.length});
             rows_.erase(cached);
         } else {
-            std::string text;
-            appendPrettyJson(text, encoder.encode(row), 4);
-            out += text;
-            if (!kept.contains(row.id)) kept.emplace(row.id, CachedRow{rows.sharedAt(i), std::move(text)});
+            appendPrettyJson(out, encoder.encode(row), 4);
+            if (!kept.contains(row.id)) kept.emplace(row.id, CachedRow{rows.sharedAt(i), offset, out.size() - offset});
         }
         out += i + 1 < rows.size() ? ",\n" : "\n";
     }

@@ -59,7 +59,8 @@ TEST(StateFileWriterTest, KeptRowsGiveTheSameBytesThroughEveryKindOfEdit) {
     state.todoEntries.push_back({.threadID = second.id, .addedAt = Date{1'700'000'000}});
 
     StateFileWriter writer;
-    EXPECT_EQ(writer.encode(state), reference(state));
+    StateFileWriter::Answer written = writer.encodeAfter(state, {}, 0);
+    EXPECT_EQ(written.bytes, reference(state));
 
     struct Edit {
         const char* name;
@@ -86,8 +87,38 @@ TEST(StateFileWriterTest, KeptRowsGiveTheSameBytesThroughEveryKindOfEdit) {
     };
     for (const Edit& edit : edits) {
         edit.apply(state);
-        EXPECT_EQ(writer.encode(state), reference(state)) << edit.name;
-        EXPECT_EQ(writer.encode(state), reference(state)) << edit.name << ", written twice";
+        for (const char* time : {"", ", written twice"}) {
+            written = writer.encodeAfter(state, written.bytes, written.number);
+            EXPECT_EQ(written.bytes, reference(state)) << edit.name << time;
+        }
+    }
+}
+
+// The kept rows' text is copied from the bytes given only when they are named as the latest
+// answer: the file of an older answer, or none, has every row encoded afresh.
+TEST(StateFileWriterTest, RowsAreCopiedOnlyFromTheLatestAnswer) {
+    using Answer = StateFileWriter::Answer;
+    struct Case {
+        const char* name;
+        // The bytes and number given, from the older and the latest answer.
+        std::pair<std::string, uint64_t> (*given)(const Answer& older, const Answer& latest);
+    };
+    const Case cases[] = {
+        {"an older answer", [](const Answer& older, const Answer&) { return std::pair{older.bytes, older.number}; }},
+        {"the latest answer cut short",
+         [](const Answer&, const Answer& latest) { return std::pair{latest.bytes.substr(1), latest.number}; }},
+        {"none", [](const Answer&, const Answer&) { return std::pair{std::string(), uint64_t{0}}; }},
+    };
+    for (const Case& c : cases) {
+        TarvikState state = sampleState({sampleRow("First"), sampleTypedTask("Second")});
+        StateFileWriter writer;
+        const Answer older = writer.encodeAfter(state, {}, 0);
+        // Of the same length: the older bytes are as long as the latest.
+        state.pendingThreads[0].title = "Fir5t";
+        const Answer latest = writer.encodeAfter(state, older.bytes, older.number);
+        ASSERT_EQ(latest.bytes, reference(state)) << c.name;
+        const auto [previous, number] = c.given(older, latest);
+        EXPECT_EQ(writer.encodeAfter(state, previous, number).bytes, reference(state)) << c.name;
     }
 }
 

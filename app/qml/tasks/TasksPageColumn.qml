@@ -44,33 +44,38 @@ Item {
         }
     }
     Loader {
+        id: page
+        objectName: "pageLoader"
         anchors.top: notices.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        sourceComponent: column.kind === "firstRunHome" && column.guidance ? firstRunHome
-                         : column.kind === "home" || column.kind === "firstRunHome" ? homePage
-                         : column.kind === "trackClosed" ? trackClosed : sectionPage
-    }
-    Component { id: homePage; HomePage { tasks: column.tasks } }
-    Component {
-        id: firstRunHome
-        Flickable {
-            id: firstRunScroll
-            objectName: "firstRunHome"
-            clip: true
-            contentHeight: firstRunPage.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            FirstRunHomePage {
-                id: firstRunPage
-                width: firstRunScroll.width
-                content: column.guidance.firstRunPage
-                addFocusRequest: column.tasks ? column.tasks.addFocusRequest : 0
-                addHandler: function (text) { return column.tasks.addTask(text) }
-                onToggleExamples: column.guidance.toggleExamples()
+        // The pages other than the home page are loaded by their address when first shown: inline
+        // components would load their views, and all of the first-run guide's, with every window.
+        readonly property string view: column.kind === "firstRunHome" && column.guidance ? "FirstRunHomeScroll.qml"
+                                       : column.kind === "home" || column.kind === "firstRunHome" ? ""
+                                       : column.kind === "trackClosed" ? "TrackClosedPage.qml" : "TaskPageView.qml"
+        readonly property bool guide: view === "FirstRunHomeScroll.qml"
+        onViewChanged: follow()
+        Component.onCompleted: follow()
+        function follow() {
+            // The page shown already stays as it is.
+            if (view === "" ? sourceComponent === homePage : source === Qt.resolvedUrl(view)) return
+            if (view === "") {
+                sourceComponent = homePage
+            } else if (guide) {
+                setSource(Qt.resolvedUrl(view), { tasks: column.tasks, guidance: column.guidance })
+            } else {
+                setSource(Qt.resolvedUrl(view), { tasks: column.tasks, lines: column.tasks ? column.tasks.pageLines : null })
             }
         }
+        // Given at first as values, followed from then on.
+        onLoaded: {
+            if (view === "") return
+            item.tasks = Qt.binding(() => column.tasks)
+            if (guide) item.guidance = Qt.binding(() => column.guidance)
+            else item.lines = Qt.binding(() => column.tasks ? column.tasks.pageLines : null)
+        }
     }
-    Component { id: trackClosed; TrackClosedPage { tasks: column.tasks; lines: column.tasks ? column.tasks.pageLines : null } }
-    Component { id: sectionPage; TaskPageView { tasks: column.tasks; lines: column.tasks ? column.tasks.pageLines : null } }
+    Component { id: homePage; HomePage { tasks: column.tasks } }
 }

@@ -143,16 +143,30 @@ Item {
         }
     }
 
-    // The one-time contact ask, while the guidance holds one.
-    ContactAskDialog {
-        objectName: "contactAsk"
-        readonly property var guidance: content.controller ? content.controller.guidance : null
-        visible: guidance !== null && guidance.contactVariant !== ""
-        variant: guidance && guidance.contactVariant !== "" ? guidance.contactVariant : "setup"
-        appVersion: guidance ? guidance.appVersion : ""
-        onSend: function (name, email, use, wantsUpdates) { guidance.sendContact(name, email, use, wantsUpdates) }
-        onNotNow: guidance.contactNotNow()
-        onDecline: guidance.declineContact()
+    // The one-time contact ask, while the guidance holds one. Made by its address the first
+    // time it is due: most windows never show it, and one made with every window loaded the
+    // sheet's views.
+    readonly property var guidance: controller ? controller.guidance : null
+    readonly property bool asksContact: guidance !== null && guidance.contactVariant !== ""
+    property var contactAsk: null
+    onAsksContactChanged: makeContactAsk()
+    Component.onCompleted: makeContactAsk()
+    function makeContactAsk() {
+        if (!asksContact || contactAsk !== null) return
+        const dialog = Qt.createComponent("../home/ContactAskDialog.qml").createObject(content, {
+            objectName: "contactAsk",
+            parent: content,
+            variant: guidance.contactVariant,
+            appVersion: guidance.appVersion,
+            visible: true
+        })
+        dialog.visible = Qt.binding(() => content.asksContact)
+        dialog.variant = Qt.binding(() => content.asksContact ? content.guidance.contactVariant : "setup")
+        dialog.appVersion = Qt.binding(() => content.guidance ? content.guidance.appVersion : "")
+        dialog.send.connect((name, email, use, wantsUpdates) => content.guidance.sendContact(name, email, use, wantsUpdates))
+        dialog.notNow.connect(() => content.guidance.contactNotNow())
+        dialog.decline.connect(() => content.guidance.declineContact())
+        contactAsk = dialog
     }
 
     // The key equivalents: a new task, and copying the row under the pointer unless text is
