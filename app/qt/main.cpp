@@ -55,7 +55,10 @@ int main(int argc, char** argv) {
     // The windows draw with Qt Quick's software renderer, as their pictures and view tests do: a
     // list of rows needs no GPU, and the GL stack it would load (the driver, its compiler, its
     // contexts and glyph textures) holds more memory than the rest of the open window and stays
-    // mapped after it closes. QT_QUICK_BACKEND still chooses another.
+    // mapped after it closes. QT_QUICK_BACKEND still chooses another. Its render loop stays the
+    // basic one, on the main thread: on a thread of its own a Qt Quick Shapes node (the To-do
+    // mark of every row) reads its item while drawing, and a row the main thread deletes
+    // meanwhile, dropped or scrolled away, crashes the application.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Fixed thresholds, set before any thread starts: the C library otherwise raises them after
     // each large block it frees (a state file's text is megabytes), and then keeps such blocks
