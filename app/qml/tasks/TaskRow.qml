@@ -99,6 +99,7 @@ Item {
     // row, as when the view goes, its hover and edit end, and its view state is a new view's.
     function park() {
         titleColumn.dropEditor()
+        titleColumn.forgetClick()
         if (body.item) body.item.dropEditor()
         parked = true
         editingTitle = false

@@ -85,6 +85,8 @@ Item {
     function dropEditor() {
         if (titleEditor.item) titleEditor.item.drop()
     }
+    // A click still waiting to tell itself from a double click was the row's that had the view.
+    function forgetClick() { singleClick.stop() }
     // The summary as a view made for the row shows it, without its fade.
     function settle() {
         summaryIn.stop()

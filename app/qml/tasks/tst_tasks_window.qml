@@ -671,6 +671,33 @@ TestCase {
         verify(putAside > 0, "no view was put aside")
     }
 
+    // A single click on a typed task's title waits the double-click time before it opens the
+    // row: a view given to another row meanwhile opens neither row.
+    function test_aClickWaitingOnAViewPutAsideOpensNoRow() {
+        const w = makeWindow("welcome", "home", 1100, 400)
+        for (let n = 1; n <= 30; ++n) verify(w.tasks.addTask("Errand " + n))
+        wait(20)
+        const list = item(w.content, "todoColumn")
+        const row = todoRow(w, "Errand 30").row
+        const id = w.rig.rowId("Errand 30")
+        verify(row.isTypedTask)
+        const title = findChild(row, "title")
+        mouseClick(title, 5, title.height / 2)
+        while (!list.atYEnd) {
+            list.contentY = Math.min(list.contentY + 60, list.contentHeight - list.height + list.originY + list.bottomMargin)
+            tryVerify(() => !isPolishScheduled(list))
+        }
+        let reused = null
+        for (let i = 0; i < list.count && !reused; ++i) {
+            const holder = list.itemAtIndex(i)
+            if (holder && holder.line.row === row) reused = holder.line
+        }
+        verify(reused !== null, "the row's view was not given to another row")
+        verify(reused.rowId !== id)
+        wait(Qt.styleHints.mouseDoubleClickInterval + 200)
+        compare(row.isExpanded, false, "the view's new row " + row.title + " opened by the click on Errand 30")
+    }
+
     // A click inside an editor's own box commits nothing: the add field's hint, the description
     // editor's Cancel.
     function test_aClickInsideAnEditorCommitsNothing() {
