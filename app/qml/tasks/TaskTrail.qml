@@ -124,7 +124,8 @@ Row {
             color: Style.secondaryText
             opacity: trail.row.showsQuickActions ? 0 : 1
             Accessible.ignored: trail.row.showsQuickActions
-            Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+            // A view given to another row shows its hover ending at once, not fading over the new row.
+            Behavior on opacity { enabled: !trail.row.parked; NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
             ToolTip.text: trail.row.ageTooltip
             ToolTip.visible: ageHover.hovered && !trail.row.showsQuickActions
             ToolTip.delay: 700
@@ -146,7 +147,7 @@ Row {
                 opacity: 0
                 Component.onCompleted: opacity = Qt.binding(() => trail.row.showsQuickActions ? 1 : 0)
                 enabled: trail.row.showsQuickActions
-                Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+                Behavior on opacity { enabled: !trail.row.parked; NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
                 TrailButton {
                     tint: Style.green; hoverTint: Style.green; hoverFill: Style.alpha(Style.green, 0.14)
                     symbol: "checkmark.circle"
