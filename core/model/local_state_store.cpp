@@ -216,10 +216,14 @@ void LocalStateStore::save(const TarvikState& state) const {
     const bool knownFile = knownFile_ && fileIdentity(fileURL_) == knownFile_;
     // The file this store wrote last holds the text of every row that has not changed since:
     // the writer copies it from there.
+    // Only bytes read from that very file count: one put in its place since (a load of another
+    // file, a rename over it between the look and the read) has other text at the kept places.
     std::optional<std::string> previous;
-    if (knownFile && writtenAnswer_ != 0) {
+    if (knownFile && written_) {
         try {
-            previous = readFileIfExists(fileURL_);
+            if (std::optional<IdentifiedFile> file = readIdentifiedFileIfExists(fileURL_); file && file->identity == written_->file) {
+                previous = std::move(file->bytes);
+            }
         } catch (const std::exception&) {
             // Every row is encoded afresh instead.
         }
@@ -235,14 +239,15 @@ void LocalStateStore::save(const TarvikState& state) const {
     }
     createPrivateDirectories(dataFolder());
     knownFile_.reset();
-    const uint64_t previousAnswer = std::exchange(writtenAnswer_, 0);
+    const uint64_t previousAnswer = written_ ? written_->answer : 0;
+    written_.reset();
     StateFileWriter::Answer answer =
         writer_->encodeAfter(state, previous ? *previous : std::string_view(), previous ? previousAnswer : 0);
     previous.reset();
     const FileIdentity written = writeFileAtomically(fileURL_, answer.bytes, collaborators_.writeHooks);
     if (state.version <= TarvikState::currentVersion) {
         knownFile_ = written;
-        writtenAnswer_ = answer.number;
+        written_ = WrittenFile{written, answer.number};
     }
 }
 

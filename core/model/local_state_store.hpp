@@ -143,8 +143,12 @@ private:
     // The state file as this store last read or wrote it, of a version it may overwrite; a save
     // over that same file need not read it again.
     mutable std::optional<FileIdentity> knownFile_;
-    // The writer's answer this store wrote last, which the known file holds; 0 for none.
-    mutable uint64_t writtenAnswer_ = 0;
+    // The file this store wrote last and the writer's answer it holds.
+    struct WrittenFile {
+        FileIdentity file;
+        uint64_t answer = 0;
+    };
+    mutable std::optional<WrittenFile> written_;
     // Keeps each row's text between saves; copies of a store share it.
     std::shared_ptr<StateFileWriter> writer_ = std::make_shared<StateFileWriter>();
 };

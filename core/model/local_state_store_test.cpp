@@ -170,7 +170,8 @@ TEST_F(LocalStateStoreTest, ANewerFileWrittenAfterASaveIsStillRefused) {
 }
 
 // A save copies the unchanged rows' text from the file the store wrote last, and only from that
-// file: after one another program wrote since, or a write that failed, every row is encoded afresh.
+// file: after one another program wrote since (loaded or not), or a write that failed, every row
+// is encoded afresh.
 TEST_F(LocalStateStoreTest, ASaveCopiesRowsOnlyFromTheFileItWroteLast) {
     struct Case {
         const char* name;
@@ -189,6 +190,13 @@ TEST_F(LocalStateStoreTest, ASaveCopiesRowsOnlyFromTheFileItWroteLast) {
              state.pendingThreads[1].title = "Four!";
              return state;
          }},
+        // The middle row unchanged but a byte nearer the start, and the file loaded before the save.
+        {"another program's file of the same length, loaded", [this](const LocalStateStore& store, TarvikState state, bool&) {
+             state.pendingThreads[0].title = "On";
+             state.pendingThreads[2].title = "Five!";
+             writeFileAtomically(stateFile(), LocalStateStore::encode(state));
+             return store.load();
+         }},
         // Saved again, as a retry would.
         {"a failed write", [](const LocalStateStore& store, TarvikState state, bool& failing) {
              state.pendingThreads[1].title = "Thr3e";
@@ -203,7 +211,7 @@ TEST_F(LocalStateStoreTest, ASaveCopiesRowsOnlyFromTheFileItWroteLast) {
         const LocalStateStore store(stateFile(), {.writeHooks = {.beforeRename = [&failing] {
                                                       if (failing) throw FileError("power cut");
                                                   }}});
-        const TarvikState first = testing::sampleState({testing::sampleRow("One"), testing::sampleRow("Three")});
+        const TarvikState first = testing::sampleState({testing::sampleRow("One"), testing::sampleRow("Three"), testing::sampleRow("Five")});
         store.save(first);
         const TarvikState next = c.between(store, first, failing);
         store.save(next);
