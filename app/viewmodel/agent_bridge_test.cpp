@@ -966,6 +966,29 @@ TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands)
     EXPECT_EQ(rig.models.saved().agentActivity.size(), 1u);
 }
 
+// A change still waiting for a write to land when the person resets the data never reached the
+// disk: it is answered as failed, not as saved by the fresh state's first save.
+TEST(AgentBridgeChanges, AChangeStillWaitingWhenTheDataIsResetIsToldItFailed) {
+    const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
+    BridgeRig& rig = *made;
+    const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
+    TarvikState renamed = rig.model().state();
+    for (PendingThread& thread : renamed.pendingThreads) {
+        if (thread.title == "One") thread.title = "One, renamed";
+    }
+    rig.model().setState(std::move(renamed));
+    EXPECT_FALSE(rig.model().trySavingAgain());
+    rig.settleWrites();
+    ASSERT_FALSE(*reply);
+
+    rig.models.failingSaves = 0;
+    rig.model().resetAllData();
+    rig.settleWrites();
+    ASSERT_FALSE(rig.model().isResettingData());
+    ASSERT_TRUE(*reply);
+    EXPECT_EQ(Json::parse(**reply).value("error", ""), notChanged) << **reply;
+}
+
 // The person's own edit of an agent's rights goes back the same way when the disk refuses it:
 // the right is as it was, and the agent's visit meanwhile stays noted.
 TEST(AgentBridgeChanges, ARightTheDiskRefusedGoesBackAndTheAgentsVisitStays) {

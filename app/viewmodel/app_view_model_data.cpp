@@ -241,6 +241,10 @@ void AppViewModel::endReset() {
 }
 
 void AppViewModel::installFreshState() {
+    // Edits still waiting for a write to land never reached the disk, and what they changed is
+    // gone with the data: the fresh state's first save does not stand for them.
+    std::vector<EditPutBack> unsaved = std::exchange(editPutBacks_, {});
+    tellSettled(unsaved, false);
     TarvikState fresh{};
     fresh.version = TarvikState::currentVersion;
     state_ = fresh;
