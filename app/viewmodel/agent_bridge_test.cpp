@@ -932,14 +932,10 @@ TEST(AgentBridgeChanges, AFailedChangeGoesBackAloneAndWhatAnotherSaveChangedStay
     }
 }
 
-// Where another save changed what a refused change made, neither goes back: the change stays,
-// unanswered, until a write lands both on the disk. A later change the disk refuses goes back
-// meanwhile on its own.
-TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
-    const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
-    BridgeRig& rig = *made;
-    const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
-    // Saved directly, as the brain's work is, on the row the change added.
+// On a failing disk, an agent adds a row and a direct save, as the brain's work is, renames it:
+// the change's reply, which waits for a write to land.
+std::shared_ptr<std::optional<std::string>> addBuiltOnByAnotherSave(BridgeRig& rig) {
+    auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
     TarvikState renamed = rig.model().state();
     for (PendingThread& thread : renamed.pendingThreads) {
         if (thread.title == "One") thread.title = "One, renamed";
@@ -948,6 +944,16 @@ TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands)
     EXPECT_FALSE(rig.model().trySavingAgain());
     rig.settleWrites();
     EXPECT_FALSE(*reply) << "answered before any write carrying the change ended well";
+    return reply;
+}
+
+// Where another save changed what a refused change made, neither goes back: the change stays,
+// unanswered, until a write lands both on the disk. A later change the disk refuses goes back
+// meanwhile on its own.
+TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands) {
+    const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
+    BridgeRig& rig = *made;
+    const auto reply = addBuiltOnByAnotherSave(rig);
     EXPECT_EQ(todoTitles(rig.model().state()).front(), "One, renamed");
     EXPECT_TRUE(rig.model().persistenceErrorMessage());
     const auto later = rig.send(AgentTool::addTask, {{"title", "Two"}});
@@ -971,15 +977,7 @@ TEST(AgentBridgeChanges, AFailedChangeAnotherSaveBuiltOnWaitsForAWriteThatLands)
 TEST(AgentBridgeChanges, AChangeStillWaitingWhenTheDataIsResetIsToldItFailed) {
     const std::unique_ptr<BridgeRig> made = ChangeRows{}.rigOnAFailingDisk();
     BridgeRig& rig = *made;
-    const auto reply = rig.send(AgentTool::addTask, {{"title", "One"}});
-    TarvikState renamed = rig.model().state();
-    for (PendingThread& thread : renamed.pendingThreads) {
-        if (thread.title == "One") thread.title = "One, renamed";
-    }
-    rig.model().setState(std::move(renamed));
-    EXPECT_FALSE(rig.model().trySavingAgain());
-    rig.settleWrites();
-    ASSERT_FALSE(*reply);
+    const auto reply = addBuiltOnByAnotherSave(rig);
 
     rig.models.failingSaves = 0;
     rig.model().resetAllData();
