@@ -919,7 +919,14 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
 
         // Behind the small window: swept at each poll, walked only the first time.
         ASSERT_TRUE(activateByTitle(*desktop, "Front window"));
-        ASSERT_TRUE(polls.poll());
+        // The accessibility bus tells the new front window a moment after the window manager
+        // does: under load, the first poll may still find the office window in front, unchanged.
+        bool frontCaptured = polls.poll().has_value();
+        for (int attempt = 0; attempt < 20 && !frontCaptured; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            frontCaptured = polls.poll().has_value();
+        }
+        ASSERT_TRUE(frontCaptured) << "the small window was never captured in front";
         calls();
         // The first sweep walks the window (what it finds was stored from the front already).
         polls.sweep(program.processIdentifier);
