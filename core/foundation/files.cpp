@@ -65,6 +65,9 @@ int writeAll(int fd, std::string_view bytes) {
 
 std::string readAll(int fd, const std::filesystem::path& path) {
     std::string contents;
+    // Room for the whole file at once: grown step by step, a large file was copied into each
+    // larger block in turn.
+    if (struct stat status {}; ::fstat(fd, &status) == 0 && status.st_size > 0) contents.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
