@@ -252,6 +252,21 @@ protected:
         }
     }
 
+    // Polls once a second, ten times at most, until the text read holds `expected`; the last read.
+    static std::string pollUntilItHolds(const std::function<std::string()>& poll, const char* expected) {
+        std::string read;
+        for (int attempt = 0; attempt < 10 && !contains(read, expected); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            read = poll();
+        }
+        return read;
+    }
+    // What the asking page is answered for /word from now on.
+    void answerWord(const char* what) {
+        std::lock_guard lock(wordMutex);
+        word = what;
+    }
+
     static constexpr const char* withoutPage = "WITHOUT ITS PAGE: ";
 
     // Starts the desktop and the browser on `page`; the reason when either cannot start.
@@ -558,17 +573,13 @@ TEST_P(BrowserReading, AChangeOfTheBrowsersOwnControlsIsReadWithoutThePage) {
     CountedClients clients;
     const std::unique_ptr<NativeAccessibilityContentReader> contentReader = reader(clients.factory());
     const auto poll = [&] { return pollText(*contentReader); };
-    const auto answer = [&](const char* what) {
-        std::lock_guard lock(wordMutex);
-        word = what;
-    };
     // The second read holds the page as read, and the watch vouches for it from then on.
     poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     poll();
     clients.takeCalls();
 
-    answer("popup");
+    answerWord("popup");
     std::string blocked;
     int64_t calls = 0;
     for (int read = 0; read < 10 && !contains(blocked, "op-up"); ++read) {
@@ -585,12 +596,8 @@ TEST_P(BrowserReading, AChangeOfTheBrowsersOwnControlsIsReadWithoutThePage) {
         EXPECT_LT(calls, 1000) << "the page was walked again for a change of the browser's controls";
     }
 
-    answer("Scorpiuschanged");
-    std::string changed;
-    for (int read = 0; read < 10 && !contains(changed, "Scorpiuschanged"); ++read) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        changed = poll();
-    }
+    answerWord("Scorpiuschanged");
+    const std::string changed = pollUntilItHolds(poll, "Scorpiuschanged");
     EXPECT_TRUE(contains(changed, "Scorpiuschanged")) << changed.substr(0, 2000);
     EXPECT_TRUE(contains(changed, "op-up")) << changed.substr(0, 2000);
 }
@@ -613,15 +620,8 @@ TEST_P(BrowserReading, AScriptsChangeInsideAPageWhoseFieldWasTypedIntoIsRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     poll();
 
-    {
-        std::lock_guard lock(wordMutex);
-        word = "Scorpiuschanged";
-    }
-    std::string changed;
-    for (int read = 0; read < 10 && !contains(changed, "Scorpiuschanged"); ++read) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        changed = poll();
-    }
+    answerWord("Scorpiuschanged");
+    const std::string changed = pollUntilItHolds(poll, "Scorpiuschanged");
     EXPECT_TRUE(contains(changed, "Scorpiuschanged")) << changed.substr(0, 2000);
     EXPECT_TRUE(contains(changed, "searchtyped")) << changed.substr(0, 2000);
 }
