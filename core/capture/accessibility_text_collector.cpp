@@ -1,6 +1,7 @@
 #include "capture/accessibility_text_collector.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "capture/observation_text.hpp"
@@ -8,10 +9,47 @@
 
 namespace tarvik {
 
-int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
+namespace {
+
+// Eight bytes at a time: nearly every element's text is ASCII.
+bool isAscii(std::string_view text) {
+    size_t i = 0;
+    for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The characters of an ASCII text: a byte each, but for a CR LF pair.
+int64_t asciiCharacterCount(std::string_view text) {
+    if (text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
     return static_cast<int64_t>(text::graphemeCount(text));
+}
+
+}  // namespace
+
+int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
+    if (isAscii(text)) return asciiCharacterCount(text);
+    return static_cast<int64_t>(text::graphemeCount(text));
+}
+
+std::string_view AccessibilityTextCollector::trimmed(const std::string& text, std::string& repaired, bool& ascii) {
+    ascii = isAscii(text);
+    if (!ascii) {
+        repaired = text::trimmingWhiteSpaceAndNewlines(text);
+        return repaired;
+    }
+    // An ASCII text is trimmed in place: it has no ill-formed bytes to repair.
+    std::string_view view = text;
+    while (!view.empty() && isAsciiWhiteSpace(view.front())) view.remove_prefix(1);
+    while (!view.empty() && isAsciiWhiteSpace(view.back())) view.remove_suffix(1);
+    return view;
 }
 
 AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
@@ -19,7 +57,9 @@ AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
 
 std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::append(const std::optional<std::string>& text) {
     if (used_ >= budget_ || !text) return std::nullopt;
-    std::string trimmed = text::trimmingWhiteSpaceAndNewlines(*text);
+    std::string repaired;
+    bool ascii = false;
+    const std::string_view trimmed = AccessibilityTextCollector::trimmed(*text, repaired, ascii);
     if (trimmed.empty()) return std::nullopt;
     // A reserved text takes its room back wherever it comes.
     if (const auto reserved = std::find_if(reservedTexts_.begin(), reservedTexts_.end(),
@@ -47,20 +87,32 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
         if (cut.size() != trimmed.size()) didCut_ = true;
         piece = cut;
     }
-    const int64_t length = characterCount(piece);
+    const int64_t length = ascii ? asciiCharacterCount(piece) : characterCount(piece);
     if (piece.empty()) return std::nullopt;
     const Range range{used_ + separator, length};
     if (separator) text_ += '\n';
+    // The whole trimmed text is what a later text is compared with: where it went in uncut, the
+    // joined text holds it already.
+    const bool whole = piece.size() == trimmed.size();
+    spanTexts_.push_back(whole ? SpanText{text_.size(), trimmed.size(), true}
+                               : SpanText{cutTexts_.size(), trimmed.size(), false});
     text_ += piece;
     spanByText_.insert(hash, spans_.size(), [](size_t) { return false; });  // looked for above: none holds it
     spans_.push_back(CaptureContext::Span{.start = range.start, .length = range.length, .kind = kind_});
-    spanTexts_.push_back(std::move(trimmed));
     used_ += separator + length;
+    // Last: `trimmed` may lie in `repaired`, which this moves away.
+    if (!whole) cutTexts_.push_back(repaired.empty() ? std::string(trimmed) : std::move(repaired));
     return range;
 }
 
+std::string_view AccessibilityTextCollector::spanText(size_t span) const {
+    const SpanText& where = spanTexts_[span];
+    if (!where.inText) return cutTexts_[where.offset];
+    return std::string_view(text_).substr(where.offset, where.length);
+}
+
 std::optional<size_t> AccessibilityTextCollector::spanOf(std::string_view trimmed, size_t hash) const {
-    return spanByText_.find(hash, [&](size_t span) { return spanTexts_[span] == trimmed; });
+    return spanByText_.find(hash, [&](size_t span) { return spanText(span) == trimmed; });
 }
 
 void AccessibilityTextCollector::reserve(const std::optional<std::string>& text) {

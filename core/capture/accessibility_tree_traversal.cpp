@@ -394,9 +394,13 @@ std::optional<AccessibilityWindowContent> WindowWalk::run(const AccessibilityEle
 
     readDocumentAddress(window);
     reserveTypedText(window);
+    // The walk queues and visits no more elements than its limit: grown step by step, the queue
+    // moved every element it held each time.
+    const auto maximumNodes = static_cast<size_t>(std::max(0, limits_.maximumNodeCount));
+    queue_.reserve(maximumNodes + 1);
     queue_.push_back(Item{window, 0, Kind::unknown, false});
-    // The walk visits no more elements than its limit.
-    visited_.reserve(static_cast<size_t>(std::max(0, limits_.maximumNodeCount)));
+    visited_.reserve(maximumNodes);
+    collector_.reserveSpans(maximumNodes);
     return walk(windowIsCurrent);
 }
 
@@ -491,19 +495,24 @@ void WindowWalk::visit(size_t position) {
     if (!visited_.insert(AccessibilityElementHash{}(item.element), position, isItem).second) return;
     if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
 
-    AccessibilityElementMetadata metadata;
-    try {
-        metadata = client_->metadata(item.element);
-    } catch (const AccessibilityError& error) {
-        if (isApiDisabled(error)) throw;
-        if (item.depth == 0) {
-            if (error.isIgnorable()) throw ScreenObserverError::noAccessibleWindow();
-            throw;
+    bool unreadable = false;
+    // Made in place: moved in, each of its texts would be copied once more.
+    const AccessibilityElementMetadata metadata = [&]() -> AccessibilityElementMetadata {
+        try {
+            return client_->metadata(item.element);
+        } catch (const AccessibilityError& error) {
+            if (isApiDisabled(error)) throw;
+            if (item.depth == 0) {
+                if (error.isIgnorable()) throw ScreenObserverError::noAccessibleWindow();
+                throw;
+            }
+        } catch (const std::exception&) {
+            if (item.depth == 0) throw;
         }
-        noteElementFailure();
-        return;
-    } catch (const std::exception&) {
-        if (item.depth == 0) throw;
+        unreadable = true;
+        return {};
+    }();
+    if (unreadable) {
         noteElementFailure();
         return;
     }
@@ -636,7 +645,7 @@ void WindowWalk::queueChildren(const Item& item, Kind kind, bool tabContainer) {
                                       .firstItem = Item{{}, depth, kind, tabContainer}});
         restsRoom_ += more;
     }
-    for (AccessibilityElement& child : *children) queue_.push_back(Item{std::move(child), depth, kind, tabContainer});
+    for (AccessibilityElement& child : *children) queue_.emplace_back(std::move(child), depth, kind, tabContainer);
 }
 
 void WindowWalk::queueRestOfList(size_t position) {
