@@ -415,12 +415,10 @@ private:
                                                          std::string text, ObservationSourceMetadata metadata) {
         auto masked = std::make_shared<MaskedForegroundRead>();
         if (content.captureContext) masked->captureContext = content.captureContext->preservingRanges(content.text, text);
-        std::string normalized = ObservationText::normalize(text);
-        masked->isEmpty = normalized.empty();
-        // Hashed with its source after it, in the normalized text's own room.
-        normalized += '\x1e';
-        normalized += metadata.fingerprint();
-        masked->hash = ObservationText::hash(normalized);
+        // Hashed with its source after it.
+        const ObservationText::NormalizedHash key = ObservationText::normalizedHash(text, "\x1e" + metadata.fingerprint());
+        masked->isEmpty = key.isEmpty;
+        masked->hash = key.hash;
         masked->contextKey = ObservationText::contextKey(context_.appName, windowName);
         masked->application = context_;
         masked->content = std::move(content);

@@ -135,13 +135,50 @@ std::string normalize(std::string_view text) {
     return isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
 }
 
-int64_t hash(std::string_view text) {
-    uint64_t state = 0xcbf29ce484222325ULL;
+namespace {
+
+constexpr uint64_t hashBasis = 0xcbf29ce484222325ULL;
+
+uint64_t hashing(uint64_t state, std::string_view text) {
     for (const char c : text) {
         state ^= static_cast<uint8_t>(c);
         state *= 0x100000001b3ULL;
     }
-    return static_cast<int64_t>(state);
+    return state;
+}
+
+// The hash of normalize(text), as normalizedAscii would make it, byte by byte as it would be
+// written; nothing when the text is not ASCII.
+std::optional<NormalizedHash> hashedAsciiNormalized(std::string_view text) {
+    uint64_t state = hashBasis;
+    bool any = false;
+    bool spaceDue = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        if (isAsciiWhiteSpace(c)) {
+            spaceDue = any;
+            continue;
+        }
+        if (spaceDue) state = (state ^ static_cast<uint8_t>(' ')) * 0x100000001b3ULL;
+        spaceDue = false;
+        any = true;
+        const char lowered = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        state = (state ^ static_cast<uint8_t>(lowered)) * 0x100000001b3ULL;
+    }
+    return NormalizedHash{static_cast<int64_t>(state), !any};
+}
+
+}  // namespace
+
+int64_t hash(std::string_view text) { return static_cast<int64_t>(hashing(hashBasis, text)); }
+
+NormalizedHash normalizedHash(std::string_view text, std::string_view suffix) {
+    if (std::optional<NormalizedHash> ascii = hashedAsciiNormalized(text)) {
+        ascii->hash = static_cast<int64_t>(hashing(static_cast<uint64_t>(ascii->hash), suffix));
+        return *ascii;
+    }
+    const std::string normalized = normalize(text);
+    return NormalizedHash{static_cast<int64_t>(hashing(hashing(hashBasis, normalized), suffix)), normalized.empty()};
 }
 
 std::string contextKey(std::string_view appName, std::string_view windowName) {

@@ -20,6 +20,16 @@ std::string normalize(std::string_view text);
 // The empty text gives the offset basis, -3750763034362895579.
 int64_t hash(std::string_view text);
 
+// hash(normalize(text) + suffix), and whether normalize(text) is empty: a text's key for telling
+// a new capture from one kept, its normalized text made only where the text is not ASCII.
+struct NormalizedHash {
+    int64_t hash = 0;
+    bool isEmpty = true;
+
+    bool operator==(const NormalizedHash&) const = default;
+};
+NormalizedHash normalizedHash(std::string_view text, std::string_view suffix);
+
 // normalize(appName), U+001F, normalize(windowName).
 std::string contextKey(std::string_view appName, std::string_view windowName);
 

@@ -33,6 +33,23 @@ TEST(ObservationText, HashIsFnv1aOfTheBytes) {
     EXPECT_NE(ObservationText::hash("ABC"), ObservationText::hash("abc"));
 }
 
+// The key of a capture's text is the hash of its normalized text and what follows it, whether or
+// not the normalized text is made on the way.
+TEST(ObservationText, NormalizedHashIsTheHashOfTheNormalizedText) {
+    const std::string texts[] = {
+        "", " \t\n\v\f\r ", "word", "  Hello\tWORLD \n", "a\vb\fc\rd", "line1\nline2\n\nline3  ", "x\x1f" "y",
+        std::string("nul\0inside", 11), "Caf\xC3\xA9  Au Lait", "a\xC2\xA0" "b", " \xC2\xA0 ", "A\xFF" "B",
+    };
+    for (const std::string& text : texts) {
+        for (const std::string suffix : {"", "\x1e" "fingerprint"}) {
+            const std::string normalized = ObservationText::normalize(text);
+            EXPECT_EQ(ObservationText::normalizedHash(text, suffix),
+                      (ObservationText::NormalizedHash{ObservationText::hash(normalized + suffix), normalized.empty()}))
+                << text << " + " << suffix;
+        }
+    }
+}
+
 TEST(ObservationText, ContextKey) {
     EXPECT_EQ(ObservationText::contextKey("Safari", "  Inbox   (3)  "), "safari\x1finbox (3)");
     EXPECT_EQ(ObservationText::contextKey("", ""), "\x1f");

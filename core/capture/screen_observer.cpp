@@ -259,8 +259,8 @@ void ScreenObserver::restoreStoredObservations(const std::vector<Observation>& o
         if (!FoldedWindowRead::carriesContent(observation.text, observation.windowName, observation.appName)) continue;
         const std::string key = ObservationText::contextKey(observation.appName, observation.windowName);
         if (state_.lastTextHashByContext.contains(key)) continue;
-        const int64_t hash = ObservationText::hash(ObservationText::normalize(observation.text) + "\x1e" +
-                                                   observation.sourceMetadata.fingerprint());
+        const int64_t hash =
+            ObservationText::normalizedHash(observation.text, "\x1e" + observation.sourceMetadata.fingerprint()).hash;
         rememberStoredHash(hash, key, observation.appName, observation.timestamp);
     }
 }
