@@ -1,7 +1,9 @@
 #include "capture/capture_provenance.hpp"
 
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
+#include "capture/accessibility_text_collector.hpp"
 #include "capture/observation_redaction.hpp"
 #include "foundation/text.hpp"
 #include "sources/observation_source_url_validator.hpp"
@@ -45,8 +47,10 @@ std::vector<ObservationTextBlock> keptTextBlocks(const AccessibilityWindowConten
     std::vector<ObservationTextBlock> kept;
     // Blocks point into the text as read; they only fit text that was kept exactly.
     if (redactedText != content.text) return kept;
-    const auto characters = static_cast<int64_t>(text::graphemeCount(redactedText));
-    std::set<std::string> seenIDs;
+    const int64_t characters = AccessibilityTextCollector::characterCount(redactedText);
+    // The blocks' own identifiers, not copies: a read holds a few hundred blocks.
+    std::unordered_set<std::string_view> seenIDs;
+    seenIDs.reserve(content.textBlocks.size());
     for (const ObservationTextBlock& block : content.textBlocks) {
         if (block.start < 0 || block.length < 1 || block.start > characters - block.length) continue;
         if (!seenIDs.insert(block.localID).second) continue;
