@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -95,7 +96,12 @@ private:
         std::vector<int> children;
     };
     static AccessibilityElement element(int index) { return {std::to_string(index), 42}; }
-    const Node& node(const AccessibilityElement& e) const { return nodes_[std::stoul(e.reference)]; }
+    // Parsed without the locale: a client's own look-up of its elements is no part of the capture.
+    const Node& node(const AccessibilityElement& e) const {
+        size_t index = 0;
+        std::from_chars(e.reference.data(), e.reference.data() + e.reference.size(), index);
+        return nodes_[index];
+    }
 
     bool watched_;
     std::atomic<int> edits_ = 0;
