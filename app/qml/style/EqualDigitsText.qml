@@ -20,7 +20,10 @@ Item {
     // selection covers what is drawn and the copy is the real text. It stays on one line.
     property bool selectable: false
     readonly property bool wraps: !selectable && maximumLineCount > 1 && width > 0 && row.implicitWidth > width
+    // Each width read from the metrics follows their font: a font given after the text was made
+    // (as any text's own) left the cells as wide as the default font's digits.
     readonly property real digitWidth: {
+        metrics.font
         let widest = 0
         for (let d = 0; d <= 9; ++d) widest = Math.max(widest, metrics.advanceWidth(String(d)))
         return widest
@@ -28,12 +31,15 @@ Item {
     // Digits one by one, every other run whole.
     readonly property var runs: text.split(/(\d)/).filter(run => run !== "")
 
-    readonly property string spacedMarkup: runs.map(function (run) {
-        const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-        if (!/^\d$/.test(run)) return escaped
-        const extra = digits.digitWidth - metrics.advanceWidth(run)
-        return extra > 0 ? "<span style=\"letter-spacing:" + extra.toFixed(3) + "px\">" + escaped + "</span>" : escaped
-    }).join("")
+    readonly property string spacedMarkup: {
+        metrics.font
+        return runs.map(function (run) {
+            const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            if (!/^\d$/.test(run)) return escaped
+            const extra = digits.digitWidth - metrics.advanceWidth(run)
+            return extra > 0 ? "<span style=\"letter-spacing:" + extra.toFixed(3) + "px\">" + escaped + "</span>" : escaped
+        }).join("")
+    }
 
     implicitWidth: selectable ? selectableText.implicitWidth : row.implicitWidth
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height

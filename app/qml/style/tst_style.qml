@@ -63,6 +63,18 @@ TestCase {
         compare(one.Accessible.name, "11m")
     }
 
+    // The cells are as wide as the widest digit of the font the text is given, not of the
+    // default font it had before: a row's age is set in a smaller one.
+    FontMetrics { id: elevenPoints; font: Style.font(11) }
+    function test_digit_cells_follow_the_font_given() {
+        const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
+        let widest = 0
+        for (let d = 0; d <= 9; ++d) widest = Math.max(widest, elevenPoints.advanceWidth(String(d)))
+        compare(age.digitWidth, widest)
+        age.font = Style.font(16)
+        verify(age.digitWidth > widest)
+    }
+
     // The circled symbols are circled, the send arrow has a shaft: a pixel where only those
     // shapes draw is inked.
     Component { id: symbolComponent; SymbolIcon { size: 32; color: "black" } }
