@@ -75,6 +75,23 @@ TestCase {
         verify(age.digitWidth > widest)
     }
 
+    // Where the font draws every digit as wide, one text draws the whole: a text for each digit
+    // and run, in every row's age, cost several times as much.
+    function textsMadeIn(item) {
+        let count = /^QQuickText(_QML_\d+)?\(/.test(String(item)) ? 1 : 0
+        for (let i = 0; i < item.children.length; ++i) count += textsMadeIn(item.children[i])
+        return count
+    }
+    function test_even_figures_are_drawn_by_one_text() {
+        const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
+        let even = true
+        for (let d = 0; d <= 9; ++d) even = even && elevenPoints.advanceWidth(String(d)) === age.digitWidth
+        // The line drawn, and the one a narrow width wraps onto.
+        compare(textsMadeIn(age), even ? 2 : 5)
+        const m = createTemporaryObject(plainComponent, this, { text: "m" })
+        fuzzyCompare(age.implicitWidth, 2 * age.digitWidth + m.implicitWidth, 0.01)
+    }
+
     // The circled symbols are circled, the send arrow has a shaft: a pixel where only those
     // shapes draw is inked.
     Component { id: symbolComponent; SymbolIcon { size: 32; color: "black" } }
