@@ -272,14 +272,18 @@ Item {
             Row {
                 id: headTrail
                 spacing: 8
-                Text {
-                    visible: row.isCopied
+                Loader {
+                    active: row.isCopied
+                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Copied")
-                    font: Style.summaryFont
-                    color: Style.secondaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    sourceComponent: Text {
+                        objectName: "copiedLabel"
+                        text: qsTr("Copied")
+                        font: Style.summaryFont
+                        color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
                 TaskTrail {
                     id: trail

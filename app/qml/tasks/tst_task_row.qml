@@ -298,6 +298,24 @@ TestCase {
         }
     }
 
+    // The lines a row shows only at times are made when it shows them: each row of a list made
+    // them all, shown or not.
+    function test_parts_shown_at_times_are_made_when_shown_data() {
+        return [
+            { tag: "example label", props: { isSample: true, isTypedTask: true }, name: "exampleLabel" },
+            { tag: "breadcrumb", props: { showsTrack: true, trackIsWorkstream: true, trackTitle: "Launch" }, name: "crumbLabel" },
+            { tag: "failed open", props: { openError: "Tarvik couldn't open it. Try again." }, name: "openErrorLine" },
+            { tag: "copied", props: { isCopied: true }, name: "copiedLabel" },
+        ]
+    }
+    function test_parts_shown_at_times_are_made_when_shown(data) {
+        const row = makeRow({})
+        compare(findChild(row, data.name), null, data.name + " made before it shows")
+        for (const key in data.props) row[key] = data.props[key]
+        const part = findChild(row, data.name)
+        verify(part && part.visible, data.name + " shows")
+    }
+
     function test_single_click_opens_a_found_row() {
         const row = makeRow({})
         mouseClick(titleOf(row), 10, 5)
