@@ -215,17 +215,21 @@ Item {
         height: headLayout.height + 16
 
         // One translucent fill, rounded at the top and square at the bottom: the rounded shape
-        // runs on below the head, where the clip cuts it.
-        Item {
-            objectName: "headBand"
-            visible: row.isExpanded
+        // runs on below the head, where the clip cuts it. Made when the row first opens, as the
+        // body is.
+        Loader {
+            active: row.bodyMade
             anchors.fill: parent
-            clip: true
-            Rectangle {
-                width: parent.width
-                height: parent.height + Style.rowRadius
-                radius: Style.rowRadius
-                color: Style.greyFill
+            sourceComponent: Item {
+                objectName: "headBand"
+                visible: row.isExpanded
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + Style.rowRadius
+                    radius: Style.rowRadius
+                    color: Style.greyFill
+                }
             }
         }
         MouseArea {
@@ -295,14 +299,17 @@ Item {
         }
     }
 
-    Rectangle {
+    Loader {
         id: divider
+        active: row.bodyMade
         visible: row.bodyShown
         anchors.top: head.bottom
         width: row.width
-        height: 1
-        color: Style.separator
-        opacity: row.bodyOpacity
+        sourceComponent: Rectangle {
+            height: 1
+            color: Style.separator
+            opacity: row.bodyOpacity
+        }
     }
 
     Item {

@@ -137,10 +137,11 @@ TestCase {
     // The open row's head stands on a grey band rounded at the top, square at the bottom.
     function test_the_open_head_stands_on_its_band() {
         const row = makeRow({})
-        const band = findChild(row, "headBand")
-        compare(band.visible, false)
+        const closedBand = findChild(row, "headBand")
+        verify(!closedBand || !closedBand.visible)
         row.toggle()
         tryCompare(row, "isExpanded", true)
+        const band = findChild(row, "headBand")
         verify(band.visible)
         verify(band.clip)
         const fill = band.children[0]
