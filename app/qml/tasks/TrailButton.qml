@@ -32,6 +32,7 @@ T.AbstractButton {
         active: button.lit
         onLoaded: active = true
         sourceComponent: Rectangle {
+            objectName: "hoverFill"
             radius: 5
             color: button.hoverFill
             // Bound once made, so that the first showing fades in as the later ones do.

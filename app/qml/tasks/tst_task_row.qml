@@ -299,22 +299,24 @@ TestCase {
         }
     }
 
-    // The lines a row shows only at times are made when it shows them: each row of a list made
-    // them all, shown or not.
+    // The parts a row shows only at times are made when it first shows them: each row of a list
+    // made them all, shown or not.
     function test_parts_shown_at_times_are_made_when_shown_data() {
         return [
-            { tag: "example label", props: { isSample: true, isTypedTask: true }, name: "exampleLabel" },
-            { tag: "breadcrumb", props: { showsTrack: true, trackIsWorkstream: true, trackTitle: "Launch" }, name: "crumbLabel" },
-            { tag: "failed open", props: { openError: "Tarvik couldn't open it. Try again." }, name: "openErrorLine" },
-            { tag: "copied", props: { isCopied: true }, name: "copiedLabel" },
+            { tag: "example label", name: "exampleLabel", show: row => { row.isSample = true; row.isTypedTask = true } },
+            { tag: "breadcrumb", name: "crumbLabel",
+              show: row => { row.showsTrack = true; row.trackIsWorkstream = true; row.trackTitle = "Launch" } },
+            { tag: "failed open", name: "openErrorLine", show: row => { row.openError = "Tarvik couldn't open it. Try again." } },
+            { tag: "copied", name: "copiedLabel", show: row => { row.isCopied = true } },
+            { tag: "open head band", name: "headBand", show: row => row.toggle() },
+            { tag: "button hover fill", name: "hoverFill", show: row => mouseMove(findChild(row, "whereSeen"), 10, 10) },
         ]
     }
     function test_parts_shown_at_times_are_made_when_shown(data) {
         const row = makeRow({})
         compare(findChild(row, data.name), null, data.name + " made before it shows")
-        for (const key in data.props) row[key] = data.props[key]
-        const part = findChild(row, data.name)
-        verify(part && part.visible, data.name + " shows")
+        data.show(row)
+        tryVerify(() => { const part = findChild(row, data.name); return part && part.visible }, 2000, data.name + " shows")
     }
 
     function test_single_click_opens_a_found_row() {
