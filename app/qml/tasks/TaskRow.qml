@@ -106,10 +106,7 @@ Item {
         editingDescription = false
         showsEvidence = false
         if (rowMenu) rowMenu.close()
-        fadeOut.stop()
-        fadeIn.stop()
-        expandMotion.stop()
-        collapseMotion.stop()
+        if (motions) motions.stop()
         toggleCount = 0
         todoHover = false
         isExpanded = Qt.binding(function () { return row.initiallyExpanded })
@@ -122,55 +119,70 @@ Item {
         parked = false
     }
 
+    // The motions of opening and closing, made at the row's first toggle: most rows of a list
+    // are never opened.
+    property QtObject motions: null
     function toggle() {
+        if (!motions) motions = motionsComponent.createObject(row)
         toggleCount += 1
         const token = toggleCount
         if (isExpanded) {
-            fadeIn.stop()
-            fadeOut.token = token
-            fadeOut.restart()
+            motions.fadeIn.stop()
+            motions.fadeOut.token = token
+            motions.fadeOut.restart()
         } else {
             row.expand()
-            fadeOut.stop()
+            motions.fadeOut.stop()
             bodyOpacity = 0
             isExpanded = true
-            collapseMotion.stop()
-            expandMotion.restart()
-            fadeIn.restart()
+            motions.collapseMotion.stop()
+            motions.expandMotion.restart()
+            motions.fadeIn.restart()
         }
     }
 
-    NumberAnimation {
-        id: fadeOut
-        property int token: 0
-        target: row; property: "bodyOpacity"; to: 0
-        duration: Style.duration(136)
-        easing.type: Easing.Linear
-        onFinished: {
-            if (row.toggleCount !== token) return
-            row.isExpanded = false
-            expandMotion.stop()
-            collapseMotion.restart()
+    Component {
+        id: motionsComponent
+        QtObject {
+            function stop() {
+                fadeOut.stop()
+                fadeIn.stop()
+                expandMotion.stop()
+                collapseMotion.stop()
+            }
+            readonly property NumberAnimation fadeOut: NumberAnimation {
+                id: fadeOut
+                property int token: 0
+                target: row; property: "bodyOpacity"; to: 0
+                duration: Style.duration(136)
+                easing.type: Easing.Linear
+                onFinished: {
+                    if (row.toggleCount !== token) return
+                    row.isExpanded = false
+                    expandMotion.stop()
+                    collapseMotion.restart()
+                }
+            }
+            readonly property SequentialAnimation fadeIn: SequentialAnimation {
+                id: fadeIn
+                PauseAnimation { duration: Style.duration(136) }
+                NumberAnimation { target: row; property: "bodyOpacity"; to: 1; duration: Style.duration(254); easing.type: Easing.OutQuad }
+            }
+            readonly property NumberAnimation expandMotion: NumberAnimation {
+                id: expandMotion
+                target: row; property: "revealed"; to: 1
+                duration: Style.duration(300)
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
+            }
+            readonly property NumberAnimation collapseMotion: NumberAnimation {
+                id: collapseMotion
+                target: row; property: "revealed"; to: 0
+                duration: Style.duration(204)
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.4, 0, 0.2, 1.0, 1, 1]
+            }
         }
-    }
-    SequentialAnimation {
-        id: fadeIn
-        PauseAnimation { duration: Style.duration(136) }
-        NumberAnimation { target: row; property: "bodyOpacity"; to: 1; duration: Style.duration(254); easing.type: Easing.OutQuad }
-    }
-    NumberAnimation {
-        id: expandMotion
-        target: row; property: "revealed"; to: 1
-        duration: Style.duration(300)
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
-    }
-    NumberAnimation {
-        id: collapseMotion
-        target: row; property: "revealed"; to: 0
-        duration: Style.duration(204)
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1.0, 1, 1]
     }
 
     HoverHandler { id: hover }
