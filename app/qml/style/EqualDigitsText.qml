@@ -61,7 +61,7 @@ Item {
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
     // The first line's baseline, as a Text gives it, for lines aligned on their baselines.
     baselineOffset: selectable ? selectableText.y + selectableText.textBaseline
-                               : (wraps ? wrapped.y : drawnWhole ? whole.y : cells.y) + wrapped.baselineOffset
+                               : wraps ? wrapped.y + wrapped.textBaseline : (drawnWhole ? whole.y : cells.y) + whole.baselineOffset
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -102,19 +102,23 @@ Item {
             }
         }
     }
-    Text {
+    // Made only while the text wraps, which few do.
+    Loader {
         id: wrapped
-        visible: digits.wraps
+        active: digits.wraps
         width: digits.width
-        text: digits.text
-        textFormat: Text.PlainText
-        font: digits.font
-        color: digits.color
-        horizontalAlignment: digits.horizontalAlignment
-        wrapMode: Text.Wrap
-        maximumLineCount: digits.maximumLineCount
-        elide: Text.ElideRight
-        Accessible.ignored: true
+        readonly property real textBaseline: item ? item.baselineOffset : 0
+        sourceComponent: Text {
+            text: digits.text
+            textFormat: Text.PlainText
+            font: digits.font
+            color: digits.color
+            horizontalAlignment: digits.horizontalAlignment
+            wrapMode: Text.Wrap
+            maximumLineCount: digits.maximumLineCount
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
     }
     // Made only where the digits are selectable: a text edit holds a text document of its own,
     // and lists and badges show many of these.

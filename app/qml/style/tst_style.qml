@@ -86,8 +86,8 @@ TestCase {
         const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
         let even = true
         for (let d = 0; d <= 9; ++d) even = even && elevenPoints.advanceWidth(String(d)) === age.digitWidth
-        // The line drawn, and the one a narrow width wraps onto.
-        compare(textsMadeIn(age), even ? 2 : 5)
+        // The whole text, or beside it (hidden) a cell for each digit and run.
+        compare(textsMadeIn(age), even ? 1 : 4)
         const m = createTemporaryObject(plainComponent, this, { text: "m" })
         fuzzyCompare(age.implicitWidth, 2 * age.digitWidth + m.implicitWidth, 0.01)
     }
