@@ -19,65 +19,106 @@ Item {
     // text itself, each followed by the space that brings it to the widest digit's width, so the
     // selection covers what is drawn and the copy is the real text. It stays on one line.
     property bool selectable: false
-    readonly property bool wraps: !selectable && maximumLineCount > 1 && width > 0 && row.implicitWidth > width
+    readonly property bool wraps: !selectable && maximumLineCount > 1 && width > 0 && lineWidth > width
+    // Each width read from the metrics follows their font: a font given after the text was made
+    // (as any text's own) left the cells as wide as the default font's digits.
     readonly property real digitWidth: {
+        metrics.font
         let widest = 0
         for (let d = 0; d <= 9; ++d) widest = Math.max(widest, metrics.advanceWidth(String(d)))
         return widest
     }
     // Digits one by one, every other run whole.
     readonly property var runs: text.split(/(\d)/).filter(run => run !== "")
+    // Where each of its digits is as wide as the widest and it is as wide as its runs side by
+    // side (no pair kerned across a run's edge), one text draws what the cells would: every row
+    // of a list shows one of these, and a text for each run costs several times as much.
+    readonly property bool drawnWhole: {
+        metrics.font
+        let runsWidth = 0
+        for (const run of runs) {
+            const runWidth = metrics.advanceWidth(run)
+            if (/^\d$/.test(run) && runWidth !== digitWidth) return false
+            runsWidth += runWidth
+        }
+        return metrics.advanceWidth(text) === runsWidth
+    }
 
-    readonly property string spacedMarkup: runs.map(function (run) {
-        const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-        if (!/^\d$/.test(run)) return escaped
-        const extra = digits.digitWidth - metrics.advanceWidth(run)
-        return extra > 0 ? "<span style=\"letter-spacing:" + extra.toFixed(3) + "px\">" + escaped + "</span>" : escaped
-    }).join("")
+    readonly property string spacedMarkup: {
+        metrics.font
+        return runs.map(function (run) {
+            const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+            if (!/^\d$/.test(run)) return escaped
+            const extra = digits.digitWidth - metrics.advanceWidth(run)
+            return extra > 0 ? "<span style=\"letter-spacing:" + extra.toFixed(3) + "px\">" + escaped + "</span>" : escaped
+        }).join("")
+    }
 
-    implicitWidth: selectable ? selectableText.implicitWidth : row.implicitWidth
+    // The width of the text on its one line, whole or in cells. Not an item named "line": a
+    // binding on this text in a row whose id is "line" found that item instead of the row.
+    readonly property real lineWidth: drawnWhole ? whole.implicitWidth : cells.implicitWidth
+    implicitWidth: selectable ? selectableText.implicitWidth : lineWidth
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
     // The first line's baseline, as a Text gives it, for lines aligned on their baselines.
     baselineOffset: selectable ? selectableText.y + selectableText.textBaseline
-                               : (wraps ? wrapped.y : row.y) + wrapped.baselineOffset
+                               : wraps ? wrapped.y + wrapped.textBaseline : (drawnWhole ? whole.y : cells.y) + whole.baselineOffset
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     FontMetrics { id: metrics; font: digits.font }
-    Row {
-        id: row
-        visible: !digits.wraps && !digits.selectable
+    Text {
+        id: whole
+        visible: digits.drawnWhole && !digits.wraps && !digits.selectable
         x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
            : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
         anchors.verticalCenter: parent.verticalCenter
-        Repeater {
-            model: digits.runs
-            Text {
-                required property string modelData
-                readonly property bool isDigit: /^\d$/.test(modelData)
-                width: isDigit ? digits.digitWidth : implicitWidth
-                horizontalAlignment: Text.AlignHCenter
-                text: modelData
-                textFormat: Text.PlainText
-                font: digits.font
-                color: digits.color
-                Accessible.ignored: true
-            }
-        }
-    }
-    Text {
-        id: wrapped
-        visible: digits.wraps
-        width: digits.width
         text: digits.text
         textFormat: Text.PlainText
         font: digits.font
         color: digits.color
-        horizontalAlignment: digits.horizontalAlignment
-        wrapMode: Text.Wrap
-        maximumLineCount: digits.maximumLineCount
-        elide: Text.ElideRight
         Accessible.ignored: true
+    }
+    Loader {
+        id: cells
+        active: !digits.drawnWhole
+        visible: !digits.wraps && !digits.selectable
+        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
+           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Row {
+            Repeater {
+                model: digits.runs
+                Text {
+                    required property string modelData
+                    readonly property bool isDigit: /^\d$/.test(modelData)
+                    width: isDigit ? digits.digitWidth : implicitWidth
+                    horizontalAlignment: Text.AlignHCenter
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font: digits.font
+                    color: digits.color
+                    Accessible.ignored: true
+                }
+            }
+        }
+    }
+    // Made only while the text wraps, which few do.
+    Loader {
+        id: wrapped
+        active: digits.wraps
+        width: digits.width
+        readonly property real textBaseline: item ? item.baselineOffset : 0
+        sourceComponent: Text {
+            text: digits.text
+            textFormat: Text.PlainText
+            font: digits.font
+            color: digits.color
+            horizontalAlignment: digits.horizontalAlignment
+            wrapMode: Text.Wrap
+            maximumLineCount: digits.maximumLineCount
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
     }
     // Made only where the digits are selectable: a text edit holds a text document of its own,
     // and lists and badges show many of these.

@@ -63,6 +63,35 @@ TestCase {
         compare(one.Accessible.name, "11m")
     }
 
+    // The cells are as wide as the widest digit of the font the text is given, not of the
+    // default font it had before: a row's age is set in a smaller one.
+    FontMetrics { id: elevenPoints; font: Style.font(11) }
+    function test_digit_cells_follow_the_font_given() {
+        const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
+        let widest = 0
+        for (let d = 0; d <= 9; ++d) widest = Math.max(widest, elevenPoints.advanceWidth(String(d)))
+        compare(age.digitWidth, widest)
+        age.font = Style.font(16)
+        verify(age.digitWidth > widest)
+    }
+
+    // Where the font draws every digit as wide, one text draws the whole: a text for each digit
+    // and run, in every row's age, cost several times as much.
+    function textsMadeIn(item) {
+        let count = /^QQuickText(_QML_\d+)?\(/.test(String(item)) ? 1 : 0
+        for (let i = 0; i < item.children.length; ++i) count += textsMadeIn(item.children[i])
+        return count
+    }
+    function test_even_figures_are_drawn_by_one_text() {
+        const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
+        let even = true
+        for (let d = 0; d <= 9; ++d) even = even && elevenPoints.advanceWidth(String(d)) === age.digitWidth
+        // The whole text, or beside it (hidden) a cell for each digit and run.
+        compare(textsMadeIn(age), even ? 1 : 4)
+        const m = createTemporaryObject(plainComponent, this, { text: "m" })
+        fuzzyCompare(age.implicitWidth, 2 * age.digitWidth + m.implicitWidth, 0.01)
+    }
+
     // The circled symbols are circled, the send arrow has a shaft: a pixel where only those
     // shapes draw is inked.
     Component { id: symbolComponent; SymbolIcon { size: 32; color: "black" } }

@@ -106,10 +106,7 @@ Item {
         editingDescription = false
         showsEvidence = false
         if (rowMenu) rowMenu.close()
-        fadeOut.stop()
-        fadeIn.stop()
-        expandMotion.stop()
-        collapseMotion.stop()
+        if (motions) motions.stop()
         toggleCount = 0
         todoHover = false
         isExpanded = Qt.binding(function () { return row.initiallyExpanded })
@@ -122,55 +119,70 @@ Item {
         parked = false
     }
 
+    // The motions of opening and closing, made at the row's first toggle: most rows of a list
+    // are never opened.
+    property QtObject motions: null
     function toggle() {
+        if (!motions) motions = motionsComponent.createObject(row)
         toggleCount += 1
         const token = toggleCount
         if (isExpanded) {
-            fadeIn.stop()
-            fadeOut.token = token
-            fadeOut.restart()
+            motions.fadeIn.stop()
+            motions.fadeOut.token = token
+            motions.fadeOut.restart()
         } else {
             row.expand()
-            fadeOut.stop()
+            motions.fadeOut.stop()
             bodyOpacity = 0
             isExpanded = true
-            collapseMotion.stop()
-            expandMotion.restart()
-            fadeIn.restart()
+            motions.collapseMotion.stop()
+            motions.expandMotion.restart()
+            motions.fadeIn.restart()
         }
     }
 
-    NumberAnimation {
-        id: fadeOut
-        property int token: 0
-        target: row; property: "bodyOpacity"; to: 0
-        duration: Style.duration(136)
-        easing.type: Easing.Linear
-        onFinished: {
-            if (row.toggleCount !== token) return
-            row.isExpanded = false
-            expandMotion.stop()
-            collapseMotion.restart()
+    Component {
+        id: motionsComponent
+        QtObject {
+            function stop() {
+                fadeOut.stop()
+                fadeIn.stop()
+                expandMotion.stop()
+                collapseMotion.stop()
+            }
+            readonly property NumberAnimation fadeOut: NumberAnimation {
+                id: fadeOut
+                property int token: 0
+                target: row; property: "bodyOpacity"; to: 0
+                duration: Style.duration(136)
+                easing.type: Easing.Linear
+                onFinished: {
+                    if (row.toggleCount !== token) return
+                    row.isExpanded = false
+                    expandMotion.stop()
+                    collapseMotion.restart()
+                }
+            }
+            readonly property SequentialAnimation fadeIn: SequentialAnimation {
+                id: fadeIn
+                PauseAnimation { duration: Style.duration(136) }
+                NumberAnimation { target: row; property: "bodyOpacity"; to: 1; duration: Style.duration(254); easing.type: Easing.OutQuad }
+            }
+            readonly property NumberAnimation expandMotion: NumberAnimation {
+                id: expandMotion
+                target: row; property: "revealed"; to: 1
+                duration: Style.duration(300)
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
+            }
+            readonly property NumberAnimation collapseMotion: NumberAnimation {
+                id: collapseMotion
+                target: row; property: "revealed"; to: 0
+                duration: Style.duration(204)
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: [0.4, 0, 0.2, 1.0, 1, 1]
+            }
         }
-    }
-    SequentialAnimation {
-        id: fadeIn
-        PauseAnimation { duration: Style.duration(136) }
-        NumberAnimation { target: row; property: "bodyOpacity"; to: 1; duration: Style.duration(254); easing.type: Easing.OutQuad }
-    }
-    NumberAnimation {
-        id: expandMotion
-        target: row; property: "revealed"; to: 1
-        duration: Style.duration(300)
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
-    }
-    NumberAnimation {
-        id: collapseMotion
-        target: row; property: "revealed"; to: 0
-        duration: Style.duration(204)
-        easing.type: Easing.BezierSpline
-        easing.bezierCurve: [0.4, 0, 0.2, 1.0, 1, 1]
     }
 
     HoverHandler { id: hover }
@@ -215,17 +227,21 @@ Item {
         height: headLayout.height + 16
 
         // One translucent fill, rounded at the top and square at the bottom: the rounded shape
-        // runs on below the head, where the clip cuts it.
-        Item {
-            objectName: "headBand"
-            visible: row.isExpanded
+        // runs on below the head, where the clip cuts it. Made when the row first opens, as the
+        // body is.
+        Loader {
+            active: row.bodyMade
             anchors.fill: parent
-            clip: true
-            Rectangle {
-                width: parent.width
-                height: parent.height + Style.rowRadius
-                radius: Style.rowRadius
-                color: Style.greyFill
+            sourceComponent: Item {
+                objectName: "headBand"
+                visible: row.isExpanded
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + Style.rowRadius
+                    radius: Style.rowRadius
+                    color: Style.greyFill
+                }
             }
         }
         MouseArea {
@@ -272,14 +288,18 @@ Item {
             Row {
                 id: headTrail
                 spacing: 8
-                Text {
-                    visible: row.isCopied
+                Loader {
+                    active: row.isCopied
+                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
-                    text: qsTr("Copied")
-                    font: Style.summaryFont
-                    color: Style.secondaryText
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+                    sourceComponent: Text {
+                        objectName: "copiedLabel"
+                        text: qsTr("Copied")
+                        font: Style.summaryFont
+                        color: Style.secondaryText
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
                 TaskTrail {
                     id: trail
@@ -291,14 +311,17 @@ Item {
         }
     }
 
-    Rectangle {
+    Loader {
         id: divider
+        active: row.bodyMade
         visible: row.bodyShown
         anchors.top: head.bottom
         width: row.width
-        height: 1
-        color: Style.separator
-        opacity: row.bodyOpacity
+        sourceComponent: Rectangle {
+            height: 1
+            color: Style.separator
+            opacity: row.bodyOpacity
+        }
     }
 
     Item {

@@ -10,32 +10,41 @@ Item {
     readonly property bool showsCrumb: !row.isSample && row.showsTrack && row.trackIsWorkstream
     readonly property bool showsAbove: row.isSample || showsCrumb
     readonly property bool showsSummaryBlock: !row.isExpanded && !row.isSample
-    readonly property real aboveHeight: showsAbove ? (row.isSample ? exampleLabel.implicitHeight : crumb.implicitHeight) + 2 : 0
+    readonly property real aboveHeight: showsAbove ? above.implicitHeight + 2 : 0
 
     implicitWidth: 100
     implicitHeight: aboveHeight + title.implicitHeight
                     + (showsSummaryBlock && summaryBlock.implicitHeight > 0 ? 2 + summaryBlock.implicitHeight : 0)
 
-    Text {
-        id: exampleLabel
-        objectName: "exampleLabel"
-        visible: column.row.isSample
-        text: qsTr("Example").toUpperCase()
-        font.family: Style.fontFamily
-        font.pointSize: Style.points(9.5)
-        font.weight: Font.DemiBold
-        font.letterSpacing: 0.6
-        color: Style.gray
-        // Read as the word, not spelt out letter by letter.
-        Accessible.role: Accessible.StaticText
-        Accessible.name: qsTr("Example")
+    // Made only for the rows that show it: most rows have no line above their title.
+    Loader {
+        id: above
+        active: column.showsAbove
+        visible: active
+        sourceComponent: column.row.isSample ? exampleLabel : crumb
     }
-    TrackBreadcrumb {
+    Component {
+        id: exampleLabel
+        Text {
+            objectName: "exampleLabel"
+            text: qsTr("Example").toUpperCase()
+            font.family: Style.fontFamily
+            font.pointSize: Style.points(9.5)
+            font.weight: Font.DemiBold
+            font.letterSpacing: 0.6
+            color: Style.gray
+            // Read as the word, not spelt out letter by letter.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("Example")
+        }
+    }
+    Component {
         id: crumb
-        visible: column.showsCrumb
-        trackTitle: column.row.trackTitle
-        tint: column.row.trackTint
-        onActivated: column.row.showTrack()
+        TrackBreadcrumb {
+            trackTitle: column.row.trackTitle
+            tint: column.row.trackTint
+            onActivated: column.row.showTrack()
+        }
     }
 
     Text {
@@ -126,6 +135,11 @@ Item {
             NumberAnimation { target: summaryBlock; property: "opacity"; to: 1; duration: Style.duration(160); easing.type: Easing.OutQuad }
         }
         TaskSummaryText { width: parent.width; text: column.row.summary; visible: text !== "" }
-        TaskErrorLine { width: parent.width; text: column.row.openError }
+        Loader {
+            active: column.row.openError !== ""
+            visible: active
+            width: parent.width
+            sourceComponent: TaskErrorLine { objectName: "openErrorLine"; text: column.row.openError }
+        }
     }
 }

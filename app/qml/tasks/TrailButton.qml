@@ -26,14 +26,22 @@ T.AbstractButton {
     ToolTip.visible: help !== "" && hovered && !isOn
     ToolTip.delay: 700
 
-    background: Rectangle {
-        radius: 5
-        color: button.hoverFill
-        opacity: button.lit ? 1 : 0
-        // Not drawn at all while unlit: a list's rows carry many of these buttons, and each
-        // rounded fill drawn keeps a picture of its corners.
-        visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+    // Made at the first hover (or switching on) and kept, so that it fades out as it fades in:
+    // a list's rows carry many of these buttons, most never hovered.
+    background: Loader {
+        active: button.lit
+        onLoaded: active = true
+        sourceComponent: Rectangle {
+            objectName: "hoverFill"
+            radius: 5
+            color: button.hoverFill
+            // Bound once made, so that the first showing fades in as the later ones do.
+            opacity: 0
+            Component.onCompleted: opacity = Qt.binding(() => button.lit ? 1 : 0)
+            // Not drawn at all while unlit: each rounded fill drawn keeps a picture of its corners.
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: Style.hoverMilliseconds; easing.type: Easing.OutQuad } }
+        }
     }
     contentItem: Item {
         SymbolIcon {

@@ -137,10 +137,11 @@ TestCase {
     // The open row's head stands on a grey band rounded at the top, square at the bottom.
     function test_the_open_head_stands_on_its_band() {
         const row = makeRow({})
-        const band = findChild(row, "headBand")
-        compare(band.visible, false)
+        const closedBand = findChild(row, "headBand")
+        verify(!closedBand || !closedBand.visible)
         row.toggle()
         tryCompare(row, "isExpanded", true)
+        const band = findChild(row, "headBand")
         verify(band.visible)
         verify(band.clip)
         const fill = band.children[0]
@@ -296,6 +297,26 @@ TestCase {
             const part = findChild(row, name)
             verify(!part || !part.visible, name + " hidden again")
         }
+    }
+
+    // The parts a row shows only at times are made when it first shows them: each row of a list
+    // made them all, shown or not.
+    function test_parts_shown_at_times_are_made_when_shown_data() {
+        return [
+            { tag: "example label", name: "exampleLabel", show: row => { row.isSample = true; row.isTypedTask = true } },
+            { tag: "breadcrumb", name: "crumbLabel",
+              show: row => { row.showsTrack = true; row.trackIsWorkstream = true; row.trackTitle = "Launch" } },
+            { tag: "failed open", name: "openErrorLine", show: row => { row.openError = "Tarvik couldn't open it. Try again." } },
+            { tag: "copied", name: "copiedLabel", show: row => { row.isCopied = true } },
+            { tag: "open head band", name: "headBand", show: row => row.toggle() },
+            { tag: "button hover fill", name: "hoverFill", show: row => mouseMove(findChild(row, "whereSeen"), 10, 10) },
+        ]
+    }
+    function test_parts_shown_at_times_are_made_when_shown(data) {
+        const row = makeRow({})
+        compare(findChild(row, data.name), null, data.name + " made before it shows")
+        data.show(row)
+        tryVerify(() => { const part = findChild(row, data.name); return part && part.visible }, 2000, data.name + " shows")
     }
 
     function test_single_click_opens_a_found_row() {
