@@ -255,11 +255,19 @@ void TasksViewAdapter::publish() {
         // With the same rows in the same places and the same shelf, only the To-do list changed:
         // its pairs are the last ones but for the entries put on or taken off.
         std::optional<std::vector<TaskPair>> todoPairs;
-        if (sourcesKept && home) todoPairs = TasksPresentation::todoPairsAfter(shown, shelf, listing_->todoList, listing_->todoPairs);
+        if (sourcesKept && home) {
+            // Taken out of the entries of the listing replaced now.
+            std::vector<TaskPair> earlier;
+            earlier.reserve(listing_->todo.size());
+            for (RowEntry& entry : listing_->todo) {
+                if (TaskPair* pair = std::get_if<TaskPair>(&entry.value)) earlier.push_back(std::move(*pair));
+            }
+            todoPairs = TasksPresentation::todoPairsAfter(shown, shelf, listing_->todoList, std::move(earlier));
+        }
         listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries};
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-            listing_->todoPairs = todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf);
-            listing_->todo = ClosedRows::entries(listing_->todoPairs, "todo", view_.closedRows());
+            listing_->todo =
+                ClosedRows::entries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), "todo", view_.closedRows());
             listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
         } else if (kind == TasksPageKind::track) {
             listing_->content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
@@ -356,7 +364,9 @@ void TasksViewAdapter::publish() {
         shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed && sidebarSource_->map == map;
     if (sidebarSourcesKept && !sameList(sidebarSource_->todoList, shown.todoEntries)) {
         // Of the To-do list the sidebar shows only Home's count.
-        const size_t listedCount = home ? listing_->todoPairs.size() : TasksPresentation::todoCount(shown);
+        const size_t listedCount = home ? static_cast<size_t>(std::count_if(listing_->todo.begin(), listing_->todo.end(),
+                                                                            [](const RowEntry& entry) { return entry.item(); }))
+                                        : TasksPresentation::todoCount(shown);
         std::vector<SidebarLine> sidebar = sidebar_.rows();
         for (SidebarLine& line : sidebar) {
             if (line.kind == "home") line.count = static_cast<int>(listedCount);

@@ -221,9 +221,8 @@ private:
         TasksSelection selection{};
         TasksPageKind kind = TasksPageKind::home;
         std::vector<ClosedRow> closedRows{};
-        // The To-do list home's entries were made from, and its open rows with their tracks.
+        // The To-do list home's entries were made from.
         std::vector<TodoEntry> todoList{};
-        std::vector<TaskPair> todoPairs{};
         // Home's To-do entries; its Recents or another page's sections.
         std::vector<RowEntry> todo{};
         TaskPage content{};

@@ -520,7 +520,7 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
 
 std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
                                                     const std::vector<TodoEntry>& earlierList,
-                                                    const std::vector<TaskPair>& earlierPairs) {
+                                                    std::vector<TaskPair> earlierPairs) {
     // Beyond this many entries between the lists' unchanged ends, finding each row alone costs
     // more than the tables of a whole build.
     constexpr size_t lookupLimit = 16;
@@ -534,7 +534,7 @@ std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, co
 
     // The earlier pair of each earlier entry, none where it had none: an id listed with no open
     // row has no pair at any of its places.
-    std::vector<const TaskPair*> earlier(earlierList.size(), nullptr);
+    std::vector<TaskPair*> earlier(earlierList.size(), nullptr);
     for (size_t entry = 0, pair = 0; entry < earlierList.size(); ++entry) {
         if (pair < earlierPairs.size() && earlierPairs[pair].thread->id == earlierList[entry].threadID) earlier[entry] = &earlierPairs[pair++];
     }
@@ -549,16 +549,17 @@ std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, co
         if (row == state.pendingThreads.end() || !row->isOpen()) return std::nullopt;
         return TaskPair{rowHeading(*row, state, shelf), RowRef::borrowing(*row)};
     };
+    // The ends' pairs are each taken once, and moved; those between may be taken twice, and are copied.
     std::vector<TaskPair> pairs;
     pairs.reserve(list.size());
     for (size_t index = 0; index < front; ++index) {
-        if (earlier[index]) pairs.push_back(*earlier[index]);
+        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
     }
     for (size_t index = front; index < list.size() - back; ++index) {
         if (std::optional<TaskPair> pair = found(index)) pairs.push_back(std::move(*pair));
     }
     for (size_t index = earlierList.size() - back; index < earlierList.size(); ++index) {
-        if (earlier[index]) pairs.push_back(*earlier[index]);
+        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
     }
     return pairs;
 }

@@ -214,7 +214,7 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
 // none when they are too many for that (build the pairs whole then).
 std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
                                                     const std::vector<TodoEntry>& earlierList,
-                                                    const std::vector<TaskPair>& earlierPairs);
+                                                    std::vector<TaskPair> earlierPairs);
 // How many todoPairs answers, without finding the tracks.
 size_t todoCount(const TarvikState& state);
 
