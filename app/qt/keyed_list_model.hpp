@@ -193,8 +193,15 @@ private:
         };
         for (size_t offset = 0; offset <= tail.size(); ++offset) {
             const size_t index = from + offset;
-            if (offset == tail.size() || rows_[index] == tail[offset]) {
+            if (offset == tail.size()) {
                 announce(index);
+                break;
+            }
+            if (rows_[index] == tail[offset]) {
+                announce(index);
+                // The row published is held even when equal: a row kept as the one published
+                // last is then found equal by its identity, not compared value by value again.
+                rows_[index] = std::move(tail[offset]);
                 continue;
             }
             QList<int> roles = changedRoles(rows_[index], tail[offset]);

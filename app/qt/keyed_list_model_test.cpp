@@ -231,5 +231,44 @@ TEST(KeyedListModel, RepeatedKeyKeepsItsFirstRow) {
     EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("first"));
 }
 
+// A row shared by the publishes that show it, told equal by its identity before its values, and
+// a count of the value comparisons.
+struct SharedRow {
+    std::shared_ptr<const Row> row;
+    static inline int valueComparisons = 0;
+    const std::string& key() const { return row->id; }
+    bool operator==(const SharedRow& other) const {
+        if (row == other.row) return true;
+        ++valueComparisons;
+        return *row == *other.row;
+    }
+};
+
+class SharedRows final : public KeyedListModel<SharedRow, std::string> {
+public:
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+};
+
+// A row made anew with the same values is no change, and the model holds the new one from then
+// on: a list that keeps publishing that row is not compared value by value at every publish.
+TEST(KeyedListModel, HoldsTheRowPublishedLastEvenWhenItIsEqual) {
+    application();
+    SharedRows model;
+    const auto shared = [](const std::string& keys) {
+        std::vector<SharedRow> out;
+        for (const Row& row : rows(keys)) out.push_back({std::make_shared<const Row>(row)});
+        return out;
+    };
+    model.publish(shared("abc"));
+    const std::vector<SharedRow> remade = shared("abc");
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.publish(remade);
+    EXPECT_EQ(changed.count(), 0);
+    SharedRow::valueComparisons = 0;
+    model.publish(remade);
+    EXPECT_EQ(SharedRow::valueComparisons, 0);
+    EXPECT_TRUE(model.rows()[1].row == remade[1].row);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
+#include "presentation/tasks/closed_rows.hpp"
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -82,17 +83,21 @@ PageLine closedLine(const ClosedRow& closed, const std::string& prefix) {
     return line;
 }
 
+// The keys of a list's lines, each a view of its line's own key: the list keeps the lines alive.
+using LineKeys = std::unordered_set<std::string_view>;
+
 // Keys stay unique when one row is listed twice (under two tracks).
-void addLine(std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, std::shared_ptr<const PageLine> line) {
-    if (!keys.insert(line->lineKey).second) {
+void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, std::shared_ptr<const PageLine> line) {
+    if (keys.contains(line->lineKey)) {
         PageLine repeated = *line;
-        for (int repeat = 2; !keys.insert(repeated.lineKey).second; ++repeat) repeated.lineKey = line->lineKey + "#" + std::to_string(repeat);
+        for (int repeat = 2; keys.contains(repeated.lineKey); ++repeat) repeated.lineKey = line->lineKey + "#" + std::to_string(repeat);
         line = std::make_shared<const PageLine>(std::move(repeated));
     }
+    keys.insert(line->lineKey);
     lines.push_back({std::move(line)});
 }
 
-void addLine(std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, PageLine line) {
+void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, PageLine line) {
     addLine(lines, keys, std::make_shared<const PageLine>(std::move(line)));
 }
 
@@ -223,7 +228,7 @@ void TasksViewAdapter::publish() {
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
     ++publishes_;
-    const auto entryLines = [&](std::vector<SharedPageLine>& lines, std::unordered_set<std::string>& keys, const std::vector<RowEntry>& entries,
+    const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, const std::vector<RowEntry>& entries,
                                 bool showsTrack, const std::string& prefix) {
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
@@ -233,9 +238,8 @@ void TasksViewAdapter::publish() {
             const TaskPair& pair = *entry.item();
             TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
             inputs.showsTrack = showsTrack;
-            addLine(lines, keys,
-                    rowLine(inputs, samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed),
-                            prefix + pair.thread->id.text()));
+            const auto menu = [&] { return samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed); };
+            addLine(lines, keys, rowLine(inputs, menu, prefix + pair.thread->id.text()));
         }
     };
 
@@ -244,12 +248,26 @@ void TasksViewAdapter::publish() {
     // are read again. Its entries borrow the shelf's rows, so rows the shelf now takes from new
     // places list again.
     const bool home = kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome;
-    const bool listingKept = shelf_.kept() && !shelf_.rowsMoved() && listing_ && listing_->selection == selection && listing_->kind == kind &&
-                             listing_->closedRows == view_.closedRows() && (!home || sameList(listing_->todoList, shown.todoEntries));
+    const bool sourcesKept = shelf_.kept() && !shelf_.rowsMoved() && listing_ && listing_->selection == selection && listing_->kind == kind &&
+                             listing_->closedRows == view_.closedRows();
+    const bool listingKept = sourcesKept && (!home || sameList(listing_->todoList, shown.todoEntries));
     if (!listingKept) {
-        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries, .todo = {}, .content = {}};
+        // With the same rows in the same places and the same shelf, only the To-do list changed:
+        // its pairs are the last ones but for the entries put on or taken off.
+        std::optional<std::vector<TaskPair>> todoPairs;
+        if (sourcesKept && home) {
+            // Taken out of the entries of the listing replaced now.
+            std::vector<TaskPair> earlier;
+            earlier.reserve(listing_->todo.size());
+            for (RowEntry& entry : listing_->todo) {
+                if (TaskPair* pair = std::get_if<TaskPair>(&entry.value)) earlier.push_back(std::move(*pair));
+            }
+            todoPairs = TasksPresentation::todoPairsAfter(shown, shelf, listing_->todoList, std::move(earlier));
+        }
+        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries};
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-            listing_->todo = TaskPages::todoEntries(shown, shelf, view_.closedRows());
+            listing_->todo =
+                ClosedRows::entries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), "todo", view_.closedRows());
             listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
         } else if (kind == TasksPageKind::track) {
             listing_->content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
@@ -268,7 +286,8 @@ void TasksViewAdapter::publish() {
     std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-        std::unordered_set<std::string> keys;
+        LineKeys keys;
+        keys.reserve(listing_->todo.size());
         entryLines(todo, keys, listing_->todo, true, "");
         keys.clear();
         for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "");
@@ -289,7 +308,7 @@ void TasksViewAdapter::publish() {
         }
     } else if (kind == TasksPageKind::trackClosed) {
         // The rows closed on the page before its track went stay, with their Undo.
-        std::unordered_set<std::string> keys;
+        LineKeys keys;
         for (const ClosedRow& closed : view_.closedRows()) addLine(page, keys, closedLine(closed, ""));
     } else {
         const TaskPage& content = listing_->content;
@@ -299,7 +318,7 @@ void TasksViewAdapter::publish() {
                        {QStringLiteral("tint"), text(content.header->tint.color ? std::string(rawValue(*content.header->tint.color)) : "neutral")},
                        {QStringLiteral("progress"), text(content.header->progress)}};
         }
-        std::unordered_set<std::string> keys;
+        LineKeys keys;
         bool trailingShown = false;
         const auto showTrailing = [&] {
             if (trailingShown || !content.trailingLine) return;
@@ -341,8 +360,20 @@ void TasksViewAdapter::publish() {
     // collapsed areas: while they stand it is the one published.
     std::set<std::string> closed = closedAreas();
     const WorkstreamMap& map = model_.state().workstreamMap;
-    if (!(shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed &&
-          sidebarSource_->map == map && sameList(sidebarSource_->todoList, shown.todoEntries))) {
+    const bool sidebarSourcesKept =
+        shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed && sidebarSource_->map == map;
+    if (sidebarSourcesKept && !sameList(sidebarSource_->todoList, shown.todoEntries)) {
+        // Of the To-do list the sidebar shows only Home's count.
+        const size_t listedCount = home ? static_cast<size_t>(std::count_if(listing_->todo.begin(), listing_->todo.end(),
+                                                                            [](const RowEntry& entry) { return entry.item(); }))
+                                        : TasksPresentation::todoCount(shown);
+        std::vector<SidebarLine> sidebar = sidebar_.rows();
+        for (SidebarLine& line : sidebar) {
+            if (line.kind == "home") line.count = static_cast<int>(listedCount);
+        }
+        sidebar_.publish(std::move(sidebar));
+        sidebarSource_->todoList = shown.todoEntries;
+    } else if (!sidebarSourcesKept) {
         std::vector<SidebarLine> sidebar;
         for (const SidebarEntry& entry : TaskSidebar::entries(shelf, shown, map, samples, closed)) {
             static const char* const kinds[] = {"home", "sectionHeader", "areaHeader", "track", "shelf"};
@@ -380,7 +411,16 @@ void TasksViewAdapter::publish() {
     }
 }
 
-std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey) {
+void TasksViewAdapter::publishAfresh() {
+    shelf_ = KeptShelf{};
+    listing_.reset();
+    sidebarSource_.reset();
+    builtRows_.clear();
+    publish();
+}
+
+template <class MakeMenu>
+std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey) {
     // The track's id is made from its kind alone.
     const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; };
     const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
@@ -389,20 +429,28 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& i
                a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
                a.thread == b.thread;
     };
+    // A row's menu is made from its inputs and the page's track alone: with both as they were,
+    // so is the menu, and it need not be made again to be compared.
+    const std::string* shownTrack = view_.selection().trackID();
+    const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
     const auto found = builtRows_.find(lineKey);
-    if (found != builtRows_.end() && *found->second.menu == menu && sameInputs(found->second.inputs, inputs)) {
+    if (found != builtRows_.end() && found->second.menuPage == menuPage && sameInputs(found->second.inputs, inputs)) {
         found->second.listedBy = publishes_;
         // The same row, now borrowed from the rows this publish keeps.
         found->second.inputs.thread = inputs.thread;
         return found->second.line;
     }
+    const std::vector<RowMenuItem> menu = makeMenu();
     PageLine line{.lineKey = lineKey, .kind = "row"};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     const SharedMenu& shared = sharedMenu(menu);
     line.menuItems = shared.list;
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs, .menu = shared.items, .line = std::make_shared<const PageLine>(std::move(line)), .listedBy = publishes_};
+    BuiltRowLine built{.inputs = inputs,
+                       .menuPage = std::string(menuPage),
+                       .line = std::make_shared<const PageLine>(std::move(line)),
+                       .listedBy = publishes_};
     std::shared_ptr<const PageLine> made = built.line;
     if (found != builtRows_.end()) found->second = std::move(built);
     else builtRows_.emplace(std::move(lineKey), std::move(built));

@@ -148,6 +148,9 @@ public:
     void applicationActivated() { view_.applicationActivated(); }
     // Publishes everything again from the view model and the list's state.
     void publish();
+    // The same, building every part anew rather than keeping what the last publish built: what
+    // each publish must show.
+    void publishAfresh();
 
 Q_SIGNALS:
     void pageChanged();
@@ -187,7 +190,9 @@ private:
     void announcePage();
     // The line of an open row, reusing the last one built for that line when nothing it shows
     // changed: building a row formats its dates and facts, and most rows stay as they were.
-    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, std::vector<RowMenuItem> menu, std::string lineKey);
+    // `makeMenu` makes the row's menu, asked only when the line is built again.
+    template <class MakeMenu>
+    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -236,8 +241,8 @@ private:
         // The inputs the line was built from: the row borrowed from builtRowsSource_ (or its own
         // copy, shared with the shelf), the track without its rows.
         TaskRowInputs inputs{};
-        // One of sharedMenu's, shared by the rows with the same menu.
-        std::shared_ptr<const std::vector<RowMenuItem>> menu{};
+        // The track page it was built for ("" off a track page), which its menu leaves out.
+        std::string menuPage{};
         // Shared with the list that shows it, so a line kept is neither copied nor compared again.
         std::shared_ptr<const PageLine> line{};
         // The last publish that listed it.

@@ -508,5 +508,139 @@ TEST(TasksWindowController, RowsClosedElsewhereStayInTheirPlacesAcrossChanges) {
     EXPECT_EQ(kinds(), std::make_pair(0, 2));
 }
 
+// What the task list shows, line by line: every value of every line of its lists and sidebar.
+struct ShownList {
+    std::vector<std::vector<PageLine>> lists;
+    std::vector<SidebarLine> sidebar;
+    std::vector<int> counts;
+    bool operator==(const ShownList&) const = default;
+};
+
+ShownList shownList(TasksViewAdapter& tasks) {
+    ShownList shown;
+    for (PageLinesModel* model : {tasks.pageLines(), tasks.todoLines(), tasks.recentLines(), tasks.recentlyClosedLines()}) {
+        std::vector<PageLine>& lines = shown.lists.emplace_back();
+        for (const SharedPageLine& line : model->rows()) lines.push_back(*line.line);
+    }
+    shown.sidebar = tasks.sidebar()->rows();
+    shown.counts = {tasks.todoCount(), tasks.closedTodoCount()};
+    return shown;
+}
+
+// A short account of the same, to read where two differ.
+std::string described(const ShownList& shown) {
+    std::string out;
+    for (const std::vector<PageLine>& lines : shown.lists) {
+        out += "[";
+        for (const PageLine& line : lines) {
+            out += " " + line.lineKey.substr(0, 12) + "/" + line.kind + "/" + line.text + line.row.title + "@" + line.row.trackTitle +
+                   (line.row.isOnTodoList ? "+" : "") + "/" + line.outcome + "/" + line.trackPage;
+            for (const QVariant& item : line.menuItems) out += "," + item.toMap().value(QStringLiteral("text")).toString().toStdString();
+        }
+        out += " ]\n";
+    }
+    for (const SidebarLine& line : shown.sidebar) out += " " + line.lineKey + ":" + line.title + "=" + std::to_string(line.count);
+    return out + " counts " + std::to_string(shown.counts[0]) + "," + std::to_string(shown.counts[1]);
+}
+
+// Whatever changes, by whomever, the list shows what it shows when built whole: each change of a
+// table made in turn to one list, then that list built anew from nothing it kept.
+TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
+    struct NoClipboard final : Clipboard {
+        bool writeText(const std::string&) override { return true; }
+    } clipboard;
+    WindowFixture f;
+    TarvikState state = f.model->state();
+    state.workstreamMap.areas = {{.id = "a1", .name = "Work"}, {.id = "a2", .name = "Home"}};
+    state.pendingThreads = {foundRow(1, "Launch notes", 1), foundRow(2, "Launch review", 2), foundRow(3, "Launch budget", 3),
+                            foundRow(4, "Launch slides", 4, WorkState::waiting), typedRow(5, "Call the plumber", 5),
+                            foundRow(6, "Office lease", 6), foundRow(7, "School forms", 7), foundRow(8, "Hiring loop", 8),
+                            closedRow(9, "Old invoice", ThreadStatus::resolved, 9)};
+    state.pendingThreads[5].areaID = "a1";
+    state.pendingThreads[6].areaID = "a2";
+    const auto members = [&state](std::vector<size_t> indexes) {
+        std::vector<const PendingThread*> rows;
+        for (size_t index : indexes) rows.push_back(&state.pendingThreads[index]);
+        return rows;
+    };
+    state.tracks = {storedTrack(1, "Launch", members({0, 1, 2, 3, 8})), storedTrack(2, "Hiring", members({7}), TrackColor::green)};
+    state.todoEntries.clear();
+    for (uint8_t n : {1, 2, 5, 9}) state.todoEntries.push_back({.threadID = fixedID(1, n), .addedAt = Date{base}});
+    state.closedTodoEntries = {{.threadID = fixedID(1, 9), .closedAt = Date{base - 600}}};
+    f.model->setState(state);
+    TasksViewAdapter tasks(*f.model, clipboard, TasksSelection::home(), std::nullopt);
+
+    const auto id = [](uint8_t n) { return fixedID(1, n); };
+    const auto key = [](uint8_t n) { return QString::fromStdString(fixedID(1, n).text()); };
+    const auto edited = [&f](const std::function<void(TarvikState&)>& edit) {
+        TarvikState changed = f.model->state();
+        edit(changed);
+        return changed;
+    };
+    const auto agent = [&](const std::function<void(TarvikState&)>& edit) { f.model->saveAgentChange(edited(edit), std::nullopt); };
+    const auto row = [](TarvikState& changed, uint8_t n) -> PendingThread& {
+        return *std::find_if(changed.pendingThreads.begin(), changed.pendingThreads.end(),
+                             [n](const PendingThread& each) { return each.id == fixedID(1, n); });
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"an agent puts a row on the To-do list", [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(3), .addedAt = Date{base}}); }); }},
+        {"an agent takes a row off", [&] { agent([&](TarvikState& s) { std::erase_if(s.todoEntries, [&](const TodoEntry& e) { return e.threadID == id(1); }); }); }},
+        {"an agent renames a row", [&] { agent([&](TarvikState& s) { row(s, 3).title = "Launch budget, final"; }); }},
+        {"the person puts a row of an area on top", [&] { f.model->insertTodo(id(6), 0, Date{base}); }},
+        {"the person takes a row off, which stays in its place", [&] { tasks.rowAction(key(2), QStringLiteral("toggleTodo")); }},
+        {"and undoes it", [&] { tasks.undo(key(2)); }},
+        {"a typed task renamed", [&] { f.model->renameTypedTask(id(5), "Call the plumber again"); }},
+        {"the list reordered", [&] { f.model->moveTodo(id(5), 1); }},
+        {"a row listed twice", [&] { f.model->setState(edited([&](TarvikState& s) { s.todoEntries.push_back(s.todoEntries.front()); })); }},
+        {"a row moved to another area", [&] { f.model->setState(edited([&](TarvikState& s) { row(s, 6).areaID = "a2"; })); }},
+        {"a row moved to another track", [&] {
+             f.model->setState(edited([&](TarvikState& s) {
+                 std::erase(s.tracks[0].memberThreadIDs, id(3));
+                 s.tracks[1].memberThreadIDs.push_back(id(3));
+             }));
+         }},
+        {"a row marked done in its place", [&] { tasks.rowAction(key(1), QStringLiteral("markDone")); }},
+        {"and undone", [&] { tasks.undo(key(1)); }},
+        {"a listed row closed elsewhere", [&] {
+             f.model->setState(edited([&](TarvikState& s) {
+                 row(s, 2).status = ThreadStatus::resolved;
+                 s.closedTodoEntries.push_back({.threadID = id(2), .closedAt = Date{base}, .closedByApp = "Cursor"});
+             }));
+         }},
+        {"the recently closed rows shown", [&] { tasks.setShowsRecentlyClosed(true); }},
+        {"one put back", [&] { tasks.putBack(key(9)); }},
+        {"a change whose save fails is put back", [&] {
+             f.rig.failingSaves = 2;
+             f.model->setTodoMembership(id(7), true, Date{base});
+         }},
+        {"a track's page shown", [&] {
+             for (const SidebarLine& line : tasks.sidebar()->rows()) {
+                 if (line.kind == "track" && line.title == "Launch") tasks.select(QString::fromStdString(line.selectionKey));
+             }
+             ASSERT_EQ(tasks.pageKind(), QStringLiteral("track"));
+         }},
+        {"a row of the track put on the To-do list there", [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(4), .addedAt = Date{base}}); }); }},
+        {"and renamed there", [&] { agent([&](TarvikState& s) { row(s, 4).title = "Launch slides, v2"; }); }},
+        {"home again", [&] { tasks.select(QStringLiteral("home")); }},
+        {"the data reset", [&] {
+             f.model->resetAllData();
+             f.rig.executor.drain();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.make();
+        const ShownList published = shownList(tasks);
+        tasks.publishAfresh();
+        const ShownList whole = shownList(tasks);
+        EXPECT_EQ(described(published), described(whole));
+        EXPECT_TRUE(published == whole);
+    }
+}
+
 }  // namespace
 }  // namespace tarvik

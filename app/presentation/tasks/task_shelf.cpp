@@ -479,6 +479,18 @@ TaskTrack rowTrack(const PendingThread& row, const TarvikState& state, const Tas
 
 namespace {
 
+// RowTracks::heading for one row, without the tables: the first shelf track holding it, else
+// the first stored track listing it, else a loose track.
+TaskTrack rowHeading(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf) {
+    for (const TaskTrack* track : shelf.allTracks()) {
+        const auto holds = [&row](const std::vector<RowRef>& items) {
+            return std::any_of(items.begin(), items.end(), [&row](const RowRef& item) { return item->id == row.id; });
+        };
+        if (holds(track->openItems) || holds(track->settledItems)) return track->heading();
+    }
+    return RowTracks(state, TaskShelf{}).heading(row);
+}
+
 // The first row of each listed id, null where the state has none: a table as long as the list,
 // not as the rows.
 std::unordered_map<Uuid, const PendingThread*> listedRows(const TarvikState& state) {
@@ -502,6 +514,52 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
         const PendingThread* row = rowsByID.at(entry.threadID);
         if (!row || !row->isOpen()) continue;
         pairs.push_back({tracks.heading(*row), RowRef::borrowing(*row)});
+    }
+    return pairs;
+}
+
+std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
+                                                    const std::vector<TodoEntry>& earlierList,
+                                                    std::vector<TaskPair> earlierPairs) {
+    // Beyond this many entries between the lists' unchanged ends, finding each row alone costs
+    // more than the tables of a whole build.
+    constexpr size_t lookupLimit = 16;
+    const std::vector<TodoEntry>& list = state.todoEntries;
+    const size_t shorter = std::min(list.size(), earlierList.size());
+    size_t front = 0;
+    while (front < shorter && list[front].threadID == earlierList[front].threadID) ++front;
+    size_t back = 0;
+    while (front + back < shorter && list[list.size() - 1 - back].threadID == earlierList[earlierList.size() - 1 - back].threadID) ++back;
+    if (list.size() - front - back > lookupLimit || earlierList.size() - front - back > lookupLimit) return std::nullopt;
+
+    // The earlier pair of each earlier entry, none where it had none: an id listed with no open
+    // row has no pair at any of its places.
+    std::vector<TaskPair*> earlier(earlierList.size(), nullptr);
+    for (size_t entry = 0, pair = 0; entry < earlierList.size(); ++entry) {
+        if (pair < earlierPairs.size() && earlierPairs[pair].thread->id == earlierList[entry].threadID) earlier[entry] = &earlierPairs[pair++];
+    }
+    const auto found = [&](size_t index) -> std::optional<TaskPair> {
+        const Uuid& id = list[index].threadID;
+        for (size_t old = front; old < earlierList.size() - back; ++old) {
+            if (earlierList[old].threadID != id) continue;
+            return earlier[old] ? std::optional<TaskPair>(*earlier[old]) : std::nullopt;
+        }
+        const auto row = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                      [&id](const PendingThread& each) { return each.id == id; });
+        if (row == state.pendingThreads.end() || !row->isOpen()) return std::nullopt;
+        return TaskPair{rowHeading(*row, state, shelf), RowRef::borrowing(*row)};
+    };
+    // The ends' pairs are each taken once, and moved; those between may be taken twice, and are copied.
+    std::vector<TaskPair> pairs;
+    pairs.reserve(list.size());
+    for (size_t index = 0; index < front; ++index) {
+        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
+    }
+    for (size_t index = front; index < list.size() - back; ++index) {
+        if (std::optional<TaskPair> pair = found(index)) pairs.push_back(std::move(*pair));
+    }
+    for (size_t index = earlierList.size() - back; index < earlierList.size(); ++index) {
+        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
     }
     return pairs;
 }

@@ -208,6 +208,13 @@ private:
 // The person's To-do list as rows (as stored) with their tracks' headings (see RowTracks); missing
 // and closed rows left out.
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf);
+// todoPairs of `state` from `earlierPairs`, the todoPairs of an earlier state whose To-do list was
+// `earlierList`: that state held the same rows (the very objects, at the same places) and built
+// the same shelf. Only the entries between the lists' unchanged ends are looked up, each alone;
+// none when they are too many for that (build the pairs whole then).
+std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
+                                                    const std::vector<TodoEntry>& earlierList,
+                                                    std::vector<TaskPair> earlierPairs);
 // How many todoPairs answers, without finding the tracks.
 size_t todoCount(const TarvikState& state);
 

@@ -377,6 +377,53 @@ TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
     }
 }
 
+// Pairs made from an earlier list's are the new list's pairs, whatever changed between the two:
+// rows closed, missing, shown nowhere (with their stored track), loose or listed twice.
+TEST(TaskPairsTest, PairsFromAnEarlierListsAreTheNewListsPairs) {
+    TarvikState state;
+    state.pendingThreads = {foundRow(1, "open", 1), closedRow(2, "done", ThreadStatus::resolved), foundRow(3, "hidden", 1),
+                            foundRow(4, "loose", 1), foundRow(5, "second", 2), foundRow(6, "other", 3)};
+    state.pendingThreads[2].workPresentation.reset();
+    state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0], &state.pendingThreads[2], &state.pendingThreads[4]}),
+                    storedTrack(2, "U", {&state.pendingThreads[5]}, TrackColor::green)};
+    const auto list = [](std::vector<uint8_t> ns) {
+        std::vector<TodoEntry> entries;
+        for (uint8_t n : ns) entries.push_back({.threadID = fixedID(1, n)});
+        return entries;
+    };
+    const std::vector<TodoEntry> earlier = list({2, 9, 1, 4});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> list;
+    };
+    const std::vector<Case> cases = {
+        {"a row added at the end", {2, 9, 1, 4, 5}},
+        {"a row of another track added at the top", {6, 2, 9, 1, 4}},
+        {"a row shown nowhere added in the middle", {2, 9, 3, 1, 4}},
+        {"an open row taken off", {2, 9, 4}},
+        {"a closed row taken off", {9, 1, 4}},
+        {"two rows swapped", {2, 9, 4, 1}},
+        {"a row listed twice", {2, 9, 1, 4, 1}},
+        {"the list emptied", {}},
+    };
+    for (const Case& change : cases) {
+        SCOPED_TRACE(change.name);
+        state.todoEntries = earlier;
+        const std::vector<TaskPair> earlierPairs = TasksPresentation::todoPairs(state, TasksPresentation::shelf(state, Date{base}, "UTC"));
+        state.todoEntries = list(change.list);
+        const TaskShelf shelf = TasksPresentation::shelf(state, Date{base}, "UTC");
+        const std::optional<std::vector<TaskPair>> pairs = TasksPresentation::todoPairsAfter(state, shelf, earlier, earlierPairs);
+        ASSERT_TRUE(pairs);
+        const std::vector<TaskPair> whole = TasksPresentation::todoPairs(state, shelf);
+        EXPECT_EQ(described(*pairs), described(whole));
+        EXPECT_TRUE(*pairs == whole);
+    }
+    // A list changed all through is left to be built whole.
+    state.todoEntries.clear();
+    for (uint8_t n = 10; n < 40; ++n) state.todoEntries.push_back({.threadID = fixedID(1, n)});
+    EXPECT_FALSE(TasksPresentation::todoPairsAfter(state, TasksPresentation::shelf(state, Date{base}, "UTC"), earlier, {}));
+}
+
 TEST(TaskPairsTest, RowTrackOfClosedRows) {
     TarvikState state;
     state.workstreamMap.workstreams = {{.id = "e1", .title = "Moving", .userName = "New flat", .areaID = "a1"}};
