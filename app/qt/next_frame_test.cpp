@@ -1,12 +1,11 @@
 #include "next_frame.hpp"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSemaphore>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +58,6 @@ private:
     bool holdNextSync_ = false;
 };
 
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 // The application draws on a render thread of its own: a frame it is drawing was synchronized
 // before a change the main thread makes meanwhile, and shows the items as they were.
 TEST(NextFrame, WaitsForAFrameSynchronizedAfterTheCallNotTheOneBeingDrawn) {
@@ -83,10 +75,10 @@ TEST(NextFrame, WaitsForAFrameSynchronizedAfterTheCallNotTheOneBeingDrawn) {
     int swaps = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++swaps; }, Qt::QueuedConnection);
     window.show();
-    ASSERT_TRUE(waitFor([&] { return swaps > 0; })) << "the window draws";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swaps > 0; })) << "the window draws";
 
     item->holdNextFrame();
-    ASSERT_TRUE(waitFor([&] { return drawing.available() > 0; })) << "a frame is being drawn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.available() > 0; })) << "a frame is being drawn";
     item->polish();
     const int polishedBefore = item->polishes;
     int polishedWhenRun = -1;
@@ -99,7 +91,7 @@ TEST(NextFrame, WaitsForAFrameSynchronizedAfterTheCallNotTheOneBeingDrawn) {
     release.release();
     ASSERT_TRUE(swapped.tryAcquire(1, 5000));
 
-    ASSERT_TRUE(waitFor([&] { return polishedWhenRun >= 0; })) << "runs at all";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polishedWhenRun >= 0; })) << "runs at all";
     EXPECT_GT(polishedWhenRun, polishedBefore) << "ran before the change was laid out";
 }
 
