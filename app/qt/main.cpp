@@ -55,11 +55,14 @@ int main(int argc, char** argv) {
     // The windows draw with Qt Quick's software renderer, as their pictures and view tests do: a
     // list of rows needs no GPU, and the GL stack it would load (the driver, its compiler, its
     // contexts and glyph textures) holds more memory than the rest of the open window and stays
-    // mapped after it closes. QT_QUICK_BACKEND still chooses another. Its render loop stays the
-    // basic one, on the main thread: on a thread of its own a Qt Quick Shapes node (the To-do
-    // mark of every row) reads its item while drawing, and a row the main thread deletes
-    // meanwhile, dropped or scrolled away, crashes the application.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // mapped after it closes. QT_QUICK_BACKEND still chooses another. It draws on a render thread
+    // of its own, so painting a window no longer holds up the main thread, which answers agents
+    // and applies their changes; nothing the views draw reads an item outside the sync, while the
+    // main thread waits. QSG_RENDER_LOOP set by a person still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "threaded");
+    }
     // Fixed thresholds, set before any thread starts: the C library otherwise raises them after
     // each large block it frees (a state file's text is megabytes), and then keeps such blocks
     // and the heap's free top for good instead of giving them back.

@@ -20,6 +20,7 @@
 
 #include "foundation/log.hpp"
 #include "keyboard_locks.hpp"
+#include "next_frame.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
 #include "settings_window_model.hpp"
@@ -336,7 +337,7 @@ void TasksWindowController::hoverAfterNextFrame() {
     if (!window_ || hoverQueued_) return;
     hoverQueued_ = true;
     // Once the rows are drawn where the change put them.
-    connect(window_, &QQuickWindow::frameSwapped, this, [this] {
+    runAfterNextFrame(*window_, this, [this] {
         hoverQueued_ = false;
         if (!window_ || !window_->isExposed() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
         const QPoint global = QCursor::pos();
@@ -348,8 +349,7 @@ void TasksWindowController::hoverAfterNextFrame() {
         QMouseEvent rest(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
                          QGuiApplication::keyboardModifiers());
         QCoreApplication::sendEvent(window_, &rest);
-    }, Qt::SingleShotConnection);
-    window_->update();
+    });
 }
 
 bool TasksWindowController::copiesHoveredRow(QObject* focused, const QKeyEvent& key) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tarvik
 
 // The round node of one guide step: a filled check when done, a haloed dot when current, an

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import QtTest
 import Tarvik
 
@@ -398,13 +397,8 @@ TestCase {
         const sample = open("firstResult", { firstResultPhase: "sample" })
         // Dashed as drawn, 3 on and 3 off: the path the outline strokes, not only its flag.
         const outline = findChild(sample.page, "sampleOutline")
-        let path = null
-        for (let i = 0; i < outline.data.length; ++i)
-            if (outline.data[i].strokeStyle !== undefined) path = outline.data[i]
-        verify(path)
-        compare(path.strokeStyle, ShapePath.DashLine)
-        compare(path.dashPattern.map(length => length * path.strokeWidth), [3, 3])
-        verify(path.strokeColor.a > 0)
+        compare(outline.dashPattern.map(length => length * outline.strokeWidth), [3, 3])
+        verify(outline.strokeColor.a > 0)
         const key = keyPage("start", {})
         const picker = findChild(key.page, "modelPopUp")
         compare(picker.models.map(m => m.subtitle), ["OpenAI \u00b7 Default", "Anthropic"])

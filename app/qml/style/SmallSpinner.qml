@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tarvik
 
 // An indeterminate progress indicator of the small control size: a three-quarter ring that
@@ -13,20 +12,14 @@ Item {
     implicitHeight: size
     Accessible.role: Accessible.Animation
     Accessible.name: qsTr("In progress")
-    Shape {
+    VectorPath {
         id: ring
         anchors.fill: parent
-        ShapePath {
-            strokeColor: Style.secondaryText
-            strokeWidth: Math.max(1.5, spinner.size / 9)
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: spinner.size / 2; centerY: spinner.size / 2
-                radiusX: spinner.size / 2 - 1.5; radiusY: spinner.size / 2 - 1.5
-                startAngle: 0; sweepAngle: 270
-            }
-        }
+        strokeColor: Style.secondaryText
+        strokeWidth: Math.max(1.5, spinner.size / 9)
+        capStyle: Qt.RoundCap
+        arcRadius: spinner.size / 2 - 1.5
+        arcSweep: 270
         RotationAnimator on rotation {
             from: 0; to: 360
             duration: 900

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Shapes
+import Tarvik
 
 // The To-do list symbol: three list lines and a mark ("plus", "check" or "minus") by the last,
 // drawn on a 16-unit grid scaled by the width alone, stroked in `color`.
-Shape {
+VectorPath {
     id: icon
     property string mark: "plus"
     property color color: "black"
@@ -21,16 +21,10 @@ Shape {
                                    : mark === "minus" ? [[[9.5, 12], [14.5, 12]]]
                                    : [[[12, 9.5], [12, 14.5]], [[9.5, 12], [14.5, 12]]]
 
-    ShapePath {
-        strokeColor: icon.color
-        strokeWidth: 1.5 * icon.unit
-        fillColor: "transparent"
-        capStyle: ShapePath.RoundCap
-        joinStyle: ShapePath.RoundJoin
-        miterLimit: 10
-        PathSvg {
-            path: [icon.line([[2.5, 4], [9.5, 4]]), icon.line([[2.5, 8], [9.5, 8]]), icon.line([[2.5, 12], [7, 12]])]
-                  .concat(icon.markLines.map(points => icon.line(points))).join(" ")
-        }
-    }
+    strokeColor: icon.color
+    strokeWidth: 1.5 * icon.unit
+    capStyle: Qt.RoundCap
+    joinStyle: Qt.RoundJoin
+    path: [icon.line([[2.5, 4], [9.5, 4]]), icon.line([[2.5, 8], [9.5, 8]]), icon.line([[2.5, 12], [7, 12]])]
+          .concat(icon.markLines.map(points => icon.line(points))).join(" ")
 }
