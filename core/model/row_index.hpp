@@ -6,6 +6,7 @@
 // through the non-const list leaves the index behind.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,8 +15,9 @@
 
 namespace tarvik {
 
-// Sorted by id in one block rather than a node for each row: built before every save, a node
-// table of thousands of rows cost more to make and free than all the look-ups it served.
+// An open-addressed table in two blocks rather than a node for each row: built before every
+// save, a node table of thousands of rows cost more to make and free than all the look-ups it
+// served.
 class RowIndex {
 public:
     RowIndex() = default;
@@ -29,10 +31,20 @@ public:
     std::optional<size_t> slotOf(const Uuid& id) const;
     size_t size() const { return rows_.size(); }
     // The row at `slot`, below `size()`.
-    const PendingThread& at(size_t slot) const { return *rows_[slot].second; }
+    const PendingThread& at(size_t slot) const { return *rows_[slot]; }
 
 private:
-    std::vector<std::pair<Uuid, const PendingThread*>> rows_;
+    // The id's bytes as two words, which compare without a call.
+    using Key = std::pair<uint64_t, uint64_t>;
+    static Key keyOf(const Uuid& id);
+    // Where the search for `key` starts in the table.
+    size_t home(const Key& key) const;
+
+    // The first row of each id in list order, and its key.
+    std::vector<const PendingThread*> rows_;
+    std::vector<Key> keys_;
+    // A power of two of places, each 0 when free or a slot + 1; at most half are taken.
+    std::vector<uint32_t> table_;
 };
 
 RowIndex indexRows(const RowList& rows);

@@ -1,6 +1,8 @@
 #include "model/track_lifecycle_manager.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "model/row_index.hpp"
@@ -31,25 +33,52 @@ bool isResolved(const PendingThread& row) { return row.status == ThreadStatus::r
 
 }  // namespace
 
+RowIndex::Key RowIndex::keyOf(const Uuid& id) {
+    Key key;
+    std::memcpy(&key.first, id.bytes.data(), sizeof key.first);
+    std::memcpy(&key.second, id.bytes.data() + sizeof key.first, sizeof key.second);
+    return key;
+}
+
+size_t RowIndex::home(const Key& key) const {
+    // Ids need not be random (some spell a count in a few bytes): every bit is mixed into the
+    // bits the table's size keeps.
+    uint64_t hash = key.first ^ (key.second * 0x9E3779B97F4A7C15ULL);
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ULL;
+    hash ^= hash >> 32;
+    return static_cast<size_t>(hash) & (table_.size() - 1);
+}
+
 RowIndex::RowIndex(const RowList& rows) {
+    table_.assign(std::bit_ceil(std::max<size_t>(2 * rows.size(), 8)), 0);
     rows_.reserve(rows.size());
-    for (const PendingThread& row : rows) rows_.emplace_back(row.id, &row);
-    // Stable, so the first of an id in list order leads its run and is the one kept.
-    std::stable_sort(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows_.erase(std::unique(rows_.begin(), rows_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                rows_.end());
+    keys_.reserve(rows.size());
+    const size_t mask = table_.size() - 1;
+    for (const PendingThread& row : rows) {
+        const Key key = keyOf(row.id);
+        size_t place = home(key);
+        while (table_[place] != 0 && keys_[table_[place] - 1] != key) place = (place + 1) & mask;
+        if (table_[place] != 0) continue;  // the first of an id stays
+        rows_.push_back(&row);
+        keys_.push_back(key);
+        table_[place] = static_cast<uint32_t>(rows_.size());
+    }
 }
 
 std::optional<size_t> RowIndex::slotOf(const Uuid& id) const {
-    const auto found = std::lower_bound(rows_.begin(), rows_.end(), id,
-                                        [](const auto& entry, const Uuid& wanted) { return entry.first < wanted; });
-    if (found == rows_.end() || found->first != id) return std::nullopt;
-    return static_cast<size_t>(found - rows_.begin());
+    if (table_.empty()) return std::nullopt;
+    const Key key = keyOf(id);
+    const size_t mask = table_.size() - 1;
+    for (size_t place = home(key); table_[place] != 0; place = (place + 1) & mask) {
+        if (keys_[table_[place] - 1] == key) return table_[place] - 1;
+    }
+    return std::nullopt;
 }
 
 const PendingThread* RowIndex::find(const Uuid& id) const {
     const std::optional<size_t> slot = slotOf(id);
-    return slot ? rows_[*slot].second : nullptr;
+    return slot ? rows_[*slot] : nullptr;
 }
 
 RowIndex indexRows(const RowList& rows) { return RowIndex(rows); }
