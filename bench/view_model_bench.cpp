@@ -1,12 +1,22 @@
 // One task edit on a state of 2,000 rows (3.7 MB on disk): how long the main thread is blocked
 // (the edit returns once its state is in effect and handed to the state-file writer), and how long
 // until the file is safely on disk, beside writing the same bytes with the same fsync sequence.
+// Then an agent's change through the bridge on the same rows with 500 of them on the To-do list,
+// without a window: the main thread's processor time from the request to the reply.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
+
+#include "agent_protocol/agent_messages.hpp"
+#include "viewmodel/agent_bridge.hpp"
 
 #include "foundation/executor.hpp"
 #include "foundation/files.hpp"
@@ -123,6 +133,72 @@ void BM_RawWriteOfTheSameBytes(benchmark::State& run) {
     for (auto _ : run) writeFileAtomically(path, f.bytes);
 }
 BENCHMARK(BM_RawWriteOfTheSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct AgentFixture {
+    testing::ViewModelRig rig;
+    SerialQueue worker;
+    SerialQueue stateWorker;
+    std::shared_ptr<AgentBridge> bridge;
+    // An open row off the To-do list, put on it and taken off again by turns.
+    Uuid row = largeStateID(1, 1002);
+    bool listed = false;
+
+    AgentFixture() {
+        const Date now = Date{std::floor(static_cast<double>(std::time(nullptr)))};
+        rig.clock->set(now);
+        TarvikState state = recentLargeState(500);
+        const AgentCaller::App agent{.identity = "bench (/opt/bench)"};
+        state.preferences.agentConnections = std::vector<AgentConnection>{
+            {.identity = agent.identity, .displayName = "Bench agent", .canChangeTasks = true, .noAccess = false,
+             .addedAt = Date{1'700'000'000}}};
+        rig.initialState = std::move(state);
+        AppViewModel::Collaborators c = rig.collaborators();
+        c.runner = [this](std::function<void()> job) { worker.post(std::move(job)); };
+        c.stateFileRunner = [this](std::function<void()> job) { stateWorker.post(std::move(job)); };
+        AppViewModel& model = rig.make(std::move(c));
+        bridge = std::make_shared<AgentBridge>(AgentBridge::Collaborators{
+            .model = &model,
+            .main = &rig.executor,
+            .accounts = rig.memory,
+            .runner = [this](std::function<void()> job) { worker.post(std::move(job)); },
+            .identifyCaller =
+                [agent](const AgentPeer&) {
+                    return AgentCaller::Identification{AgentCaller::Identification::Kind::app, agent};
+                },
+            .now = [this] { return rig.clock->now(); },
+        });
+    }
+
+    // The reply, once the change's write has come back to the main thread.
+    bool change() {
+        std::optional<std::string> replied;
+        const AgentTool tool = listed ? AgentTool::removeFromTodo : AgentTool::addToTodo;
+        listed = !listed;
+        bridge->answer(AgentMessages::requestLine(tool, {{"id", row.text()}}), AgentPeer{.pid = 42},
+                       [&replied](std::string line) { replied = std::move(line); });
+        while (!replied) rig.executor.drainWaiting(1);
+        return replied->find("\"error\"") == std::string::npos;
+    }
+};
+
+void BM_AgentChangeMainThread(benchmark::State& run) {
+    static AgentFixture f;
+    for (auto _ : run) {
+        const double before = threadSeconds();
+        if (!f.change()) {
+            run.SkipWithError("the change was refused");
+            break;
+        }
+        run.SetIterationTime(threadSeconds() - before);
+    }
+}
+BENCHMARK(BM_AgentChangeMainThread)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace tarvik

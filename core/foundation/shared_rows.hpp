@@ -2,8 +2,9 @@
 
 // A list with the vector's interface whose copies share their elements until one is changed:
 // copying a list of thousands of large records (a state handed to a writer on another thread)
-// then costs a pointer per element, and comparing two lists that share most elements compares
-// only those they do not share.
+// costs one count, as does destroying a copy, and comparing two lists that share most elements
+// compares only those they do not share. The list of elements itself is shared too, and is
+// made this list's own (a pointer per element) at its first change after a copy.
 //
 // Reading through a const list never copies. Reaching an element through a non-const list (its
 // operator[], front/back, a non-const iterator, emplace_back's answer) first gives this list an
@@ -109,8 +110,9 @@ public:
     SharedRows(std::initializer_list<T> elements) { assign(elements.begin(), elements.end()); }
     // Takes the elements over; the list's own, shared with nothing.
     SharedRows(std::vector<T> elements) {
-        slots_.reserve(elements.size());
-        for (T& element : elements) slots_.push_back(std::make_shared<T>(std::move(element)));
+        Slots& slots = mine();
+        slots.reserve(elements.size());
+        for (T& element : elements) slots.push_back(std::make_shared<T>(std::move(element)));
     }
     template <std::input_iterator It>
     SharedRows(It first, It last) {
@@ -124,91 +126,105 @@ public:
 
     template <std::input_iterator It>
     void assign(It first, It last) {
-        slots_.clear();
-        for (; first != last; ++first) slots_.push_back(std::make_shared<T>(*first));
+        Slots slots;
+        for (; first != last; ++first) slots.push_back(std::make_shared<T>(*first));
+        slots_ = std::make_shared<Slots>(std::move(slots));
     }
 
-    size_type size() const { return slots_.size(); }
-    bool empty() const { return slots_.empty(); }
-    void reserve(size_type n) { slots_.reserve(n); }
-    size_type capacity() const { return slots_.capacity(); }
-    void clear() { slots_.clear(); }
+    size_type size() const { return slots().size(); }
+    bool empty() const { return slots().empty(); }
+    void reserve(size_type n) { mine().reserve(n); }
+    size_type capacity() const { return slots().capacity(); }
+    void clear() { slots_.reset(); }
 
-    const T& operator[](size_type i) const { return *slots_[i]; }
-    T& operator[](size_type i) { return own(slots_[i]); }
-    const T& at(size_type i) const { return *slots_.at(i); }
-    T& at(size_type i) { return own(slots_.at(i)); }
-    const T& front() const { return *slots_.front(); }
-    T& front() { return own(slots_.front()); }
-    const T& back() const { return *slots_.back(); }
-    T& back() { return own(slots_.back()); }
+    const T& operator[](size_type i) const { return *slots()[i]; }
+    T& operator[](size_type i) { return own(mine()[i]); }
+    const T& at(size_type i) const { return *slots().at(i); }
+    T& at(size_type i) { return own(mine().at(i)); }
+    const T& front() const { return *slots().front(); }
+    T& front() { return own(mine().front()); }
+    const T& back() const { return *slots().back(); }
+    T& back() { return own(mine().back()); }
 
-    const_iterator begin() const { return const_iterator(slots_.begin()); }
-    const_iterator end() const { return const_iterator(slots_.end()); }
+    const_iterator begin() const { return const_iterator(slots().begin()); }
+    const_iterator end() const { return const_iterator(slots().end()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    iterator begin() { return iterator(slots_.begin()); }
-    iterator end() { return iterator(slots_.end()); }
+    iterator begin() { return iterator(mine().begin()); }
+    iterator end() { return iterator(mine().end()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
 
-    void push_back(const T& element) { slots_.push_back(std::make_shared<T>(element)); }
-    void push_back(T&& element) { slots_.push_back(std::make_shared<T>(std::move(element))); }
+    void push_back(const T& element) { mine().push_back(std::make_shared<T>(element)); }
+    void push_back(T&& element) { mine().push_back(std::make_shared<T>(std::move(element))); }
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        return *slots_.emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
+        return *mine().emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
     }
-    void pop_back() { slots_.pop_back(); }
+    void pop_back() { mine().pop_back(); }
 
-    iterator insert(const_iterator at, const T& element) {
-        return iterator(slots_.insert(at.base(), std::make_shared<T>(element)));
-    }
-    iterator insert(const_iterator at, T&& element) {
-        return iterator(slots_.insert(at.base(), std::make_shared<T>(std::move(element))));
-    }
+    // A position read through the const list may lie in a list of elements shared with a copy:
+    // it is carried over, as an offset, into this list's own.
+    iterator insert(const_iterator at, const T& element) { return insertSlot(at, std::make_shared<T>(element)); }
+    iterator insert(const_iterator at, T&& element) { return insertSlot(at, std::make_shared<T>(std::move(element))); }
     template <std::input_iterator It>
     iterator insert(const_iterator at, It first, It last) {
+        const auto offset = at.base() - slots().begin();
         Slots added;
         for (; first != last; ++first) added.push_back(std::make_shared<T>(*first));
-        return iterator(slots_.insert(at.base(), std::make_move_iterator(added.begin()),
-                                      std::make_move_iterator(added.end())));
+        Slots& own = mine();
+        return iterator(own.insert(own.begin() + offset, std::make_move_iterator(added.begin()),
+                                   std::make_move_iterator(added.end())));
     }
-    iterator erase(const_iterator at) { return iterator(slots_.erase(at.base())); }
+    iterator erase(const_iterator at) { return erase(at, at + 1); }
     iterator erase(const_iterator first, const_iterator last) {
-        return iterator(slots_.erase(first.base(), last.base()));
+        const auto from = first.base() - slots().begin();
+        const auto to = last.base() - slots().begin();
+        Slots& own = mine();
+        return iterator(own.erase(own.begin() + from, own.begin() + to));
     }
 
     // Removes the elements the predicate holds for, reading each without copying it; answers
-    // how many went.
+    // how many went. A list where none goes stays shared.
     template <class Predicate>
     friend size_type erase_if(SharedRows& list, Predicate predicate) {
-        return std::erase_if(list.slots_, [&](const std::shared_ptr<T>& slot) {
-            return predicate(std::as_const(*slot));
-        });
+        const auto goes = [&](const std::shared_ptr<T>& slot) { return predicate(std::as_const(*slot)); };
+        const Slots& shared = list.slots();
+        const auto first = std::find_if(shared.begin(), shared.end(), goes);
+        if (first == shared.end()) return 0;
+        const auto offset = first - shared.begin();
+        Slots& own = list.mine();
+        const auto end = std::remove_if(own.begin() + offset, own.end(), goes);
+        const auto removed = static_cast<size_type>(own.end() - end);
+        own.erase(end, own.end());
+        return removed;
     }
 
     // The elements as a plain vector, copied.
     std::vector<T> vector() const {
         std::vector<T> copy;
-        copy.reserve(slots_.size());
-        for (const auto& slot : slots_) copy.push_back(*slot);
+        copy.reserve(size());
+        for (const auto& slot : slots()) copy.push_back(*slot);
         return copy;
     }
 
     // The element at `i`, shared: it stays as it is while held, since a list that shares it
     // changes a copy of its own.
-    std::shared_ptr<const T> sharedAt(size_type i) const { return slots_[i]; }
+    std::shared_ptr<const T> sharedAt(size_type i) const { return slots()[i]; }
 
     // Whether the two lists share the element at `i` (both hold at least i + 1).
-    bool sharesAt(const SharedRows& other, size_type i) const { return slots_[i] == other.slots_[i]; }
+    bool sharesAt(const SharedRows& other, size_type i) const { return slots()[i] == other.slots()[i]; }
 
     // Shared elements are equal without being compared.
     friend bool operator==(const SharedRows& a, const SharedRows& b) {
-        if (a.slots_.size() != b.slots_.size()) return false;
-        for (size_type i = 0; i < a.slots_.size(); ++i) {
-            if (a.slots_[i] != b.slots_[i] && !(*a.slots_[i] == *b.slots_[i])) return false;
+        if (a.slots_ == b.slots_) return true;
+        const Slots& left = a.slots();
+        const Slots& right = b.slots();
+        if (left.size() != right.size()) return false;
+        for (size_type i = 0; i < left.size(); ++i) {
+            if (left[i] != right[i] && !(*left[i] == *right[i])) return false;
         }
         return true;
     }
@@ -217,7 +233,31 @@ public:
     }
 
 private:
-    Slots slots_{};
+    iterator insertSlot(const_iterator at, std::shared_ptr<T> slot) {
+        const auto offset = at.base() - slots().begin();
+        Slots& own = mine();
+        return iterator(own.insert(own.begin() + offset, std::move(slot)));
+    }
+
+    const Slots& slots() const {
+        static const Slots none;
+        return slots_ ? *slots_ : none;
+    }
+    // The list of elements, made this list's own when a copy shares it (its elements stay shared).
+    Slots& mine() {
+        if (!slots_) {
+            slots_ = std::make_shared<Slots>();
+        } else if (slots_.use_count() != 1) {
+            slots_ = std::make_shared<Slots>(std::as_const(*slots_));
+        } else {
+            // As for an element: the last other owner's reads happen before this list's writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *slots_;
+    }
+
+    // Null until the list first holds an element.
+    std::shared_ptr<Slots> slots_{};
 };
 
 }  // namespace tarvik

@@ -91,6 +91,36 @@ TEST(SharedRowsTest, EqualityComparesElementsNotSharing) {
     EXPECT_NE(items, Items{});
 }
 
+// A position read through the const list while a copy shares it still names the same place
+// once the list makes its own elements' list to change it.
+TEST(SharedRowsTest, APositionReadWhileSharedLandsInTheListsOwn) {
+    const struct {
+        const char* name;
+        std::function<void(Items&)> change;
+        std::vector<Item> expected;
+    } cases[] = {
+        {"erase", [](Items& items) { items.erase(std::as_const(items).begin() + 1); }, {{1, "one"}, {3, "three"}}},
+        {"erase a range", [](Items& items) { items.erase(std::as_const(items).begin() + 1, std::as_const(items).end()); }, {{1, "one"}}},
+        {"insert", [](Items& items) { items.insert(std::as_const(items).begin() + 2, Item{9, "nine"}); },
+         {{1, "one"}, {2, "two"}, {9, "nine"}, {3, "three"}}},
+        {"insert a range",
+         [](Items& items) {
+             const std::vector<Item> more{{8, "eight"}, {9, "nine"}};
+             items.insert(std::as_const(items).begin() + 1, more.begin(), more.end());
+         },
+         {{1, "one"}, {8, "eight"}, {9, "nine"}, {2, "two"}, {3, "three"}}},
+        {"remove none", [](Items& items) { EXPECT_EQ(erase_if(items, [](const Item& item) { return item.id > 3; }), 0u); }, {{1, "one"}, {2, "two"}, {3, "three"}}},
+        {"remove some", [](Items& items) { EXPECT_EQ(erase_if(items, [](const Item& item) { return item.id != 2; }), 2u); }, {{2, "two"}}},
+    };
+    for (const auto& c : cases) {
+        Items items = three();
+        const Items copy = items;
+        c.change(items);
+        EXPECT_EQ(items, c.expected) << c.name;
+        EXPECT_EQ(copy, three()) << c.name;
+    }
+}
+
 // A copy read on another thread while the list it came from changes its elements: run under
 // the thread sanitizer, a write to an element the reader still holds shows as a race.
 TEST(SharedRowsTest, ACopyReadOnAnotherThreadIsNeverWrittenTo) {

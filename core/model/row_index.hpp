@@ -5,22 +5,58 @@
 // The pointers stay good while the rows are only read; a row removed or reached for a change
 // through the non-const list leaves the index behind.
 
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "model/tarvik_state.hpp"
 
 namespace tarvik {
 
-using RowIndex = std::unordered_map<Uuid, const PendingThread*>;
+// An open-addressed table in two blocks rather than a node for each row: built before every
+// save, a node table of thousands of rows cost more to make and free than all the look-ups it
+// served.
+class RowIndex {
+public:
+    RowIndex() = default;
+    explicit RowIndex(const RowList& rows);
+
+    // The first row with `id` in list order; null when none has it.
+    const PendingThread* find(const Uuid& id) const;
+    bool contains(const Uuid& id) const { return find(id) != nullptr; }
+    // Where the row with `id` stands among the index's distinct ids, below `size()`; absent when
+    // no row has it. Lets a pass mark rows in a plain vector of `size()` flags.
+    std::optional<size_t> slotOf(const Uuid& id) const;
+    size_t size() const { return rows_.size(); }
+    // The row at `slot`, below `size()`.
+    const PendingThread& at(size_t slot) const { return *rows_[slot]; }
+
+private:
+    // The id's bytes as two words, which compare without a call.
+    using Key = std::pair<uint64_t, uint64_t>;
+    static Key keyOf(const Uuid& id);
+    // Where the search for `key` starts in the table.
+    size_t home(const Key& key) const;
+
+    // The first row of each id in list order, and its key.
+    std::vector<const PendingThread*> rows_;
+    std::vector<Key> keys_;
+    // A power of two of places, each 0 when free or a slot + 1; at most half are taken.
+    std::vector<uint32_t> table_;
+};
 
 RowIndex indexRows(const RowList& rows);
 
-// TrackLifecycleManager::applying in place, with `rows` the index of the state's rows.
-void bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now);
+// TrackLifecycleManager::applying in place, with `rows` the index of the state's rows. Answers
+// whether a kept track changed; tracks dropped show in their count.
+bool bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now);
 
 namespace TodoList {
-// TodoList::reconcile with `rows` the index of the state's rows.
-void reconcile(TarvikState& state, const RowIndex& rows, Date now);
+// TodoList::reconcile with `rows` the index of the state's rows; answers whether either list
+// changed.
+bool reconcile(TarvikState& state, const RowIndex& rows, Date now);
 }  // namespace TodoList
 
 }  // namespace tarvik

@@ -65,6 +65,23 @@ void removeOldAppliedChanges(TarvikState& state, Date cutoff) {
                   [&](const auto& entry) { return !recent.contains(entry.first); });
 }
 
+bool hasExpiringPriorities(const TarvikPreferences& preferences) {
+    return preferences.priorityLines && std::any_of(preferences.priorityLines->begin(), preferences.priorityLines->end(),
+                                                    [](const PriorityLine& line) { return line.until.has_value(); });
+}
+
+// Whether a line went, or an empty list was cleared.
+bool removeExpiredPriorities(TarvikPreferences& preferences, Date now, std::string_view timeZone) {
+    if (!preferences.priorityLines) return false;
+    const size_t before = preferences.priorityLines->size();
+    if (hasExpiringPriorities(preferences)) {
+        preferences.setPriorities(PriorityList::removingExpired(*preferences.priorityLines, now, timeZone));
+    } else if (before == 0) {
+        preferences.setPriorities({});
+    }
+    return !preferences.priorityLines || preferences.priorityLines->size() != before;
+}
+
 }  // namespace
 
 TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optional<int64_t> historyRetentionDays) const {
@@ -79,44 +96,39 @@ TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optiona
 }
 
 bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays) const {
-    return apply(state, now, historyRetentionDays, calendar::currentTimeZone());
+    // Finding the device's time zone asks the system each time: only a line's end day needs it.
+    return apply(state, now, historyRetentionDays,
+                 hasExpiringPriorities(state.preferences) ? calendar::currentTimeZone() : std::string());
 }
 
 bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
                              std::string_view timeZone) const {
     // Rows, feedback, held candidates, tracks and applied-change records are only ever removed
-    // here, so their counts tell whether they changed; what is rewritten is small and compared
-    // whole.
+    // here, so their counts tell whether they changed; the steps that rewrite say themselves
+    // whether they did, so nothing is copied to be compared.
     const Shape before = shapeOf(state);
-    const std::vector<Track> tracksBefore = state.tracks;
     const std::optional<Date> firstRealRowBefore = state.preferences.firstRealRowSeenAt;
-    const std::optional<std::vector<PriorityLine>> prioritiesBefore = state.preferences.priorityLines;
-    const std::vector<TodoEntry> todoBefore = state.todoEntries;
-    const std::vector<ClosedTodoEntry> closedTodoBefore = state.closedTodoEntries;
 
     // One index of the rows serves every step that looks rows up; rows are only read until the
     // old closed ones go, and the index is made again only when some did.
     RowIndex rows = indexRows(state.pendingThreads);
-    bringTracksInLine(state, rows, now);
+    const bool tracksChanged = bringTracksInLine(state, rows, now);
     FirstRunGuide::noteFirstRealRow(state, now);
     keepLast(state.rowFeedback, maximumRowFeedback);
-    state.preferences.setPriorities(PriorityList::removingExpired(state.preferences.priorities(), now, timeZone));
-    const bool prioritiesChanged = state.preferences.priorityLines != prioritiesBefore;
+    const bool prioritiesChanged = removeExpiredPriorities(state.preferences, now, timeZone);
 
     const Date oldestKept =
         HistoryRetention::cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
     if (removeOldClosedRows(state, oldestKept)) rows = indexRows(state.pendingThreads);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);
-    const bool tracksChanged = state.tracks != tracksBefore;
     removeOldCompletedTracks(state, oldestKept);
     keepPresentMembers(state, rows);
     removeOldAppliedChanges(state, oldestKept);
-    TodoList::reconcile(state, rows, now);
+    const bool todoChanged = TodoList::reconcile(state, rows, now);
 
-    return tracksChanged || prioritiesChanged || !(shapeOf(state) == before) ||
-           state.preferences.firstRealRowSeenAt != firstRealRowBefore || state.todoEntries != todoBefore ||
-           state.closedTodoEntries != closedTodoBefore;
+    return tracksChanged || prioritiesChanged || todoChanged || !(shapeOf(state) == before) ||
+           state.preferences.firstRealRowSeenAt != firstRealRowBefore;
 }
 
 }  // namespace tarvik

@@ -203,6 +203,27 @@ TEST(StateMaintenance, InPlaceReportsExactlyWhatChanged) {
         {"an ordinary state", [](TarvikState&) {}, false},
         {"a track whose rows all closed completes", [&](TarvikState& s) { s.tracks.push_back(sampleTrack("done", {resolved.id})); }, true},
         {"a track without rows goes", [&](TarvikState& s) { s.tracks.push_back(sampleTrack("empty", {})); }, true},
+        {"a completed track with an open row reopens",
+         [&](TarvikState& s) {
+             s.tracks[0].status = TrackStatus::completed;
+             s.tracks[0].completedAt = daysAgo(1);
+         },
+         true},
+        {"a completed track is given its completion time",
+         [&](TarvikState& s) {
+             Track done = sampleTrack("done", {resolved.id});
+             done.status = TrackStatus::completed;
+             s.tracks.push_back(std::move(done));
+         },
+         true},
+        {"a completed track with its time stays",
+         [&](TarvikState& s) {
+             Track done = sampleTrack("done", {resolved.id});
+             done.status = TrackStatus::completed;
+             done.completedAt = daysAgo(2);
+             s.tracks.push_back(std::move(done));
+         },
+         false},
         {"the first real row is noted", [&](TarvikState& s) { s.preferences.firstRunGuideStartedAt = daysAgo(3); }, true},
         {"an old closed row goes", [&](TarvikState& s) { s.pendingThreads.push_back(oldClosed); }, true},
         {"a member without its row goes",
@@ -215,6 +236,26 @@ TEST(StateMaintenance, InPlaceReportsExactlyWhatChanged) {
          true},
         {"a kept priority stays",
          [&](TarvikState& s) { s.preferences.priorityLines = std::vector<PriorityLine>{{Uuid::random(), "line", "2024-04-30"}}; },
+         false},
+        {"a priority without an end stays",
+         [&](TarvikState& s) { s.preferences.priorityLines = std::vector<PriorityLine>{{Uuid::random(), "line", std::nullopt}}; },
+         false},
+        {"an empty priority list is cleared",
+         [&](TarvikState& s) { s.preferences.priorityLines = std::vector<PriorityLine>{}; },
+         true},
+        {"a repeated entry leaves the To-do list", [&](TarvikState& s) { s.todoEntries.push_back(TodoEntry{open.id, daysAgo(1)}); }, true},
+        {"closed entries come newest first",
+         [&](TarvikState& s) {
+             s.pendingThreads.push_back(oldClosed);
+             s.pendingThreads.back().lastObservedAt = daysAgo(1);
+             s.closedTodoEntries = {ClosedTodoEntry{resolved.id, daysAgo(3), std::nullopt},
+                                    ClosedTodoEntry{oldClosed.id, daysAgo(2), std::nullopt}};
+         },
+         true},
+        {"closed entries newest first stay",
+         [&](TarvikState& s) {
+             s.closedTodoEntries = {ClosedTodoEntry{resolved.id, daysAgo(3), std::nullopt}};
+         },
          false},
         {"a closed row leaves the To-do list", [&](TarvikState& s) { s.todoEntries.push_back(TodoEntry{resolved.id, daysAgo(1)}); }, true},
         {"an entry without its row leaves the To-do list",

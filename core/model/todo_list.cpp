@@ -1,8 +1,7 @@
 #include "model/todo_list.hpp"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,38 +96,46 @@ std::optional<TodoListReversal> insert(const Uuid& id, int64_t position, TarvikS
 
 void reconcile(TarvikState& state, Date now) { reconcile(state, indexRows(state.pendingThreads), now); }
 
-void reconcile(TarvikState& state, const RowIndex& rows, Date now) {
-    const auto rowOf = [&](const Uuid& id) -> const PendingThread* {
-        const auto found = rows.find(id);
-        return found == rows.end() ? nullptr : found->second;
+bool reconcile(TarvikState& state, const RowIndex& rows, Date now) {
+    // Each row once on each list: flags by the row's place in the index, not a set of ids. Null
+    // for a row that is gone or already met.
+    const auto firstMeeting = [&](std::vector<bool>& met, const Uuid& id) -> const PendingThread* {
+        const std::optional<size_t> slot = rows.slotOf(id);
+        if (!slot || met[*slot]) return nullptr;
+        met[*slot] = true;
+        return &rows.at(*slot);
     };
 
+    std::vector<bool> seen(rows.size());
     std::vector<TodoEntry> kept;
     std::vector<ClosedTodoEntry> candidates;
-    std::unordered_set<Uuid> seen;
     for (const TodoEntry& entry : state.todoEntries) {
-        const PendingThread* row = rowOf(entry.threadID);
-        if (!row || !seen.insert(entry.threadID).second) continue;
+        const PendingThread* row = firstMeeting(seen, entry.threadID);
+        if (!row) continue;
         if (row->isOpen()) {
             kept.push_back(entry);
         } else {
             candidates.push_back(ClosedTodoEntry{entry.threadID, now, std::nullopt});
         }
     }
+    // The entries kept are the list's own in its order, so only their number can differ.
+    const bool listChanged = kept.size() != state.todoEntries.size();
     state.todoEntries = std::move(kept);
 
     candidates.insert(candidates.end(), state.closedTodoEntries.begin(), state.closedTodoEntries.end());
+    std::vector<bool> seenClosed(rows.size());
     std::vector<ClosedTodoEntry> closed;
-    std::unordered_set<Uuid> seenClosed;
     for (ClosedTodoEntry& candidate : candidates) {
-        const PendingThread* row = rowOf(candidate.threadID);
-        if (!row || row->isOpen() || !seenClosed.insert(candidate.threadID).second) continue;
+        const PendingThread* row = rows.find(candidate.threadID);
+        if (!row || row->isOpen() || !firstMeeting(seenClosed, candidate.threadID)) continue;
         closed.push_back(std::move(candidate));
     }
     std::stable_sort(closed.begin(), closed.end(),
                      [](const ClosedTodoEntry& a, const ClosedTodoEntry& b) { return a.closedAt > b.closedAt; });
     keepFirst(closed, closedLimit);
+    const bool closedChanged = closed != state.closedTodoEntries;
     state.closedTodoEntries = std::move(closed);
+    return listChanged || closedChanged;
 }
 
 bool canReverse(const TodoListReversal& reversal, const TarvikState& state) {

@@ -226,6 +226,28 @@ TEST(TodoListReconcile, KeepsTheTenNewestClosedEntries) {
     EXPECT_EQ(closedIDs(state), expected);
 }
 
+// A state read from a file may hold two rows of one id: the first in list order is the row,
+// wherever the two stand among many others.
+TEST(TodoListReconcile, TheFirstOfTwoRowsWithOneIDCounts) {
+    std::vector<PendingThread> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(sampleRow("R" + std::to_string(i)));
+    PendingThread closedFirst = sampleRow("Closed first", ThreadStatus::resolved);
+    PendingThread openFirst = sampleRow("Open first");
+    PendingThread openAgain = openFirst;
+    openAgain.status = ThreadStatus::resolved;
+    PendingThread closedAgain = closedFirst;
+    closedAgain.status = ThreadStatus::pending;
+    rows.insert(rows.begin() + 3, closedFirst);
+    rows.insert(rows.begin() + 7, openFirst);
+    rows.insert(rows.begin() + 25, openAgain);
+    rows.push_back(closedAgain);
+    TarvikState state = sampleState(rows);
+    state.todoEntries = {TodoEntry{closedFirst.id, Date{1}}, TodoEntry{openFirst.id, Date{2}}};
+    TodoList::reconcile(state, now);
+    EXPECT_EQ(listed(state), (std::vector<Uuid>{openFirst.id}));
+    EXPECT_EQ(closedIDs(state), (std::vector<Uuid>{closedFirst.id}));
+}
+
 TEST(TodoListPlacement, ListedOpenRowsShowWithCurrentWork) {
     PendingThread openLater = sampleRow("Open later");
     openLater.workPresentation = WorkPresentation{};

@@ -1,7 +1,8 @@
 #include "model/track_lifecycle_manager.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "model/row_index.hpp"
@@ -9,10 +10,7 @@
 namespace tarvik {
 namespace {
 
-const PendingThread* member(const RowIndex& rows, const Uuid& id) {
-    const auto found = rows.find(id);
-    return found == rows.end() ? nullptr : found->second;
-}
+const PendingThread* member(const RowIndex& rows, const Uuid& id) { return rows.find(id); }
 
 Date latestActivity(const Track& track, const RowIndex& rows, Date now) {
     std::optional<Date> latest;
@@ -35,19 +33,63 @@ bool isResolved(const PendingThread& row) { return row.status == ThreadStatus::r
 
 }  // namespace
 
-RowIndex indexRows(const RowList& rows) {
-    RowIndex index;
-    index.reserve(rows.size());
-    for (const PendingThread& row : rows) index.emplace(row.id, &row);  // the first of an id stays
-    return index;
+RowIndex::Key RowIndex::keyOf(const Uuid& id) {
+    Key key;
+    std::memcpy(&key.first, id.bytes.data(), sizeof key.first);
+    std::memcpy(&key.second, id.bytes.data() + sizeof key.first, sizeof key.second);
+    return key;
 }
+
+size_t RowIndex::home(const Key& key) const {
+    // Ids need not be random (some spell a count in a few bytes): every bit is mixed into the
+    // bits the table's size keeps.
+    uint64_t hash = key.first ^ (key.second * 0x9E3779B97F4A7C15ULL);
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ULL;
+    hash ^= hash >> 32;
+    return static_cast<size_t>(hash) & (table_.size() - 1);
+}
+
+RowIndex::RowIndex(const RowList& rows) {
+    table_.assign(std::bit_ceil(std::max<size_t>(2 * rows.size(), 8)), 0);
+    rows_.reserve(rows.size());
+    keys_.reserve(rows.size());
+    const size_t mask = table_.size() - 1;
+    for (const PendingThread& row : rows) {
+        const Key key = keyOf(row.id);
+        size_t place = home(key);
+        while (table_[place] != 0 && keys_[table_[place] - 1] != key) place = (place + 1) & mask;
+        if (table_[place] != 0) continue;  // the first of an id stays
+        rows_.push_back(&row);
+        keys_.push_back(key);
+        table_[place] = static_cast<uint32_t>(rows_.size());
+    }
+}
+
+std::optional<size_t> RowIndex::slotOf(const Uuid& id) const {
+    if (table_.empty()) return std::nullopt;
+    const Key key = keyOf(id);
+    const size_t mask = table_.size() - 1;
+    for (size_t place = home(key); table_[place] != 0; place = (place + 1) & mask) {
+        if (keys_[table_[place] - 1] == key) return table_[place] - 1;
+    }
+    return std::nullopt;
+}
+
+const PendingThread* RowIndex::find(const Uuid& id) const {
+    const std::optional<size_t> slot = slotOf(id);
+    return slot ? rows_[*slot] : nullptr;
+}
+
+RowIndex indexRows(const RowList& rows) { return RowIndex(rows); }
 
 TarvikState TrackLifecycleManager::applying(TarvikState state, Date now) const {
     bringTracksInLine(state, indexRows(state.pendingThreads), now);
     return state;
 }
 
-void bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now) {
+bool bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now) {
+    bool changed = false;
     std::vector<Track> kept;
     kept.reserve(state.tracks.size());
     for (Track& track : state.tracks) {
@@ -56,11 +98,13 @@ void bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now) {
                 track.status = TrackStatus::open;
                 track.completedAt.reset();
                 track.updatedAt = now;
+                changed = true;
             }
         } else if (track.status == TrackStatus::completed) {
             if (!track.completedAt) {
                 track.completedAt = latestActivity(track, rows, now);
                 track.updatedAt = *track.completedAt;
+                changed = true;
             }
         } else if (hasMemberWith(track, rows, isResolved)) {
             track.status = TrackStatus::completed;
@@ -68,12 +112,14 @@ void bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now) {
             track.updatedAt = *track.completedAt;
             track.situationRetryCount = 0;
             track.situationRetryAt.reset();
+            changed = true;
         } else {
             continue;  // nothing left worth keeping: every member expired or gone, or none at all
         }
         kept.push_back(std::move(track));
     }
     state.tracks = std::move(kept);
+    return changed;
 }
 
 }  // namespace tarvik

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "model/row_index.hpp"
 #include "support/state_samples.hpp"
 
 namespace tarvik {
@@ -110,6 +113,64 @@ TEST(TrackLifecycleManager, TheFirstRowOfAnIdCounts) {
     ASSERT_EQ(after.tracks.size(), 1u);
     EXPECT_EQ(after.tracks[0].status, TrackStatus::completed);
     EXPECT_EQ(after.tracks[0].completedAt, earlier);
+}
+
+// Ids that differ in only a few bytes crowd the same places of the table unless its search
+// goes on past them: every row is still found, as the first of its id, and no other id is.
+TEST(RowIndex, FindsEachIdAsItsFirstRow) {
+    const struct {
+        const char* name;
+        Uuid (*id)(uint32_t n);
+    } shapes[] = {
+        {"random", [](uint32_t) { return Uuid::random(); }},
+        {"a count in the last bytes",
+         [](uint32_t n) {
+             Uuid id;
+             id.bytes[14] = static_cast<uint8_t>(n >> 8);
+             id.bytes[15] = static_cast<uint8_t>(n);
+             return id;
+         }},
+        {"a count in the first bytes",
+         [](uint32_t n) {
+             Uuid id;
+             id.bytes[0] = static_cast<uint8_t>(n >> 8);
+             id.bytes[1] = static_cast<uint8_t>(n);
+             return id;
+         }},
+    };
+    for (const auto& shape : shapes) {
+        RowList rows;
+        std::vector<Uuid> ids;
+        for (uint32_t n = 0; n < 3000; ++n) {
+            ids.push_back(shape.id(n + 1));
+            PendingThread row = sampleRow("first " + std::to_string(n));
+            row.id = ids.back();
+            rows.push_back(std::move(row));
+        }
+        for (uint32_t n = 0; n < 3000; n += 3) {
+            PendingThread again = sampleRow("again " + std::to_string(n));
+            again.id = ids[n];
+            rows.push_back(std::move(again));
+        }
+        const RowIndex index(rows);
+        EXPECT_EQ(index.size(), ids.size()) << shape.name;
+        std::set<size_t> slots;
+        for (uint32_t n = 0; n < ids.size(); ++n) {
+            const PendingThread* found = index.find(ids[n]);
+            ASSERT_NE(found, nullptr) << shape.name << " " << n;
+            EXPECT_EQ(found->title, "first " + std::to_string(n)) << shape.name;
+            const std::optional<size_t> slot = index.slotOf(ids[n]);
+            ASSERT_TRUE(slot) << shape.name;
+            EXPECT_EQ(&index.at(*slot), found) << shape.name;
+            slots.insert(*slot);
+        }
+        EXPECT_EQ(slots.size(), ids.size()) << shape.name;
+        EXPECT_EQ(*slots.rbegin(), ids.size() - 1) << shape.name;
+        EXPECT_FALSE(index.contains(shape.id(5000))) << shape.name;
+        EXPECT_FALSE(index.contains(Uuid{})) << shape.name;
+    }
+    EXPECT_FALSE(RowIndex(RowList{}).contains(Uuid::random()));
+    EXPECT_FALSE(RowIndex().contains(Uuid::random()));
 }
 
 }  // namespace
