@@ -14,15 +14,6 @@ namespace tarvik::ObservationText {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 void appendScalar(std::string& out, UChar32 scalar) {
     char buffer[U8_MAX_LENGTH];
     int32_t length = 0;
@@ -66,7 +57,7 @@ std::string joinAsciiWords(std::string_view text) {
     std::string out;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isAsciiWhiteSpace(text[i])) {
+        if (i == text.size() || text::isAsciiWhiteSpace(text[i])) {
             appendPiece(out, text.substr(start, i - start));
             start = i + 1;
         }
@@ -82,7 +73,7 @@ std::optional<std::string> normalizedAscii(std::string_view text) {
     bool spaceDue = false;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (isAsciiWhiteSpace(c)) {
+        if (text::isAsciiWhiteSpace(c)) {
             spaceDue = next != out.data();
             continue;
         }
@@ -132,7 +123,7 @@ std::string joinWords(std::string_view text) {
 std::string normalize(std::string_view text) {
     if (std::optional<std::string> ascii = normalizedAscii(text)) return std::move(*ascii);
     const std::string lowered = lowercasedByScalar(text);
-    return isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
+    return text::isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
 }
 
 namespace {
@@ -155,7 +146,7 @@ std::optional<NormalizedHash> hashedAsciiNormalized(std::string_view text) {
     bool spaceDue = false;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (isAsciiWhiteSpace(c)) {
+        if (text::isAsciiWhiteSpace(c)) {
             spaceDue = any;
             continue;
         }
