@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,12 @@ private:
     };
     static AccessibilityElement element(int index) { return {std::to_string(index), 42}; }
     // Parsed without the locale: a client's own look-up of its elements is no part of the capture.
+    // A reference that is not wholly a number fails loudly rather than reading the first element.
     const Node& node(const AccessibilityElement& e) const {
         size_t index = 0;
-        std::from_chars(e.reference.data(), e.reference.data() + e.reference.size(), index);
+        const char* end = e.reference.data() + e.reference.size();
+        const auto [stop, error] = std::from_chars(e.reference.data(), end, index);
+        if (error != std::errc{} || stop != end) throw std::invalid_argument("bench element reference: '" + e.reference + "'");
         return nodes_[index];
     }
 

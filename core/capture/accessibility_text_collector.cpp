@@ -1,7 +1,6 @@
 #include "capture/accessibility_text_collector.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 #include "capture/observation_text.hpp"
@@ -9,46 +8,19 @@
 
 namespace tarvik {
 
-namespace {
-
-// Eight bytes at a time: nearly every element's text is ASCII.
-bool isAscii(std::string_view text) {
-    size_t i = 0;
-    for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) return false;
-    }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
-}
-
-bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// The characters of an ASCII text: a byte each, but for a CR LF pair.
-int64_t asciiCharacterCount(std::string_view text) {
-    if (text.find('\r') == std::string_view::npos) return static_cast<int64_t>(text.size());
-    return static_cast<int64_t>(text::graphemeCount(text));
-}
-
-}  // namespace
-
 int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
-    if (isAscii(text)) return asciiCharacterCount(text);
     return static_cast<int64_t>(text::graphemeCount(text));
 }
 
-std::string_view AccessibilityTextCollector::trimmed(const std::string& text, std::string& repaired, bool& ascii) {
-    ascii = isAscii(text);
-    if (!ascii) {
+std::string_view AccessibilityTextCollector::trimmed(const std::string& text, std::string& repaired) {
+    if (!text::isAscii(text)) {
         repaired = text::trimmingWhiteSpaceAndNewlines(text);
         return repaired;
     }
     // An ASCII text is trimmed in place: it has no ill-formed bytes to repair.
     std::string_view view = text;
-    while (!view.empty() && isAsciiWhiteSpace(view.front())) view.remove_prefix(1);
-    while (!view.empty() && isAsciiWhiteSpace(view.back())) view.remove_suffix(1);
+    while (!view.empty() && text::isAsciiWhiteSpace(view.front())) view.remove_prefix(1);
+    while (!view.empty() && text::isAsciiWhiteSpace(view.back())) view.remove_suffix(1);
     return view;
 }
 
@@ -58,8 +30,7 @@ AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
 std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::append(const std::optional<std::string>& text) {
     if (used_ >= budget_ || !text) return std::nullopt;
     std::string repaired;
-    bool ascii = false;
-    const std::string_view trimmed = AccessibilityTextCollector::trimmed(*text, repaired, ascii);
+    const std::string_view trimmed = AccessibilityTextCollector::trimmed(*text, repaired);
     if (trimmed.empty()) return std::nullopt;
     // A reserved text takes its room back wherever it comes.
     if (const auto reserved = std::find_if(reservedTexts_.begin(), reservedTexts_.end(),
@@ -87,7 +58,7 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
         if (cut.size() != trimmed.size()) didCut_ = true;
         piece = cut;
     }
-    const int64_t length = ascii ? asciiCharacterCount(piece) : characterCount(piece);
+    const int64_t length = characterCount(piece);
     if (piece.empty()) return std::nullopt;
     const Range range{used_ + separator, length};
     if (separator) text_ += '\n';

@@ -34,7 +34,8 @@ TEST(AccessibilityTextCollector, ATextMetAgainIsKnownByItsWholeTrimmedText) {
     };
     const std::vector<Case> cases = {
         {"ASCII trimmed of blanks and line ends", 50,
-         {{"  note\t", Range{0, 4}}, {"\r\nnote\r\n", std::nullopt}, {"note", std::nullopt}, {"note 2", Range{5, 6}}},
+         {{"  note\t", Range{0, 4}}, {"\r\nnote\r\n", std::nullopt}, {"note", std::nullopt}, {"note 2", Range{5, 6}},
+          {" note 2", std::nullopt}},
          "note\nnote 2"},
         {"a CR LF pair inside is one character", 50, {{" a\r\nb ", Range{0, 3}}, {"a\r\nb", std::nullopt}}, "a\r\nb"},
         {"Unicode blanks trimmed", 50,

@@ -496,7 +496,8 @@ void WindowWalk::visit(size_t position) {
     if (item.element.processIdentifier == client_->ownProcessIdentifier()) return;
 
     bool unreadable = false;
-    // Made in place: moved in, each of its texts would be copied once more.
+    // Made in place: assigned, it was made empty first and then moved into, some thirty
+    // instructions an element for nothing.
     const AccessibilityElementMetadata metadata = [&]() -> AccessibilityElementMetadata {
         try {
             return client_->metadata(item.element);

@@ -3,7 +3,6 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "capture/accessibility_text_collector.hpp"
 #include "capture/observation_redaction.hpp"
 #include "foundation/text.hpp"
 #include "sources/observation_source_url_validator.hpp"
@@ -47,7 +46,7 @@ std::vector<ObservationTextBlock> keptTextBlocks(const AccessibilityWindowConten
     std::vector<ObservationTextBlock> kept;
     // Blocks point into the text as read; they only fit text that was kept exactly.
     if (redactedText != content.text) return kept;
-    const int64_t characters = AccessibilityTextCollector::characterCount(redactedText);
+    const auto characters = static_cast<int64_t>(text::graphemeCount(redactedText));
     // The blocks' own identifiers, not copies: a read holds a few hundred blocks.
     std::unordered_set<std::string_view> seenIDs;
     seenIDs.reserve(content.textBlocks.size());

@@ -14,15 +14,6 @@ namespace tarvik::ObservationText {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
-bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 void appendScalar(std::string& out, UChar32 scalar) {
     char buffer[U8_MAX_LENGTH];
     int32_t length = 0;
@@ -66,7 +57,7 @@ std::string joinAsciiWords(std::string_view text) {
     std::string out;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || isAsciiWhiteSpace(text[i])) {
+        if (i == text.size() || text::isAsciiWhiteSpace(text[i])) {
             appendPiece(out, text.substr(start, i - start));
             start = i + 1;
         }
@@ -74,22 +65,32 @@ std::string joinAsciiWords(std::string_view text) {
     return out;
 }
 
-// Lowered and its words joined in one pass, as the two steps would give for ASCII text: a whole
-// window's text is normalized at every capture. Nothing when the text is not ASCII.
+// Lowered and its words joined in one pass, as the two steps would give for ASCII text, each byte
+// of the result given to `sink` in order: a whole window's text is normalized at every capture,
+// written out or only hashed. False, part given, when the text is not ASCII.
+template <class Sink>
+bool walkAsciiNormalized(std::string_view text, Sink&& sink) {
+    bool any = false;
+    bool spaceDue = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (text::isAsciiWhiteSpace(c)) {
+            spaceDue = any;
+            continue;
+        }
+        if (spaceDue) sink(' ');
+        spaceDue = false;
+        any = true;
+        sink((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return true;
+}
+
+// Nothing when the text is not ASCII.
 std::optional<std::string> normalizedAscii(std::string_view text) {
     std::string out(text.size(), '\0');
     char* next = out.data();
-    bool spaceDue = false;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (isAsciiWhiteSpace(c)) {
-            spaceDue = next != out.data();
-            continue;
-        }
-        if (spaceDue) *next++ = ' ';
-        spaceDue = false;
-        *next++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    if (!walkAsciiNormalized(text, [&](char c) { *next++ = c; })) return std::nullopt;
     out.resize(static_cast<size_t>(next - out.data()));
     return out;
 }
@@ -132,40 +133,31 @@ std::string joinWords(std::string_view text) {
 std::string normalize(std::string_view text) {
     if (std::optional<std::string> ascii = normalizedAscii(text)) return std::move(*ascii);
     const std::string lowered = lowercasedByScalar(text);
-    return isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
+    return text::isAscii(lowered) ? joinAsciiWords(lowered) : joinWords(lowered);
 }
 
 namespace {
 
 constexpr uint64_t hashBasis = 0xcbf29ce484222325ULL;
 
+uint64_t hashingByte(uint64_t state, char c) { return (state ^ static_cast<uint8_t>(c)) * 0x100000001b3ULL; }
+
 uint64_t hashing(uint64_t state, std::string_view text) {
-    for (const char c : text) {
-        state ^= static_cast<uint8_t>(c);
-        state *= 0x100000001b3ULL;
-    }
+    for (const char c : text) state = hashingByte(state, c);
     return state;
 }
 
-// The hash of normalize(text), as normalizedAscii would make it, byte by byte as it would be
-// written; nothing when the text is not ASCII.
+// The hash of normalize(text), its bytes hashed as they come, never written; nothing when the
+// text is not ASCII.
 std::optional<NormalizedHash> hashedAsciiNormalized(std::string_view text) {
     uint64_t state = hashBasis;
-    bool any = false;
-    bool spaceDue = false;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (isAsciiWhiteSpace(c)) {
-            spaceDue = any;
-            continue;
-        }
-        if (spaceDue) state = (state ^ static_cast<uint8_t>(' ')) * 0x100000001b3ULL;
-        spaceDue = false;
-        any = true;
-        const char lowered = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        state = (state ^ static_cast<uint8_t>(lowered)) * 0x100000001b3ULL;
-    }
-    return NormalizedHash{static_cast<int64_t>(state), !any};
+    bool isEmpty = true;
+    const bool ascii = walkAsciiNormalized(text, [&](char c) {
+        state = hashingByte(state, c);
+        isEmpty = false;
+    });
+    if (!ascii) return std::nullopt;
+    return NormalizedHash{static_cast<int64_t>(state), isEmpty};
 }
 
 }  // namespace

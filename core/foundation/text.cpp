@@ -9,6 +9,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,21 @@
 #include "foundation/error.hpp"
 
 namespace tarvik::text {
+
+bool isAscii(std::string_view bytes) {
+    // Eight bytes at a time: nearly every text read from a window is ASCII, and this check
+    // comes first in most functions here.
+    size_t i = 0;
+    for (uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
@@ -24,14 +40,6 @@ void throwIfFailed(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) {
         throw Error(std::string("ICU ") + what + " failed: " + u_errorName(status));
     }
-}
-
-bool isAscii(std::string_view bytes) {
-    unsigned char seen = 0;
-    for (char c : bytes) {
-        seen |= static_cast<unsigned char>(c);
-    }
-    return seen < 0x80;
 }
 
 // Either the given bytes (when already well-formed) or a repaired copy; every function below works on

@@ -12,6 +12,10 @@
 
 namespace tarvik::text {
 
+// Whether every byte is below 0x80: ASCII text, well-formed and a scalar per byte.
+bool isAscii(std::string_view bytes);
+// Whether the byte is an ASCII space, tab, line feed, vertical tab, form feed or carriage return.
+constexpr bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 // The bytes with every ill-formed sequence replaced by U+FFFD (as the system's decoders do).

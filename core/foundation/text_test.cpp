@@ -131,6 +131,22 @@ TEST(Utf8, ReplacesEachMaximalIllFormedSubpart) {
     }
 }
 
+// A byte of 0x80 or more anywhere, in a whole word of eight or in the bytes after the last one,
+// makes a text not ASCII.
+TEST(Utf8, IsAsciiLooksAtEveryByte) {
+    for (size_t length = 0; length <= 17; ++length) {
+        const std::string ascii(length, '\x7f');
+        EXPECT_TRUE(isAscii(ascii)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xff'}) {
+                std::string bytes = ascii;
+                bytes[at] = high;
+                EXPECT_FALSE(isAscii(bytes)) << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Utf8, OtherFunctionsReadIllFormedBytesAsReplacement) {
     EXPECT_EQ(graphemeCount("a\xFF" "b"), 3u);
     EXPECT_EQ(prefixGraphemes("a\xFF" "b", 2), "a\uFFFD");

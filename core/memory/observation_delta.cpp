@@ -8,28 +8,11 @@ namespace tarvik::ObservationDelta {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 // Byte-equal lines are equal; lines that differ only in normalisation form are too.
 bool linesEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    if (isAscii(a) && isAscii(b)) return false;
+    if (text::isAscii(a) && text::isAscii(b)) return false;
     return text::canonicallyEqual(a, b);
-}
-
-size_t characterCount(std::string_view text) {
-    if (!isAscii(text)) return text::graphemeCount(text);
-    // In ASCII only CR LF forms a cluster of two scalars.
-    size_t count = text.size();
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '\r' && text[i + 1] == '\n') --count;
-    }
-    return count;
 }
 
 int64_t lineCount(std::string_view text) { return static_cast<int64_t>(text::newlinePieceCount(text)); }
@@ -62,8 +45,8 @@ std::optional<Encoded> encode(std::string_view text, std::string_view base) {
         if (i > prefix) encoded.changedText += '\n';
         encoded.changedText += lines[i];
     }
-    const double changed = static_cast<double>(characterCount(encoded.changedText));
-    if (changed > minimumSaving * static_cast<double>(characterCount(text))) return std::nullopt;
+    const double changed = static_cast<double>(text::graphemeCount(encoded.changedText));
+    if (changed > minimumSaving * static_cast<double>(text::graphemeCount(text))) return std::nullopt;
     return encoded;
 }
 

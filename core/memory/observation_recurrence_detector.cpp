@@ -36,15 +36,11 @@ bool isLetterOrNumberScalar(char32_t scalar) {
     return (category & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Walks the words (runs of letter or number characters) of the text, each lower-cased, with its
 // length in characters.
 template <class Visit>
 void forEachWord(std::string_view text, Visit&& visit) {
-    if (isAscii(text)) {
+    if (text::isAscii(text)) {
         std::string word;
         auto flush = [&] {
             if (!word.empty()) visit(word, word.size());
