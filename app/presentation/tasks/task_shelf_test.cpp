@@ -382,7 +382,8 @@ TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {
 TEST(TaskPairsTest, PairsFromAnEarlierListsAreTheNewListsPairs) {
     TarvikState state;
     state.pendingThreads = {foundRow(1, "open", 1), closedRow(2, "done", ThreadStatus::resolved), foundRow(3, "hidden", 1),
-                            foundRow(4, "loose", 1), foundRow(5, "second", 2), foundRow(6, "other", 3)};
+                            foundRow(4, "loose", 1), foundRow(5, "second", 2), foundRow(6, "other", 3),
+                            foundRow(7, "loose too", 1)};
     state.pendingThreads[2].workPresentation.reset();
     state.tracks = {storedTrack(1, "T", {&state.pendingThreads[0], &state.pendingThreads[2], &state.pendingThreads[4]}),
                     storedTrack(2, "U", {&state.pendingThreads[5]}, TrackColor::green)};
@@ -400,6 +401,7 @@ TEST(TaskPairsTest, PairsFromAnEarlierListsAreTheNewListsPairs) {
         {"a row added at the end", {2, 9, 1, 4, 5}},
         {"a row of another track added at the top", {6, 2, 9, 1, 4}},
         {"a row shown nowhere added in the middle", {2, 9, 3, 1, 4}},
+        {"a loose row added in the middle", {2, 9, 7, 1, 4}},
         {"an open row taken off", {2, 9, 4}},
         {"a closed row taken off", {9, 1, 4}},
         {"two rows swapped", {2, 9, 4, 1}},
