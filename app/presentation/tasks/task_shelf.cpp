@@ -482,12 +482,7 @@ namespace {
 // RowTracks::heading for one row, without the tables: the first shelf track holding it, else
 // the first stored track listing it, else a loose track.
 TaskTrack rowHeading(const PendingThread& row, const TarvikState& state, const TaskShelf& shelf) {
-    for (const TaskTrack* track : shelf.allTracks()) {
-        const auto holds = [&row](const std::vector<RowRef>& items) {
-            return std::any_of(items.begin(), items.end(), [&row](const RowRef& item) { return item->id == row.id; });
-        };
-        if (holds(track->openItems) || holds(track->settledItems)) return track->heading();
-    }
+    if (const TaskTrack* track = shelf.track(row.id)) return track->heading();
     return RowTracks(state, TaskShelf{}).heading(row);
 }
 
