@@ -36,7 +36,7 @@ void BM_ShelfAndHomeEntries(benchmark::State& bench) {
     size_t entries = 0;
     for (auto _ : bench) {
         const TaskShelf shelf = TasksPresentation::shelf(state, now, "UTC");
-        const std::vector<RowEntry> todo = TaskPages::todoEntries(state, shelf, closedRows);
+        const std::vector<RowEntry> todo = TaskPages::todoEntries(TasksPresentation::todoPairs(state, shelf), closedRows);
         const TaskPage recents = TaskPages::recentsPage(state, shelf, now, closedRows, std::nullopt);
         const std::vector<RecentlyClosedEntry> closed = TaskPages::recentlyClosed(state, shelf, closedRows);
         entries = todo.size() + recents.sections[0].entries.size() + closed.size();

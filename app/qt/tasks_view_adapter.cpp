@@ -5,7 +5,6 @@
 
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
-#include "presentation/tasks/closed_rows.hpp"
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -267,7 +266,7 @@ void TasksViewAdapter::publish() {
         listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries};
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
             listing_->todo =
-                ClosedRows::entries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), "todo", view_.closedRows());
+                TaskPages::todoEntries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), view_.closedRows());
             listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
         } else if (kind == TasksPageKind::track) {
             listing_->content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());

@@ -128,9 +128,8 @@ TaskPage logbookPage(const TaskShelf& shelf, std::string_view timeZone, std::str
     return page;
 }
 
-std::vector<RowEntry> todoEntries(const TarvikState& state, const TaskShelf& shelf,
-                                  const std::vector<ClosedRow>& closedRows) {
-    return ClosedRows::entries(TasksPresentation::todoPairs(state, shelf), "todo", closedRows);
+std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector<ClosedRow>& closedRows) {
+    return ClosedRows::entries(std::move(pairs), "todo", closedRows);
 }
 
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,

@@ -106,9 +106,9 @@ TaskPage crossTrackPage(const TaskShelf& shelf, TaskItemState state, const std::
 // nothing is closed. Day titles are written for `locale` in `timeZone` (the system's when empty).
 TaskPage logbookPage(const TaskShelf& shelf, std::string_view timeZone = {}, std::string_view locale = {});
 
-// The home page's "todo" entries over `state` (the state the shelf was built from).
-std::vector<RowEntry> todoEntries(const TarvikState& state, const TaskShelf& shelf,
-                                  const std::vector<ClosedRow>& closedRows);
+// The home page's "todo" entries: `pairs`, the To-do list's (see todoPairs), with the section's
+// closed rows in their places.
+std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector<ClosedRow>& closedRows);
 // The home page's Recents column; `emptyLine` is shown when it lists nothing.
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,
                      const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine);
