@@ -362,13 +362,11 @@ void TasksViewAdapter::publish() {
     const bool sidebarSourcesKept =
         shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed && sidebarSource_->map == map;
     if (sidebarSourcesKept && !sameList(sidebarSource_->todoList, shown.todoEntries)) {
-        // Of the To-do list the sidebar shows only Home's count.
-        const size_t listedCount = home ? static_cast<size_t>(std::count_if(listing_->todo.begin(), listing_->todo.end(),
-                                                                            [](const RowEntry& entry) { return entry.item(); }))
-                                        : TasksPresentation::todoCount(shown);
+        // Of all the sidebar the To-do list alone decides Home's count.
+        const int count = static_cast<int>(TaskSidebar::homeCount(shown));
         std::vector<SidebarLine> sidebar = sidebar_.rows();
         for (SidebarLine& line : sidebar) {
-            if (line.kind == "home") line.count = static_cast<int>(listedCount);
+            if (line.kind == "home") line.count = count;
         }
         sidebar_.publish(std::move(sidebar));
         sidebarSource_->todoList = shown.todoEntries;

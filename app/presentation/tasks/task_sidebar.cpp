@@ -88,13 +88,15 @@ std::string displayName(const TaskTrack& track) {
     return track.shortName.value_or(track.title);
 }
 
+int64_t homeCount(const TarvikState& shown) { return static_cast<int64_t>(TasksPresentation::todoCount(shown)); }
+
 std::vector<SidebarEntry> entries(const TaskShelf& shelf, const TarvikState& shown, const WorkstreamMap& map,
                                   bool samplesShown, const std::set<std::string>& closedAreas) {
     std::vector<SidebarEntry> list;
     list.push_back({.kind = SidebarEntry::Kind::home,
                     .key = "home",
                     .title = "Home",
-                    .count = static_cast<int64_t>(TasksPresentation::todoCount(shown)),
+                    .count = homeCount(shown),
                     .symbol = "house",
                     .tint = "blue",
                     .selection = TasksSelection::home()});

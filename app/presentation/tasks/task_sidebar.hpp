@@ -77,6 +77,9 @@ std::string displayName(const TaskTrack& track);
 // person's own names live in.
 std::vector<SidebarEntry> entries(const TaskShelf& shelf, const TarvikState& shown, const WorkstreamMap& map,
                                   bool samplesShown, const std::set<std::string>& closedAreas);
+// Home's count in entries: the open rows of the To-do list of `shown`. It is all of the sidebar
+// that list decides, so a change of the list alone changes only this.
+int64_t homeCount(const TarvikState& shown);
 
 // The names the sidebar shows and could edit: every area, and the workstream tracks not hidden
 // in a collapsed area.
