@@ -35,13 +35,28 @@ Item {
     // of a list shows one of these, and a text for each run costs several times as much.
     readonly property bool drawnWhole: {
         metrics.font
+        // The cells stand in typed order, one text in display order.
+        if (/[\u0590-\u08FF\u200F\u202B\u202E\u2067\uFB1D-\uFDFF\uFE70-\uFEFF]/.test(text)) return false
         let runsWidth = 0
-        for (const run of runs) {
+        for (let i = 0; i < runs.length; ++i) {
+            const run = runs[i]
             const runWidth = metrics.advanceWidth(run)
-            if (/^\d$/.test(run) && runWidth !== digitWidth) return false
+            if (/^\d$/.test(run)) {
+                if (runWidth !== digitWidth) return false
+            } else if (i + 1 < runs.length) {
+                // A text is as wide as its last glyph's ink where that runs past its advance ("/"
+                // in some fonts): a cell so widened moves what follows, one text widens at its end.
+                const ink = metrics.boundingRect(run)
+                if (ink.x + ink.width > runWidth) return false
+            }
             runsWidth += runWidth
         }
         return metrics.advanceWidth(text) === runsWidth
+    }
+    // Where the text lies in the width, by its alignment.
+    function alignedX(width) {
+        return horizontalAlignment === Text.AlignRight ? digits.width - width
+             : horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
     }
 
     readonly property string spacedMarkup: {
@@ -61,32 +76,40 @@ Item {
     implicitHeight: wraps ? wrapped.implicitHeight : selectable ? selectableText.implicitHeight : metrics.height
     // The first line's baseline, as a Text gives it, for lines aligned on their baselines.
     baselineOffset: selectable ? selectableText.y + selectableText.textBaseline
-                               : wraps ? wrapped.y + wrapped.textBaseline : (drawnWhole ? whole.y : cells.y) + whole.baselineOffset
+                               : wraps ? wrapped.y + wrapped.textBaseline
+                               : drawnWhole ? whole.y + whole.textBaseline : cells.y + cells.textBaseline
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     FontMetrics { id: metrics; font: digits.font }
-    Text {
+    // Each made only where it is drawn or measured: the one text also tells whether it wraps.
+    Loader {
         id: whole
-        visible: digits.drawnWhole && !digits.wraps && !digits.selectable
-        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
-           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        active: digits.drawnWhole && !digits.selectable
+        visible: !digits.wraps
+        x: digits.alignedX(width)
         anchors.verticalCenter: parent.verticalCenter
-        text: digits.text
-        textFormat: Text.PlainText
-        font: digits.font
-        color: digits.color
-        Accessible.ignored: true
+        readonly property real textBaseline: item ? item.baselineOffset : 0
+        sourceComponent: Text {
+            text: digits.text
+            textFormat: Text.PlainText
+            font: digits.font
+            color: digits.color
+            Accessible.ignored: true
+        }
     }
     Loader {
         id: cells
-        active: !digits.drawnWhole
-        visible: !digits.wraps && !digits.selectable
-        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
-           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        active: !digits.drawnWhole && !digits.selectable
+        visible: !digits.wraps
+        x: digits.alignedX(width)
         anchors.verticalCenter: parent.verticalCenter
+        readonly property real textBaseline: item ? item.baselineOffset : 0
         sourceComponent: Row {
+            // The cells share one font, so one baseline.
+            baselineOffset: cellTexts.count > 0 && cellTexts.itemAt(0) ? cellTexts.itemAt(0).baselineOffset : 0
             Repeater {
+                id: cellTexts
                 model: digits.runs
                 Text {
                     required property string modelData
@@ -126,8 +149,7 @@ Item {
         id: selectableText
         active: digits.selectable
         visible: active
-        x: digits.horizontalAlignment === Text.AlignRight ? digits.width - width
-           : digits.horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
+        x: digits.alignedX(width)
         anchors.verticalCenter: parent.verticalCenter
         readonly property real textBaseline: item ? item.baselineOffset : 0
         sourceComponent: SelectableText {

@@ -76,20 +76,75 @@ TestCase {
     }
 
     // Where the font draws every digit as wide, one text draws the whole: a text for each digit
-    // and run, in every row's age, cost several times as much.
+    // and run, in every row's age, cost several times as much. Either way it draws what the
+    // cells do, a plain text for each digit in the widest digit's width and for each other run.
     function textsMadeIn(item) {
         let count = /^QQuickText(_QML_\d+)?\(/.test(String(item)) ? 1 : 0
         for (let i = 0; i < item.children.length; ++i) count += textsMadeIn(item.children[i])
         return count
     }
-    function test_even_figures_are_drawn_by_one_text() {
-        const age = createTemporaryObject(digitsComponent, this, { text: "12m" })
-        let even = true
-        for (let d = 0; d <= 9; ++d) even = even && elevenPoints.advanceWidth(String(d)) === age.digitWidth
-        // The whole text, or beside it (hidden) a cell for each digit and run.
-        compare(textsMadeIn(age), even ? 1 : 4)
-        const m = createTemporaryObject(plainComponent, this, { text: "m" })
-        fuzzyCompare(age.implicitWidth, 2 * age.digitWidth + m.implicitWidth, 0.01)
+    Component { id: sizedDigits; EqualDigitsText { width: 160; height: 30 } }
+    Component {
+        id: referenceCells
+        Item {
+            id: reference
+            property var runs
+            property font font
+            property real digitWidth
+            width: 160
+            height: 30
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                Repeater {
+                    model: reference.runs
+                    Text {
+                        required property string modelData
+                        width: /^\d$/.test(modelData) ? reference.digitWidth : implicitWidth
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        font: reference.font
+                        color: Style.primaryText
+                    }
+                }
+            }
+        }
+    }
+    function test_digits_draw_as_their_cells_data() {
+        const serif = size => Style.fontOf({ family: "DejaVu Serif", pointSize: Style.points(size) })
+        return [
+            { tag: "age 12m", text: "12m", font: Style.font(11), runs: ["1", "2", "m"], age: true },
+            { tag: "age 5m", text: "5m", font: Style.font(11), runs: ["5", "m"], age: true },
+            { tag: "age 12d", text: "12d", font: Style.font(11), runs: ["1", "2", "d"], age: true },
+            // A "/" whose ink runs past its advance widens its own cell.
+            { tag: "counter 13", text: "12/100", font: Style.font(13), runs: ["1", "2", "/", "1", "0", "0"] },
+            { tag: "counter 16", text: "12/100", font: Style.font(16), runs: ["1", "2", "/", "1", "0", "0"] },
+            { tag: "serif counter 13", text: "12/100", font: serif(13), runs: ["1", "2", "/", "1", "0", "0"] },
+            { tag: "serif counter 16", text: "12/100", font: serif(16), runs: ["1", "2", "/", "1", "0", "0"] },
+            { tag: "letters between", text: "3 of 10", font: Style.font(13), runs: ["3", " of ", "1", "0"] },
+            // The cells keep the typed order, where one text would put the digits after the words.
+            { tag: "right to left", text: "3 ימים", font: Style.font(13), runs: ["3", " ימים"] },
+        ]
+    }
+    function test_digits_draw_as_their_cells(data) {
+        // Drawn in the window, apart from the cells: a picture is of the window where the item lies.
+        const digits = createTemporaryObject(sizedDigits, parent, { text: data.text, font: data.font })
+        let width = 0
+        for (const run of data.runs)
+            width += /^\d$/.test(run) ? digits.digitWidth : createTemporaryObject(sample, this, { text: run, font: data.font }).implicitWidth
+        fuzzyCompare(digits.implicitWidth, width, 0.01, "width")
+        // Its baseline is a plain text's, centred to the whole pixel, for rows aligned on baselines.
+        const plain = createTemporaryObject(sample, this, { text: data.text, font: data.font })
+        fuzzyCompare(digits.baselineOffset, (digits.height - plain.implicitHeight) / 2 + plain.baselineOffset, 0.5, "baseline")
+        const reference = createTemporaryObject(referenceCells, parent, { y: 40, runs: data.runs, font: data.font, digitWidth: digits.digitWidth })
+        waitForRendering(digits)
+        waitForRendering(reference)
+        verify(grabImage(digits).equals(grabImage(reference)), "drawn as the cells")
+        if (data.age) {
+            let even = true
+            for (let d = 0; d <= 9; ++d) even = even && elevenPoints.advanceWidth(String(d)) === digits.digitWidth
+            // The whole text, or a cell for each digit and run.
+            compare(textsMadeIn(digits), even ? 1 : data.runs.length)
+        }
     }
 
     // The circled symbols are circled, the send arrow has a shaft: a pixel where only those
