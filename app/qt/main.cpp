@@ -5,6 +5,7 @@
 #include <QSGRendererInterface>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtQuick/private/qsgrenderloop_p.h>
 
 #include <malloc.h>
 #include <signal.h>
@@ -59,9 +60,11 @@ int main(int argc, char** argv) {
     // of its own, so painting a window no longer holds up the main thread, which answers agents
     // and applies their changes; nothing the views draw reads an item outside the sync, while the
     // main thread waits. QSG_RENDER_LOOP set by a person still wins.
+    bool renderLoopChosenHere = false;
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) qputenv("QSG_RENDER_LOOP", "threaded");
+        renderLoopChosenHere = qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP");
+        if (renderLoopChosenHere) qputenv("QSG_RENDER_LOOP", "threaded");
     }
     // Fixed thresholds, set before any thread starts: the C library otherwise raises them after
     // each large block it frees (a state file's text is megabytes), and then keeps such blocks
@@ -72,6 +75,14 @@ int main(int argc, char** argv) {
     // own, and each keeps what it holds after a trim; the threads mostly wait.
     mallopt(M_ARENA_MAX, 2);
     QApplication application(argc, argv);
+    // Qt Quick reads the choice once, when it makes its render loop: made now, the loop keeps it
+    // and the variable goes, before anything copies the environment or starts a program, so the
+    // programs this one starts (a copy started again among them, which would take it for the
+    // person's own) never get it.
+    if (renderLoopChosenHere) {
+        QSGRenderLoop::instance();
+        qunsetenv("QSG_RENDER_LOOP");
+    }
     QApplication::setApplicationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION));
     // The application lives in the tray: closing a window never ends it.

@@ -71,6 +71,14 @@ std::optional<pid_t> windowOwner(const std::string& title) {
     return static_cast<pid_t>(std::stol(pid));
 }
 
+// The variables a process was started with.
+std::vector<std::string> startingEnvironment(pid_t process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/environ", std::ios::binary);
+    std::vector<std::string> variables;
+    for (std::string variable; std::getline(file, variable, '\0');) variables.push_back(variable);
+    return variables;
+}
+
 constexpr const char* tasksWindow = "Home";
 constexpr const char* settingsWindow = "Tarvik Settings";
 
@@ -224,6 +232,11 @@ TEST_F(RelaunchAppTest, ARestoreRelaunchesTheApplicationWithItsTaskWindowOpen) {
     ASSERT_EQ(desktop->waitForExit(app, 60), 0) << TestDesktop::readAvailable(app);
     const std::optional<pid_t> relaunched = relaunchedCopy("Home", app.processIdentifier);
     ASSERT_TRUE(relaunched) << "the task window is back";
+    // The render loop the first copy chose for itself is not handed on as if the person had chosen it.
+    const std::vector<std::string> inherited = startingEnvironment(*relaunched);
+    const auto renderLoop = std::find_if(inherited.begin(), inherited.end(),
+                                         [](const std::string& variable) { return variable.starts_with("QSG_RENDER_LOOP="); });
+    EXPECT_EQ(renderLoop, inherited.end()) << *renderLoop;
     ASSERT_TRUE(desktop->waitForAccessibleApplication(*relaunched));
     AccessibleReader again(*relaunched);
     EXPECT_TRUE(eventually([&] { return again.shows(restoredTitle); }, 20)) << joined(again.names());
