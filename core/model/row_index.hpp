@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/hashed_index_set.hpp"
 #include "model/tarvik_state.hpp"
 
 namespace tarvik {
 
-// An open-addressed table in two blocks rather than a node for each row: built before every
+// One open-addressed block over the rows rather than a node for each row: built before every
 // save, a node table of thousands of rows cost more to make and free than all the look-ups it
 // served.
 class RowIndex {
@@ -37,14 +38,12 @@ private:
     // The id's bytes as two words, which compare without a call.
     using Key = std::pair<uint64_t, uint64_t>;
     static Key keyOf(const Uuid& id);
-    // Where the search for `key` starts in the table.
-    size_t home(const Key& key) const;
+    static size_t hashOf(const Key& key);
 
-    // The first row of each id in list order, and its key.
+    // The first row of each id in list order, and its key; `slots_` holds their places here.
     std::vector<const PendingThread*> rows_;
     std::vector<Key> keys_;
-    // A power of two of places, each 0 when free or a slot + 1; at most half are taken.
-    std::vector<uint32_t> table_;
+    HashedIndexSet slots_;
 };
 
 RowIndex indexRows(const RowList& rows);

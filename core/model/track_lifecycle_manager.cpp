@@ -1,7 +1,6 @@
 #include "model/track_lifecycle_manager.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -40,40 +39,32 @@ RowIndex::Key RowIndex::keyOf(const Uuid& id) {
     return key;
 }
 
-size_t RowIndex::home(const Key& key) const {
+size_t RowIndex::hashOf(const Key& key) {
     // Ids need not be random (some spell a count in a few bytes): every bit is mixed into the
-    // bits the table's size keeps.
+    // low bits the set's slots are chosen by.
     uint64_t hash = key.first ^ (key.second * 0x9E3779B97F4A7C15ULL);
     hash ^= hash >> 32;
     hash *= 0xD6E8FEB86659FD93ULL;
     hash ^= hash >> 32;
-    return static_cast<size_t>(hash) & (table_.size() - 1);
+    return static_cast<size_t>(hash);
 }
 
 RowIndex::RowIndex(const RowList& rows) {
-    table_.assign(std::bit_ceil(std::max<size_t>(2 * rows.size(), 8)), 0);
     rows_.reserve(rows.size());
     keys_.reserve(rows.size());
-    const size_t mask = table_.size() - 1;
+    slots_.reserve(rows.size());
     for (const PendingThread& row : rows) {
         const Key key = keyOf(row.id);
-        size_t place = home(key);
-        while (table_[place] != 0 && keys_[table_[place] - 1] != key) place = (place + 1) & mask;
-        if (table_[place] != 0) continue;  // the first of an id stays
+        // The first of an id stays.
+        if (!slots_.insert(hashOf(key), rows_.size(), [&](size_t kept) { return keys_[kept] == key; }).second) continue;
         rows_.push_back(&row);
         keys_.push_back(key);
-        table_[place] = static_cast<uint32_t>(rows_.size());
     }
 }
 
 std::optional<size_t> RowIndex::slotOf(const Uuid& id) const {
-    if (table_.empty()) return std::nullopt;
     const Key key = keyOf(id);
-    const size_t mask = table_.size() - 1;
-    for (size_t place = home(key); table_[place] != 0; place = (place + 1) & mask) {
-        if (keys_[table_[place] - 1] == key) return table_[place] - 1;
-    }
-    return std::nullopt;
+    return slots_.find(hashOf(key), [&](size_t kept) { return keys_[kept] == key; });
 }
 
 const PendingThread* RowIndex::find(const Uuid& id) const {
