@@ -35,7 +35,11 @@ bool isWindowFrameSubrole(const std::optional<std::string>& subrole) {
     return subrole && frame.contains(*subrole);
 }
 
-bool hasRole(const AccessibilityElementMetadata& metadata, std::string_view role) { return metadata.role == role; }
+// Inlined and compared as a view, so each comparison is with a known length: as calls, with the
+// optional's own comparison, the several questions of each element cost it some hundred instructions.
+[[gnu::always_inline]] inline bool hasRole(const AccessibilityElementMetadata& metadata, std::string_view role) {
+    return metadata.role && std::string_view(*metadata.role) == role;
+}
 
 bool isApiDisabled(const AccessibilityError& error) { return error.is(AccessibilityErrorCode::apiDisabled); }
 

@@ -93,18 +93,24 @@ constexpr auto asciiNormalizedBytes = [] {
 template <class Sink>
 std::optional<bool> walkAsciiNormalized(std::string_view text, Sink&& sink) {
     bool any = false;
-    bool spaceDue = false;
-    for (const char c : text) {
-        const uint8_t normalized = asciiNormalizedBytes[static_cast<uint8_t>(c)];
-        if (normalized >= whiteSpaceMark) {
+    size_t i = 0;
+    while (i < text.size()) {
+        // White space between words becomes one space; before the first word and after the last,
+        // none. Then the word, a byte at a time without a question about spaces.
+        const size_t spaceStart = i;
+        uint8_t normalized = 0;
+        while (i < text.size() && (normalized = asciiNormalizedBytes[static_cast<uint8_t>(text[i])]) >= whiteSpaceMark) {
             if (normalized == nonAsciiMark) return std::nullopt;
-            spaceDue = any;
-            continue;
+            ++i;
         }
-        if (spaceDue) sink(' ');
-        spaceDue = false;
+        if (i == text.size()) break;
+        if (any && i > spaceStart) sink(' ');
         any = true;
-        sink(static_cast<char>(normalized));
+        do {
+            sink(static_cast<char>(normalized));
+            if (++i == text.size()) break;
+            normalized = asciiNormalizedBytes[static_cast<uint8_t>(text[i])];
+        } while (normalized < whiteSpaceMark);
     }
     return any;
 }
