@@ -58,7 +58,9 @@ std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::app
         if (cut.size() != trimmed.size()) didCut_ = true;
         piece = cut;
     }
-    const int64_t length = characterCount(piece);
+    // Trimmed in place only when ASCII, and then counted without asking again.
+    const int64_t length =
+        repaired.empty() ? static_cast<int64_t>(text::asciiGraphemeCount(piece)) : characterCount(piece);
     if (piece.empty()) return std::nullopt;
     const Range range{used_ + separator, length};
     if (separator) text_ += '\n';

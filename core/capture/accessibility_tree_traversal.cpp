@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <unordered_set>
@@ -35,7 +36,12 @@ bool isWindowFrameSubrole(const std::optional<std::string>& subrole) {
     return subrole && frame.contains(*subrole);
 }
 
-bool hasRole(const AccessibilityElementMetadata& metadata, std::string_view role) { return metadata.role == role; }
+// Inlined, so each comparison is of a known length: as calls, with the optional's and the view's
+// own comparisons, the several questions of each element cost it some hundred instructions.
+[[gnu::always_inline]] inline bool hasRole(const AccessibilityElementMetadata& metadata, std::string_view role) {
+    return metadata.role && metadata.role->size() == role.size() &&
+           std::memcmp(metadata.role->data(), role.data(), role.size()) == 0;
+}
 
 bool isApiDisabled(const AccessibilityError& error) { return error.is(AccessibilityErrorCode::apiDisabled); }
 

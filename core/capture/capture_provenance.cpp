@@ -1,9 +1,10 @@
 #include "capture/capture_provenance.hpp"
 
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "capture/observation_redaction.hpp"
+#include "foundation/hashed_index_set.hpp"
 #include "foundation/text.hpp"
 #include "sources/observation_source_url_validator.hpp"
 #include "sources/observation_url_extractor.hpp"
@@ -47,12 +48,17 @@ std::vector<ObservationTextBlock> keptTextBlocks(const AccessibilityWindowConten
     // Blocks point into the text as read; they only fit text that was kept exactly.
     if (redactedText != content.text) return kept;
     const auto characters = static_cast<int64_t>(text::graphemeCount(redactedText));
-    // The blocks' own identifiers, not copies: a read holds a few hundred blocks.
-    std::unordered_set<std::string_view> seenIDs;
-    seenIDs.reserve(content.textBlocks.size());
-    for (const ObservationTextBlock& block : content.textBlocks) {
+    // The blocks met, by their place in the read: a read holds a few hundred blocks, and a set of
+    // nodes spent an allocation on each.
+    const std::vector<ObservationTextBlock>& blocks = content.textBlocks;
+    HashedIndexSet seenIDs;
+    seenIDs.reserve(blocks.size());
+    kept.reserve(blocks.size());
+    for (size_t index = 0; index < blocks.size(); ++index) {
+        const ObservationTextBlock& block = blocks[index];
         if (block.start < 0 || block.length < 1 || block.start > characters - block.length) continue;
-        if (!seenIDs.insert(block.localID).second) continue;
+        const auto sameID = [&](size_t seen) { return blocks[seen].localID == block.localID; };
+        if (!seenIDs.insert(std::hash<std::string_view>{}(block.localID), index, sameID).second) continue;
         ObservationTextBlock copy = block;
         if (block.label) {
             const ObservationRedaction::Outcome masked = ObservationRedaction::redact(*block.label);

@@ -533,7 +533,10 @@ private:
                content.retryResult);
         setOutcome(outcome);
         exitStep();
-        return {std::move(observation)};
+        // Moved in: a list made from braces copies its elements, the window's whole text with them.
+        std::vector<Observation> kept;
+        kept.push_back(std::move(observation));
+        return kept;
     }
 
     ScreenObserver& o_;

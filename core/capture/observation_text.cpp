@@ -1,5 +1,7 @@
 #include "capture/observation_text.hpp"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -65,25 +67,52 @@ std::string joinAsciiWords(std::string_view text) {
     return out;
 }
 
+// Per byte, what normalizing ASCII text makes of it: the byte lowered, or one of two marks above
+// every ASCII byte, so the walk asks one table once a byte.
+constexpr uint8_t whiteSpaceMark = 0x80;
+constexpr uint8_t nonAsciiMark = 0xFF;
+constexpr auto asciiNormalizedBytes = [] {
+    std::array<uint8_t, 256> table{};
+    for (size_t b = 0; b < table.size(); ++b) {
+        const auto c = static_cast<char>(b);
+        if (b >= 0x80) {
+            table[b] = nonAsciiMark;
+        } else if (text::isAsciiWhiteSpace(c)) {
+            table[b] = whiteSpaceMark;
+        } else {
+            table[b] = static_cast<uint8_t>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+        }
+    }
+    return table;
+}();
+
 // Lowered and its words joined in one pass, as the two steps would give for ASCII text, each byte
 // of the result given to `sink` in order: a whole window's text is normalized at every capture,
-// written out or only hashed. False, part given, when the text is not ASCII.
+// written out or only hashed. Answers whether any byte was given; nothing, part given, when the
+// text is not ASCII.
 template <class Sink>
-bool walkAsciiNormalized(std::string_view text, Sink&& sink) {
+std::optional<bool> walkAsciiNormalized(std::string_view text, Sink&& sink) {
     bool any = false;
-    bool spaceDue = false;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-        if (text::isAsciiWhiteSpace(c)) {
-            spaceDue = any;
-            continue;
+    size_t i = 0;
+    while (i < text.size()) {
+        // White space between words becomes one space; before the first word and after the last,
+        // none. Then the word, a byte at a time without a question about spaces.
+        const size_t spaceStart = i;
+        uint8_t normalized = 0;
+        while (i < text.size() && (normalized = asciiNormalizedBytes[static_cast<uint8_t>(text[i])]) >= whiteSpaceMark) {
+            if (normalized == nonAsciiMark) return std::nullopt;
+            ++i;
         }
-        if (spaceDue) sink(' ');
-        spaceDue = false;
+        if (i == text.size()) break;
+        if (any && i > spaceStart) sink(' ');
         any = true;
-        sink((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+        do {
+            sink(static_cast<char>(normalized));
+            if (++i == text.size()) break;
+            normalized = asciiNormalizedBytes[static_cast<uint8_t>(text[i])];
+        } while (normalized < whiteSpaceMark);
     }
-    return true;
+    return any;
 }
 
 // Nothing when the text is not ASCII.
@@ -151,13 +180,9 @@ uint64_t hashing(uint64_t state, std::string_view text) {
 // text is not ASCII.
 std::optional<NormalizedHash> hashedAsciiNormalized(std::string_view text) {
     uint64_t state = hashBasis;
-    bool isEmpty = true;
-    const bool ascii = walkAsciiNormalized(text, [&](char c) {
-        state = hashingByte(state, c);
-        isEmpty = false;
-    });
-    if (!ascii) return std::nullopt;
-    return NormalizedHash{static_cast<int64_t>(state), isEmpty};
+    const std::optional<bool> any = walkAsciiNormalized(text, [&](char c) { state = hashingByte(state, c); });
+    if (!any) return std::nullopt;
+    return NormalizedHash{static_cast<int64_t>(state), !*any};
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/byte_words.hpp"
+
 namespace tarvik {
 
 std::string codingPathText(const CodingPath& path) {
@@ -177,16 +179,11 @@ namespace {
 // Plain ASCII needs no escape and no repair. Checked eight bytes a word: a listing's texts are
 // tens of thousands of bytes, and a test per byte was the larger part of writing them.
 bool isPlain(std::string_view text) {
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highs = 0x8080808080808080ULL;
-    // Not zero exactly when a byte of `word` is below `limit` (at most 0x80).
-    const auto anyBelow = [](uint64_t word, uint8_t limit) { return (word - ones * limit) & ~word & highs; };
-    const auto anyEqual = [&](uint64_t word, char c) { return anyBelow(word ^ (ones * static_cast<uint8_t>(c)), 1); };
+    using byteWords::anyBelow, byteWords::anyEqual;
     size_t at = 0;
     for (; at + 8 <= text.size(); at += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if ((word & highs) | anyBelow(word, 0x20) | anyEqual(word, '"') | anyEqual(word, '\\')) return false;
+        const uint64_t word = byteWords::at(text, at);
+        if ((word & byteWords::highs) | anyBelow(word, 0x20) | anyEqual(word, '"') | anyEqual(word, '\\')) return false;
     }
     return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "foundation/text.hpp"
+
 #include <re2/re2.h>
 #include <re2/set.h>
 #include <unicode/uchar.h>
@@ -67,6 +69,26 @@ constexpr auto asciiImageBytes = [] {
         table[static_cast<size_t>(c)] =
             (c >= 0x09 && c <= 0x0D) || (c >= 0x20 && c < 0x7F) ? static_cast<unsigned char>(c)
                                                                 : static_cast<unsigned char>(otherByte);
+    }
+    return table;
+}();
+
+// An ASCII character's boundary byte and character byte, by whether a word character came before
+// it (0x80 when one did, else 0) and the character; and that index part for the next character.
+struct AsciiImagePair {
+    char bytes[2];
+    uint8_t afterWord;
+};
+constexpr auto asciiImagePairs = [] {
+    std::array<AsciiImagePair, 0x100> table{};
+    for (size_t previous = 0; previous < 2; ++previous) {
+        for (size_t c = 0; c < 0x80; ++c) {
+            const bool isWord = asciiWordCharacters[c];
+            table[previous << 7 | c] = AsciiImagePair{
+                {static_cast<char>(isWord != (previous != 0) ? boundaryByte : noBoundaryByte),
+                 static_cast<char>(asciiImageBytes[c])},
+                static_cast<uint8_t>(isWord ? 0x80 : 0)};
+        }
     }
     return table;
 }();
@@ -783,16 +805,17 @@ LinearText::LinearText(std::string_view utf8) : text_(utf8) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
     const auto length = static_cast<int64_t>(utf8.size());
     bool previousIsWord = false;
-    unsigned char seen = 0;
-    for (const char c : utf8) seen |= static_cast<unsigned char>(c);
-    if (seen < 0x80) {
-        // ASCII, as most text is: a byte a character, so no offsets are kept.
+    if (text::isAscii(utf8)) {
+        // ASCII, as most text is: a byte a character, so no offsets are kept, and each character's
+        // two bytes are looked up at once by the character and whether a word character came before.
+        size_t afterWord = 0;
         for (int64_t index = 0; index < length; ++index) {
-            const bool isWord = asciiWordCharacters[bytes[index]];
-            *image++ = static_cast<char>(isWord != previousIsWord ? boundaryByte : noBoundaryByte);
-            *image++ = static_cast<char>(asciiImageBytes[bytes[index]]);
-            previousIsWord = isWord;
+            const AsciiImagePair& pair = asciiImagePairs[afterWord | bytes[index]];
+            std::memcpy(image, pair.bytes, sizeof pair.bytes);
+            image += sizeof pair.bytes;
+            afterWord = pair.afterWord;
         }
+        previousIsWord = afterWord != 0;
         *image++ = static_cast<char>(previousIsWord ? boundaryByte : noBoundaryByte);
         characters_ = utf8.size();
         image_ = std::string_view(ownImage_.get(), static_cast<size_t>(image - ownImage_.get()));

@@ -234,13 +234,7 @@ std::string replacingInvalidUtf8(std::string_view bytes) {
 size_t graphemeCount(std::string_view text) {
     // ASCII is valid as it is, and each byte is a cluster but for the line feed of a CR LF pair:
     // counted without the check and the walk, a window's whole text costs one pass.
-    if (isAscii(text)) {
-        size_t pairs = 0;
-        for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
-            if (cr + 1 < text.size() && text[cr + 1] == '\n') ++pairs;
-        }
-        return text.size() - pairs;
-    }
+    if (isAscii(text)) return asciiGraphemeCount(text);
     const ValidUtf8 valid(text);
     const std::string_view v = valid.view();
     GraphemeBreaks breaks(v);
@@ -248,6 +242,14 @@ size_t graphemeCount(std::string_view text) {
     breaks->first();
     while (breaks->next() != icu::BreakIterator::DONE) ++count;
     return count;
+}
+
+size_t asciiGraphemeCount(std::string_view ascii) {
+    size_t pairs = 0;
+    for (size_t cr = ascii.find('\r'); cr != std::string_view::npos; cr = ascii.find('\r', cr + 1)) {
+        if (cr + 1 < ascii.size() && ascii[cr + 1] == '\n') ++pairs;
+    }
+    return ascii.size() - pairs;
 }
 
 size_t scalarCount(std::string_view text) {

@@ -22,6 +22,9 @@ bool isValidUtf8(std::string_view bytes);
 std::string replacingInvalidUtf8(std::string_view bytes);
 
 size_t graphemeCount(std::string_view text);
+// graphemeCount of ASCII text, for a caller that knows it is: a cluster a byte, but for the line
+// feed of a CR LF pair.
+size_t asciiGraphemeCount(std::string_view ascii);
 size_t scalarCount(std::string_view text);
 
 // The first `limit` grapheme clusters (the whole text when it has no more).

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "foundation/byte_words.hpp"
 #include "sources/url_components.hpp"
 
 namespace tarvik {
@@ -162,6 +163,12 @@ constexpr auto opensLink = [] {
     return table;
 }();
 
+// Whether any of eight bytes is one a link may be found at.
+constexpr bool mayOpenLink(uint64_t word) {
+    return (byteWords::anyEqual(word, ':') | byteWords::anyEqual(word, 'w') | byteWords::anyEqual(word, 'W') |
+            byteWords::anyEqual(word, '@')) != 0;
+}
+
 }  // namespace
 
 std::vector<DetectedLink> LinkDetector::links(std::string_view text) {
@@ -169,7 +176,9 @@ std::vector<DetectedLink> LinkDetector::links(std::string_view text) {
     size_t floor = 0;
     size_t i = 0;
     while (i < text.size()) {
-        // Passed over by table: a whole window's text is searched at every capture.
+        // Passed over eight bytes at a time, then by table: a whole window's text is searched at
+        // every capture.
+        while (i + 8 <= text.size() && !mayOpenLink(byteWords::at(text, i))) i += 8;
         while (i < text.size() && !opensLink[static_cast<unsigned char>(text[i])]) ++i;
         if (i == text.size()) break;
         std::optional<Candidate> candidate;

@@ -88,6 +88,20 @@ TEST(LinkDetectorTest, findsEveryAddressOfALongText) {
     EXPECT_EQ(links.back().length, 20u + 100000u);
 }
 
+// Text is passed over eight bytes at a time: a link is found wherever in those eight its opening
+// byte falls, and text with no opening byte in its last few bytes ends the search.
+TEST(LinkDetectorTest, findsALinkWhereverItsOpeningByteFalls) {
+    const std::string links[] = {"https://a.example/p", "www.a.example/p", "WWW.A.EXAMPLE", "p@a.example"};
+    for (const std::string& link : links) {
+        for (size_t before = 0; before < 17; ++before) {
+            for (const char* after : {"", " zz", " zzzzzzzzzz", " \xC3\xA9t\xC3\xA9 zzzzzzzz"}) {
+                const std::string text = std::string(before, 'z') + " " + link + after;
+                EXPECT_EQ(foundLinks(text), std::vector<std::string>{link}) << text;
+            }
+        }
+    }
+}
+
 // Texts that once cost time quadratic in their length. Linear work ends at once; the bound only
 // keeps a regression from hanging the suite.
 TEST(LinkDetectorTest, longRunsCostTheirLength) {
