@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "foundation/hashed_index_set.hpp"
+
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
 #include "presentation/tasks/task_pages.hpp"
@@ -82,8 +84,25 @@ PageLine closedLine(const ClosedRow& closed, const std::string& prefix) {
     return line;
 }
 
-// The keys of a list's lines, each a view of its line's own key: the list keeps the lines alive.
-using LineKeys = std::unordered_set<std::string_view>;
+// The keys of a list's lines, each found through its line: the list keeps the lines alive. One
+// block for the list, not a node for each of its hundreds of lines.
+class LineKeys {
+public:
+    explicit LineKeys(const std::vector<SharedPageLine>& lines) : lines_(lines) {}
+    void reserve(size_t count) { slots_.reserve(count); }
+    bool contains(const std::string& key) const {
+        return slots_.find(hash(key), [&](size_t at) { return lines_[at].line->lineKey == key; }).has_value();
+    }
+    // The line about to be added at the end of the list.
+    void insertNext(const std::string& key) {
+        slots_.insert(hash(key), lines_.size(), [&](size_t at) { return lines_[at].line->lineKey == key; });
+    }
+
+private:
+    static size_t hash(const std::string& key) { return std::hash<std::string_view>{}(key); }
+    const std::vector<SharedPageLine>& lines_;
+    HashedIndexSet slots_;
+};
 
 // Keys stay unique when one row is listed twice (under two tracks).
 void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, std::shared_ptr<const PageLine> line) {
@@ -92,7 +111,7 @@ void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, std::shared_ptr
         for (int repeat = 2; keys.contains(repeated.lineKey); ++repeat) repeated.lineKey = line->lineKey + "#" + std::to_string(repeat);
         line = std::make_shared<const PageLine>(std::move(repeated));
     }
-    keys.insert(line->lineKey);
+    keys.insertNext(line->lineKey);
     lines.push_back({std::move(line)});
 }
 
@@ -227,18 +246,23 @@ void TasksViewAdapter::publish() {
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
     ++publishes_;
+    // `section`: the index of the page's section the entries are listed in, -1 off a page of
+    // sections.
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, const std::vector<RowEntry>& entries,
-                                bool showsTrack, const std::string& prefix) {
+                                bool showsTrack, int section) {
+        static const TaskTrack noTrack;
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
-                addLine(lines, keys, closedLine(*closed, prefix));
+                addLine(lines, keys, closedLine(*closed, section < 0 ? "" : std::to_string(section) + ":"));
                 continue;
             }
             const TaskPair& pair = *entry.item();
-            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
+            // The track is compared as it stands in the pair, and its heading copied only for a
+            // line built again.
+            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, noTrack) : view_.realRow(pair.thread, noTrack, showsTrack, listed);
             inputs.showsTrack = showsTrack;
             const auto menu = [&] { return samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed); };
-            addLine(lines, keys, rowLine(inputs, menu, prefix + pair.thread->id.text()));
+            addLine(lines, keys, rowLine(std::move(inputs), pair.track, menu, {.id = pair.thread->id, .section = section}));
         }
     };
 
@@ -285,12 +309,12 @@ void TasksViewAdapter::publish() {
     std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-        LineKeys keys;
-        keys.reserve(listing_->todo.size());
-        entryLines(todo, keys, listing_->todo, true, "");
-        keys.clear();
-        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "");
-        keys.clear();
+        LineKeys todoKeys(todo);
+        todoKeys.reserve(listing_->todo.size());
+        entryLines(todo, todoKeys, listing_->todo, true, -1);
+        LineKeys recentKeys(recents);
+        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, recentKeys, section.entries, true, -1);
+        LineKeys keys(recentlyClosed);
         if (showsRecentlyClosed_) {
             for (const RecentlyClosedEntry& entry : TaskPages::recentlyClosed(shown, shelf, view_.closedRows())) {
                 PageLine line{.lineKey = entry.id().text(), .kind = "recentlyClosed"};
@@ -307,7 +331,7 @@ void TasksViewAdapter::publish() {
         }
     } else if (kind == TasksPageKind::trackClosed) {
         // The rows closed on the page before its track went stay, with their Undo.
-        LineKeys keys;
+        LineKeys keys(page);
         for (const ClosedRow& closed : view_.closedRows()) addLine(page, keys, closedLine(closed, ""));
     } else {
         const TaskPage& content = listing_->content;
@@ -317,7 +341,7 @@ void TasksViewAdapter::publish() {
                        {QStringLiteral("tint"), text(content.header->tint.color ? std::string(rawValue(*content.header->tint.color)) : "neutral")},
                        {QStringLiteral("progress"), text(content.header->progress)}};
         }
-        LineKeys keys;
+        LineKeys keys(page);
         bool trailingShown = false;
         const auto showTrailing = [&] {
             if (trailingShown || !content.trailingLine) return;
@@ -329,7 +353,7 @@ void TasksViewAdapter::publish() {
             const std::string prefix = std::to_string(index) + ":";
             if (!section.settled.empty()) showTrailing();
             addLine(page, keys, {.lineKey = prefix + "section", .kind = "section", .text = section.title});
-            entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix);
+            entryLines(page, keys, section.entries, kind != TasksPageKind::track, static_cast<int>(index));
             for (const SettledRowEntry& settled : section.settled) {
                 PageLine line{.lineKey = prefix + "settled:" + settled.id().text(), .kind = "settled"};
                 line.dividerAbove = &settled != &section.settled.front();
@@ -417,34 +441,37 @@ void TasksViewAdapter::publishAfresh() {
 }
 
 template <class MakeMenu>
-std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey) {
+std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu,
+                                                          RowLineKey lineKey) {
     // The track's id is made from its kind alone.
     const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; };
-    const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
+    const auto sameInputs = [](const TaskRowInputs& a, const TaskRowInputs& b) {
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
                a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
-               a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
-               a.thread == b.thread;
+               a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && a.thread == b.thread;
     };
     // A row's menu is made from its inputs and the page's track alone: with both as they were,
     // so is the menu, and it need not be made again to be compared.
     const std::string* shownTrack = view_.selection().trackID();
     const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
     const auto found = builtRows_.find(lineKey);
-    if (found != builtRows_.end() && found->second.menuPage == menuPage && sameInputs(found->second.inputs, inputs)) {
+    if (found != builtRows_.end() && found->second.menuPage == menuPage && sameTrack(found->second.inputs.track, track) &&
+        sameInputs(found->second.inputs, inputs)) {
         found->second.listedBy = publishes_;
         // The same row, now borrowed from the rows this publish keeps.
         found->second.inputs.thread = inputs.thread;
         return found->second.line;
     }
     const std::vector<RowMenuItem> menu = makeMenu();
-    PageLine line{.lineKey = lineKey, .kind = "row"};
+    inputs.track = track.heading();
+    const std::string id = lineKey.id.text();
+    PageLine line{.lineKey = lineKey.section < 0 ? id : std::to_string(lineKey.section) + ":" + id, .kind = "row"};
     line.row = taskRowValues(inputs);
     line.row.showsTrack = inputs.showsTrack;
     const SharedMenu& shared = sharedMenu(menu);
     line.menuItems = shared.list;
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs,
+    BuiltRowLine built{.inputs = std::move(inputs),
                        .menuPage = std::string(menuPage),
                        .line = std::make_shared<const PageLine>(std::move(line)),
                        .listedBy = publishes_};

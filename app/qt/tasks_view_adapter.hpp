@@ -191,8 +191,21 @@ private:
     // The line of an open row, reusing the last one built for that line when nothing it shows
     // changed: building a row formats its dates and facts, and most rows stay as they were.
     // `makeMenu` makes the row's menu, asked only when the line is built again.
+    // Where a row's line stands: its row, and the page's section it is listed in (-1 off a page
+    // of sections).
+    struct RowLineKey {
+        Uuid id{};
+        int section = -1;
+        bool operator==(const RowLineKey&) const = default;
+    };
+    struct RowLineKeyHash {
+        size_t operator()(const RowLineKey& key) const {
+            return std::hash<Uuid>{}(key.id) ^ (static_cast<size_t>(key.section + 1) * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    // `inputs` without the track, which is `track`'s heading.
     template <class MakeMenu>
-    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey);
+    std::shared_ptr<const PageLine> rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu, RowLineKey lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -248,9 +261,10 @@ private:
         // The last publish that listed it.
         uint64_t listedBy = 0;
     };
-    // The row lines of the last publish and of the one under way, by line key: those the last
-    // one listed are kept in place, not moved to a table of their own, and the rest go at its end.
-    std::unordered_map<std::string, BuiltRowLine> builtRows_;
+    // The row lines of the last publish and of the one under way, by where they stand: those the
+    // last one listed are kept in place, not moved to a table of their own, and the rest go at its
+    // end.
+    std::unordered_map<RowLineKey, BuiltRowLine, RowLineKeyHash> builtRows_;
     uint64_t publishes_ = 0;
     // The shown state's rows at the last publish, shared with it: the rows the built lines borrow
     // stay alive and unchanged when the state changes them, without a copy of each row.
