@@ -7,6 +7,7 @@
 
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
+#include "presentation/tasks/dates.hpp"
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -210,7 +211,10 @@ void TasksViewAdapter::publish() {
     const TarvikState& shown = view_.shownState();
     // The rows the lines built now borrow stay as they are while those lines are kept.
     RowList shownRows = shown.pendingThreads;
-    const TaskShelf& shelf = shelf_.of(shown, view_.now(), model_.timeZone());
+    // Found once for the publish: the system's zone is read from the host's settings each time.
+    const std::string zone = model_.timeZone();
+    systemTimeZone_.reset();
+    const TaskShelf& shelf = shelf_.of(shown, view_.now(), zone);
 
     const TasksSelection& selection = view_.selection();
     const bool selectionChanged = reportedSelection_ != selection;
@@ -240,7 +244,7 @@ void TasksViewAdapter::publish() {
     const TasksPageKind kind = TaskPages::pageKind(selection, shelf, shown);
     pageKind_ = QString::fromLatin1(pageKindName(kind));
     subtitle_ = text(TasksCopy::subtitle(selection, shelf));
-    pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), model_.timeZone()).value_or(""));
+    pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), zone).value_or(""));
     todoCount_ = static_cast<int>(shown.todoEntries.size());
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
@@ -299,7 +303,7 @@ void TasksViewAdapter::publish() {
         } else if (kind == TasksPageKind::later) {
             listing_->content = TaskPages::crossTrackPage(shelf, TaskItemState::later, view_.closedRows());
         } else if (kind == TasksPageKind::logbook) {
-            listing_->content = TaskPages::logbookPage(shelf, model_.timeZone());
+            listing_->content = TaskPages::logbookPage(shelf, zone);
         }
     }
 
@@ -320,8 +324,8 @@ void TasksViewAdapter::publish() {
                 PageLine line{.lineKey = entry.id().text(), .kind = "recentlyClosed"};
                 line.row = taskRowValues(*entry.thread, entry.track, {}, view_.now());
                 line.isDone = entry.isDone();
-                line.closedTime = entry.closedTime(model_.timeZone());
-                line.closedTooltip = entry.closedTimeHelp(model_.timeZone());
+                line.closedTime = entry.closedTime(zone);
+                line.closedTooltip = entry.closedTimeHelp(zone);
                 const std::vector<std::string> details = entry.detailLines();
                 if (!details.empty()) line.detail = details[0];
                 line.row.hasBackground = details.size() > 1;
@@ -466,7 +470,8 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, 
     inputs.track = track.heading();
     const std::string id = lineKey.id.text();
     PageLine line{.lineKey = lineKey.section < 0 ? id : std::to_string(lineKey.section) + ":" + id, .kind = "row"};
-    line.row = taskRowValues(inputs);
+    if (!systemTimeZone_) systemTimeZone_ = resolvedTimeZone({});
+    line.row = taskRowValues(inputs, *systemTimeZone_);
     line.row.showsTrack = inputs.showsTrack;
     const SharedMenu& shared = sharedMenu(menu);
     line.menuItems = shared.list;

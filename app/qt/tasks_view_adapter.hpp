@@ -266,6 +266,8 @@ private:
     // end.
     std::unordered_map<RowLineKey, BuiltRowLine, RowLineKeyHash> builtRows_;
     uint64_t publishes_ = 0;
+    // The system's time zone, found at the publish under way when it first builds a row's line.
+    std::optional<std::string> systemTimeZone_;
     // The shown state's rows at the last publish, shared with it: the rows the built lines borrow
     // stay alive and unchanged when the state changes them, without a copy of each row.
     RowList builtRowsSource_;
