@@ -165,6 +165,9 @@ void TasksViewAdapter::viewModelChanged(ViewModelField field) {
     case ViewModelField::destinationCapabilities:
     case ViewModelField::openingDestinationThreadIDs:
     case ViewModelField::destinationOpenErrors:
+        ++rowFacts_;
+        publish();
+        break;
     case ViewModelField::codexHealth:
     case ViewModelField::firstRunNoteWritten:
         publish();
@@ -250,6 +253,11 @@ void TasksViewAdapter::publish() {
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
     ++publishes_;
+    if (factsCopiedRow_ != view_.copiedRowID() || factsRenameRequests_ != view_.renameRequests()) {
+        factsCopiedRow_ = view_.copiedRowID();
+        factsRenameRequests_ = view_.renameRequests();
+        ++rowFacts_;
+    }
     // `section`: the index of the page's section the entries are listed in, -1 off a page of
     // sections.
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, const std::vector<RowEntry>& entries,
@@ -261,12 +269,17 @@ void TasksViewAdapter::publish() {
                 continue;
             }
             const TaskPair& pair = *entry.item();
+            const RowLineKey lineKey{.id = pair.thread->id, .section = section};
+            if (std::shared_ptr<const PageLine> kept = keptRowLine(lineKey, pair, showsTrack, samples, !samples && listed.contains(lineKey.id))) {
+                addLine(lines, keys, std::move(kept));
+                continue;
+            }
             // The track is compared as it stands in the pair, and its heading copied only for a
             // line built again.
             TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, noTrack) : view_.realRow(pair.thread, noTrack, showsTrack, listed);
             inputs.showsTrack = showsTrack;
             const auto menu = [&] { return samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed); };
-            addLine(lines, keys, rowLine(std::move(inputs), pair.track, menu, {.id = pair.thread->id, .section = section}));
+            addLine(lines, keys, rowLine(std::move(inputs), pair.track, menu, lineKey));
         }
     };
 
@@ -376,7 +389,7 @@ void TasksViewAdapter::publish() {
         }
         showTrailing();
     }
-    std::erase_if(builtRows_, [this](const auto& built) { return built.second.listedBy != publishes_; });
+    builtRows_.keepListedBy(publishes_);
     builtRowsSource_ = std::move(shownRows);
     pageLines_.publish(std::move(page));
     todoLines_.publish(std::move(todo));
@@ -444,11 +457,35 @@ void TasksViewAdapter::publishAfresh() {
     publish();
 }
 
+namespace {
+
+// What a row's line shows of its track: the track's id is made from its kind alone.
+bool sameShownTrack(const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; }
+
+}  // namespace
+
+std::shared_ptr<const PageLine> TasksViewAdapter::keptRowLine(const RowLineKey& lineKey, const TaskPair& pair, bool showsTrack, bool samples,
+                                                              bool listed) {
+    BuiltRowLine* found = builtRows_.find(lineKey);
+    if (!found) return nullptr;
+    BuiltRowLine& built = *found;
+    const std::string* shownTrack = view_.selection().trackID();
+    const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
+    // The very row the line was built from, which the rows the last publish kept still share, is
+    // unchanged.
+    if (built.factsGeneration != rowFacts_ || &*built.inputs.thread != &*pair.thread || built.menuPage != menuPage ||
+        built.inputs.showsTrack != showsTrack || built.inputs.now != view_.now() || built.inputs.isSample != samples ||
+        built.inputs.isOnTodoList != listed || !sameShownTrack(built.inputs.track, pair.track)) {
+        return nullptr;
+    }
+    built.listedBy = publishes_;
+    built.inputs.thread = pair.thread;
+    return built.line;
+}
+
 template <class MakeMenu>
 std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu,
                                                           RowLineKey lineKey) {
-    // The track's id is made from its kind alone.
-    const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; };
     const auto sameInputs = [](const TaskRowInputs& a, const TaskRowInputs& b) {
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
                a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
@@ -458,13 +495,13 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, 
     // so is the menu, and it need not be made again to be compared.
     const std::string* shownTrack = view_.selection().trackID();
     const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
-    const auto found = builtRows_.find(lineKey);
-    if (found != builtRows_.end() && found->second.menuPage == menuPage && sameTrack(found->second.inputs.track, track) &&
-        sameInputs(found->second.inputs, inputs)) {
-        found->second.listedBy = publishes_;
+    BuiltRowLine* found = builtRows_.find(lineKey);
+    if (found && found->menuPage == menuPage && sameShownTrack(found->inputs.track, track) && sameInputs(found->inputs, inputs)) {
+        found->listedBy = publishes_;
+        found->factsGeneration = rowFacts_;
         // The same row, now borrowed from the rows this publish keeps.
-        found->second.inputs.thread = inputs.thread;
-        return found->second.line;
+        found->inputs.thread = inputs.thread;
+        return found->line;
     }
     const std::vector<RowMenuItem> menu = makeMenu();
     inputs.track = track.heading();
@@ -479,11 +516,30 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, 
     BuiltRowLine built{.inputs = std::move(inputs),
                        .menuPage = std::string(menuPage),
                        .line = std::make_shared<const PageLine>(std::move(line)),
-                       .listedBy = publishes_};
+                       .listedBy = publishes_,
+                       .factsGeneration = rowFacts_};
     std::shared_ptr<const PageLine> made = built.line;
-    if (found != builtRows_.end()) found->second = std::move(built);
-    else builtRows_.emplace(std::move(lineKey), std::move(built));
+    if (found) *found = std::move(built);
+    else builtRows_.add(lineKey, std::move(built));
     return made;
+}
+
+TasksViewAdapter::BuiltRowLine* TasksViewAdapter::BuiltRows::find(const RowLineKey& key) {
+    const std::optional<size_t> at = index_.find(hashOf(key), [&](size_t index) { return lines_[index].first == key; });
+    return at ? &lines_[*at].second : nullptr;
+}
+
+void TasksViewAdapter::BuiltRows::add(const RowLineKey& key, BuiltRowLine line) {
+    index_.insert(hashOf(key), lines_.size(), [](size_t) { return false; });
+    lines_.emplace_back(key, std::move(line));
+}
+
+void TasksViewAdapter::BuiltRows::keepListedBy(uint64_t publish) {
+    const size_t removed = std::erase_if(lines_, [publish](const auto& line) { return line.second.listedBy != publish; });
+    if (removed == 0) return;
+    index_ = {};
+    index_.reserve(lines_.size());
+    for (size_t index = 0; index < lines_.size(); ++index) index_.insert(hashOf(lines_[index].first), index, [](size_t) { return false; });
 }
 
 QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) { return sharedMenu(menu).list; }

@@ -13,11 +13,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
+#include "foundation/hashed_index_set.hpp"
+#include "model/row_index.hpp"
 #include "presentation/tasks/clipboard.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
 #include "presentation/tasks/tasks_view.hpp"
@@ -198,11 +201,6 @@ private:
         int section = -1;
         bool operator==(const RowLineKey&) const = default;
     };
-    struct RowLineKeyHash {
-        size_t operator()(const RowLineKey& key) const {
-            return std::hash<Uuid>{}(key.id) ^ (static_cast<size_t>(key.section + 1) * 0x9E3779B97F4A7C15ULL);
-        }
-    };
     // `inputs` without the track, which is `track`'s heading.
     template <class MakeMenu>
     std::shared_ptr<const PageLine> rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu, RowLineKey lineKey);
@@ -260,11 +258,38 @@ private:
         std::shared_ptr<const PageLine> line{};
         // The last publish that listed it.
         uint64_t listedBy = 0;
+        // The row facts the inputs were last read with (see rowFacts_).
+        uint64_t factsGeneration = 0;
     };
+    // A line kept for a row whose inputs need not be read again: the same row object, track,
+    // clock, page and membership, read with the row facts as they stand. Null when any differs.
+    std::shared_ptr<const PageLine> keptRowLine(const RowLineKey& lineKey, const TaskPair& pair, bool showsTrack, bool samples,
+                                                bool listed);
+    // What a row's inputs read beyond the row, its track and the list's membership: the view
+    // model's facts of reopening rows (each change of which it announces), the copied row and
+    // the rename requests. Counted up when any changes.
+    uint64_t rowFacts_ = 1;
+    std::optional<Uuid> factsCopiedRow_;
+    std::map<Uuid, int> factsRenameRequests_;
     // The row lines of the last publish and of the one under way, by where they stand: those the
     // last one listed are kept in place, not moved to a table of their own, and the rest go at its
-    // end.
-    std::unordered_map<RowLineKey, BuiltRowLine, RowLineKeyHash> builtRows_;
+    // end. One block with an open-addressed index over it: each publish looks up every line.
+    class BuiltRows {
+    public:
+        BuiltRowLine* find(const RowLineKey& key);
+        void add(const RowLineKey& key, BuiltRowLine line);
+        // Keeps only the lines the publish `publish` listed.
+        void keepListedBy(uint64_t publish);
+        void clear() { *this = {}; }
+
+    private:
+        static size_t hashOf(const RowLineKey& key) {
+            return RowIndex::hashOf(key.id) ^ (static_cast<size_t>(key.section + 1) * 0x9E3779B97F4A7C15ULL);
+        }
+        std::vector<std::pair<RowLineKey, BuiltRowLine>> lines_;
+        HashedIndexSet index_;
+    };
+    BuiltRows builtRows_;
     uint64_t publishes_ = 0;
     // The system's time zone, found at the publish under way when it first builds a row's line.
     std::optional<std::string> systemTimeZone_;

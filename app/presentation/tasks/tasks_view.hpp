@@ -87,6 +87,8 @@ public:
     const std::optional<Uuid>& copiedRowID() const { return copiedRowID_; }
     const std::set<Uuid>& editingThreadIDs() const { return editingThreadIDs_; }
     int renameRequest(const Uuid& id) const;
+    // Every row's count of rename requests, where it has one.
+    const std::map<Uuid, int>& renameRequests() const { return renameRequests_; }
     // Raised by requestAddTask; each rise asks the add-task field for focus.
     int addFocusRequest() const { return addFocusRequest_; }
 
