@@ -16,6 +16,7 @@
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "appearance.hpp"
 #include "large_state.hpp"
 #include "support/view_model_rig.hpp"
+#include "tasks_view_adapter.hpp"
 #include "tasks_window_controller.hpp"
 
 Q_IMPORT_QML_PLUGIN(TarvikPlugin)
@@ -258,6 +260,46 @@ void TasksListPublishOnly(benchmark::State& state) {
     for (auto _ : state) controller->tasks()->publish();
 }
 BENCHMARK(TasksListPublishOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An agent's change on a state of 2,000 rows with 500 on the To-do list, the list showing home
+// and no window drawn: an open row off the list put on it and taken off again by turns. The
+// manual time is the main thread's processor time in the list's answer to the change (its
+// publish), the view model's own work left out.
+void TasksListAgentTodoChange(benchmark::State& state) {
+    application();
+    struct NoClipboard final : Clipboard {
+        bool writeText(const std::string&) override { return true; }
+    } clipboard;
+    testing::ViewModelRig rig;
+    rig.clock->set(Date{std::floor(static_cast<double>(std::time(nullptr)))});
+    rig.initialState = recentLargeState(500);
+    AppViewModel& model = rig.make();
+    // Observers run in the order connected: these two bracket the list's own.
+    double publishStart = 0, publishCpu = 0;
+    const uint64_t before = model.changed().connect([&publishStart](ViewModelField) { publishStart = threadMilliseconds(); });
+    TasksViewAdapter tasks(model, clipboard, TasksSelection::home(), std::nullopt);
+    const uint64_t after = model.changed().connect([&](ViewModelField) { publishCpu += threadMilliseconds() - publishStart; });
+    const Uuid row = largeStateID(1, 1002);
+    bool listed = false;
+    for (auto _ : state) {
+        TarvikState changed = model.state();
+        if (listed) std::erase_if(changed.todoEntries, [&row](const TodoEntry& entry) { return entry.threadID == row; });
+        else changed.todoEntries.push_back({.threadID = row, .addedAt = rig.clock->now()});
+        listed = !listed;
+        publishCpu = 0;
+        if (!model.saveAgentChange(std::move(changed), std::nullopt)) {
+            state.SkipWithError("the change was refused");
+            break;
+        }
+        state.SetIterationTime(publishCpu / 1000);
+        state.PauseTiming();
+        rig.executor.drain();
+        state.ResumeTiming();
+    }
+    model.changed().disconnect(before);
+    model.changed().disconnect(after);
+}
+BENCHMARK(TasksListAgentTodoChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Resident memory before the window, with it open and five seconds after it closed; then the
 // same close once more, which shows whether each opening leaves something behind. The anonymous

@@ -24,7 +24,7 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
     }
     values.notSeenYet = values.isTypedTask && !row.personEntry->lastSeenAt;
     // The row's dates are the system zone's, found once: finding it reads the host's settings.
-    const std::string zone = resolvedTimeZone({});
+    const std::string zone = resolvedTimeZone(inputs.systemTimeZone);
     for (const EvidenceFact& fact : WorkItemPresentation::evidenceFacts(row, now, zone)) values.evidenceFacts.push_back({fact.label, fact.value});
     values.trackTitle = track.title;
     values.trackTint = track.tint.color ? std::string(rawValue(*track.tint.color)) : "neutral";
@@ -47,7 +47,7 @@ TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, co
     return values;
 }
 
-TaskRowValues taskRowValues(const TaskRowInputs& inputs) {
+TaskRowValues taskRowValues(const TaskRowInputs& inputs, std::string_view systemTimeZone) {
     TaskRowExtras extras{.showsTrack = inputs.showsTrack,
                          .isOpening = inputs.isOpening,
                          .openError = inputs.openError,
@@ -55,7 +55,8 @@ TaskRowValues taskRowValues(const TaskRowInputs& inputs) {
                          .isOnTodoList = inputs.isOnTodoList,
                          .isSample = inputs.isSample,
                          .isCopied = inputs.isCopied,
-                         .renameRequest = inputs.renameRequest};
+                         .renameRequest = inputs.renameRequest,
+                         .systemTimeZone = systemTimeZone};
     if (inputs.openCapability) extras.openTooltip = inputs.openCapability->tooltip();
     return taskRowValues(*inputs.thread, inputs.track, extras, inputs.now);
 }

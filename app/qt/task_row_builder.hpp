@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/pending_thread.hpp"
 #include "presentation/tasks/task_shelf.hpp"
@@ -26,10 +27,13 @@ struct TaskRowExtras {
     bool isSample = false;
     bool isCopied = false;
     int renameRequest = 0;
+    // The system's time zone the row's dates are shown in, when the caller found it already for
+    // many rows; found here when empty.
+    std::string_view systemTimeZone{};
 };
 
 TaskRowValues taskRowValues(const PendingThread& row, const TaskTrack& track, const TaskRowExtras& inputs, Date now);
 // The same from what the task list gives one row.
-TaskRowValues taskRowValues(const TaskRowInputs& inputs);
+TaskRowValues taskRowValues(const TaskRowInputs& inputs, std::string_view systemTimeZone = {});
 
 }  // namespace tarvik

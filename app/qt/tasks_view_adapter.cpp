@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "foundation/hashed_index_set.hpp"
+
 #include "model/first_run_guide.hpp"
 #include "presentation/home/first_run_home.hpp"
+#include "presentation/tasks/dates.hpp"
 #include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/tasks_copy.hpp"
 #include "presentation/tasks/tasks_window.hpp"
@@ -82,8 +85,25 @@ PageLine closedLine(const ClosedRow& closed, const std::string& prefix) {
     return line;
 }
 
-// The keys of a list's lines, each a view of its line's own key: the list keeps the lines alive.
-using LineKeys = std::unordered_set<std::string_view>;
+// The keys of a list's lines, each found through its line: the list keeps the lines alive. One
+// block for the list, not a node for each of its hundreds of lines.
+class LineKeys {
+public:
+    explicit LineKeys(const std::vector<SharedPageLine>& lines) : lines_(lines) {}
+    void reserve(size_t count) { slots_.reserve(count); }
+    bool contains(const std::string& key) const {
+        return slots_.find(hash(key), [&](size_t at) { return lines_[at].line->lineKey == key; }).has_value();
+    }
+    // The line about to be added at the end of the list.
+    void insertNext(const std::string& key) {
+        slots_.insert(hash(key), lines_.size(), [&](size_t at) { return lines_[at].line->lineKey == key; });
+    }
+
+private:
+    static size_t hash(const std::string& key) { return std::hash<std::string_view>{}(key); }
+    const std::vector<SharedPageLine>& lines_;
+    HashedIndexSet slots_;
+};
 
 // Keys stay unique when one row is listed twice (under two tracks).
 void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, std::shared_ptr<const PageLine> line) {
@@ -92,7 +112,7 @@ void addLine(std::vector<SharedPageLine>& lines, LineKeys& keys, std::shared_ptr
         for (int repeat = 2; keys.contains(repeated.lineKey); ++repeat) repeated.lineKey = line->lineKey + "#" + std::to_string(repeat);
         line = std::make_shared<const PageLine>(std::move(repeated));
     }
-    keys.insert(line->lineKey);
+    keys.insertNext(line->lineKey);
     lines.push_back({std::move(line)});
 }
 
@@ -145,6 +165,9 @@ void TasksViewAdapter::viewModelChanged(ViewModelField field) {
     case ViewModelField::destinationCapabilities:
     case ViewModelField::openingDestinationThreadIDs:
     case ViewModelField::destinationOpenErrors:
+        ++rowFacts_;
+        publish();
+        break;
     case ViewModelField::codexHealth:
     case ViewModelField::firstRunNoteWritten:
         publish();
@@ -191,7 +214,10 @@ void TasksViewAdapter::publish() {
     const TarvikState& shown = view_.shownState();
     // The rows the lines built now borrow stay as they are while those lines are kept.
     RowList shownRows = shown.pendingThreads;
-    const TaskShelf& shelf = shelf_.of(shown, view_.now(), model_.timeZone());
+    // Found once for the publish: the system's zone is read from the host's settings each time.
+    const std::string zone = model_.timeZone();
+    systemTimeZone_.reset();
+    const TaskShelf& shelf = shelf_.of(shown, view_.now(), zone);
 
     const TasksSelection& selection = view_.selection();
     const bool selectionChanged = reportedSelection_ != selection;
@@ -221,24 +247,39 @@ void TasksViewAdapter::publish() {
     const TasksPageKind kind = TaskPages::pageKind(selection, shelf, shown);
     pageKind_ = QString::fromLatin1(pageKindName(kind));
     subtitle_ = text(TasksCopy::subtitle(selection, shelf));
-    pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), model_.timeZone()).value_or(""));
+    pauseLine_ = text(TasksWindow::pauseLine(model_.state().preferences, view_.now(), zone).value_or(""));
     todoCount_ = static_cast<int>(shown.todoEntries.size());
     closedTodoCount_ = static_cast<int>(shown.closedTodoEntries.size());
     recentsEmptyLine_ = text(FirstRunHome::recentsEmptyLine(model_.state(), model_.firstRunNoteWritten()).value_or(""));
 
     ++publishes_;
+    if (factsCopiedRow_ != view_.copiedRowID() || factsRenameRequests_ != view_.renameRequests()) {
+        factsCopiedRow_ = view_.copiedRowID();
+        factsRenameRequests_ = view_.renameRequests();
+        ++rowFacts_;
+    }
+    // `section`: the index of the page's section the entries are listed in, -1 off a page of
+    // sections.
     const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, const std::vector<RowEntry>& entries,
-                                bool showsTrack, const std::string& prefix) {
+                                bool showsTrack, int section) {
+        static const TaskTrack noTrack;
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
-                addLine(lines, keys, closedLine(*closed, prefix));
+                addLine(lines, keys, closedLine(*closed, section < 0 ? "" : std::to_string(section) + ":"));
                 continue;
             }
             const TaskPair& pair = *entry.item();
-            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, pair.track) : view_.realRow(pair.thread, pair.track, showsTrack, listed);
+            const RowLineKey lineKey{.id = pair.thread->id, .section = section};
+            if (std::shared_ptr<const PageLine> kept = keptRowLine(lineKey, pair, showsTrack, samples, !samples && listed.contains(lineKey.id))) {
+                addLine(lines, keys, std::move(kept));
+                continue;
+            }
+            // The track is compared as it stands in the pair, and its heading copied only for a
+            // line built again.
+            TaskRowInputs inputs = samples ? view_.sampleRow(pair.thread, noTrack) : view_.realRow(pair.thread, noTrack, showsTrack, listed);
             inputs.showsTrack = showsTrack;
             const auto menu = [&] { return samples ? view_.sampleRowMenu() : view_.rowMenu(*pair.thread, &pair.track, listed); };
-            addLine(lines, keys, rowLine(inputs, menu, prefix + pair.thread->id.text()));
+            addLine(lines, keys, rowLine(std::move(inputs), pair.track, menu, lineKey));
         }
     };
 
@@ -275,7 +316,7 @@ void TasksViewAdapter::publish() {
         } else if (kind == TasksPageKind::later) {
             listing_->content = TaskPages::crossTrackPage(shelf, TaskItemState::later, view_.closedRows());
         } else if (kind == TasksPageKind::logbook) {
-            listing_->content = TaskPages::logbookPage(shelf, model_.timeZone());
+            listing_->content = TaskPages::logbookPage(shelf, zone);
         }
     }
 
@@ -285,19 +326,19 @@ void TasksViewAdapter::publish() {
     std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-        LineKeys keys;
-        keys.reserve(listing_->todo.size());
-        entryLines(todo, keys, listing_->todo, true, "");
-        keys.clear();
-        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, keys, section.entries, true, "");
-        keys.clear();
+        LineKeys todoKeys(todo);
+        todoKeys.reserve(listing_->todo.size());
+        entryLines(todo, todoKeys, listing_->todo, true, -1);
+        LineKeys recentKeys(recents);
+        for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, recentKeys, section.entries, true, -1);
+        LineKeys keys(recentlyClosed);
         if (showsRecentlyClosed_) {
             for (const RecentlyClosedEntry& entry : TaskPages::recentlyClosed(shown, shelf, view_.closedRows())) {
                 PageLine line{.lineKey = entry.id().text(), .kind = "recentlyClosed"};
                 line.row = taskRowValues(*entry.thread, entry.track, {}, view_.now());
                 line.isDone = entry.isDone();
-                line.closedTime = entry.closedTime(model_.timeZone());
-                line.closedTooltip = entry.closedTimeHelp(model_.timeZone());
+                line.closedTime = entry.closedTime(zone);
+                line.closedTooltip = entry.closedTimeHelp(zone);
                 const std::vector<std::string> details = entry.detailLines();
                 if (!details.empty()) line.detail = details[0];
                 line.row.hasBackground = details.size() > 1;
@@ -307,7 +348,7 @@ void TasksViewAdapter::publish() {
         }
     } else if (kind == TasksPageKind::trackClosed) {
         // The rows closed on the page before its track went stay, with their Undo.
-        LineKeys keys;
+        LineKeys keys(page);
         for (const ClosedRow& closed : view_.closedRows()) addLine(page, keys, closedLine(closed, ""));
     } else {
         const TaskPage& content = listing_->content;
@@ -317,7 +358,7 @@ void TasksViewAdapter::publish() {
                        {QStringLiteral("tint"), text(content.header->tint.color ? std::string(rawValue(*content.header->tint.color)) : "neutral")},
                        {QStringLiteral("progress"), text(content.header->progress)}};
         }
-        LineKeys keys;
+        LineKeys keys(page);
         bool trailingShown = false;
         const auto showTrailing = [&] {
             if (trailingShown || !content.trailingLine) return;
@@ -329,7 +370,7 @@ void TasksViewAdapter::publish() {
             const std::string prefix = std::to_string(index) + ":";
             if (!section.settled.empty()) showTrailing();
             addLine(page, keys, {.lineKey = prefix + "section", .kind = "section", .text = section.title});
-            entryLines(page, keys, section.entries, kind != TasksPageKind::track, prefix);
+            entryLines(page, keys, section.entries, kind != TasksPageKind::track, static_cast<int>(index));
             for (const SettledRowEntry& settled : section.settled) {
                 PageLine line{.lineKey = prefix + "settled:" + settled.id().text(), .kind = "settled"};
                 line.dividerAbove = &settled != &section.settled.front();
@@ -348,7 +389,7 @@ void TasksViewAdapter::publish() {
         }
         showTrailing();
     }
-    std::erase_if(builtRows_, [this](const auto& built) { return built.second.listedBy != publishes_; });
+    builtRows_.keepListedBy(publishes_);
     builtRowsSource_ = std::move(shownRows);
     pageLines_.publish(std::move(page));
     todoLines_.publish(std::move(todo));
@@ -416,42 +457,89 @@ void TasksViewAdapter::publishAfresh() {
     publish();
 }
 
+namespace {
+
+// What a row's line shows of its track: the track's id is made from its kind alone.
+bool sameShownTrack(const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; }
+
+}  // namespace
+
+std::shared_ptr<const PageLine> TasksViewAdapter::keptRowLine(const RowLineKey& lineKey, const TaskPair& pair, bool showsTrack, bool samples,
+                                                              bool listed) {
+    BuiltRowLine* found = builtRows_.find(lineKey);
+    if (!found) return nullptr;
+    BuiltRowLine& built = *found;
+    const std::string* shownTrack = view_.selection().trackID();
+    const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
+    // The very row the line was built from, which the rows the last publish kept still share, is
+    // unchanged.
+    if (built.factsGeneration != rowFacts_ || &*built.inputs.thread != &*pair.thread || built.menuPage != menuPage ||
+        built.inputs.showsTrack != showsTrack || built.inputs.now != view_.now() || built.inputs.isSample != samples ||
+        built.inputs.isOnTodoList != listed || !sameShownTrack(built.inputs.track, pair.track)) {
+        return nullptr;
+    }
+    built.listedBy = publishes_;
+    built.inputs.thread = pair.thread;
+    return built.line;
+}
+
 template <class MakeMenu>
-std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey) {
-    // The track's id is made from its kind alone.
-    const auto sameTrack = [](const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; };
-    const auto sameInputs = [&sameTrack](const TaskRowInputs& a, const TaskRowInputs& b) {
+std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu,
+                                                          RowLineKey lineKey) {
+    const auto sameInputs = [](const TaskRowInputs& a, const TaskRowInputs& b) {
         return a.showsTrack == b.showsTrack && a.now == b.now && a.openCapability == b.openCapability && a.isOpening == b.isOpening &&
                a.openError == b.openError && a.initiallyExpanded == b.initiallyExpanded && a.isOnTodoList == b.isOnTodoList &&
-               a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && sameTrack(a.track, b.track) &&
-               a.thread == b.thread;
+               a.isSample == b.isSample && a.isCopied == b.isCopied && a.renameRequest == b.renameRequest && a.thread == b.thread;
     };
     // A row's menu is made from its inputs and the page's track alone: with both as they were,
     // so is the menu, and it need not be made again to be compared.
     const std::string* shownTrack = view_.selection().trackID();
     const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
-    const auto found = builtRows_.find(lineKey);
-    if (found != builtRows_.end() && found->second.menuPage == menuPage && sameInputs(found->second.inputs, inputs)) {
-        found->second.listedBy = publishes_;
+    BuiltRowLine* found = builtRows_.find(lineKey);
+    if (found && found->menuPage == menuPage && sameShownTrack(found->inputs.track, track) && sameInputs(found->inputs, inputs)) {
+        found->listedBy = publishes_;
+        found->factsGeneration = rowFacts_;
         // The same row, now borrowed from the rows this publish keeps.
-        found->second.inputs.thread = inputs.thread;
-        return found->second.line;
+        found->inputs.thread = inputs.thread;
+        return found->line;
     }
     const std::vector<RowMenuItem> menu = makeMenu();
-    PageLine line{.lineKey = lineKey, .kind = "row"};
-    line.row = taskRowValues(inputs);
+    inputs.track = track.heading();
+    const std::string id = lineKey.id.text();
+    PageLine line{.lineKey = lineKey.section < 0 ? id : std::to_string(lineKey.section) + ":" + id, .kind = "row"};
+    if (!systemTimeZone_) systemTimeZone_ = resolvedTimeZone({});
+    line.row = taskRowValues(inputs, *systemTimeZone_);
     line.row.showsTrack = inputs.showsTrack;
     const SharedMenu& shared = sharedMenu(menu);
     line.menuItems = shared.list;
     line.trackPage = TaskSidebar::selectionKey(TasksSelection::track(inputs.track.id()));
-    BuiltRowLine built{.inputs = inputs,
+    BuiltRowLine built{.inputs = std::move(inputs),
                        .menuPage = std::string(menuPage),
                        .line = std::make_shared<const PageLine>(std::move(line)),
-                       .listedBy = publishes_};
+                       .listedBy = publishes_,
+                       .factsGeneration = rowFacts_};
     std::shared_ptr<const PageLine> made = built.line;
-    if (found != builtRows_.end()) found->second = std::move(built);
-    else builtRows_.emplace(std::move(lineKey), std::move(built));
+    if (found) *found = std::move(built);
+    else builtRows_.add(lineKey, std::move(built));
     return made;
+}
+
+TasksViewAdapter::BuiltRowLine* TasksViewAdapter::BuiltRows::find(const RowLineKey& key) {
+    const std::optional<size_t> at = index_.find(hashOf(key), [&](size_t index) { return lines_[index].first == key; });
+    return at ? &lines_[*at].second : nullptr;
+}
+
+void TasksViewAdapter::BuiltRows::add(const RowLineKey& key, BuiltRowLine line) {
+    index_.insert(hashOf(key), lines_.size(), [](size_t) { return false; });
+    lines_.emplace_back(key, std::move(line));
+}
+
+void TasksViewAdapter::BuiltRows::keepListedBy(uint64_t publish) {
+    const size_t removed = std::erase_if(lines_, [publish](const auto& line) { return line.second.listedBy != publish; });
+    if (removed == 0) return;
+    index_ = {};
+    index_.reserve(lines_.size());
+    for (size_t index = 0; index < lines_.size(); ++index) index_.insert(hashOf(lines_[index].first), index, [](size_t) { return false; });
 }
 
 QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) { return sharedMenu(menu).list; }

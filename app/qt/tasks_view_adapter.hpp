@@ -13,11 +13,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
+#include "foundation/hashed_index_set.hpp"
+#include "model/row_index.hpp"
 #include "presentation/tasks/clipboard.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
 #include "presentation/tasks/tasks_view.hpp"
@@ -191,8 +194,16 @@ private:
     // The line of an open row, reusing the last one built for that line when nothing it shows
     // changed: building a row formats its dates and facts, and most rows stay as they were.
     // `makeMenu` makes the row's menu, asked only when the line is built again.
+    // Where a row's line stands: its row, and the page's section it is listed in (-1 off a page
+    // of sections).
+    struct RowLineKey {
+        Uuid id{};
+        int section = -1;
+        bool operator==(const RowLineKey&) const = default;
+    };
+    // `inputs` without the track, which is `track`'s heading.
     template <class MakeMenu>
-    std::shared_ptr<const PageLine> rowLine(const TaskRowInputs& inputs, const MakeMenu& makeMenu, std::string lineKey);
+    std::shared_ptr<const PageLine> rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu, RowLineKey lineKey);
 
     AppViewModel& model_;
     TasksView view_;
@@ -247,11 +258,41 @@ private:
         std::shared_ptr<const PageLine> line{};
         // The last publish that listed it.
         uint64_t listedBy = 0;
+        // The row facts the inputs were last read with (see rowFacts_).
+        uint64_t factsGeneration = 0;
     };
-    // The row lines of the last publish and of the one under way, by line key: those the last
-    // one listed are kept in place, not moved to a table of their own, and the rest go at its end.
-    std::unordered_map<std::string, BuiltRowLine> builtRows_;
+    // A line kept for a row whose inputs need not be read again: the same row object, track,
+    // clock, page and membership, read with the row facts as they stand. Null when any differs.
+    std::shared_ptr<const PageLine> keptRowLine(const RowLineKey& lineKey, const TaskPair& pair, bool showsTrack, bool samples,
+                                                bool listed);
+    // What a row's inputs read beyond the row, its track and the list's membership: the view
+    // model's facts of reopening rows (each change of which it announces), the copied row and
+    // the rename requests. Counted up when any changes.
+    uint64_t rowFacts_ = 1;
+    std::optional<Uuid> factsCopiedRow_;
+    std::map<Uuid, int> factsRenameRequests_;
+    // The row lines of the last publish and of the one under way, by where they stand: those the
+    // last one listed are kept in place, not moved to a table of their own, and the rest go at its
+    // end. One block with an open-addressed index over it: each publish looks up every line.
+    class BuiltRows {
+    public:
+        BuiltRowLine* find(const RowLineKey& key);
+        void add(const RowLineKey& key, BuiltRowLine line);
+        // Keeps only the lines the publish `publish` listed.
+        void keepListedBy(uint64_t publish);
+        void clear() { *this = {}; }
+
+    private:
+        static size_t hashOf(const RowLineKey& key) {
+            return RowIndex::hashOf(key.id) ^ (static_cast<size_t>(key.section + 1) * 0x9E3779B97F4A7C15ULL);
+        }
+        std::vector<std::pair<RowLineKey, BuiltRowLine>> lines_;
+        HashedIndexSet index_;
+    };
+    BuiltRows builtRows_;
     uint64_t publishes_ = 0;
+    // The system's time zone, found at the publish under way when it first builds a row's line.
+    std::optional<std::string> systemTimeZone_;
     // The shown state's rows at the last publish, shared with it: the rows the built lines borrow
     // stay alive and unchanged when the state changes them, without a copy of each row.
     RowList builtRowsSource_;

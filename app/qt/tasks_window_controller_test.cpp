@@ -555,7 +555,8 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
     state.pendingThreads = {foundRow(1, "Launch notes", 1), foundRow(2, "Launch review", 2), foundRow(3, "Launch budget", 3),
                             foundRow(4, "Launch slides", 4, WorkState::waiting), typedRow(5, "Call the plumber", 5),
                             foundRow(6, "Office lease", 6), foundRow(7, "School forms", 7), foundRow(8, "Hiring loop", 8),
-                            closedRow(9, "Old invoice", ThreadStatus::resolved, 9)};
+                            closedRow(9, "Old invoice", ThreadStatus::resolved, 9),
+                            foundRow(10, "Expense report", 10, WorkState::active, WorkPlacement::later)};
     state.pendingThreads[5].areaID = "a1";
     state.pendingThreads[6].areaID = "a2";
     const auto members = [&state](std::vector<size_t> indexes) {
@@ -590,6 +591,19 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
         {"an agent puts a row on the To-do list", [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(3), .addedAt = Date{base}}); }); }},
         {"an agent takes a row off", [&] { agent([&](TarvikState& s) { std::erase_if(s.todoEntries, [&](const TodoEntry& e) { return e.threadID == id(1); }); }); }},
         {"an agent renames a row", [&] { agent([&](TarvikState& s) { row(s, 3).title = "Launch budget, final"; }); }},
+        {"a row copied, which its line marks", [&] { tasks.rowAction(key(3), QStringLiteral("copy")); }},
+        {"a typed task asked to be renamed", [&] { tasks.rowAction(key(5), QStringLiteral("rename")); }},
+        {"an agent puts a row placed for later on the list, which lists it as current work",
+         [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(10), .addedAt = Date{base}}); }); }},
+        {"an agent changes several rows in one change", [&] {
+             agent([&](TarvikState& s) {
+                 row(s, 8).workPresentation->state = WorkState::waiting;
+                 row(s, 7).lastObservedAt = Date{base};
+                 row(s, 6).title = "Office lease, signed";
+             });
+         }},
+        {"an agent takes the row placed for later off again",
+         [&] { agent([&](TarvikState& s) { std::erase_if(s.todoEntries, [&](const TodoEntry& e) { return e.threadID == id(10); }); }); }},
         {"the person puts a row of an area on top", [&] { f.model->insertTodo(id(6), 0, Date{base}); }},
         {"the person takes a row off, which stays in its place", [&] { tasks.rowAction(key(2), QStringLiteral("toggleTodo")); }},
         {"and undoes it", [&] { tasks.undo(key(2)); }},

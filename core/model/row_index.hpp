@@ -33,6 +33,8 @@ public:
     size_t size() const { return rows_.size(); }
     // The row at `slot`, below `size()`.
     const PendingThread& at(size_t slot) const { return *rows_[slot]; }
+    // The hash the index files an id under, for other open-addressed sets of ids.
+    static size_t hashOf(const Uuid& id) { return hashOf(keyOf(id)); }
 
 private:
     // The id's bytes as two words, which compare without a call.

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/row_index.hpp"
 #include "model/todo_list.hpp"
 #include "presentation/tasks/dates.hpp"
 
@@ -92,6 +93,20 @@ size_t TaskShelf::itemCount(TaskItemState state) const {
     return count;
 }
 
+TodoMembership::TodoMembership(const std::vector<TodoEntry>& entries) {
+    ids_.reserve(entries.size());
+    slots_.reserve(entries.size());
+    for (const TodoEntry& entry : entries) {
+        const auto [index, added] = slots_.insert(RowIndex::hashOf(entry.threadID), ids_.size(),
+                                                  [&](size_t at) { return ids_[at] == entry.threadID; });
+        if (added) ids_.push_back(entry.threadID);
+    }
+}
+
+bool TodoMembership::contains(const Uuid& id) const {
+    return slots_.find(RowIndex::hashOf(id), [&](size_t at) { return ids_[at] == id; }).has_value();
+}
+
 namespace {
 
 // A listed open row with a presentation placed for later: the shelf holds a copy of it placed
@@ -143,7 +158,11 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
     for (size_t i = 0; i < tracks_.size(); ++i) {
         if (!sameShelfTrack(state.tracks[i], tracks_[i])) return false;
     }
+    // A row the state still shares with the rows last compared is that very row, unchanged:
+    // only the rows written since are read.
+    const bool shared = seen_.size() == rows_.size();
     for (size_t i = 0; i < rows_.size(); ++i) {
+        if (shared && state.pendingThreads.sharesAt(seen_, i)) continue;
         const PendingThread& row = state.pendingThreads[i];
         if (!sameShape(rows_[i], row)) return false;
         if (rows_[i].place != &row) moved.emplace(rows_[i].place, &row);
@@ -151,12 +170,13 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
     // The list reaches the shelf only through the listed rows it copies: another list that
     // copies the same rows builds the same shelf.
     if (sameList && copied_.empty()) return true;
-    std::unordered_set<Uuid> listed;
-    listed.reserve(state.todoEntries.size());
-    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+    // Only a row the list could make the shelf copy is looked up on it.
+    std::optional<TodoMembership> listed;
     size_t next = 0;
     for (const PendingThread& row : state.pendingThreads) {
-        if (!shelfCopies(row, listed.contains(row.id))) continue;
+        if (!shelfCopies(row, true)) continue;
+        if (!listed) listed.emplace(state.todoEntries);
+        if (!listed->contains(row.id)) continue;
         if (next == copied_.size() || !(copied_[next++] == row)) return false;
     }
     return next == copied_.size();
@@ -192,6 +212,7 @@ const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_v
     rowsMoved_ = kept_ && !moved.empty();
     if (kept_) {
         if (!moved.empty()) borrowMoved(moved);
+        seen_ = state.pendingThreads;
         todo_.clear();
         for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);
         return *shelf_;
@@ -200,12 +221,13 @@ const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_v
     rows_.clear();
     rows_.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) rows_.push_back(shape(row));
+    seen_ = state.pendingThreads;
     todo_.clear();
     for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);
     tracks_ = state.tracks;
     map_ = state.workstreamMap;
     // Shared with the state rather than copied: a row it changes later is a new one there.
-    std::unordered_set<Uuid> listed(todo_.begin(), todo_.end());
+    const TodoMembership listed(state.todoEntries);
     copied_ = state.pendingThreads;
     erase_if(copied_, [&listed](const PendingThread& row) { return !shelfCopies(row, listed.contains(row.id)); });
     now_ = now;
@@ -283,9 +305,7 @@ Date earliestDetection(const std::vector<RowRef>& rows, Date fallback) {
 
 // The state's rows as the list shows them: a row on the To-do list reads as current work.
 std::vector<RowRef> workingRows(const TarvikState& state) {
-    std::unordered_set<Uuid> listed;
-    listed.reserve(state.todoEntries.size());
-    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+    const TodoMembership listed(state.todoEntries);
     std::vector<RowRef> rows;
     rows.reserve(state.pendingThreads.size());
     for (const PendingThread& row : state.pendingThreads) {
@@ -486,27 +506,35 @@ TaskTrack rowHeading(const PendingThread& row, const TarvikState& state, const T
     return RowTracks(state, TaskShelf{}).heading(row);
 }
 
-// The first row of each listed id, null where the state has none: a table as long as the list,
-// not as the rows.
-std::unordered_map<Uuid, const PendingThread*> listedRows(const TarvikState& state) {
-    std::unordered_map<Uuid, const PendingThread*> rows;
-    rows.reserve(state.todoEntries.size());
-    for (const TodoEntry& entry : state.todoEntries) rows.try_emplace(entry.threadID, nullptr);
-    for (const PendingThread& row : state.pendingThreads) {
-        if (const auto found = rows.find(row.id); found != rows.end() && !found->second) found->second = &row;
+// The first row of each entry's id, entry by entry, null where the state has none: one block as
+// long as the list, not a node for each id.
+std::vector<const PendingThread*> listedRows(const TarvikState& state) {
+    const std::vector<TodoEntry>& entries = state.todoEntries;
+    // Each entry's first entry of its id: the distinct ids the rows are looked up among.
+    std::vector<size_t> first(entries.size());
+    HashedIndexSet ids;
+    ids.reserve(entries.size());
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const Uuid& id = entries[index].threadID;
+        first[index] = ids.insert(RowIndex::hashOf(id), index, [&](size_t at) { return entries[at].threadID == id; }).first;
     }
+    std::vector<const PendingThread*> rows(entries.size(), nullptr);
+    for (const PendingThread& row : state.pendingThreads) {
+        const std::optional<size_t> at = ids.find(RowIndex::hashOf(row.id), [&](size_t index) { return entries[index].threadID == row.id; });
+        if (at && !rows[*at]) rows[*at] = &row;
+    }
+    for (size_t index = 0; index < entries.size(); ++index) rows[index] = rows[first[index]];
     return rows;
 }
 
 }  // namespace
 
 std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf) {
-    const std::unordered_map<Uuid, const PendingThread*> rowsByID = listedRows(state);
+    const std::vector<const PendingThread*> rows = listedRows(state);
     const RowTracks tracks(state, shelf);
     std::vector<TaskPair> pairs;
     pairs.reserve(state.todoEntries.size());
-    for (const TodoEntry& entry : state.todoEntries) {
-        const PendingThread* row = rowsByID.at(entry.threadID);
+    for (const PendingThread* row : rows) {
         if (!row || !row->isOpen()) continue;
         pairs.push_back({tracks.heading(*row), RowRef::borrowing(*row)});
     }
@@ -560,16 +588,12 @@ std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, co
 }
 
 size_t todoCount(const TarvikState& state) {
-    const std::unordered_map<Uuid, const PendingThread*> rowsByID = listedRows(state);
-    return static_cast<size_t>(std::count_if(state.todoEntries.begin(), state.todoEntries.end(), [&](const TodoEntry& entry) {
-        const PendingThread* row = rowsByID.at(entry.threadID);
-        return row && row->isOpen();
-    }));
+    const std::vector<const PendingThread*> rows = listedRows(state);
+    return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const PendingThread* row) { return row && row->isOpen(); }));
 }
 
 std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now) {
-    std::unordered_set<Uuid> listed;
-    for (const TodoEntry& entry : state.todoEntries) listed.insert(entry.threadID);
+    const TodoMembership listed(state.todoEntries);
     const Date cutoff = now.addingSeconds(-recentsWindow);
     struct Found {
         const TaskTrack* track;

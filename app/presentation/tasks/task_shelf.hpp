@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundation/hashed_index_set.hpp"
 #include "model/tarvik_state.hpp"
 #include "presentation/tasks/row_ref.hpp"
 #include "presentation/tasks/work_item_presentation.hpp"
@@ -115,6 +116,20 @@ struct TaskShelf {
     bool operator==(const TaskShelf&) const = default;
 };
 
+// The rows on the To-do list, each looked up in constant time: a page's rows are built against
+// one made for the page, rather than each searching the list. One block, not a node an id: made
+// at every publish of a long list.
+class TodoMembership {
+public:
+    TodoMembership() = default;
+    explicit TodoMembership(const std::vector<TodoEntry>& entries);
+    bool contains(const Uuid& id) const;
+
+private:
+    std::vector<Uuid> ids_;
+    HashedIndexSet slots_;
+};
+
 // The shelf of a state, kept across changes that cannot alter it. A state whose rows (same ids,
 // in the same order) agree on all the shelf is built from (open or closed, presentation state
 // and placement, typed task, area, dates, the listed rows it places as current work, the tracks,
@@ -158,6 +173,9 @@ private:
 
     std::optional<TaskShelf> shelf_;
     std::vector<RowShape> rows_;
+    // The rows last found to build the shelf, shared with that state: a row still shared with
+    // it is unchanged, as a write gives the writer a row of its own.
+    RowList seen_;
     std::vector<Uuid> todo_;
     std::vector<Track> tracks_;
     WorkstreamMap map_;

@@ -54,11 +54,6 @@ int TasksView::renameRequest(const Uuid& id) const {
     return found == renameRequests_.end() ? 0 : found->second;
 }
 
-TodoMembership::TodoMembership(const std::vector<TodoEntry>& entries) {
-    ids_.reserve(entries.size());
-    for (const TodoEntry& entry : entries) ids_.insert(entry.threadID);
-}
-
 bool TasksView::isOnTodoList(const Uuid& id) const {
     const std::vector<TodoEntry>& entries = model_.state().todoEntries;
     return std::any_of(entries.begin(), entries.end(), [&id](const TodoEntry& entry) { return entry.threadID == id; });

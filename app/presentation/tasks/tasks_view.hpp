@@ -54,17 +54,6 @@ struct RowMenuItem {
     bool operator==(const RowMenuItem&) const = default;
 };
 
-// The rows on the To-do list, each looked up in constant time: a page's rows are built against
-// one made for the page, rather than each searching the list.
-class TodoMembership {
-public:
-    explicit TodoMembership(const std::vector<TodoEntry>& entries);
-    bool contains(const Uuid& id) const { return ids_.contains(id); }
-
-private:
-    std::unordered_set<Uuid> ids_;
-};
-
 class TasksView {
 public:
     // How long a copied row says "Copied"; the view then calls clearCopyMark with the receipt.
@@ -98,6 +87,8 @@ public:
     const std::optional<Uuid>& copiedRowID() const { return copiedRowID_; }
     const std::set<Uuid>& editingThreadIDs() const { return editingThreadIDs_; }
     int renameRequest(const Uuid& id) const;
+    // Every row's count of rename requests, where it has one.
+    const std::map<Uuid, int>& renameRequests() const { return renameRequests_; }
     // Raised by requestAddTask; each rise asks the add-task field for focus.
     int addFocusRequest() const { return addFocusRequest_; }
 
