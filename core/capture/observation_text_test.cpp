@@ -22,6 +22,11 @@ TEST(ObservationText, Normalize) {
         {"a\r\nb", "a b"},
         {"x\x1f" "y", "x\x1f" "y"},                          // unit separator is not White_Space
         {"A\xFF" "B", "a\xEF\xBF\xBD" "b"},                 // ill-formed UTF-8 reads as U+FFFD
+        {"a\vb\fc", "a b c"},                              // vertical tab and form feed are white space
+        {"Trailing Words  \t\r\n", "trailing words"},
+        {std::string("N\0Ul", 4), std::string("n\0ul", 4)},  // NUL stays, as a word byte
+        {"A\x7F" "B", "a\x7F" "b"},
+        {"  Eight Bytes And More\tThan Eight  ", "eight bytes and more than eight"},
     };
     for (const Case& c : cases) EXPECT_EQ(ObservationText::normalize(c.text), c.expected) << c.text;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/byte_words.hpp"
 #include "foundation/error.hpp"
 
 namespace tarvik::text {
@@ -22,9 +23,8 @@ bool isAscii(std::string_view bytes) {
     // Eight bytes at a time: nearly every text read from a window is ASCII, and this check
     // comes first in most functions here.
     size_t i = 0;
-    for (uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) return false;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        if ((byteWords::at(bytes, i) & byteWords::highs) != 0) return false;
     }
     for (; i < bytes.size(); ++i) {
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
@@ -194,9 +194,8 @@ bool isValidUtf8(std::string_view bytes) {
     int64_t i = 0;
     while (i < length) {
         // ASCII, most of any text, is passed over eight bytes at a time.
-        for (uint64_t word = 0; i + 8 <= length; i += 8) {
-            std::memcpy(&word, s + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) != 0) break;
+        for (; i + 8 <= length; i += 8) {
+            if ((byteWords::at(bytes, static_cast<size_t>(i)) & byteWords::highs) != 0) break;
         }
         if (i >= length) break;
         if (s[i] < 0x80) {
