@@ -15,6 +15,7 @@ void TaskHeadLayout::componentComplete() {
 
 void TaskHeadLayout::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemChildAddedChange) watch(value.item);
+    if (change == ItemVisibleHasChanged && value.boolValue && placeWhenShown_) polish();
     QQuickItem::itemChange(change, value);
 }
 
@@ -33,6 +34,12 @@ void TaskHeadLayout::watch(QQuickItem* child) {
 void TaskHeadLayout::updatePolish() {
     const QList<QQuickItem*> items = childItems();
     if (items.size() < 4) return;
+    // A head hidden once placed (its row put aside by a list for another line) would be placed
+    // as if its trail were gone, and again as it shows, each time laying out its title anew for
+    // nothing. A new one is placed even hidden: a list sizes it by its implicit height.
+    placeWhenShown_ = placed_ && !isVisible();
+    if (placeWhenShown_) return;
+    placed_ = true;
     QQuickItem* chevron = items[0];
     QQuickItem* dot = items[1];
     QQuickItem* title = items[2];
@@ -45,11 +52,15 @@ void TaskHeadLayout::updatePolish() {
     children.dotHeight = dot->implicitHeight();
     children.trailWidth = trail->isVisible() ? trail->implicitWidth() : 0;
     children.trailHeight = trail->isVisible() ? trail->implicitHeight() : 0;
-    children.titleHeight = [title](double width) {
+    const auto titleHeight = [title](double width) {
         title->setWidth(width);
         return title->implicitHeight();
     };
+    // The natural width needs no title height: measured, the title was laid out at the natural
+    // 100 points and then again at its own width on every pass.
+    if (!widthValid()) children.titleHeight = titleHeight;
     const TaskHeadGeometry natural = taskHeadGeometry(std::nullopt, children);
+    children.titleHeight = titleHeight;
     const TaskHeadGeometry geometry = widthValid() ? taskHeadGeometry(width(), children) : natural;
     chevron->setPosition({0, 0});
     chevron->setSize({children.chevronWidth, children.chevronHeight});

@@ -257,6 +257,36 @@ TestCase {
     }
     function titleOf(row) { return findChild(row, "title") }
 
+    // A head places its title again only when its width changes: each placing laid the title
+    // out at a trial width and then at its own, and a row a list puts aside and takes back was
+    // placed twice, as if its trail were gone and then with it. What is placed stays the same.
+    function test_a_head_lays_out_its_title_only_for_a_new_width_data() {
+        const longTitle = "Write the release notes for the quarterly planning thread and send them to the team"
+        return [
+            { tag: "put aside and shown again", most: 0, change: row => { row.visible = false; waitForRendering(stage); row.visible = true } },
+            { tag: "a trail that grows", most: 1, change: row => { row.isCopied = true } },
+            // Its own text lays it out again: the head, held back while hidden, still places it.
+            { tag: "a title changed while hidden", title: longTitle,
+              change: row => { row.visible = false; waitForRendering(stage); row.title = longTitle; row.visible = true } },
+        ]
+    }
+    function test_a_head_lays_out_its_title_only_for_a_new_width(data) {
+        const row = makeRow({})
+        const title = titleOf(row)
+        let layouts = 0
+        title.lineLaidOut.connect(() => { layouts += 1 })
+        const trailX = findChild(row, "trail").mapToItem(row, 0, 0).x
+        layouts = 0
+        data.change(row)
+        waitForRendering(stage)
+        if (data.most !== undefined) verify(layouts <= data.most * title.lineCount, layouts + " lines laid out")
+        // Placed as a row made with what it now shows.
+        const fresh = makeRow({ title: data.title ?? row.title, isCopied: row.isCopied, x: 0, y: 200 })
+        compare(row.implicitHeight, fresh.implicitHeight)
+        compare(title.width, titleOf(fresh).width)
+        if (data.most === 0) compare(findChild(row, "trail").mapToItem(row, 0, 0).x, trailX)
+    }
+
     function test_hover_shows_quick_actions() {
         const row = makeRow({})
         const actions = findChild(row, "quickActions")
