@@ -381,7 +381,14 @@ Identification KnownCallers::identify(const AgentPeer& peer) {
         if (!stat || stat->startTicks != *process.startTicks) return identified;
     }
     if (known->someEnded() || !stillHolds(*known, peer, *helper)) return identified;
-    if (known_.size() >= maximumKept) known_.erase(known_.begin());
+    if (known->ends.size() > maximumWatched) return identified;
+    // The oldest make room, in callers and in descriptors.
+    const auto watched = [&] {
+        size_t count = known->ends.size();
+        for (const std::unique_ptr<Known>& each : known_) count += each->ends.size();
+        return count;
+    };
+    while (!known_.empty() && (known_.size() >= maximumKept || watched() > maximumWatched)) known_.erase(known_.begin());
     known_.push_back(std::move(known));
     return identified;
 }

@@ -72,10 +72,12 @@ bool isTransparentLauncher(const App& app);
 // taken for the one that had it) and still run the executables, arguments and folders the walk
 // saw, and while the helper still runs the file at the helper's path. Anything else is
 // identified afresh, and only an identified application is kept. A package.json is read once
-// for the life of the process that runs its script. Main thread only; at most `maximumKept`.
+// for the life of the process that runs its script. Main thread only; at most `maximumKept`
+// callers and `maximumWatched` processes (a descriptor each) are kept, the oldest going first.
 class KnownCallers {
 public:
     static constexpr size_t maximumKept = 16;
+    static constexpr size_t maximumWatched = 64;
 
     explicit KnownCallers(std::filesystem::path helperPath);
     ~KnownCallers();
