@@ -41,10 +41,9 @@ AgentBridge::AgentBridge(Collaborators collaborators)
     : collaborators_(std::move(collaborators)), model_(*collaborators_.model) {}
 
 AgentBridge::IdentifyCaller AgentBridge::identifyingHelper(std::filesystem::path helperPath) {
-    auto table = std::make_shared<ProcfsProcessTable>();
-    return [helperPath = std::move(helperPath), table](const AgentPeer& peer) {
-        return AgentCaller::identify(peer, helperPath, *table);
-    };
+    // Called on the main thread only, like the bridge.
+    auto known = std::make_shared<AgentCaller::KnownCallers>(std::move(helperPath));
+    return [known](const AgentPeer& peer) { return known->identify(peer); };
 }
 
 Date AgentBridge::now() const { return collaborators_.now ? collaborators_.now() : systemNow(); }

@@ -56,7 +56,8 @@ public:
     explicit AgentBridge(Collaborators collaborators);
 
     // The caller identification of the application: the peer must run this copy's tarvik-mcp at
-    // `helperPath`, and its parents are read from /proc.
+    // `helperPath`, and its parents are read from /proc; a helper's identification is kept while
+    // the processes it rests on run as they did (AgentCaller::KnownCallers).
     static IdentifyCaller identifyingHelper(std::filesystem::path helperPath);
 
     // The reply line, at once: a work-log read blocks the calling thread on the account store.

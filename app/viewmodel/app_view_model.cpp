@@ -454,9 +454,10 @@ void AppViewModel::settleSavedEdits(uint64_t ticket) {
     // Oldest first, so the saved ones lead.
     const auto unsaved = std::find_if(editPutBacks_.begin(), editPutBacks_.end(),
                                       [&](const EditPutBack& putBack) { return putBack.ticket > ticket; });
-    std::vector<EditPutBack> saved(std::make_move_iterator(editPutBacks_.begin()), std::make_move_iterator(unsaved));
+    // Told where they stand, then dropped: the waiters answer on a later turn, and a list of
+    // their own would be one more allocation of whole states' size after each change.
+    for (auto each = editPutBacks_.begin(); each != unsaved; ++each) tellSettled(std::move(each->settled), true);
     editPutBacks_.erase(editPutBacks_.begin(), unsaved);
-    tellSettled(saved, true);
 }
 
 void AppViewModel::tellSettled(std::vector<EditPutBack>& putBacks, bool saved) {

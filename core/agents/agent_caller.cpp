@@ -1,7 +1,11 @@
 #include "agents/agent_caller.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <system_error>
@@ -236,6 +240,157 @@ Identification identify(const AgentPeer& peer, const std::filesystem::path& help
         return Identification::unknownParent();
     }
     return {Identification::Kind::app, std::move(candidate)};
+}
+
+namespace {
+
+// What one walk read of one process: its start when first touched, and the first answer of each
+// kind; a later answer that differs marks the process as changing under the walk.
+struct Seen {
+    int32_t pid = 0;
+    std::optional<uint64_t> startTicks{};
+    std::optional<std::optional<std::string>> executable{};
+    std::optional<std::optional<std::vector<std::string>>> arguments{};
+    std::optional<std::optional<std::string>> folder{};
+    bool steady = true;
+};
+
+template <typename T>
+void note(std::optional<T>& first, const T& answer, bool& steady) {
+    if (!first) {
+        first = answer;
+    } else if (*first != answer) {
+        steady = false;
+    }
+}
+
+// The table as one walk reads it, recording every process the walk touched.
+class RecordingTable final : public ProcessTable {
+public:
+    explicit RecordingTable(const ProcessTable& table) : table_(table) {}
+
+    std::optional<ProcessStat> stat(int32_t pid) const override {
+        seen(pid);
+        return table_.stat(pid);
+    }
+    std::optional<std::string> executablePath(int32_t pid) const override {
+        Seen& process = seen(pid);
+        std::optional<std::string> answer = table_.executablePath(pid);
+        note(process.executable, answer, process.steady);
+        return answer;
+    }
+    std::optional<FileNode> executableFile(int32_t pid) const override {
+        seen(pid);
+        return table_.executableFile(pid);
+    }
+    std::optional<std::vector<std::string>> arguments(int32_t pid) const override {
+        Seen& process = seen(pid);
+        std::optional<std::vector<std::string>> answer = table_.arguments(pid);
+        note(process.arguments, answer, process.steady);
+        return answer;
+    }
+    std::optional<std::string> workingDirectory(int32_t pid) const override {
+        Seen& process = seen(pid);
+        std::optional<std::string> answer = table_.workingDirectory(pid);
+        note(process.folder, answer, process.steady);
+        return answer;
+    }
+
+    std::vector<Seen>& processes() const { return seen_; }
+
+private:
+    Seen& seen(int32_t pid) const {
+        const auto found = std::find_if(seen_.begin(), seen_.end(), [&](const Seen& process) { return process.pid == pid; });
+        if (found != seen_.end()) return *found;
+        // Read before the walk's own reads, so the start is that of the process the walk saw.
+        const std::optional<ProcessStat> stat = table_.stat(pid);
+        return seen_.emplace_back(Seen{.pid = pid, .startTicks = stat ? std::optional(stat->startTicks) : std::nullopt});
+    }
+
+    const ProcessTable& table_;
+    mutable std::vector<Seen> seen_;
+};
+
+// Whether the process still runs what the walk saw it run.
+bool runsAsSeen(const Seen& process, const ProcessTable& table) {
+    return (!process.executable || table.executablePath(process.pid) == *process.executable) &&
+           (!process.arguments || table.arguments(process.pid) == *process.arguments) &&
+           (!process.folder || table.workingDirectory(process.pid) == *process.folder);
+}
+
+}  // namespace
+
+struct KnownCallers::Known {
+    AgentPeer peer;
+    FileNode helper;
+    Identification identification;
+    std::vector<Seen> processes;
+    // One for each of `processes`, readable once its process has ended.
+    std::vector<pollfd> ends;
+
+    Known() = default;
+    Known(const Known&) = delete;
+    Known& operator=(const Known&) = delete;
+    ~Known() {
+        for (const pollfd& end : ends) ::close(end.fd);
+    }
+    // A failed poll counts as an end: the identification is made again.
+    bool someEnded() { return ::poll(ends.data(), ends.size(), 0) != 0; }
+};
+
+KnownCallers::KnownCallers(std::filesystem::path helperPath) : helperPath_(std::move(helperPath)) {}
+
+KnownCallers::~KnownCallers() = default;
+
+bool KnownCallers::stillHolds(const Known& known, const AgentPeer& peer, const FileNode& helper) const {
+    return known.helper == helper && table_.executableFile(peer.pid) == helper &&
+           std::all_of(known.processes.begin(), known.processes.end(),
+                       [&](const Seen& process) { return runsAsSeen(process, table_); });
+}
+
+Identification KnownCallers::identify(const AgentPeer& peer) {
+    // Those whose processes ended go first, so a later process with a kept one's id is never it.
+    std::erase_if(known_, [](const std::unique_ptr<Known>& known) { return known->someEnded(); });
+    const std::optional<FileNode> helper = fileNode(helperPath_.string());
+    if (!helper) return Identification::notHelper();
+    const auto found = std::find_if(known_.begin(), known_.end(), [&](const std::unique_ptr<Known>& known) {
+        return peer.startTicks && known->peer == peer;
+    });
+    if (found != known_.end()) {
+        if (stillHolds(**found, peer, *helper)) return (*found)->identification;
+        known_.erase(found);
+    }
+
+    const RecordingTable recording(table_);
+    Identification identified = AgentCaller::identify(peer, helperPath_, recording);
+    if (identified.kind != Identification::Kind::app || !peer.startTicks) return identified;
+    auto known = std::make_unique<Known>();
+    known->peer = peer;
+    known->helper = *helper;
+    known->identification = identified;
+    for (Seen& process : recording.processes()) {
+        if (!process.steady || !process.startTicks) return identified;
+        const int end = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+        if (end < 0) return identified;
+        known->ends.push_back({.fd = end, .events = POLLIN, .revents = 0});
+        known->processes.push_back(std::move(process));
+    }
+    // Watched from here on: each must still be the process the walk read, running what it ran.
+    for (const Seen& process : known->processes) {
+        const std::optional<ProcessStat> stat = table_.stat(process.pid);
+        if (!stat || stat->startTicks != *process.startTicks) return identified;
+    }
+    if (known->someEnded() || !stillHolds(*known, peer, *helper)) return identified;
+    if (known->ends.size() > maximumWatched) return identified;
+    // The oldest make room, in callers and in descriptors.
+    const auto watched = [&] {
+        size_t count = known->ends.size();
+        for (const std::unique_ptr<Known>& each : known_) count += each->ends.size();
+        return count;
+    };
+    while (!known_.empty() && (known_.size() >= maximumKept || watched() > maximumWatched)) known_.erase(known_.begin());
+    known_.push_back(std::move(known));
+    return identified;
 }
 
 }  // namespace AgentCaller

@@ -1,8 +1,8 @@
 #pragma once
 
 // Who is calling: proof that the peer of an agent connection is this copy's tarvik-mcp, then the
-// walk up its parents to the agent application that started it. Every request is identified
-// afresh; nothing is cached.
+// walk up its parents to the agent application that started it. `identify` reads every process
+// afresh; `KnownCallers` keeps a helper's identification while nothing it rests on has changed.
 //
 // On Linux any program of the same user can start tarvik-mcp and claim to be any application:
 // the identity keeps well-behaved agents apart and within their rights, it is no guard against
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,33 @@ std::optional<App> app(int32_t pid, const ProcessTable& table);
 
 // Shells, env and package runners: they start the agent's command and are not the agent.
 bool isTransparentLauncher(const App& app);
+
+// The identifications of the helper processes that called, each kept while the processes its
+// walk read all live on (watched through pidfds, so an id given to a later process is never
+// taken for the one that had it) and still run the executables, arguments and folders the walk
+// saw, and while the helper still runs the file at the helper's path. Anything else is
+// identified afresh, and only an identified application is kept. A package.json is read once
+// for the life of the process that runs its script. Main thread only; at most `maximumKept`
+// callers and `maximumWatched` processes (a descriptor each) are kept, the oldest going first.
+class KnownCallers {
+public:
+    static constexpr size_t maximumKept = 16;
+    static constexpr size_t maximumWatched = 64;
+
+    explicit KnownCallers(std::filesystem::path helperPath);
+    ~KnownCallers();
+    KnownCallers(const KnownCallers&) = delete;
+    KnownCallers& operator=(const KnownCallers&) = delete;
+
+    Identification identify(const AgentPeer& peer);
+
+private:
+    struct Known;
+    bool stillHolds(const Known& known, const AgentPeer& peer, const FileNode& helper) const;
+    std::filesystem::path helperPath_;
+    ProcfsProcessTable table_;
+    std::vector<std::unique_ptr<Known>> known_;
+};
 
 }  // namespace AgentCaller
 

@@ -1,7 +1,9 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +246,51 @@ TEST_F(RealProcessTreeTest, ApplicationThroughShell) {
     std::filesystem::remove(helper);
     copyStandIn(helper);
     EXPECT_EQ(AgentCaller::identify(*peer, helper, table), Identification::notHelper());
+}
+
+// A kept identification goes as soon as what it rests on changes: another process given the
+// helper's id, the helper's file replaced, or the application that started it ended (the
+// helper's shell lives on and is given another parent).
+TEST_F(RealProcessTreeTest, AKeptIdentificationGoesWhenItsProcessesChange) {
+    struct Case {
+        const char* change;
+        std::function<void(AgentPeer& peer, const std::filesystem::path& helper)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a later process with the helper's id", [](AgentPeer& peer, const auto&) { *peer.startTicks += 1; }},
+        {"the helper's file replaced",
+         [&](AgentPeer&, const std::filesystem::path& helper) {
+             std::filesystem::remove(helper);
+             copyStandIn(helper);
+         }},
+        {"the application ended",
+         [&](AgentPeer& peer, const auto&) {
+             const auto shell = processStat(peer.pid)->parent;
+             ASSERT_EQ(::kill(tree->pid(), SIGKILL), 0);
+             for (int wait = 0; wait < 500 && processStat(shell) && processStat(shell)->parent == tree->pid(); ++wait) {
+                 ::usleep(10'000);
+             }
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.change);
+        const std::filesystem::path root = std::filesystem::canonical(temp.path()) / std::to_string(&each - cases.data());
+        const std::filesystem::path application = copyStandIn(root / "app" / "agentapp");
+        const std::filesystem::path helper = copyStandIn(root / "bin" / "tarvik-mcp");
+        const int32_t pid = start(application, {"--", "/bin/sh", "-c", "'" + helper.string() + "'; true"});
+        AgentPeer peer{.pid = pid, .uid = ::getuid(), .startTicks = processStat(pid)->startTicks};
+        const std::string identity = "agentapp (" + (root / "app").string() + ")";
+
+        AgentCaller::KnownCallers known(helper);
+        for (int call = 0; call < 2; ++call) {
+            const Identification found = known.identify(peer);
+            ASSERT_EQ(found.kind, Identification::Kind::app);
+            EXPECT_EQ(found.app->identity, identity);
+        }
+        each.make(peer, helper);
+        const Identification after = known.identify(peer);
+        EXPECT_FALSE(after.app && after.app->identity == identity) << "still taken for the application";
+    }
 }
 
 TEST_F(RealProcessTreeTest, PackagedScriptThroughEnv) {

@@ -53,7 +53,13 @@ RowIndex::RowIndex(const RowList& rows) {
     rows_.reserve(rows.size());
     keys_.reserve(rows.size());
     slots_.reserve(rows.size());
-    for (const PendingThread& row : rows) {
+    // Each row is a block of its own, seldom in the cache when a save comes: the ids of rows a
+    // little ahead are fetched while this one is placed, or every row waits for memory in turn.
+    constexpr std::ptrdiff_t ahead = 8;
+    const auto end = rows.end();
+    for (auto each = rows.begin(); each != end; ++each) {
+        if (end - each > ahead) __builtin_prefetch(&(each + ahead)->id);
+        const PendingThread& row = *each;
         const Key key = keyOf(row.id);
         // The first of an id stays.
         if (!slots_.insert(hashOf(key), rows_.size(), [&](size_t kept) { return keys_[kept] == key; }).second) continue;
