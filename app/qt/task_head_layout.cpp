@@ -2,6 +2,8 @@
 
 #include "task_head_geometry.hpp"
 
+#include <QtQuick/private/qquickitem_p.h>
+
 namespace tarvik {
 
 TaskHeadLayout::TaskHeadLayout(QQuickItem* parent) : QQuickItem(parent) {}
@@ -15,7 +17,6 @@ void TaskHeadLayout::componentComplete() {
 
 void TaskHeadLayout::itemChange(ItemChange change, const ItemChangeData& value) {
     if (change == ItemChildAddedChange) watch(value.item);
-    if (change == ItemVisibleHasChanged && value.boolValue && placeWhenShown_) polish();
     QQuickItem::itemChange(change, value);
 }
 
@@ -34,12 +35,6 @@ void TaskHeadLayout::watch(QQuickItem* child) {
 void TaskHeadLayout::updatePolish() {
     const QList<QQuickItem*> items = childItems();
     if (items.size() < 4) return;
-    // A head hidden once placed (its row put aside by a list for another line) would be placed
-    // as if its trail were gone, and again as it shows, each time laying out its title anew for
-    // nothing. A new one is placed even hidden: a list sizes it by its implicit height.
-    placeWhenShown_ = placed_ && !isVisible();
-    if (placeWhenShown_) return;
-    placed_ = true;
     QQuickItem* chevron = items[0];
     QQuickItem* dot = items[1];
     QQuickItem* title = items[2];
@@ -50,8 +45,11 @@ void TaskHeadLayout::updatePolish() {
     children.chevronHeight = chevron->implicitHeight();
     children.dotWidth = dot->implicitWidth();
     children.dotHeight = dot->implicitHeight();
-    children.trailWidth = trail->isVisible() ? trail->implicitWidth() : 0;
-    children.trailHeight = trail->isVisible() ? trail->implicitHeight() : 0;
+    // The trail's own setting, not whether it is seen: a hidden head (a row a list puts aside, or
+    // makes before it shows it) measures as it will show, so showing it lays out nothing again.
+    const bool trailShown = QQuickItemPrivate::get(trail)->explicitVisible;
+    children.trailWidth = trailShown ? trail->implicitWidth() : 0;
+    children.trailHeight = trailShown ? trail->implicitHeight() : 0;
     const auto titleHeight = [title](double width) {
         title->setWidth(width);
         return title->implicitHeight();

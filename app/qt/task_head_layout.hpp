@@ -29,8 +29,6 @@ private:
     void watch(QQuickItem* child);
     bool trailWraps_ = false;
     bool placing_ = false;
-    bool placed_ = false;
-    bool placeWhenShown_ = false;
 };
 
 }  // namespace tarvik

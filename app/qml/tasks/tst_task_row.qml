@@ -259,15 +259,18 @@ TestCase {
 
     // A head places its title again only when its width changes: each placing laid the title
     // out at a trial width and then at its own, and a row a list puts aside and takes back was
-    // placed twice, as if its trail were gone and then with it. What is placed stays the same.
+    // placed twice, as if its trail were gone and then with it. What is placed stays the same,
+    // hidden or shown.
     function test_a_head_lays_out_its_title_only_for_a_new_width_data() {
         const longTitle = "Write the release notes for the quarterly planning thread and send them to the team"
         return [
             { tag: "put aside and shown again", most: 0, change: row => { row.visible = false; waitForRendering(stage); row.visible = true } },
             { tag: "a trail that grows", most: 1, change: row => { row.isCopied = true } },
-            // Its own text lays it out again: the head, held back while hidden, still places it.
             { tag: "a title changed while hidden", title: longTitle,
-              change: row => { row.visible = false; waitForRendering(stage); row.title = longTitle; row.visible = true } },
+              change: row => { row.visible = false; waitForRendering(stage); row.title = longTitle; waitForRendering(stage); row.visible = true } },
+            // A hidden head still follows its width: what it measures is what it shows.
+            { tag: "a new width while hidden", title: longTitle, width: 220, staysHidden: true,
+              change: row => { row.title = longTitle; row.isCopied = true; waitForRendering(stage); row.visible = false; waitForRendering(stage); row.width = 220 } },
         ]
     }
     function test_a_head_lays_out_its_title_only_for_a_new_width(data) {
@@ -279,13 +282,28 @@ TestCase {
         layouts = 0
         data.change(row)
         waitForRendering(stage)
+        compare(row.visible, !data.staysHidden)
         if (data.most !== undefined) verify(layouts <= data.most * title.lineCount, layouts + " lines laid out")
         // Placed as a row made with what it now shows.
-        const fresh = makeRow({ title: data.title ?? row.title, isCopied: row.isCopied, x: 0, y: 200 })
+        const fresh = makeRow({ title: data.title ?? row.title, isCopied: row.isCopied, width: data.width ?? row.width, x: 0, y: 200 })
         compare(row.implicitHeight, fresh.implicitHeight)
         compare(title.width, titleOf(fresh).width)
         if (data.most === 0) compare(findChild(row, "trail").mapToItem(row, 0, 0).x, trailX)
     }
+
+    // A list makes a row for the line it is given before it shows it, and sizes it by its height.
+    function test_a_head_made_hidden_measures_as_shown() {
+        Appearance.reducedMotion = true
+        const holder = createTemporaryObject(hiddenHolderComponent, stage)
+        const row = rowComponent.createObject(holder, { width: 220, isCopied: true })
+        waitForRendering(stage)
+        const fresh = makeRow({ width: 220, isCopied: true, y: 200 })
+        const head = findChild(row, "trail").parent.parent
+        compare(head.trailWraps, findChild(fresh, "trail").parent.parent.trailWraps)
+        verify(head.trailWraps)
+        compare(row.implicitHeight, fresh.implicitHeight)
+    }
+    Component { id: hiddenHolderComponent; Item { width: 600; height: 400; visible: false } }
 
     function test_hover_shows_quick_actions() {
         const row = makeRow({})
