@@ -218,6 +218,7 @@ void TasksViewAdapter::publish() {
     const std::string zone = model_.timeZone();
     systemTimeZone_.reset();
     const TaskShelf& shelf = shelf_.of(shown, view_.now(), zone);
+    if (!shelf_.kept() || shelf_.rowsMoved()) recentsSource_.reset();
 
     const TasksSelection& selection = view_.selection();
     const bool selectionChanged = reportedSelection_ != selection;
@@ -308,7 +309,12 @@ void TasksViewAdapter::publish() {
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
             listing_->todo =
                 TaskPages::todoEntries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), view_.closedRows());
-            listing_->content = TaskPages::recentsPage(shown, shelf, view_.now(), view_.closedRows(), std::nullopt);
+            if (!recentsSource_ || recentsSource_->now != view_.now()) {
+                recentsSource_ = RecentsSource{.now = view_.now(), .candidates = TasksPresentation::recentCandidates(shelf, view_.now())};
+            }
+            std::vector<TaskPair> recentPairs = TasksPresentation::homeRecentPairs(
+                recentsSource_->candidates, samples ? TodoMembership(shown.todoEntries) : listed);
+            listing_->content = TaskPages::recentsPage(std::move(recentPairs), view_.closedRows(), std::nullopt);
         } else if (kind == TasksPageKind::track) {
             listing_->content = TaskPages::trackPage(*shelf.track(*selection.trackID()), view_.closedRows());
         } else if (kind == TasksPageKind::waiting) {
@@ -403,8 +409,12 @@ void TasksViewAdapter::publish() {
     const bool sidebarSourcesKept =
         shelf_.kept() && sidebarSource_ && sidebarSource_->samples == samples && sidebarSource_->closedAreas == closed && sidebarSource_->map == map;
     if (sidebarSourcesKept && !sameList(sidebarSource_->todoList, shown.todoEntries)) {
-        // Of all the sidebar the To-do list alone decides Home's count.
-        const int count = static_cast<int>(TaskSidebar::homeCount(shown));
+        // Of all the sidebar the To-do list alone decides Home's count. Home has just paired the
+        // list's open rows, which that count is: counting them again walks every row.
+        const auto pairs = [this] {
+            return std::count_if(listing_->todo.begin(), listing_->todo.end(), [](const RowEntry& entry) { return entry.item() != nullptr; });
+        };
+        const int count = static_cast<int>(home ? pairs() : TaskSidebar::homeCount(shown));
         std::vector<SidebarLine> sidebar = sidebar_.rows();
         for (SidebarLine& line : sidebar) {
             if (line.kind == "home") line.count = count;
@@ -452,6 +462,7 @@ void TasksViewAdapter::publish() {
 void TasksViewAdapter::publishAfresh() {
     shelf_ = KeptShelf{};
     listing_.reset();
+    recentsSource_.reset();
     sidebarSource_.reset();
     builtRows_.clear();
     publish();

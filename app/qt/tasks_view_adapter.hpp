@@ -239,6 +239,13 @@ private:
         TaskPage content{};
     };
     std::optional<Listing> listing_;
+    // Recents' candidates and the clock they were found for, while the shelf they borrow stands:
+    // a change of the To-do list alone picks Recents from them again without walking the shelf.
+    struct RecentsSource {
+        Date now{};
+        std::vector<TasksPresentation::RecentCandidate> candidates{};
+    };
+    std::optional<RecentsSource> recentsSource_;
     // What the published sidebar came from besides the shelf.
     struct SidebarSource {
         bool samples = false;

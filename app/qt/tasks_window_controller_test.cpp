@@ -627,6 +627,11 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
          }},
         {"the recently closed rows shown", [&] { tasks.setShowsRecentlyClosed(true); }},
         {"one put back", [&] { tasks.putBack(key(9)); }},
+        {"the clock moves on past some of Recents' rows", [&] {
+             f.rig.clock->set(Date{base + TasksPresentation::recentsWindow - 5.5 * 60});
+             tasks.tick();
+         }},
+        {"and an agent takes a row off then", [&] { agent([&](TarvikState& s) { std::erase_if(s.todoEntries, [&](const TodoEntry& e) { return e.threadID == id(5); }); }); }},
         {"a change whose save fails is put back", [&] {
              f.rig.failingSaves = 2;
              f.model->setTodoMembership(id(7), true, Date{base});

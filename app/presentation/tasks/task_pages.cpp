@@ -134,8 +134,12 @@ std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector
 
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,
                      const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine) {
+    return recentsPage(TasksPresentation::homeRecentPairs(state, shelf, now), closedRows, std::move(emptyLine));
+}
+
+TaskPage recentsPage(std::vector<TaskPair> recents, const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine) {
     TaskPageSection section{.title = "Recents", .name = "recents"};
-    section.entries = ClosedRows::entries(TasksPresentation::homeRecentPairs(state, shelf, now), "recents", closedRows);
+    section.entries = ClosedRows::entries(std::move(recents), "recents", closedRows);
     if (section.entries.empty()) section.emptyLine = std::move(emptyLine);
     return TaskPage{.sections = {std::move(section)}};
 }

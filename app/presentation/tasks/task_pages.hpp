@@ -112,6 +112,8 @@ std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector
 // The home page's Recents column; `emptyLine` is shown when it lists nothing.
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,
                      const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine);
+// The same of Recents' pairs (see homeRecentPairs).
+TaskPage recentsPage(std::vector<TaskPair> recents, const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine);
 // Closed To-do entries whose row still exists and is not on screen as a closed row, in list
 // order, each with the track it is drawn with.
 std::vector<RecentlyClosedEntry> recentlyClosed(const TarvikState& state, const TaskShelf& shelf,

@@ -592,28 +592,32 @@ size_t todoCount(const TarvikState& state) {
     return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [](const PendingThread* row) { return row && row->isOpen(); }));
 }
 
-std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now) {
-    const TodoMembership listed(state.todoEntries);
+std::vector<RecentCandidate> recentCandidates(const TaskShelf& shelf, Date now) {
     const Date cutoff = now.addingSeconds(-recentsWindow);
-    struct Found {
-        const TaskTrack* track;
-        RowRef row;
-    };
-    std::vector<Found> found;
+    std::vector<RecentCandidate> found;
     for (const TaskTrack* track : shelf.allTracks()) {
         for (const RowRef& row : track->openItems) {
-            if (!listed.contains(row->id) && row->lastObservedAt >= cutoff) found.push_back({track, row});
+            if (row->lastObservedAt >= cutoff) found.push_back({track, row});
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    std::stable_sort(found.begin(), found.end(), [](const RecentCandidate& a, const RecentCandidate& b) {
         if (a.row->lastObservedAt != b.row->lastObservedAt) return a.row->lastObservedAt > b.row->lastObservedAt;
         return a.row->id < b.row->id;
     });
-    if (found.size() > recentsLimit) found.resize(recentsLimit);
+    return found;
+}
+
+std::vector<TaskPair> homeRecentPairs(const std::vector<RecentCandidate>& candidates, const TodoMembership& listed) {
     std::vector<TaskPair> pairs;
-    pairs.reserve(found.size());
-    for (const Found& entry : found) pairs.push_back({*entry.track, entry.row});
+    for (const RecentCandidate& candidate : candidates) {
+        if (pairs.size() == recentsLimit) break;
+        if (!listed.contains(candidate.row->id)) pairs.push_back({*candidate.track, candidate.row});
+    }
     return pairs;
+}
+
+std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now) {
+    return homeRecentPairs(recentCandidates(shelf, now), TodoMembership(state.todoEntries));
 }
 
 }  // namespace TasksPresentation

@@ -243,6 +243,15 @@ inline constexpr size_t recentsLimit = 10;
 // Open items of the shelf seen in the last three days and not on the To-do list, latest first,
 // equal times by id, at most ten. A row two tracks list comes once per track.
 std::vector<TaskPair> homeRecentPairs(const TarvikState& state, const TaskShelf& shelf, Date now);
+// The same in two steps: the shelf's open items seen in the last three days in that order, listed
+// or not, which a change of the To-do list alone leaves as they are; then the first ten of them
+// that `listed` leaves out. The candidates borrow the shelf's tracks and rows.
+struct RecentCandidate {
+    const TaskTrack* track = nullptr;
+    RowRef row{};
+};
+std::vector<RecentCandidate> recentCandidates(const TaskShelf& shelf, Date now);
+std::vector<TaskPair> homeRecentPairs(const std::vector<RecentCandidate>& candidates, const TodoMembership& listed);
 
 }  // namespace TasksPresentation
 }  // namespace tarvik
