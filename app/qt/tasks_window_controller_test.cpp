@@ -644,6 +644,24 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
          }},
         {"a row of the track put on the To-do list there", [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(4), .addedAt = Date{base}}); }); }},
         {"and renamed there", [&] { agent([&](TarvikState& s) { row(s, 4).title = "Launch slides, v2"; }); }},
+        {"the Waiting page shown after the track's",
+         [&] { tasks.select(QString::fromStdString(TaskSidebar::selectionKey(TasksSelection::waiting()))); }},
+        {"the track's page shown again", [&] {
+             for (const SidebarLine& line : tasks.sidebar()->rows()) {
+                 if (line.kind == "track" && line.title == "Launch") tasks.select(QString::fromStdString(line.selectionKey));
+             }
+         }},
+        {"the Hiring track's page shown", [&] {
+             for (const SidebarLine& line : tasks.sidebar()->rows()) {
+                 if (line.kind == "track" && line.title == "Hiring") tasks.select(QString::fromStdString(line.selectionKey));
+             }
+         }},
+        {"the Waiting page shown after it",
+         [&] { tasks.select(QString::fromStdString(TaskSidebar::selectionKey(TasksSelection::waiting()))); }},
+        {"the clock moves on an hour", [&] {
+             f.rig.clock->set(f.rig.clock->now().addingSeconds(3600));
+             tasks.tick();
+         }},
         {"home again", [&] { tasks.select(QStringLiteral("home")); }},
         {"the data reset", [&] {
              f.model->resetAllData();
