@@ -411,6 +411,35 @@ TEST_F(RealProcessTreeTest, AKeptIdentificationGoesWhenItsProcessesChange) {
     }
 }
 
+// The helper's shell exec()s another program while the helper runs on: the kept answer must be
+// the one a fresh walk gives.
+TEST_F(RealProcessTreeTest, AKeptIdentificationFollowsAnExec) {
+    const std::filesystem::path root = std::filesystem::canonical(temp.path());
+    const std::filesystem::path application = copyStandIn(root / "app" / "agentapp");
+    const std::filesystem::path helper = copyStandIn(root / "bin" / "tarvik-mcp");
+    const std::filesystem::path go = root / "go";
+    // The helper is given the shell's input through another descriptor: a background job's own
+    // input would be /dev/null, and the helper ends when its input does.
+    const int32_t pid = start(application, {"--", "/bin/sh", "-c",
+                                            "exec 3<&0; '" + helper.string() + "' <&3 & while [ ! -e '" +
+                                                go.string() + "' ]; do sleep 0.01; done; exec /bin/cat"});
+    const AgentPeer peer{.pid = pid, .uid = ::getuid(), .startTicks = processStat(pid)->startTicks};
+    const int32_t shell = processStat(pid)->parent;
+
+    AgentCaller::KnownCallers known(helper);
+    const Identification before = known.identify(peer);
+    ASSERT_EQ(before.kind, Identification::Kind::app);
+    EXPECT_EQ(before.app->identity, "agentapp (" + (root / "app").string() + ")");
+    const std::optional<std::string> shellProgram = table.executablePath(shell);
+    write(go, "");
+    for (int wait = 0; wait < 500 && table.executablePath(shell) == shellProgram; ++wait) ::usleep(10'000);
+    ASSERT_NE(table.executablePath(shell), shellProgram);
+
+    const Identification after = known.identify(peer);
+    EXPECT_EQ(after, AgentCaller::identify(peer, helper, table));
+    EXPECT_NE(after, before);
+}
+
 TEST_F(RealProcessTreeTest, PackagedScriptThroughEnv) {
     const std::filesystem::path root = std::filesystem::canonical(temp.path());
     const std::filesystem::path interpreter = copyStandIn(root / "interpreter" / "node");
