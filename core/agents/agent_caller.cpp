@@ -320,25 +320,45 @@ bool runsAsSeen(const Seen& process, const ProcessTable& table) {
 
 }  // namespace
 
+std::optional<int> PidfdProcessEnds::watch(int32_t pid) {
+    const int end = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (end < 0) return std::nullopt;
+    return end;
+}
+
+bool PidfdProcessEnds::someEnded(std::span<const int> handles) {
+    std::array<pollfd, KnownCallers::maximumWatched> ends{};
+    if (handles.size() > ends.size()) return true;
+    for (size_t index = 0; index < handles.size(); ++index) ends[index] = {.fd = handles[index], .events = POLLIN, .revents = 0};
+    // Readable once the process has ended.
+    return ::poll(ends.data(), handles.size(), 0) != 0;
+}
+
+void PidfdProcessEnds::release(int handle) { ::close(handle); }
+
 struct KnownCallers::Known {
+    explicit Known(ProcessEnds& watcher) : watcher(watcher) {}
+    Known(const Known&) = delete;
+    Known& operator=(const Known&) = delete;
+    ~Known() {
+        for (const int end : ends) watcher.release(end);
+    }
+    bool someEnded() const { return watcher.someEnded(ends); }
+
+    ProcessEnds& watcher;
     AgentPeer peer;
     FileNode helper;
     Identification identification;
     std::vector<Seen> processes;
-    // One for each of `processes`, readable once its process has ended.
-    std::vector<pollfd> ends;
-
-    Known() = default;
-    Known(const Known&) = delete;
-    Known& operator=(const Known&) = delete;
-    ~Known() {
-        for (const pollfd& end : ends) ::close(end.fd);
-    }
-    // A failed poll counts as an end: the identification is made again.
-    bool someEnded() { return ::poll(ends.data(), ends.size(), 0) != 0; }
+    // One for each of `processes`.
+    std::vector<int> ends;
 };
 
-KnownCallers::KnownCallers(std::filesystem::path helperPath) : helperPath_(std::move(helperPath)) {}
+KnownCallers::KnownCallers(std::filesystem::path helperPath)
+    : helperPath_(std::move(helperPath)), table_(procfs_), ends_(pidfds_) {}
+
+KnownCallers::KnownCallers(std::filesystem::path helperPath, const ProcessTable& table, ProcessEnds& ends)
+    : helperPath_(std::move(helperPath)), table_(table), ends_(ends) {}
 
 KnownCallers::~KnownCallers() = default;
 
@@ -364,15 +384,15 @@ Identification KnownCallers::identify(const AgentPeer& peer) {
     const RecordingTable recording(table_);
     Identification identified = AgentCaller::identify(peer, helperPath_, recording);
     if (identified.kind != Identification::Kind::app || !peer.startTicks) return identified;
-    auto known = std::make_unique<Known>();
+    auto known = std::make_unique<Known>(ends_);
     known->peer = peer;
     known->helper = *helper;
     known->identification = identified;
     for (Seen& process : recording.processes()) {
         if (!process.steady || !process.startTicks) return identified;
-        const int end = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
-        if (end < 0) return identified;
-        known->ends.push_back({.fd = end, .events = POLLIN, .revents = 0});
+        const std::optional<int> end = ends_.watch(process.pid);
+        if (!end) return identified;
+        known->ends.push_back(*end);
         known->processes.push_back(std::move(process));
     }
     // Watched from here on: each must still be the process the walk read, running what it ran.

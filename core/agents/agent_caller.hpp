@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,25 @@ std::optional<App> app(int32_t pid, const ProcessTable& table);
 // Shells, env and package runners: they start the agent's command and are not the agent.
 bool isTransparentLauncher(const App& app);
 
+// Watches for processes ending: a handle per process, told apart from a later process given the
+// same id. The real one holds a pidfd per process.
+class ProcessEnds {
+public:
+    virtual ~ProcessEnds() = default;
+    // Absent when the process cannot be watched (it may already have ended).
+    virtual std::optional<int> watch(int32_t pid) = 0;
+    // Whether any of the watched processes has ended; a failure to tell counts as an end.
+    virtual bool someEnded(std::span<const int> handles) = 0;
+    virtual void release(int handle) = 0;
+};
+
+class PidfdProcessEnds final : public ProcessEnds {
+public:
+    std::optional<int> watch(int32_t pid) override;
+    bool someEnded(std::span<const int> handles) override;
+    void release(int handle) override;
+};
+
 // The identifications of the helper processes that called, each kept while the processes its
 // walk read all live on (watched through pidfds, so an id given to a later process is never
 // taken for the one that had it) and still run the executables, arguments and folders the walk
@@ -79,7 +99,10 @@ public:
     static constexpr size_t maximumKept = 16;
     static constexpr size_t maximumWatched = 64;
 
+    // Reads /proc and watches through pidfds.
     explicit KnownCallers(std::filesystem::path helperPath);
+    // Reads `table` and watches through `ends`, both outliving this.
+    KnownCallers(std::filesystem::path helperPath, const ProcessTable& table, ProcessEnds& ends);
     ~KnownCallers();
     KnownCallers(const KnownCallers&) = delete;
     KnownCallers& operator=(const KnownCallers&) = delete;
@@ -90,7 +113,10 @@ private:
     struct Known;
     bool stillHolds(const Known& known, const AgentPeer& peer, const FileNode& helper) const;
     std::filesystem::path helperPath_;
-    ProcfsProcessTable table_;
+    ProcfsProcessTable procfs_;
+    PidfdProcessEnds pidfds_;
+    const ProcessTable& table_;
+    ProcessEnds& ends_;
     std::vector<std::unique_ptr<Known>> known_;
 };
 

@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,121 @@ TEST_F(AgentCallerTest, ClimbsThroughOneInstallationToTheCatalogue) {
     chain(1);
     table.processes[98].executable = "/usr/share/cursor/cursor";
     EXPECT_EQ(identity(), "cursor-helper (/opt/cursor)");
+}
+
+// Ends as a test stages them: a process ends when its id is put in `ended`.
+class FakeProcessEnds final : public AgentCaller::ProcessEnds {
+public:
+    std::set<int32_t> ended;
+
+    std::optional<int> watch(int32_t pid) override {
+        watched_[next_] = pid;
+        return next_++;
+    }
+    bool someEnded(std::span<const int> handles) override {
+        return std::any_of(handles.begin(), handles.end(), [&](int handle) { return ended.contains(watched_.at(handle)); });
+    }
+    void release(int handle) override { watched_.erase(handle); }
+    size_t held() const { return watched_.size(); }
+
+private:
+    std::map<int, int32_t> watched_;
+    int next_ = 3;
+};
+
+// A kept identification is given again only while what it rests on holds: a packaged script
+// starts the helper through a shell, is identified and kept, then one thing changes before the next call.
+TEST(KnownCallers, AKeptIdentificationHoldsOnlyWhileItsProcessesDo) {
+    struct Rig {
+        testing::TempDataFolder temp;
+        std::filesystem::path helperPath = write(temp / "bin" / "tarvik-mcp", "helper");
+        FakeProcessTable table;
+        FakeProcessEnds ends;
+        AgentPeer peer{.pid = 100, .startTicks = 100};
+        int stats = 0;
+
+        Rig() {
+            table.processes[100] = {.parent = 99, .executable = helperPath.string(), .file = *fileNode(helperPath.string())};
+            table.processes[99] = {.parent = 98,
+                                   .executable = "/usr/bin/dash",
+                                   .arguments = {"sh", "-c", "tarvik-mcp"},
+                                   .workingDirectory = "/home/user"};
+            write(temp / "agent" / "package.json", R"({"name":"@example/agent"})");
+            write(temp / "agent" / "cli.js", "");
+            write(temp / "second" / "package.json", R"({"name":"@example/second"})");
+            write(temp / "second" / "cli.js", "");
+            table.processes[98] = {.parent = 1,
+                                   .executable = "/usr/bin/node",
+                                   .arguments = {"node", "cli.js"},
+                                   .workingDirectory = (temp / "agent").string()};
+            table.processes[97] = {.parent = 1, .executable = "/opt/other/other"};
+            table.onStat = [this](int32_t) { ++stats; };
+        }
+    };
+    struct Case {
+        const char* change;
+        std::function<void(Rig&)> make;
+        Identification::Kind kind;
+        std::string identity;
+        // Whether the answer came from the kept identification, with no process read afresh.
+        bool kept;
+    };
+    const std::string agent = "node @example/agent";
+    const Case cases[] = {
+        {"nothing", [](Rig&) {}, Identification::Kind::app, agent, true},
+        {"the shell exec()s another program",
+         [](Rig& rig) {
+             rig.table.processes[99].executable = "/opt/tool/tool";
+             rig.table.processes[99].arguments = {"tool"};
+         },
+         Identification::Kind::app, "tool (/opt/tool)", false},
+        // An interpreter's answer rests on its arguments and working folder too.
+        {"the application's arguments",
+         [](Rig& rig) { rig.table.processes[98].arguments = {"node", "../second/cli.js"}; },
+         Identification::Kind::app, "node @example/second", false},
+        {"the application's working folder",
+         [](Rig& rig) { rig.table.processes[98].workingDirectory = (rig.temp / "second").string(); },
+         Identification::Kind::app, "node @example/second", false},
+        {"an end only the watcher sees", [](Rig& rig) { rig.ends.ended.insert(99); }, Identification::Kind::app, agent,
+         false},
+        // A later shell given the ended one's id, running the same command under another application.
+        {"the shell's id given to a later process",
+         [](Rig& rig) {
+             rig.ends.ended.insert(99);
+             rig.table.processes[99].parent = 97;
+             rig.table.processes[99].startTicks = 300;
+         },
+         Identification::Kind::app, "other (/opt/other)", false},
+        {"a later helper with the helper's id",
+         [](Rig& rig) {
+             rig.table.processes[100].startTicks = 200;
+             rig.peer.startTicks = 200;
+         },
+         Identification::Kind::app, agent, false},
+        {"the helper's file replaced",
+         [](Rig& rig) {
+             const std::filesystem::path replacement = write(rig.temp / "new-tarvik-mcp", "helper");
+             std::filesystem::rename(replacement, rig.helperPath);
+         },
+         Identification::Kind::notHelper, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Rig rig;
+        {
+            AgentCaller::KnownCallers known(rig.helperPath, rig.table, rig.ends);
+            ASSERT_EQ(known.identify(rig.peer).kind, Identification::Kind::app);
+            c.make(rig);
+            rig.stats = 0;
+            const Identification found = known.identify(rig.peer);
+            EXPECT_EQ(found.kind, c.kind);
+            EXPECT_EQ(found.app ? found.app->identity : "", c.identity);
+            if (c.kind == Identification::Kind::app) {
+                EXPECT_EQ(rig.stats == 0, c.kept);
+            }
+        }
+        EXPECT_EQ(rig.ends.held(), 0u) << "a watch left open";
+    }
 }
 
 TEST(AgentScript, Scripts) {
@@ -291,6 +409,35 @@ TEST_F(RealProcessTreeTest, AKeptIdentificationGoesWhenItsProcessesChange) {
         const Identification after = known.identify(peer);
         EXPECT_FALSE(after.app && after.app->identity == identity) << "still taken for the application";
     }
+}
+
+// The helper's shell exec()s another program while the helper runs on: the kept answer must be
+// the one a fresh walk gives.
+TEST_F(RealProcessTreeTest, AKeptIdentificationFollowsAnExec) {
+    const std::filesystem::path root = std::filesystem::canonical(temp.path());
+    const std::filesystem::path application = copyStandIn(root / "app" / "agentapp");
+    const std::filesystem::path helper = copyStandIn(root / "bin" / "tarvik-mcp");
+    const std::filesystem::path go = root / "go";
+    // The helper is given the shell's input through another descriptor: a background job's own
+    // input would be /dev/null, and the helper ends when its input does.
+    const int32_t pid = start(application, {"--", "/bin/sh", "-c",
+                                            "exec 3<&0; '" + helper.string() + "' <&3 & while [ ! -e '" +
+                                                go.string() + "' ]; do sleep 0.01; done; exec /bin/cat"});
+    const AgentPeer peer{.pid = pid, .uid = ::getuid(), .startTicks = processStat(pid)->startTicks};
+    const int32_t shell = processStat(pid)->parent;
+
+    AgentCaller::KnownCallers known(helper);
+    const Identification before = known.identify(peer);
+    ASSERT_EQ(before.kind, Identification::Kind::app);
+    EXPECT_EQ(before.app->identity, "agentapp (" + (root / "app").string() + ")");
+    const std::optional<std::string> shellProgram = table.executablePath(shell);
+    write(go, "");
+    for (int wait = 0; wait < 500 && table.executablePath(shell) == shellProgram; ++wait) ::usleep(10'000);
+    ASSERT_NE(table.executablePath(shell), shellProgram);
+
+    const Identification after = known.identify(peer);
+    EXPECT_EQ(after, AgentCaller::identify(peer, helper, table));
+    EXPECT_NE(after, before);
 }
 
 TEST_F(RealProcessTreeTest, PackagedScriptThroughEnv) {
