@@ -591,6 +591,11 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
         {"an agent puts a row on the To-do list", [&] { agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(3), .addedAt = Date{base}}); }); }},
         {"an agent takes a row off", [&] { agent([&](TarvikState& s) { std::erase_if(s.todoEntries, [&](const TodoEntry& e) { return e.threadID == id(1); }); }); }},
         {"an agent renames a row", [&] { agent([&](TarvikState& s) { row(s, 3).title = "Launch budget, final"; }); }},
+        {"an agent renames a row Recents lists", [&] { agent([&](TarvikState& s) { row(s, 7).title = "School forms, signed"; }); }},
+        {"an agent renames a row Recents lists, then puts another on the list", [&] {
+             agent([&](TarvikState& s) { row(s, 8).title = "Hiring loop, round two"; });
+             agent([&](TarvikState& s) { s.todoEntries.push_back({.threadID = id(6), .addedAt = Date{base}}); });
+         }},
         {"a row copied, which its line marks", [&] { tasks.rowAction(key(3), QStringLiteral("copy")); }},
         {"a typed task asked to be renamed", [&] { tasks.rowAction(key(5), QStringLiteral("rename")); }},
         {"an agent puts a row placed for later on the list, which lists it as current work",
