@@ -920,9 +920,10 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
         // Behind the small window: swept at each poll, walked only the first time.
         ASSERT_TRUE(activateByTitle(*desktop, "Front window"));
         // The accessibility bus tells the new front window a moment after the window manager
-        // does: under load, the first poll may still find the office window in front, unchanged.
+        // does: under load, the first polls may still find the office window in front, unchanged,
+        // for several seconds while the office programs beside it are busy.
         bool frontCaptured = polls.poll().has_value();
-        for (int attempt = 0; attempt < 20 && !frontCaptured; ++attempt) {
+        for (int attempt = 0; attempt < 60 && !frontCaptured; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             frontCaptured = polls.poll().has_value();
         }
