@@ -191,9 +191,6 @@ private:
     };
     PageValues pageValues() const;
     void announcePage();
-    // The line of an open row, reusing the last one built for that line when nothing it shows
-    // changed: building a row formats its dates and facts, and most rows stay as they were.
-    // `makeMenu` makes the row's menu, asked only when the line is built again.
     // Where a row's line stands: its row, and the page's section it is listed in (-1 off a page
     // of sections).
     struct RowLineKey {
@@ -201,6 +198,9 @@ private:
         int section = -1;
         bool operator==(const RowLineKey&) const = default;
     };
+    // The line of an open row, reusing the last one built for that line when nothing it shows
+    // changed: building a row formats its dates and facts, and most rows stay as they were.
+    // `makeMenu` makes the row's menu, asked only when the line is built again.
     // `inputs` without the track, which is `track`'s heading.
     template <class MakeMenu>
     std::shared_ptr<const PageLine> rowLine(TaskRowInputs inputs, const TaskTrack& track, const MakeMenu& makeMenu, RowLineKey lineKey);
