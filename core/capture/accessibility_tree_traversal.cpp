@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <set>
 #include <unordered_set>
 
@@ -582,6 +584,20 @@ void WindowWalk::appendText(const std::optional<std::string>& text, const char* 
     if (const auto range = collector_.append(text)) addTextBlock(*range, attribute, position, metadata, label);
 }
 
+// "n<position>-<attribute>", written once: made of three joined strings, it cost as much as the
+// rest of a text block.
+std::string elementTextID(size_t position, const char* attribute) {
+    char number[1 + std::numeric_limits<size_t>::digits10 + 2] = {'n'};
+    char* const end = std::to_chars(number + 1, number + sizeof number - 1, position).ptr;
+    *end = '-';
+    const size_t attributeLength = std::strlen(attribute);
+    std::string id;
+    id.reserve(static_cast<size_t>(end + 1 - number) + attributeLength);
+    id.append(number, end + 1);
+    id.append(attribute, attributeLength);
+    return id;
+}
+
 void WindowWalk::addTextBlock(const AccessibilityTextCollector::Range& range, const char* attribute, size_t position,
                               const AccessibilityElementMetadata& metadata, const std::optional<std::string>& label) {
     if (textBlocks_.size() >= maximumTextBlockCount) {
@@ -589,7 +605,7 @@ void WindowWalk::addTextBlock(const AccessibilityTextCollector::Range& range, co
         return;
     }
     textBlocks_.push_back(ObservationTextBlock{
-        .localID = "n" + std::to_string(position) + "-" + attribute,
+        .localID = elementTextID(position, attribute),
         .start = range.start,
         .length = range.length,
         .role = metadata.role,

@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "foundation/byte_words.hpp"
+
 namespace tarvik::ObservationRedaction {
 namespace {
 
@@ -330,6 +332,46 @@ const WholeTextPatterns& wholeTextPatterns() {
     return patterns;
 }
 
+bool isAsciiWordByte(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+// Whether the word starting at byte `at` of ASCII text may open a social security label.
+bool opensSsnLabel(std::string_view text, size_t at) {
+    if (at > 0 && isAsciiWordByte(text[at - 1])) return false;
+    const auto startsWith = [&](std::string_view lower) {
+        if (text.size() - at < lower.size()) return false;
+        for (size_t i = 0; i < lower.size(); ++i) {
+            if ((text[at + i] | 0x20) != lower[i]) return false;
+        }
+        return true;
+    };
+    return startsWith("ss") || startsWith("social") || startsWith("tax");
+}
+
+// A cheap necessary condition for the label search: a word opening "ss", "social" or "tax" in any
+// letter case. The search costs a pass over the whole page at every capture, and few pages hold
+// such a word. Text that is not all ASCII is searched regardless: case folding takes other letters
+// onto these (the long s onto s, the sharp s onto ss).
+bool mayHoldSsnLabel(std::string_view text) {
+    constexpr uint64_t lowerCaseBits = byteWords::ones * 0x20;
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        const uint64_t word = byteWords::at(text, at);
+        if (word & byteWords::highs) return true;
+        // Lower-cased, every s or t of the eight is an s or a t; other bytes may change, but none into these.
+        const uint64_t lowered = word | lowerCaseBits;
+        if (!byteWords::anyEqual(lowered, 's') && !byteWords::anyEqual(lowered, 't')) continue;
+        for (size_t i = at; i < at + 8; ++i) {
+            if (opensSsnLabel(text, i)) return true;
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) >= 0x80 || opensSsnLabel(text, at)) return true;
+    }
+    return false;
+}
+
 bool containsMarker(std::string_view text) {
     if (text.size() < markerPrefix.size()) return false;
     for (size_t i = 0; i + markerPrefix.size() <= text.size(); ++i) {
@@ -411,7 +453,7 @@ public:
     // `decoded` is `text` decoded; the text comes back masked when it holds a label.
     std::optional<std::string> redactLabeledSSNs(const std::string& text, const LinearText& decoded) {
         const WholeTextPatterns& patterns = wholeTextPatterns();
-        if (!patterns.ssnLabel.isMatch(decoded)) return std::nullopt;
+        if (!mayHoldSsnLabel(text) || !patterns.ssnLabel.isMatch(decoded)) return std::nullopt;
         return replaceWholeText(text, decoded, patterns.ssnDocumentNumber, "us_ssn_page_contextual");
     }
 

@@ -425,6 +425,22 @@ TEST(ObservationRedaction, LabelledSocialSecurityNumbersAcrossThePage) {
 
     // "ssns" is not the label word.
     EXPECT_EQ(redact("ssns 123456789").text, "ssns 123456789");
+
+    // The label is looked for eight bytes at a time and then byte by byte: every label, in any
+    // letter case, at every place of the first sixteen bytes and of the last, after a character
+    // that is no word character, and in text where other letters fold onto the label's.
+    const std::string labels[] = {"SSN", "ss #", "Social Security", "tAX iD", "\xC5\xBF\xC5\xBFn"};
+    for (const std::string& label : labels) {
+        for (size_t offset = 0; offset <= 16; ++offset) {
+            for (const char before : {' ', '(', '\n'}) {
+                const std::string lead = offset == 0 ? "" : std::string(offset - 1, '-') + before;
+                SCOPED_TRACE(label + " at " + std::to_string(offset) + " after " + std::string(1, before));
+                EXPECT_EQ(redact(lead + label + "\n123456789").text, lead + label + "\n" + mark("us_ssn_page_contextual"));
+                EXPECT_EQ(redact("123456789\n" + lead + label).text, mark("us_ssn_page_contextual") + "\n" + lead + label);
+            }
+        }
+    }
+    EXPECT_EQ(redact("xssn\n123456789").text, "xssn\n123456789");
 }
 
 TEST(ObservationRedaction, StretchesHoldingAMarkerAreNeverMaskedAgain) {

@@ -106,11 +106,25 @@ std::optional<bool> walkAsciiNormalized(std::string_view text, Sink&& sink) {
         if (i == text.size()) break;
         if (any && i > spaceStart) sink(' ');
         any = true;
-        do {
-            sink(static_cast<char>(normalized));
-            if (++i == text.size()) break;
+        // Eight bytes a round while the text has them, without a question about its end.
+        while (i + 8 <= text.size()) {
+            const char* const bytes = text.data() + i;
+            size_t word = 0;
+#pragma GCC unroll 8
+            for (; word < 8; ++word) {
+                normalized = asciiNormalizedBytes[static_cast<uint8_t>(bytes[word])];
+                if (normalized >= whiteSpaceMark) break;
+                sink(static_cast<char>(normalized));
+            }
+            i += word;
+            if (word < 8) break;
+        }
+        if (i + 8 <= text.size()) continue;
+        for (; i < text.size(); ++i) {
             normalized = asciiNormalizedBytes[static_cast<uint8_t>(text[i])];
-        } while (normalized < whiteSpaceMark);
+            if (normalized >= whiteSpaceMark) break;
+            sink(static_cast<char>(normalized));
+        }
     }
     return any;
 }

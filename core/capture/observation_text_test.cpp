@@ -1,5 +1,7 @@
 #include "capture/observation_text.hpp"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace tarvik {
@@ -51,6 +53,23 @@ TEST(ObservationText, NormalizedHashIsTheHashOfTheNormalizedText) {
             EXPECT_EQ(ObservationText::normalizedHash(text, suffix),
                       (ObservationText::NormalizedHash{ObservationText::hash(normalized + suffix), normalized.empty()}))
                 << text << " + " << suffix;
+        }
+    }
+}
+
+// ASCII words are normalized eight bytes a round and the rest a byte at a time: words of every
+// length up to past two rounds, between runs of white space, each end of a word in every place.
+TEST(ObservationText, NormalizeWordsOfEveryLength) {
+    const std::string alphabet = "AbCdEfGhIjKlMnOpQrStU";
+    for (size_t first = 1; first <= 17; ++first) {
+        for (size_t second = 1; second <= 17; second += 4) {
+            for (const std::string space : {" ", "\t\n", "  \r\n"}) {
+                const std::string text = space + alphabet.substr(0, first) + space + alphabet.substr(2, second) + space;
+                std::string expected = alphabet.substr(0, first) + " " + alphabet.substr(2, second);
+                for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                EXPECT_EQ(ObservationText::normalize(text), expected) << text;
+                EXPECT_EQ(ObservationText::normalizedHash(text, "").hash, ObservationText::hash(expected)) << text;
+            }
         }
     }
 }

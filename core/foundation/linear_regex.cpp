@@ -75,7 +75,8 @@ constexpr auto asciiImageBytes = [] {
 
 // An ASCII character's boundary byte and character byte, by whether a word character came before
 // it (0x80 when one did, else 0) and the character; and that index part for the next character.
-struct AsciiImagePair {
+// Four bytes wide, so an entry is found by a scaled index alone, not a multiplication per character.
+struct alignas(4) AsciiImagePair {
     char bytes[2];
     uint8_t afterWord;
 };
