@@ -1021,6 +1021,29 @@ TEST_F(TasksWindowCopyTest, AfterADropAndAfterUndoCtrlCCopiesTheRowUnderThePoint
     quit(*desktop);
 }
 
+// A Recents row put on the To-do list by a screen reader's press, with the pointer at rest on a
+// To-do row and nothing else moving in the window: the row that slides under the pointer is the
+// hovered one, and Ctrl+C copies it, not the row that slid away from under it.
+TEST_F(TasksWindowCopyTest, ARowThatSlidesUnderAPointerAtRestIsTheOneCtrlCCopies) {
+    TARVIK_START_TEST_DESKTOP(desktop, TestDesktop::Options{});
+    ASSERT_TRUE(openList(*desktop)) << TestDesktop::readAvailable(app);
+    ASSERT_TRUE(activateWindow(*desktop));
+    const std::optional<std::pair<int, int>> at = person->centre("[b]" + todo[1]);
+    ASSERT_TRUE(at) << person->describe();
+    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(at->first), std::to_string(at->second)}), 0);
+    // The add field's caret, which redraws the window while it blinks, stops after ten seconds
+    // without a key or a click: from then on the window draws only what the change moves.
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    ASSERT_TRUE(person->pressByAction("[b]Add to To-do list")) << person->describe();
+    ASSERT_TRUE(eventually([&] { return person->shows("To-do list · " + std::to_string(todo.size() + 1)); }, 10)) << person->describe();
+    const std::string under = rowUnderThePointer();
+    ASSERT_NE(under, "") << "the pointer rests on a row after the change: " << person->describe();
+    ASSERT_NE(under, todo[1]) << "the rows did not move under the pointer: " << person->describe();
+    const std::string pasted = copied(*desktop);
+    EXPECT_NE(pasted.find(under), std::string::npos) << "with the pointer on " << under << ", Ctrl+C copied: " << pasted;
+    quit(*desktop);
+}
+
 // With the add field still holding the keys and no text selected (after Return, after a click
 // into it, after Escape), Ctrl+C over a row copies that row: the window answers the key before
 // the field, which has nothing of its own to copy.

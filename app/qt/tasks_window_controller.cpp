@@ -7,12 +7,13 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
+#include <QtQuick/private/qquickdeliveryagent_p_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
 
 #include <xcb/xcb.h>
 
@@ -342,13 +343,22 @@ void TasksWindowController::hoverAfterNextFrame() {
         if (!window_ || !window_->isExposed() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
         const QPoint global = QCursor::pos();
         if (QGuiApplication::topLevelAt(global) != window_) return;
+        if (window_->mouseGrabberItem()) return;
         // A row that came in under a pointer at rest (put back by Undo, moved by a drop) is the
-        // hovered one, which Ctrl+C copies: the window is told where the pointer rests, as a move
-        // would tell it.
+        // hovered one, which Ctrl+C copies: the window's items and hover handlers are told where
+        // the pointer rests, as a move would tell them. Only the hover is delivered, as Qt's own
+        // hover at each frame delivers it: a whole move also walks every item of the window for
+        // handlers of a pointer at rest, which was most of a change's cost with a long list.
         const QPointF local = window_->mapFromGlobal(QPointF(global));
-        QMouseEvent rest(QEvent::MouseMove, local, local, QPointF(global), Qt::NoButton, Qt::NoButton,
-                         QGuiApplication::keyboardModifiers());
-        QCoreApplication::sendEvent(window_, &rest);
+        QQuickWindowPrivate* windowPrivate = QQuickWindowPrivate::get(window_);
+        QQuickDeliveryAgentPrivate* delivery = windowPrivate->deliveryAgentPrivate();
+        if (!delivery) return;
+        const QPointF last = delivery->lastMousePosition.isNull() ? local : delivery->lastMousePosition;
+        delivery->lastMousePosition = local;
+        QQuickDeliveryAgent* const delivering = QQuickDeliveryAgentPrivate::currentEventDeliveryAgent;
+        QQuickDeliveryAgentPrivate::currentEventDeliveryAgent = windowPrivate->deliveryAgent;
+        if (delivery->deliverHoverEvent(local, last, QGuiApplication::keyboardModifiers(), 0)) windowPrivate->updateCursor(local);
+        QQuickDeliveryAgentPrivate::currentEventDeliveryAgent = delivering;
     });
 }
 
