@@ -325,6 +325,8 @@ const WholeTextPatterns& wholeTextPatterns() {
         return WholeTextPatterns{
             LinearRegex(std::string(begin) + ".*?" + std::string(end), dotAll),
             LinearRegex(std::string(begin) + ".*", dotAll),
+            // The label's opening words are screened for first (mayHoldSsnLabel): a new opening word
+            // goes there too, and in the test's label table, or pages holding only it are never searched.
             LinearRegex(R"((?:\bssn\b|\bss\s*#|\bsocial\s*security(?:\s*(?:no\.?|number|#))?|\btax\s*id\b))", insensitive),
             LinearRegex(R"(\b\d{3}[-\s]?\d{2}[-\s]?\d{4}\b)"),
         };

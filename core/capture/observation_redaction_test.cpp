@@ -432,7 +432,7 @@ TEST(ObservationRedaction, LabelledSocialSecurityNumbersAcrossThePage) {
     const std::string labels[] = {"SSN", "ss #", "Social Security", "tAX iD", "\xC5\xBF\xC5\xBFn"};
     for (const std::string& label : labels) {
         for (size_t offset = 0; offset <= 16; ++offset) {
-            for (const char before : {' ', '(', '\n'}) {
+            for (const char before : {' ', '(', '\n', '\t', '#', '-', '\0', '\x7f'}) {
                 const std::string lead = offset == 0 ? "" : std::string(offset - 1, '-') + before;
                 SCOPED_TRACE(label + " at " + std::to_string(offset) + " after " + std::string(1, before));
                 EXPECT_EQ(redact(lead + label + "\n123456789").text, lead + label + "\n" + mark("us_ssn_page_contextual"));

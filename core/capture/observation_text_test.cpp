@@ -71,6 +71,14 @@ TEST(ObservationText, NormalizeWordsOfEveryLength) {
                 EXPECT_EQ(ObservationText::normalizedHash(text, "").hash, ObservationText::hash(expected)) << text;
             }
         }
+        // The last word running to the text's end, at every length: no round reads past it.
+        for (size_t last = 1; last <= 17; ++last) {
+            const std::string text = " " + alphabet.substr(2, first) + " " + alphabet.substr(0, last);
+            std::string expected = alphabet.substr(2, first) + " " + alphabet.substr(0, last);
+            for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(ObservationText::normalize(text), expected) << text;
+            EXPECT_EQ(ObservationText::normalizedHash(text, "").hash, ObservationText::hash(expected)) << text;
+        }
     }
 }
 
