@@ -1031,9 +1031,19 @@ TEST_F(TasksWindowCopyTest, ARowThatSlidesUnderAPointerAtRestIsTheOneCtrlCCopies
     const std::optional<std::pair<int, int>> at = person->centre("[b]" + todo[1]);
     ASSERT_TRUE(at) << person->describe();
     ASSERT_EQ(desktop->run({"xdotool", "mousemove", "--sync", std::to_string(at->first), std::to_string(at->second)}), 0);
-    // The add field's caret, which redraws the window while it blinks, stops after ten seconds
-    // without a key or a click: from then on the window draws only what the change moves.
-    std::this_thread::sleep_for(std::chrono::seconds(11));
+    // Before the change nothing else redraws the window: a redraw would have Qt hover the rows
+    // again by itself and hide a missing re-hover. Five equal pictures 300 ms apart outlast a
+    // caret's blink.
+    std::optional<TestDesktop::Image> earlier;
+    int still = 0;
+    ASSERT_TRUE(eventually([&] {
+        std::string whyNot;
+        std::optional<TestDesktop::Image> now = desktop->grab(whyNot);
+        still = now && earlier && now->rgb == earlier->rgb ? still + 1 : 0;
+        earlier = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return still >= 5;
+    }, 15)) << "the window keeps redrawing";
     ASSERT_TRUE(person->pressByAction("[b]Add to To-do list")) << person->describe();
     ASSERT_TRUE(eventually([&] { return person->shows("To-do list · " + std::to_string(todo.size() + 1)); }, 10)) << person->describe();
     const std::string under = rowUnderThePointer();
