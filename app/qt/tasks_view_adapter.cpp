@@ -360,11 +360,10 @@ void TasksViewAdapter::publish() {
         if (todoKept && distinct && todoWasDistinct && lineContext_ == lineContext && earlierLines.size() == todoKept->earlierSize &&
             markKeptTodoLines(*todoKept)) {
             const size_t between = listing_->todo.size() - todoKept->front - todoKept->back;
-            todo.reserve(between + todoKept->back);
+            todo.reserve(between);
             LineKeys todoKeys(todo);
             entryLines(todo, todoKeys, std::span<const RowEntry>(listing_->todo).subspan(todoKept->front, between), true, -1);
-            todo.insert(todo.end(), earlierLines.end() - static_cast<std::ptrdiff_t>(todoKept->back), earlierLines.end());
-            todoLines_.publishFrom(todoKept->front, std::move(todo));
+            todoLines_.publishBetween(todoKept->front, todoKept->back, std::move(todo));
         } else {
             LineKeys todoKeys(todo);
             todoKeys.reserve(listing_->todo.size());
@@ -453,11 +452,13 @@ void TasksViewAdapter::publish() {
             return std::count_if(listing_->todo.begin(), listing_->todo.end(), [](const RowEntry& entry) { return entry.item() != nullptr; });
         };
         const int count = static_cast<int>(home ? pairs() : TaskSidebar::homeCount(shown));
-        std::vector<SidebarLine> sidebar = sidebar_.rows();
-        for (SidebarLine& line : sidebar) {
-            if (line.kind == "home") line.count = count;
+        // That line alone is replaced: the sidebar's other lines are neither copied nor compared.
+        for (size_t index = 0; index < sidebar_.rows().size(); ++index) {
+            if (sidebar_.rows()[index].kind != "home") continue;
+            SidebarLine line = sidebar_.rows()[index];
+            line.count = count;
+            sidebar_.replaceRow(index, std::move(line));
         }
-        sidebar_.publish(std::move(sidebar));
         sidebarSource_->todoList = shown.todoEntries;
     } else if (!sidebarSourcesKept) {
         std::vector<SidebarLine> sidebar;
