@@ -347,7 +347,8 @@ void TasksViewAdapter::publish() {
 
     std::vector<SharedPageLine> page;
     std::vector<SharedPageLine> todo;
-    bool todoPublished = false;
+    // Set when `todo` holds only the lines between the list's kept ends.
+    std::optional<TaskPages::KeptEnds> todoBetween;
     std::vector<SharedPageLine> recents;
     std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
@@ -363,14 +364,12 @@ void TasksViewAdapter::publish() {
             todo.reserve(between);
             LineKeys todoKeys(todo);
             entryLines(todo, todoKeys, std::span<const RowEntry>(listing_->todo).subspan(todoKept->front, between), true, -1);
-            todoLines_.publishBetween(todoKept->front, todoKept->back, std::move(todo));
+            todoBetween = *todoKept;
         } else {
             LineKeys todoKeys(todo);
             todoKeys.reserve(listing_->todo.size());
             entryLines(todo, todoKeys, listing_->todo, true, -1);
-            todoLines_.publish(std::move(todo));
         }
-        todoPublished = true;
         LineKeys recentKeys(recents);
         for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, recentKeys, section.entries, true, -1);
         LineKeys keys(recentlyClosed);
@@ -434,7 +433,8 @@ void TasksViewAdapter::publish() {
     builtRows_.keepListedBy(publishes_);
     builtRowsSource_ = std::move(shownRows);
     pageLines_.publish(std::move(page));
-    if (!todoPublished) todoLines_.publish(std::move(todo));
+    if (todoBetween) todoLines_.publishBetween(todoBetween->front, todoBetween->back, std::move(todo));
+    else todoLines_.publish(std::move(todo));
     lineContext_ = lineContext;
     recentLines_.publish(std::move(recents));
     recentlyClosedLines_.publish(std::move(recentlyClosed));
