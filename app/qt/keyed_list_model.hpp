@@ -48,6 +48,33 @@ public:
         announceChanges(from, tail);
     }
 
+    // Makes the model hold its first `front` rows, then `middle`, then its last `back` rows, as
+    // `publish` of the three together would, at the cost of the rows between the kept ends: for
+    // long lists that change in one place.
+    void publishBetween(size_t front, size_t back, std::vector<Row> middle) {
+        front = std::min(front, rows_.size());
+        back = std::min(back, rows_.size() - front);
+        KeySet replaced;
+        replaced.reserve(rows_.size() - front - back);
+        for (size_t index = front; index < rows_.size() - back; ++index) replaced.insert(rows_[index].key());
+        KeySet wanted;
+        wanted.reserve(middle.size());
+        // A key the kept ends hold or the middle repeats keeps its first row: the whole is matched then.
+        const bool clash = std::any_of(middle.begin(), middle.end(), [&](const Row& row) {
+            return (keys_.count(row.key()) && !replaced.count(row.key())) || !wanted.insert(row.key()).second;
+        });
+        if (clash) {
+            std::vector<Row> whole(rows_.begin(), rows_.begin() + static_cast<long>(front));
+            whole.insert(whole.end(), std::make_move_iterator(middle.begin()), std::make_move_iterator(middle.end()));
+            whole.insert(whole.end(), rows_.end() - static_cast<long>(back), rows_.end());
+            publish(std::move(whole));
+            return;
+        }
+        removeMissing(front, back, wanted);
+        insertAndMove(front, middle, Span{});
+        announceChanges(front, middle);
+    }
+
     // Gives the row at `index` the value `row`, which has the key of the row it replaces; one
     // dataChanged when it differs.
     void replaceRow(size_t index, Row row) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -154,8 +155,8 @@ std::vector<int> positions(const QList<QVariant>& arguments) {
     return out;
 }
 
-// Publishing from an index must do what publishing the kept rows and the tail together does,
-// signal for signal, including a tail key that the kept rows already hold.
+// Publishing from an index, or between kept ends, must do what publishing the kept rows and the
+// new ones together does, signal for signal, including a new key that the kept rows already hold.
 TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
     application();
     struct Case {
@@ -163,6 +164,8 @@ TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
         std::vector<Row> before;
         size_t from;
         std::vector<Row> tail;
+        // With it, `tail` goes between the first `from` rows and the last `back` (publishBetween).
+        std::optional<size_t> back{};
     };
     auto retitled = rows("cd");
     retitled[0].title = "C";
@@ -176,11 +179,29 @@ TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
         {"from the start", rows("abc"), 0, rows("cb")},
         {"from past the end", rows("ab"), 5, rows("c")},
         {"nothing", rows("ab"), 2, {}},
+        {"between: one put in the middle", rows("abcd"), 2, rows("x"), 2},
+        {"between: one taken from the middle", rows("abcde"), 2, {}, 2},
+        {"between: one put on top", rows("abc"), 0, rows("x"), 3},
+        {"between: one taken off the end", rows("abc"), 2, {}, 0},
+        {"between: the middle changed and reordered", rows("abcde"), 1, [] {
+             auto changed = rows("dxb");
+             changed[2].title = "B";
+             return changed;
+         }(), 1},
+        {"between: a key the front holds", rows("abcd"), 2, rows("a"), 1},
+        {"between: a key the back holds", rows("abcd"), 1, rows("d"), 1},
+        {"between: a key repeated in the middle", rows("ab"), 1, rows("xx"), 1},
+        {"between: ends past the rows", rows("ab"), 2, rows("x"), 4},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<Row> whole(test.before.begin(), test.before.begin() + static_cast<long>(std::min(test.from, test.before.size())));
+        const size_t front = std::min(test.from, test.before.size());
+        std::vector<Row> whole(test.before.begin(), test.before.begin() + static_cast<long>(front));
         whole.insert(whole.end(), test.tail.begin(), test.tail.end());
+        if (test.back) {
+            const size_t back = std::min(*test.back, test.before.size() - front);
+            whole.insert(whole.end(), test.before.end() - static_cast<long>(back), test.before.end());
+        }
         Rows published;
         Rows fromIndex;
         QAbstractItemModelTester tester(&fromIndex, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -194,7 +215,8 @@ TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
             spies.push_back(std::make_unique<QSignalSpy>(model, &QAbstractItemModel::dataChanged));
         }
         published.publish(whole);
-        fromIndex.publishFrom(test.from, test.tail);
+        if (test.back) fromIndex.publishBetween(test.from, *test.back, test.tail);
+        else fromIndex.publishFrom(test.from, test.tail);
         EXPECT_EQ(fromIndex.rows(), published.rows());
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(spies[i + 4]->count(), spies[i]->count()) << "signal " << i;

@@ -1,6 +1,7 @@
 #include "tasks_view_adapter.hpp"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include "foundation/hashed_index_set.hpp"
@@ -228,20 +229,16 @@ void TasksViewAdapter::publish() {
     }
     // Read once for the page: each row's inputs and menu ask it rather than search the list.
     const TodoMembership listed = view_.todoMembership();
-    // Closed rows are collected only while home shows the person's list.
-    // Only the listed rows tell what closed elsewhere, and of those only whether they are open:
-    // keep that, not the rows. A kept shelf was built from rows with the same statuses.
+    // Closed rows are collected only while home shows the person's list. Its rows are shared
+    // with the state, not copied nor filtered: a row the state changes later becomes a new one
+    // there, and this list keeps the row as it was until the next publish takes the state again.
     if (!selection.isHome() || samples) {
         lastState_.reset();
-    } else if (!lastState_ || !shelf_.kept() || !sameList(lastState_->todoEntries, model_.state().todoEntries)) {
-        // The listed rows are shared with the state, not copied: a row the state changes later
-        // becomes a new one there, and this list keeps the row as it was.
+    } else {
         const TarvikState& current = model_.state();
-        TarvikState kept;
-        kept.todoEntries = current.todoEntries;
-        kept.pendingThreads = current.pendingThreads;
-        erase_if(kept.pendingThreads, [&listed](const PendingThread& row) { return !listed.contains(row.id); });
-        lastState_ = std::move(kept);
+        if (!lastState_) lastState_.emplace();
+        lastState_->todoEntries = current.todoEntries;
+        lastState_->pendingThreads = current.pendingThreads;
     }
 
     samplesShown_ = samples;
@@ -259,10 +256,11 @@ void TasksViewAdapter::publish() {
         factsRenameRequests_ = view_.renameRequests();
         ++rowFacts_;
     }
+    const LineContext lineContext{.rowFacts = rowFacts_, .now = view_.now(), .samples = samples};
     // `section`: the index of the page's section the entries are listed in, -1 off a page of
     // sections.
-    const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, const std::vector<RowEntry>& entries,
-                                bool showsTrack, int section) {
+    const auto entryLines = [&](std::vector<SharedPageLine>& lines, LineKeys& keys, std::span<const RowEntry> entries, bool showsTrack,
+                                int section) {
         static const TaskTrack noTrack;
         for (const RowEntry& entry : entries) {
             if (const ClosedRow* closed = entry.closed()) {
@@ -292,11 +290,27 @@ void TasksViewAdapter::publish() {
     const bool sourcesKept = shelf_.kept() && !shelf_.rowsMoved() && listing_ && listing_->selection == selection && listing_->kind == kind &&
                              listing_->closedRows == view_.closedRows();
     const bool listingKept = sourcesKept && (!home || sameList(listing_->todoList, shown.todoEntries));
+    // The To-do entries kept at the list's ends when only the list changed, and how many the
+    // last publish had.
+    struct KeptTodo : TaskPages::KeptEnds {
+        size_t earlierSize = 0;
+    };
+    std::optional<KeptTodo> todoKept;
+    const bool todoWasDistinct = listing_ && listing_->todoDistinct;
     if (!listingKept) {
         // With the same rows in the same places and the same shelf, only the To-do list changed:
         // its pairs are the last ones but for the entries put on or taken off.
         std::optional<std::vector<TaskPair>> todoPairs;
+        std::vector<RowEntry> keptTodo;
         if (sourcesKept && home) {
+            const size_t earlier = listing_->todo.size();
+            if (const std::optional<TaskPages::KeptEnds> ends =
+                    TaskPages::todoEntriesAfter(shown, shelf, listing_->todoList, listing_->todo, view_.closedRows())) {
+                todoKept = KeptTodo{*ends, earlier};
+                keptTodo = std::move(listing_->todo);
+            }
+        }
+        if (sourcesKept && home && !todoKept) {
             // Taken out of the entries of the listing replaced now.
             std::vector<TaskPair> earlier;
             earlier.reserve(listing_->todo.size());
@@ -305,10 +319,15 @@ void TasksViewAdapter::publish() {
             }
             todoPairs = TasksPresentation::todoPairsAfter(shown, shelf, listing_->todoList, std::move(earlier));
         }
-        listing_ = Listing{.selection = selection, .kind = kind, .closedRows = view_.closedRows(), .todoList = shown.todoEntries};
+        listing_ = Listing{.selection = selection,
+                           .kind = kind,
+                           .closedRows = view_.closedRows(),
+                           .todoList = shown.todoEntries,
+                           .todoDistinct = listed.size() == shown.todoEntries.size()};
         if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-            listing_->todo =
-                TaskPages::todoEntries(todoPairs ? std::move(*todoPairs) : TasksPresentation::todoPairs(shown, shelf), view_.closedRows());
+            listing_->todo = todoKept  ? std::move(keptTodo)
+                             : todoPairs ? TaskPages::todoEntries(std::move(*todoPairs), view_.closedRows())
+                                         : TaskPages::todoEntries(TasksPresentation::todoPairs(shown, shelf), view_.closedRows());
             if (!recentsSource_ || recentsSource_->now != view_.now()) {
                 recentsSource_ = RecentsSource{.now = view_.now(), .candidates = TasksPresentation::recentCandidates(shelf, view_.now())};
             }
@@ -328,13 +347,29 @@ void TasksViewAdapter::publish() {
 
     std::vector<SharedPageLine> page;
     std::vector<SharedPageLine> todo;
+    // Set when `todo` holds only the lines between the list's kept ends.
+    std::optional<TaskPages::KeptEnds> todoBetween;
     std::vector<SharedPageLine> recents;
     std::vector<SharedPageLine> recentlyClosed;
     header_.clear();
     if (kind == TasksPageKind::home || kind == TasksPageKind::firstRunHome) {
-        LineKeys todoKeys(todo);
-        todoKeys.reserve(listing_->todo.size());
-        entryLines(todo, todoKeys, listing_->todo, true, -1);
+        // When only the list changed, its lines at both unchanged ends are the last publish's
+        // in their places: the same rows under the same tracks, read with the same clock and
+        // facts. Only with every id listed once, whose lines' keys are then their ids alone.
+        const bool distinct = !samples && &shown == &model_.state() && listed.size() == shown.todoEntries.size();
+        const std::vector<SharedPageLine>& earlierLines = todoLines_.rows();
+        if (todoKept && distinct && todoWasDistinct && lineContext_ == lineContext && earlierLines.size() == todoKept->earlierSize &&
+            markKeptTodoLines(*todoKept)) {
+            const size_t between = listing_->todo.size() - todoKept->front - todoKept->back;
+            todo.reserve(between);
+            LineKeys todoKeys(todo);
+            entryLines(todo, todoKeys, std::span<const RowEntry>(listing_->todo).subspan(todoKept->front, between), true, -1);
+            todoBetween = *todoKept;
+        } else {
+            LineKeys todoKeys(todo);
+            todoKeys.reserve(listing_->todo.size());
+            entryLines(todo, todoKeys, listing_->todo, true, -1);
+        }
         LineKeys recentKeys(recents);
         for (const TaskPageSection& section : listing_->content.sections) entryLines(recents, recentKeys, section.entries, true, -1);
         LineKeys keys(recentlyClosed);
@@ -398,7 +433,9 @@ void TasksViewAdapter::publish() {
     builtRows_.keepListedBy(publishes_);
     builtRowsSource_ = std::move(shownRows);
     pageLines_.publish(std::move(page));
-    todoLines_.publish(std::move(todo));
+    if (todoBetween) todoLines_.publishBetween(todoBetween->front, todoBetween->back, std::move(todo));
+    else todoLines_.publish(std::move(todo));
+    lineContext_ = lineContext;
     recentLines_.publish(std::move(recents));
     recentlyClosedLines_.publish(std::move(recentlyClosed));
 
@@ -415,11 +452,13 @@ void TasksViewAdapter::publish() {
             return std::count_if(listing_->todo.begin(), listing_->todo.end(), [](const RowEntry& entry) { return entry.item() != nullptr; });
         };
         const int count = static_cast<int>(home ? pairs() : TaskSidebar::homeCount(shown));
-        std::vector<SidebarLine> sidebar = sidebar_.rows();
-        for (SidebarLine& line : sidebar) {
-            if (line.kind == "home") line.count = count;
+        // That line alone is replaced: the sidebar's other lines are neither copied nor compared.
+        for (size_t index = 0; index < sidebar_.rows().size(); ++index) {
+            if (sidebar_.rows()[index].kind != "home") continue;
+            SidebarLine line = sidebar_.rows()[index];
+            line.count = count;
+            sidebar_.replaceRow(index, std::move(line));
         }
-        sidebar_.publish(std::move(sidebar));
         sidebarSource_->todoList = shown.todoEntries;
     } else if (!sidebarSourcesKept) {
         std::vector<SidebarLine> sidebar;
@@ -465,6 +504,7 @@ void TasksViewAdapter::publishAfresh() {
     recentsSource_.reset();
     sidebarSource_.reset();
     builtRows_.clear();
+    lineContext_.reset();
     publish();
 }
 
@@ -474,6 +514,23 @@ namespace {
 bool sameShownTrack(const TaskTrack& a, const TaskTrack& b) { return a.kind == b.kind && a.title == b.title && a.tint == b.tint; }
 
 }  // namespace
+
+bool TasksViewAdapter::markKeptTodoLines(const TaskPages::KeptEnds& kept) {
+    const std::vector<RowEntry>& entries = listing_->todo;
+    std::vector<BuiltRowLine*> found;
+    found.reserve(kept.front + kept.back);
+    const auto find = [&](size_t from, size_t to) {
+        for (size_t index = from; index < to; ++index) {
+            BuiltRowLine* built = builtRows_.find({.id = entries[index].item()->thread->id, .section = -1});
+            if (!built) return false;
+            found.push_back(built);
+        }
+        return true;
+    };
+    if (!find(0, kept.front) || !find(entries.size() - kept.back, entries.size())) return false;
+    for (BuiltRowLine* built : found) built->listedBy = publishes_;
+    return true;
+}
 
 std::shared_ptr<const PageLine> TasksViewAdapter::keptRowLine(const RowLineKey& lineKey, const TaskPair& pair, bool showsTrack, bool samples,
                                                               bool listed) {

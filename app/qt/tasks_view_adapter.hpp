@@ -22,6 +22,7 @@
 #include "foundation/hashed_index_set.hpp"
 #include "model/row_index.hpp"
 #include "presentation/tasks/clipboard.hpp"
+#include "presentation/tasks/task_pages.hpp"
 #include "presentation/tasks/task_sidebar.hpp"
 #include "presentation/tasks/tasks_view.hpp"
 #include "viewmodel/app_view_model.hpp"
@@ -237,6 +238,8 @@ private:
         // Home's To-do entries; its Recents or another page's sections.
         std::vector<RowEntry> todo{};
         TaskPage content{};
+        // The To-do list named each row once.
+        bool todoDistinct = false;
     };
     std::optional<Listing> listing_;
     // Recents' candidates and the clock they were found for, while the shelf they borrow stands:
@@ -276,6 +279,18 @@ private:
     // model's facts of reopening rows (each change of which it announces), the copied row and
     // the rename requests. Counted up when any changes.
     uint64_t rowFacts_ = 1;
+    // What every row line was read with besides its row, its track and its page, at the last
+    // publish.
+    struct LineContext {
+        uint64_t rowFacts = 0;
+        Date now{};
+        bool samples = false;
+        bool operator==(const LineContext&) const = default;
+    };
+    std::optional<LineContext> lineContext_;
+    // Marks the lines of the To-do entries at both kept ends, which the last publish listed, as
+    // listed by this one; false, marking none, when a line is not held.
+    bool markKeptTodoLines(const TaskPages::KeptEnds& kept);
     std::optional<Uuid> factsCopiedRow_;
     std::map<Uuid, int> factsRenameRequests_;
     // The row lines of the last publish and of the one under way, by where they stand: those the

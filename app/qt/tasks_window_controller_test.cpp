@@ -615,6 +615,14 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
         {"a typed task renamed", [&] { f.model->renameTypedTask(id(5), "Call the plumber again"); }},
         {"the list reordered", [&] { f.model->moveTodo(id(5), 1); }},
         {"a row listed twice", [&] { f.model->setState(edited([&](TarvikState& s) { s.todoEntries.push_back(s.todoEntries.front()); })); }},
+        {"an agent takes off the first place of the row listed twice, whose later line was keyed as the repeat",
+         [&] { agent([&](TarvikState& s) { s.todoEntries.erase(s.todoEntries.begin()); }); }},
+        {"an agent takes a row off the middle of the list", [&] {
+             agent([&](TarvikState& s) {
+                 ASSERT_GE(s.todoEntries.size(), 3u);
+                 s.todoEntries.erase(s.todoEntries.begin() + 1);
+             });
+         }},
         {"a row moved to another area", [&] { f.model->setState(edited([&](TarvikState& s) { row(s, 6).areaID = "a2"; })); }},
         {"a row moved to another track", [&] {
              f.model->setState(edited([&](TarvikState& s) {

@@ -132,6 +132,28 @@ std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector
     return ClosedRows::entries(std::move(pairs), "todo", closedRows);
 }
 
+std::optional<KeptEnds> todoEntriesAfter(const TarvikState& state, const TaskShelf& shelf, const std::vector<TodoEntry>& earlierList,
+                                         std::vector<RowEntry>& entries, const std::vector<ClosedRow>& closedRows) {
+    // Without closed rows in the section its entries are its pairs, one for one.
+    if (std::any_of(closedRows.begin(), closedRows.end(), [](const ClosedRow& row) { return row.section == "todo"; })) return std::nullopt;
+    std::vector<const TaskPair*> pairs;
+    pairs.reserve(entries.size());
+    for (const RowEntry& entry : entries) {
+        const TaskPair* pair = entry.item();
+        if (!pair) return std::nullopt;
+        pairs.push_back(pair);
+    }
+    std::optional<TasksPresentation::TodoPairsChange> change = TasksPresentation::todoPairsChange(state, shelf, earlierList, pairs);
+    if (!change) return std::nullopt;
+    const auto first = entries.begin() + static_cast<std::ptrdiff_t>(change->front);
+    const auto at = entries.erase(first, entries.end() - static_cast<std::ptrdiff_t>(change->back));
+    std::vector<RowEntry> between;
+    between.reserve(change->between.size());
+    for (TaskPair& pair : change->between) between.push_back({std::move(pair)});
+    entries.insert(at, std::make_move_iterator(between.begin()), std::make_move_iterator(between.end()));
+    return KeptEnds{.front = change->front, .back = change->back};
+}
+
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,
                      const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine) {
     return recentsPage(TasksPresentation::homeRecentPairs(state, shelf, now), closedRows, std::move(emptyLine));

@@ -109,6 +109,17 @@ TaskPage logbookPage(const TaskShelf& shelf, std::string_view timeZone = {}, std
 // The home page's "todo" entries: `pairs`, the To-do list's (see todoPairs), with the section's
 // closed rows in their places.
 std::vector<RowEntry> todoEntries(std::vector<TaskPair> pairs, const std::vector<ClosedRow>& closedRows);
+// Makes `entries`, the todoEntries of an earlier state whose To-do list was `earlierList`, those
+// of `state`, which holds the same rows (the very objects, at the same places), builds the same
+// shelf and has the same `closedRows`. Answers how many entries it kept as they were at the
+// front and at the back; none, with `entries` untouched, when the section merges closed rows or
+// the lists differ in too many entries (build the entries whole then).
+struct KeptEnds {
+    size_t front = 0;
+    size_t back = 0;
+};
+std::optional<KeptEnds> todoEntriesAfter(const TarvikState& state, const TaskShelf& shelf, const std::vector<TodoEntry>& earlierList,
+                                         std::vector<RowEntry>& entries, const std::vector<ClosedRow>& closedRows);
 // The home page's Recents column; `emptyLine` is shown when it lists nothing.
 TaskPage recentsPage(const TarvikState& state, const TaskShelf& shelf, Date now,
                      const std::vector<ClosedRow>& closedRows, std::optional<std::string> emptyLine);

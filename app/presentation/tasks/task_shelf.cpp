@@ -541,9 +541,9 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
     return pairs;
 }
 
-std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
-                                                    const std::vector<TodoEntry>& earlierList,
-                                                    std::vector<TaskPair> earlierPairs) {
+std::optional<TodoPairsChange> todoPairsChange(const TarvikState& state, const TaskShelf& shelf,
+                                               const std::vector<TodoEntry>& earlierList,
+                                               const std::vector<const TaskPair*>& earlierPairs) {
     // Beyond this many entries between the lists' unchanged ends, finding each row alone costs
     // more than the tables of a whole build.
     constexpr size_t lookupLimit = 16;
@@ -557,33 +557,46 @@ std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, co
 
     // The earlier pair of each earlier entry, none where it had none: an id listed with no open
     // row has no pair at any of its places.
-    std::vector<TaskPair*> earlier(earlierList.size(), nullptr);
+    std::vector<std::optional<size_t>> earlier(earlierList.size());
     for (size_t entry = 0, pair = 0; entry < earlierList.size(); ++entry) {
-        if (pair < earlierPairs.size() && earlierPairs[pair].thread->id == earlierList[entry].threadID) earlier[entry] = &earlierPairs[pair++];
+        if (pair < earlierPairs.size() && earlierPairs[pair]->thread->id == earlierList[entry].threadID) earlier[entry] = pair++;
     }
     const auto found = [&](size_t index) -> std::optional<TaskPair> {
         const Uuid& id = list[index].threadID;
         for (size_t old = front; old < earlierList.size() - back; ++old) {
             if (earlierList[old].threadID != id) continue;
-            return earlier[old] ? std::optional<TaskPair>(*earlier[old]) : std::nullopt;
+            return earlier[old] ? std::optional<TaskPair>(*earlierPairs[*earlier[old]]) : std::nullopt;
         }
         const auto row = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
                                       [&id](const PendingThread& each) { return each.id == id; });
         if (row == state.pendingThreads.end() || !row->isOpen()) return std::nullopt;
         return TaskPair{rowHeading(*row, state, shelf), RowRef::borrowing(*row)};
     };
-    // The ends' pairs are each taken once, and moved; those between may be taken twice, and are copied.
-    std::vector<TaskPair> pairs;
-    pairs.reserve(list.size());
-    for (size_t index = 0; index < front; ++index) {
-        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
-    }
+    TodoPairsChange change;
+    for (size_t index = 0; index < front; ++index) change.front += earlier[index].has_value();
+    for (size_t index = earlierList.size() - back; index < earlierList.size(); ++index) change.back += earlier[index].has_value();
     for (size_t index = front; index < list.size() - back; ++index) {
-        if (std::optional<TaskPair> pair = found(index)) pairs.push_back(std::move(*pair));
+        if (std::optional<TaskPair> pair = found(index)) change.between.push_back(std::move(*pair));
     }
-    for (size_t index = earlierList.size() - back; index < earlierList.size(); ++index) {
-        if (earlier[index]) pairs.push_back(std::move(*earlier[index]));
-    }
+    return change;
+}
+
+std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
+                                                    const std::vector<TodoEntry>& earlierList,
+                                                    std::vector<TaskPair> earlierPairs) {
+    std::vector<const TaskPair*> earlier;
+    earlier.reserve(earlierPairs.size());
+    for (const TaskPair& pair : earlierPairs) earlier.push_back(&pair);
+    std::optional<TodoPairsChange> change = todoPairsChange(state, shelf, earlierList, earlier);
+    if (!change) return std::nullopt;
+    std::vector<TaskPair> pairs;
+    pairs.reserve(change->front + change->between.size() + change->back);
+    const auto kept = [&](size_t from, size_t to) {
+        for (size_t index = from; index < to; ++index) pairs.push_back(std::move(earlierPairs[index]));
+    };
+    kept(0, change->front);
+    for (TaskPair& pair : change->between) pairs.push_back(std::move(pair));
+    kept(earlierPairs.size() - change->back, earlierPairs.size());
     return pairs;
 }
 

@@ -124,6 +124,8 @@ public:
     TodoMembership() = default;
     explicit TodoMembership(const std::vector<TodoEntry>& entries);
     bool contains(const Uuid& id) const;
+    // How many distinct rows the list holds.
+    size_t size() const { return ids_.size(); }
 
 private:
     std::vector<Uuid> ids_;
@@ -233,6 +235,16 @@ std::vector<TaskPair> todoPairs(const TarvikState& state, const TaskShelf& shelf
 std::optional<std::vector<TaskPair>> todoPairsAfter(const TarvikState& state, const TaskShelf& shelf,
                                                     const std::vector<TodoEntry>& earlierList,
                                                     std::vector<TaskPair> earlierPairs);
+// The same change told as what it makes of `earlierPairs` (pointers to them, which must stay
+// alive): its first `front` and last `back` pairs stay, and `between` replaces those between.
+struct TodoPairsChange {
+    size_t front = 0;
+    size_t back = 0;
+    std::vector<TaskPair> between{};
+};
+std::optional<TodoPairsChange> todoPairsChange(const TarvikState& state, const TaskShelf& shelf,
+                                               const std::vector<TodoEntry>& earlierList,
+                                               const std::vector<const TaskPair*>& earlierPairs);
 // How many todoPairs answers, without finding the tracks.
 size_t todoCount(const TarvikState& state);
 
