@@ -266,7 +266,7 @@ bool AppViewModel::prepareSave() {
     }
 
     // In place: a copy of a large state and its comparison cost the main thread milliseconds.
-    const bool stateChanged = StateMaintenance{}.apply(state_, maintenanceNow(), std::nullopt) || minted;
+    const bool stateChanged = StateMaintenance{}.apply(state_, maintenanceNow(), std::nullopt, maintainedRows_) || minted;
 
     if (activeUndo_ && activeUndo_->change.undo) {
         if (const auto* todo = std::get_if<TodoUndo>(&*activeUndo_->change.undo)) {

@@ -54,6 +54,7 @@
 #include "model/local_state_store.hpp"
 #include "model/pet_mood.hpp"
 #include "model/priority_list.hpp"
+#include "model/row_index.hpp"
 #include "model/todo_change_validator.hpp"
 #include "onboarding/first_look.hpp"
 #include "onboarding/onboarding_step.hpp"
@@ -978,6 +979,9 @@ private:
     uint64_t settledTicket_ = 0;
     // The newest state handed to a write that has no outcome yet.
     std::shared_ptr<const TarvikState> unsettledState_;
+    // The rows as the last save's maintenance indexed them: a save that changed no row, as most
+    // agents' and the person's To-do changes do not, is spared indexing thousands again.
+    KeptRowIndex maintainedRows_;
     // What to put back for each edit whose write has no outcome yet, oldest first.
     std::vector<EditPutBack> editPutBacks_;
     bool savingDirectly_ = false;

@@ -214,6 +214,11 @@ public:
     // changes a copy of its own.
     std::shared_ptr<const T> sharedAt(size_type i) const { return slots()[i]; }
 
+    // Whether the two lists share their list of elements, and so hold the same elements: no
+    // element of either has been reached through a non-const list since one was copied from the
+    // other (or both are empty and were never filled).
+    bool sharesAllWith(const SharedRows& other) const { return slots_ == other.slots_; }
+
     // Whether the two lists share the element at `i` (both hold at least i + 1).
     bool sharesAt(const SharedRows& other, size_type i) const { return slots()[i] == other.slots()[i]; }
 

@@ -50,6 +50,22 @@ private:
 
 RowIndex indexRows(const RowList& rows);
 
+// The index of the rows one save's maintenance made, kept for the next: made again only when the
+// rows differ from the ones it was made of. It holds those rows, so a row changed, added or
+// removed since through the state's list makes that list one of its own, and the index's
+// pointers stay good for as long as it is kept.
+class KeptRowIndex {
+public:
+    // The index of `rows`, good until the next call or until `rows` is reached through the
+    // non-const list.
+    const RowIndex& of(const RowList& rows);
+
+private:
+    RowList rows_;
+    RowIndex index_;
+    bool made_ = false;
+};
+
 // TrackLifecycleManager::applying in place, with `rows` the index of the state's rows. Answers
 // whether a kept track changed; tracks dropped show in their count.
 bool bringTracksInLine(TarvikState& state, const RowIndex& rows, Date now);

@@ -96,13 +96,25 @@ TarvikState StateMaintenance::applying(TarvikState state, Date now, std::optiona
 }
 
 bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays) const {
-    // Finding the device's time zone asks the system each time: only a line's end day needs it.
-    return apply(state, now, historyRetentionDays,
-                 hasExpiringPriorities(state.preferences) ? calendar::currentTimeZone() : std::string());
+    KeptRowIndex rows;
+    return apply(state, now, historyRetentionDays, rows);
 }
 
 bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
                              std::string_view timeZone) const {
+    KeptRowIndex rows;
+    return apply(state, now, historyRetentionDays, timeZone, rows);
+}
+
+bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
+                             KeptRowIndex& rows) const {
+    // Finding the device's time zone asks the system each time: only a line's end day needs it.
+    return apply(state, now, historyRetentionDays,
+                 hasExpiringPriorities(state.preferences) ? calendar::currentTimeZone() : std::string(), rows);
+}
+
+bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
+                             std::string_view timeZone, KeptRowIndex& kept) const {
     // Rows, feedback, held candidates, tracks and applied-change records are only ever removed
     // here, so their counts tell whether they changed; the steps that rewrite say themselves
     // whether they did, so nothing is copied to be compared.
@@ -111,21 +123,21 @@ bool StateMaintenance::apply(TarvikState& state, Date now, std::optional<int64_t
 
     // One index of the rows serves every step that looks rows up; rows are only read until the
     // old closed ones go, and the index is made again only when some did.
-    RowIndex rows = indexRows(state.pendingThreads);
-    const bool tracksChanged = bringTracksInLine(state, rows, now);
+    const RowIndex* rows = &kept.of(state.pendingThreads);
+    const bool tracksChanged = bringTracksInLine(state, *rows, now);
     FirstRunGuide::noteFirstRealRow(state, now);
     keepLast(state.rowFeedback, maximumRowFeedback);
     const bool prioritiesChanged = removeExpiredPriorities(state.preferences, now, timeZone);
 
     const Date oldestKept =
         HistoryRetention::cutoff(historyRetentionDays.value_or(state.preferences.historyRetentionDays), now);
-    if (removeOldClosedRows(state, oldestKept)) rows = indexRows(state.pendingThreads);
+    if (removeOldClosedRows(state, oldestKept)) rows = &kept.of(state.pendingThreads);
     std::erase_if(state.heldWorkCandidates, [&](const HeldWorkCandidate& candidate) { return candidate.hasExpired(now); });
     keepLast(state.heldWorkCandidates, maximumHeldWorkCandidates);
     removeOldCompletedTracks(state, oldestKept);
-    keepPresentMembers(state, rows);
+    keepPresentMembers(state, *rows);
     removeOldAppliedChanges(state, oldestKept);
-    const bool todoChanged = TodoList::reconcile(state, rows, now);
+    const bool todoChanged = TodoList::reconcile(state, *rows, now);
 
     return tracksChanged || prioritiesChanged || todoChanged || !(shapeOf(state) == before) ||
            state.preferences.firstRealRowSeenAt != firstRealRowBefore;

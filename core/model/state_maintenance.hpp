@@ -14,6 +14,8 @@
 
 namespace tarvik {
 
+class KeptRowIndex;
+
 struct StateMaintenance {
     static constexpr size_t maximumRowFeedback = 200;
     static constexpr size_t maximumHeldWorkCandidates = 50;
@@ -30,6 +32,11 @@ struct StateMaintenance {
     bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays = std::nullopt) const;
     bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays,
                std::string_view timeZone) const;
+    // The same with the index of the rows kept from the save before: a save that changed no row
+    // does not index them all again.
+    bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays, KeptRowIndex& rows) const;
+    bool apply(TarvikState& state, Date now, std::optional<int64_t> historyRetentionDays, std::string_view timeZone,
+               KeptRowIndex& rows) const;
 };
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "model/row_index.hpp"
 #include "support/state_samples.hpp"
 
 namespace tarvik {
@@ -278,6 +279,53 @@ TEST(StateMaintenance, InPlaceReportsExactlyWhatChanged) {
         EXPECT_EQ(StateMaintenance().apply(maintained, now, std::nullopt, "UTC"), c.changes) << c.name;
         EXPECT_EQ(maintained, expected) << c.name;
         EXPECT_EQ(!(expected == state), c.changes) << c.name;
+    }
+}
+
+// The index kept from one save to the next must never stand for rows changed since it was made:
+// each save maintains the state as one with a fresh index would.
+TEST(StateMaintenance, AKeptIndexFollowsTheRowsChangedSinceTheSaveBefore) {
+    const PendingThread listed = sampleRow("listed", ThreadStatus::pending, daysAgo(1));
+    const PendingThread member = sampleRow("member", ThreadStatus::pending, daysAgo(1));
+    const PendingThread added = sampleRow("added", ThreadStatus::pending, daysAgo(1));
+    const auto base = [&] {
+        TarvikState state = sampleState({listed, member}, {sampleTrack("track", {member.id, added.id})});
+        state.todoEntries = {TodoEntry{listed.id, daysAgo(1)}, TodoEntry{added.id, daysAgo(1)}};
+        return state;
+    };
+    const struct {
+        const char* name;
+        std::function<void(TarvikState&)> edit;
+    } cases[] = {
+        {"no row changed", [](TarvikState&) {}},
+        {"a listed row closed in place", [](TarvikState& s) { s.pendingThreads[0].status = ThreadStatus::resolved; }},
+        {"a row given another id in place", [](TarvikState& s) { s.pendingThreads[1].id = Uuid::random(); }},
+        {"a row removed", [](TarvikState& s) { s.pendingThreads.erase(s.pendingThreads.begin()); }},
+        {"a row added that the lists name",
+         [&](TarvikState& s) {
+             s.pendingThreads.push_back(added);
+             s.todoEntries.push_back(TodoEntry{added.id, daysAgo(1)});
+             s.tracks[0].memberThreadIDs.push_back(added.id);
+         }},
+        {"the rows replaced by another state's",
+         [&](TarvikState& s) {
+             TarvikState other = sampleState({added, listed});
+             s.pendingThreads = other.pendingThreads;
+             s.todoEntries.push_back(TodoEntry{added.id, daysAgo(1)});
+         }},
+        {"every row removed", [](TarvikState& s) { s.pendingThreads.clear(); }},
+    };
+    for (const auto& c : cases) {
+        KeptRowIndex kept;
+        TarvikState state = base();
+        StateMaintenance().apply(state, now, std::nullopt, "UTC", kept);
+        // A saved copy shares the rows, as the view model's last saved state does.
+        const TarvikState saved = state;
+        c.edit(state);
+        TarvikState expected = state;
+        const bool changes = StateMaintenance().apply(expected, now, std::nullopt, "UTC");
+        EXPECT_EQ(StateMaintenance().apply(state, now, std::nullopt, "UTC", kept), changes) << c.name;
+        EXPECT_EQ(state, expected) << c.name;
     }
 }
 

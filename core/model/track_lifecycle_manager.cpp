@@ -80,6 +80,16 @@ const PendingThread* RowIndex::find(const Uuid& id) const {
 
 RowIndex indexRows(const RowList& rows) { return RowIndex(rows); }
 
+const RowIndex& KeptRowIndex::of(const RowList& rows) {
+    if (made_ && rows_.sharesAllWith(rows)) return index_;
+    // The pointers of the old index go with the rows they point into, and the new one's are
+    // held by the copy kept before it is made.
+    rows_ = rows;
+    index_ = RowIndex(rows_);
+    made_ = true;
+    return index_;
+}
+
 TarvikState TrackLifecycleManager::applying(TarvikState state, Date now) const {
     bringTracksInLine(state, indexRows(state.pendingThreads), now);
     return state;
