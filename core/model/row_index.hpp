@@ -56,8 +56,8 @@ RowIndex indexRows(const RowList& rows);
 // pointers stay good for as long as it is kept.
 class KeptRowIndex {
 public:
-    // The index of `rows`, good until the next call or until `rows` is reached through the
-    // non-const list.
+    // The index of `rows`: it describes `rows` until the next call or until `rows` is reached
+    // through the non-const list.
     const RowIndex& of(const RowList& rows);
 
 private:

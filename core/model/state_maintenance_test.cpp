@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "model/row_index.hpp"
 #include "support/state_samples.hpp"
@@ -316,16 +318,21 @@ TEST(StateMaintenance, AKeptIndexFollowsTheRowsChangedSinceTheSaveBefore) {
         {"every row removed", [](TarvikState& s) { s.pendingThreads.clear(); }},
     };
     for (const auto& c : cases) {
-        KeptRowIndex kept;
-        TarvikState state = base();
-        StateMaintenance().apply(state, now, std::nullopt, "UTC", kept);
-        // A saved copy shares the rows, as the view model's last saved state does.
-        const TarvikState saved = state;
-        c.edit(state);
-        TarvikState expected = state;
-        const bool changes = StateMaintenance().apply(expected, now, std::nullopt, "UTC");
-        EXPECT_EQ(StateMaintenance().apply(state, now, std::nullopt, "UTC", kept), changes) << c.name;
-        EXPECT_EQ(state, expected) << c.name;
+        // With a saved copy sharing the rows, as the view model's last saved state does, and
+        // without one, where only the kept index holds the rows it was made of.
+        for (const bool savedCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (savedCopy ? ", with a saved copy" : ", alone"));
+            KeptRowIndex kept;
+            TarvikState state = base();
+            StateMaintenance().apply(state, now, std::nullopt, "UTC", kept);
+            std::optional<TarvikState> saved;
+            if (savedCopy) saved = state;
+            c.edit(state);
+            TarvikState expected = state;
+            const bool changes = StateMaintenance().apply(expected, now, std::nullopt, "UTC");
+            EXPECT_EQ(StateMaintenance().apply(state, now, std::nullopt, "UTC", kept), changes);
+            EXPECT_EQ(state, expected);
+        }
     }
 }
 

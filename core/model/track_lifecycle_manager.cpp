@@ -83,7 +83,9 @@ RowIndex indexRows(const RowList& rows) { return RowIndex(rows); }
 const RowIndex& KeptRowIndex::of(const RowList& rows) {
     if (made_ && rows_.sharesAllWith(rows)) return index_;
     // The pointers of the old index go with the rows they point into, and the new one's are
-    // held by the copy kept before it is made.
+    // held by the copy kept before it is made. Not made until it is: an index that failed to be
+    // made must not answer for the rows already taken.
+    made_ = false;
     rows_ = rows;
     index_ = RowIndex(rows_);
     made_ = true;
