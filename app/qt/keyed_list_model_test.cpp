@@ -192,6 +192,12 @@ TEST(KeyedListModel, PublishingFromAnIndexEqualsPublishingTheWhole) {
         {"between: a key the back holds", rows("abcd"), 1, rows("d"), 1},
         {"between: a key repeated in the middle", rows("ab"), 1, rows("xx"), 1},
         {"between: ends past the rows", rows("ab"), 2, rows("x"), 4},
+        {"between: everything replaced", rows("abc"), 0, rows("xyz"), 0},
+        {"between: everything reversed", rows("abcd"), 0, rows("dcba"), 0},
+        {"between: nothing between ends that hold every row", rows("ab"), 1, {}, 1},
+        {"between: the middle emptied of several rows", rows("abcdef"), 1, {}, 1},
+        {"between: a new key before a moved one", rows("abcde"), 1, rows("xdc"), 1},
+        {"between: a middle key repeated around another", rows("abcd"), 1, rows("cbc"), 1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);

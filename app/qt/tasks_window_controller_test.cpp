@@ -638,6 +638,8 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
                  s.closedTodoEntries.push_back({.threadID = id(2), .closedAt = Date{base}, .closedByApp = "Cursor"});
              }));
          }},
+        {"an agent puts a row on top while the row closed elsewhere stands in the list",
+         [&] { agent([&](TarvikState& s) { s.todoEntries.insert(s.todoEntries.begin(), {.threadID = id(7), .addedAt = Date{base}}); }); }},
         {"the recently closed rows shown", [&] { tasks.setShowsRecentlyClosed(true); }},
         {"one put back", [&] { tasks.putBack(key(9)); }},
         {"the clock moves on past some of Recents' rows", [&] {
@@ -676,6 +678,11 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
              tasks.tick();
          }},
         {"home again", [&] { tasks.select(QStringLiteral("home")); }},
+        {"an id no row has listed last", [&] {
+             f.model->setState(edited([&](TarvikState& s) { s.todoEntries.push_back({.threadID = fixedID(1, 77), .addedAt = Date{base}}); }));
+         }},
+        {"then a row put on top by an agent",
+         [&] { agent([&](TarvikState& s) { s.todoEntries.insert(s.todoEntries.begin(), {.threadID = id(8), .addedAt = Date{base}}); }); }},
         {"the data reset", [&] {
              f.model->resetAllData();
              f.rig.executor.drain();
