@@ -348,7 +348,7 @@ void TasksWindowController::hoverAfterNextFrame() {
         // hovered one, which Ctrl+C copies: the window's items and hover handlers are told where
         // the pointer rests, as a move would tell them. Only the hover is delivered, as Qt's own
         // hover at each frame delivers it: a whole move also walks every item of the window for
-        // handlers of a pointer at rest, which was most of a change's cost with a long list.
+        // handlers of a pointer at rest, which was most of the re-hover's cost with a long list.
         const QPointF local = window_->mapFromGlobal(QPointF(global));
         QQuickWindowPrivate* windowPrivate = QQuickWindowPrivate::get(window_);
         QQuickDeliveryAgentPrivate* delivery = windowPrivate->deliveryAgentPrivate();
