@@ -17,11 +17,7 @@ std::string_view AccessibilityTextCollector::trimmed(const std::string& text, st
         repaired = text::trimmingWhiteSpaceAndNewlines(text);
         return repaired;
     }
-    // An ASCII text is trimmed in place: it has no ill-formed bytes to repair.
-    std::string_view view = text;
-    while (!view.empty() && text::isAsciiWhiteSpace(view.front())) view.remove_prefix(1);
-    while (!view.empty() && text::isAsciiWhiteSpace(view.back())) view.remove_suffix(1);
-    return view;
+    return text::trimmingAsciiWhiteSpace(text);
 }
 
 AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)

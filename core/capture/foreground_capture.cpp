@@ -356,7 +356,12 @@ private:
             return {};
         }
 
-        const std::string trimmed = text::trimmingWhiteSpaceAndNewlines(content.text);
+        // A view of the read's own text where it is ASCII, as a window's text mostly is: trimmed
+        // in place, it is not copied. Read only before the content moves into `remember`.
+        std::string trimmedCopy;
+        const std::string_view trimmed = text::isAscii(content.text)
+                                             ? text::trimmingAsciiWhiteSpace(content.text)
+                                             : std::string_view(trimmedCopy = text::trimmingWhiteSpaceAndNewlines(content.text));
         const bool firstRead = rememberFirstRead();
         const bool carriesContent = FoldedWindowRead::carriesContent(trimmed, title.text, context_.appName);
         if (!carriesContent) return folded(content);

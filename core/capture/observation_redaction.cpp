@@ -688,8 +688,11 @@ Outcome redact(std::string_view text) {
     }
 
     const LinearRegexSet& screen = *ruleTable().screen;
+    // The text is copied out only from the first line masking changes, up to each changed line:
+    // most texts have none, and are answered as they are.
     std::string result;
-    result.reserve(normalized.size());
+    bool changed = false;
+    size_t copied = 0;
     size_t lineStart = 0;
     // Lines that nothing may be found in are passed over a stretch at a time, once a few have come
     // in a row: lines that something may be found in tend to come together, and among them each
@@ -700,11 +703,7 @@ Outcome redact(std::string_view text) {
     for (;;) {
         if (cleanLines >= cleanLinesBeforeStretch) {
             const std::optional<size_t> next = lines.nextLineThatMayMatch(lineStart);
-            if (!next) {
-                result.append(normalized, lineStart);
-                break;
-            }
-            result.append(normalized, lineStart, *next - lineStart);
+            if (!next) break;
             lineStart = *next;
             cleanLines = 0;
         }
@@ -715,19 +714,28 @@ Outcome redact(std::string_view text) {
             const LinearText decodedLine(*decoded, lineStart, lineEnd);
             std::optional<std::vector<int>> mayMatch = screen.mayMatch(decodedLine);
             if (mayMatch && mayMatch->empty()) {
-                result += line;
                 ++cleanLines;
             } else {
-                result += redactor.redactLine(std::string(line), decodedLine, mayMatch);
+                std::string masked = redactor.redactLine(std::string(line), decodedLine, mayMatch);
+                if (masked != line) {
+                    if (!changed) result.reserve(normalized.size());
+                    changed = true;
+                    result.append(normalized, copied, lineStart - copied);
+                    result += masked;
+                    copied = lineEnd;
+                }
                 cleanLines = 0;
             }
         }
         if (lineEnd == normalized.size()) break;
-        result += '\n';
         lineStart = lineEnd + 1;
     }
-
-    redactor.outcome.text = std::move(result);
+    if (changed) {
+        result.append(normalized, copied);
+        redactor.outcome.text = std::move(result);
+    } else {
+        redactor.outcome.text = std::move(normalized);
+    }
     redactor.outcome.dropReason = dropReasonFor(redactor.counters, redactor.outcome.hitsByRule);
     return std::move(redactor.outcome);
 }

@@ -471,6 +471,33 @@ TEST(ObservationRedaction, LaterRulesSeeTheMarkersOfEarlierOnes) {
     EXPECT_EQ(outcome.hitsByRule, (std::map<std::string, int>{{"anthropic_api_key", 1}}));
 }
 
+// Only the masked stretches change: the lines before, between and after them, passed over a
+// stretch at a time or asked one by one, come back as they were.
+TEST(ObservationRedaction, MaskedLinesKeepTheLinesAroundThem) {
+    const std::string key = "sk-ant-api03-" + rep("x", 30);
+    const std::string marker = mark("anthropic_api_key");
+    std::string clean;
+    for (int line = 0; line < 40; ++line) clean += "plain line " + std::to_string(line) + "\n";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string expected;
+        int masked = 0;
+    };
+    const std::vector<Case> cases = {
+        {"first line", key + "\n" + clean + "end", marker + "\n" + clean + "end", 1},
+        {"after a long clean stretch", clean + "key " + key + " here\n" + clean, clean + "key " + marker + " here\n" + clean, 1},
+        {"two, apart", key + "\n" + clean + key + "\nlast", marker + "\n" + clean + marker + "\nlast", 2},
+        {"next to each other", key + "\n" + key + "\n\n", marker + "\n" + marker + "\n\n", 2},
+        {"last line", clean + key, clean + marker, 1},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = redact(c.text);
+        EXPECT_EQ(outcome.text, c.expected) << c.name;
+        EXPECT_EQ(outcome.redactionCount, c.masked) << c.name;
+    }
+}
+
 struct DropCase {
     std::string name;
     std::string text;

@@ -43,8 +43,6 @@ enum : unsigned char {
     foldFFLByte,
     foldSTByte,
     lastCharacterByte = foldSTByte,
-    // Stands for a line feed in an image of separated lines; no character set holds it.
-    lineSeparatorByte = 0xFF,
 };
 
 struct MultiLetterFold {
@@ -481,23 +479,23 @@ struct Continuation {
 // and its character byte; a word boundary requires the next boundary byte to be set.
 class Writer {
 public:
-    // `separatedLines`: written for an image of many lines, each line feed's character byte
-    // replaced by `lineSeparatorByte`, which nothing else matches: "^" and "$" stand at either
-    // side of it too, and no match runs across it.
+    // `separatedLines`: written for the image of a text of many lines, in which no set of
+    // characters holds the line feed: "^" and "$" stand at either side of it too, and no match
+    // runs across it. So the image the patterns search serves for the lines as it is.
     explicit Writer(std::string_view pattern, bool separatedLines = false)
         : pattern_(pattern), separatedLines_(separatedLines) {}
 
     std::string write(const Node& node, bool owed, const Continuation& rest) {
         switch (node.kind) {
-            case Node::Kind::characters: return boundary(owed) + setText(node.set) + rest.next(false);
+            case Node::Kind::characters: return boundary(owed) + characters(node.set) + rest.next(false);
             case Node::Kind::wordBoundary: return rest.next(true);
-            case Node::Kind::textStart: return (separatedLines_ ? "(?:^|\\xff)" : "^") + rest.next(owed);
+            case Node::Kind::textStart: return (separatedLines_ ? "(?:^|\\n)" : "^") + rest.next(owed);
             case Node::Kind::textEnd: {
                 if (!rest.final) fail("\"$\" before the end");
                 // ICU's "$" also stands before one line end that closes the text; that line end is
                 // a group of its own, left out of the match.
-                return "(?:(" + boundary(owed) + setText(lineEnds()) + boundary(false) + ")|" + boundary(owed) + ")" +
-                       (separatedLines_ ? "(?:$|\\xff)" : "$");
+                return "(?:(" + boundary(owed) + characters(lineEnds()) + boundary(false) + ")|" + boundary(owed) + ")" +
+                       (separatedLines_ ? "(?:$|\\n)" : "$");
             }
             case Node::Kind::sequence: return sequence(node.children, 0, owed, rest);
             case Node::Kind::alternation: {
@@ -531,6 +529,11 @@ private:
     }
 
     static bool needsRest(const Node& node) { return mayEndWithBoundary(node) || holdsTextEnd(node); }
+
+    std::string characters(ByteSet set) const {
+        if (separatedLines_) set.reset('\n');
+        return setText(set);
+    }
 
     std::string joined(const std::vector<Node>& alternatives) {
         std::string out;
@@ -571,7 +574,7 @@ private:
         const auto after = [&](size_t next) {
             return next < end ? boundary(false) + literalRun(items, next, end) : std::string();
         };
-        options.push_back(setText(items[index].set) + after(index + 1));
+        options.push_back(characters(items[index].set) + after(index + 1));
         for (const MultiLetterFold& fold : multiLetterFolds) {
             if (index + fold.letters.size() > end) continue;
             bool same = true;
@@ -1046,14 +1049,7 @@ std::optional<std::vector<int>> LinearRegexSet::mayMatch(const LinearText& text)
     return found;
 }
 
-LinearLineSearch::LinearLineSearch(const LinearRegexSet& set, const LinearText& text) : set_(set), text_(text) {
-    image_.assign(text.image_);
-    // A line feed's byte stands once a line: found by memchr, not compared byte by byte.
-    char* const end = image_.data() + image_.size();
-    for (char* at = image_.data(); (at = static_cast<char*>(std::memchr(at, '\n', static_cast<size_t>(end - at))));) {
-        *at++ = static_cast<char>(lineSeparatorByte);
-    }
-}
+LinearLineSearch::LinearLineSearch(const LinearRegexSet& set, const LinearText& text) : set_(set), text_(text) {}
 
 std::optional<size_t> LinearLineSearch::nextLineThatMayMatch(size_t from) {
     // Stretches grow while they hold nothing and start small again where one may hold something:
@@ -1066,7 +1062,7 @@ std::optional<size_t> LinearLineSearch::nextLineThatMayMatch(size_t from) {
         const size_t end = reach >= whole.size() ? whole.size() : std::min(whole.find('\n', reach), whole.size());
         const size_t first = text_.characterAt(from);
         const size_t last = text_.characterAt(end, first);
-        const re2::StringPiece image(image_.data() + 2 * first, 2 * (last - first) + 1);
+        const re2::StringPiece image(text_.image_.data() + 2 * first, 2 * (last - first) + 1);
         RE2::Set::ErrorInfo error{RE2::Set::kNoError};
         if (set_.compiled_->lines.Match(image, nullptr, &error) || error.kind != RE2::Set::kNoError) {
             stretch_ = shortestStretch;

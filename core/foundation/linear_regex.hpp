@@ -130,8 +130,6 @@ public:
 private:
     const LinearRegexSet& set_;
     const LinearText& text_;
-    // The text's image with each line feed's character byte a line separator.
-    std::string image_;
     // The bytes of text the next question covers.
     size_t stretch_ = 256;
 };

@@ -44,10 +44,24 @@ const std::vector<std::string>& pieces() {
     return all;
 }
 
-std::string randomText(std::mt19937& random, size_t pieceCount) {
-    std::uniform_int_distribution<size_t> pick(0, pieces().size() - 1);
+// The pieces that are ASCII, NUL and the control characters among them.
+const std::vector<std::string>& asciiPieces() {
+    static const std::vector<std::string> ascii = [] {
+        std::vector<std::string> out;
+        for (const std::string& piece : pieces()) {
+            if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                out.push_back(piece);
+            }
+        }
+        return out;
+    }();
+    return ascii;
+}
+
+std::string randomText(std::mt19937& random, size_t pieceCount, const std::vector<std::string>& from = pieces()) {
+    std::uniform_int_distribution<size_t> pick(0, from.size() - 1);
     std::string out;
-    for (size_t i = 0; i < pieceCount; ++i) out += pieces()[pick(random)];
+    for (size_t i = 0; i < pieceCount; ++i) out += from[pick(random)];
     return out;
 }
 
@@ -197,27 +211,14 @@ TEST(LinearRegex, LinesOfADecodedTextAndSetsAgree) {
 }
 
 // A search of many lines passes over only lines in which no pattern finds anything, however the
-// lines fall into the stretches it asks about.
+// lines fall into the stretches it asks about, in text with characters beyond ASCII and in ASCII
+// text, control characters and line ends other than the line feed included.
 TEST(LinearRegex, LineSearchPassesOverOnlyLinesWithoutMatches) {
     const std::vector<Pattern> patterns = linePatterns();
     const std::vector<LinearRegex> compiled = compiledLinePatterns();
     const LinearRegexSet set(members(compiled));
-    // Pieces none of the patterns finds anything in, so that most lines hold nothing.
-    const std::vector<std::string> plain = {"x", " ", "é", "-", ".", "\u00a0"};
-    std::mt19937 random(20261219);
     int passedOver = 0;
-    for (int i = 0; i < 150; ++i) {
-        std::string text;
-        const int lineCount = 1 + i * 5;
-        for (int line = 0; line < lineCount; ++line) {
-            if (line > 0) text += '\n';
-            const size_t length = random() % 14;
-            if (random() % 4 == 0) {
-                text += randomText(random, length);
-            } else {
-                for (size_t piece = 0; piece < length; ++piece) text += plain[random() % plain.size()];
-            }
-        }
+    const auto expectOnlyCleanLinesPassedOver = [&](const std::string& text) {
         const LinearText whole(text);
         LinearLineSearch search(set, whole);
         size_t from = 0;
@@ -240,8 +241,34 @@ TEST(LinearRegex, LineSearchPassesOverOnlyLinesWithoutMatches) {
             if (end == std::string::npos) break;
             from = end + 1;
         }
+    };
+    using namespace std::string_literals;
+    for (const std::string& text : {"plain -- line\n\0:ab@c and\nmore"s, "x.x.x.\n\x01\x02:y@z.x.x.x."s,
+                                    "x.x.x.x.\x7f:y@z.x.x.x."s, "x x x x\nkey\t=\tab\nx x"s, "x x x x\v\f12 x"s}) {
+        expectOnlyCleanLinesPassedOver(text);
     }
-    EXPECT_GT(passedOver, 1000);
+    // Pieces none of the patterns finds anything in, so that most lines hold nothing.
+    const std::vector<std::string> plain = {"x", " ", "é", "-", ".", "\u00a0"};
+    const std::vector<std::string> asciiPlain = {"x", " ", "-", "."};
+    std::mt19937 random(20261219);
+    for (int i = 0; i < 300; ++i) {
+        const bool ascii = i % 2 == 1;
+        std::string text;
+        const int lineCount = 1 + i / 2 * 5;
+        for (int line = 0; line < lineCount; ++line) {
+            if (line > 0) text += '\n';
+            const size_t length = random() % 14;
+            if (random() % 4 == 0) {
+                text += randomText(random, length, ascii ? asciiPieces() : pieces());
+            } else if (ascii) {
+                for (size_t piece = 0; piece < length; ++piece) text += asciiPlain[random() % asciiPlain.size()];
+            } else {
+                for (size_t piece = 0; piece < length; ++piece) text += plain[random() % plain.size()];
+            }
+        }
+        expectOnlyCleanLinesPassedOver(text);
+    }
+    EXPECT_GT(passedOver, 2000);
 }
 
 TEST(LinearRegex, RefusesWhatItCannotTranslate) {

@@ -16,6 +16,13 @@ namespace tarvik::text {
 bool isAscii(std::string_view bytes);
 // Whether the byte is an ASCII space, tab, line feed, vertical tab, form feed or carriage return.
 constexpr bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// trimmingWhiteSpaceAndNewlines of ASCII text, for a caller that knows it is, as a view of it: the
+// only white space ASCII holds is ASCII's, and it has no ill-formed bytes to repair.
+constexpr std::string_view trimmingAsciiWhiteSpace(std::string_view ascii) {
+    while (!ascii.empty() && isAsciiWhiteSpace(ascii.front())) ascii.remove_prefix(1);
+    while (!ascii.empty() && isAsciiWhiteSpace(ascii.back())) ascii.remove_suffix(1);
+    return ascii;
+}
 // Whether the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 // The bytes with every ill-formed sequence replaced by U+FFFD (as the system's decoders do).
