@@ -8,7 +8,6 @@ import Tarvik
 Item {
     id: line
     required property var model
-    required property int index
     property var tasks: null
     // The To-do list of the home page: rows can be dragged and carry the insertion line.
     property bool todo: false
