@@ -29,7 +29,7 @@ Item {
         return widest
     }
     // Digits one by one, every other run whole.
-    readonly property var runs: text.split(/(\d)/).filter(run => run !== "")
+    readonly property var runs: text.match(/\d|\D+/g) ?? []
     // Where each of its digits is as wide as the widest and it is as wide as its runs side by
     // side (no pair kerned across a run's edge), one text draws what the cells would: every row
     // of a list shows one of these, and a text for each run costs several times as much.
@@ -59,7 +59,9 @@ Item {
              : horizontalAlignment === Text.AlignHCenter ? (digits.width - width) / 2 : 0
     }
 
+    // Only the selectable text draws it: a count or an age changing in a list builds none.
     readonly property string spacedMarkup: {
+        if (!selectable) return ""
         metrics.font
         return runs.map(function (run) {
             const escaped = run.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")

@@ -136,7 +136,6 @@ Item {
                     x: 16
                     width: todoHolder.width - 32
                     model: todoHolder.model
-                    index: todoHolder.index
                     tasks: home.tasks
                     todo: true
                     draggable: true
@@ -272,7 +271,6 @@ Item {
                     x: 16
                     width: recentHolder.width - 32
                     model: recentHolder.model
-                    index: recentHolder.index
                     tasks: home.tasks
                     draggable: true
                     onDragStarted: home.reportFrames()

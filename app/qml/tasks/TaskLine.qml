@@ -8,7 +8,6 @@ import Tarvik
 Item {
     id: line
     required property var model
-    required property int index
     property var tasks: null
     // The To-do list of the home page: rows can be dragged and carry the insertion line.
     property bool todo: false
@@ -119,7 +118,9 @@ Item {
             hasDescription: line.model.hasDescription
             descriptionText: line.model.descriptionText
             notSeenYet: line.model.notSeenYet
-            evidenceFacts: line.model.evidenceFacts
+            // Shown only in the where-seen card, as the menu's items only in the menu: each list is
+            // read from the first time the view shows it, not for every row the view is given.
+            evidenceFacts: showsEvidence || evidencePopup ? line.model.evidenceFacts : []
             trackTitle: line.model.trackTitle
             trackTint: line.model.trackTint
             trackIsWorkstream: line.model.trackIsWorkstream
@@ -138,7 +139,7 @@ Item {
             sourceBundleIdentifier: line.model.sourceBundleIdentifier
             sourceApp: line.model.sourceApp
             destinationURL: line.model.destinationURL
-            menuItems: line.model.menuItems
+            menuItems: menuAsked ? line.model.menuItems : []
             renameHandler: function (text) { return line.tasks.renameRow(rowId, text) }
             descriptionHandler: function (text) { return line.tasks.describeRow(rowId, text) }
             onIsHoveringChanged: if (line.tasks) line.tasks.setHovered(rowId, isHovering)

@@ -104,7 +104,6 @@ Item {
                     y: holder.gapAbove
                     width: holder.width - 32
                     model: holder.model
-                    index: holder.index
                     tasks: page.tasks
                 }
             }

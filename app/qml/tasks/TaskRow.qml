@@ -53,6 +53,9 @@ Item {
     // The context menu's items (see TaskRowMenu) and the action of the one chosen.
     property var menuItems: []
     signal menuChosen(string action)
+    // Set at the view's first right click: a list gives the menu's items from then on (see
+    // TaskLine), so a view given row after row converts no menus it never opens.
+    property bool menuAsked: false
 
     // View state.
     property bool editingTitle: false
@@ -192,6 +195,7 @@ Item {
     }
     property Menu rowMenu: null
     function showMenu(x, y) {
+        menuAsked = true
         if (menuItems.length === 0) return
         if (!rowMenu) rowMenu = menuComponent.createObject(row)
         rowMenu.popup(row, x, y)

@@ -11,6 +11,10 @@ Item {
     readonly property string kind: tasks ? tasks.pageKind : ""
     readonly property bool homeShowsColumns: kind === "home"
     readonly property real noticeGap: homeShowsColumns ? 6 : 0
+    // The guidance announces itself at every change of the state: each of its cards is read (and
+    // made anew) once for the bindings that show it, not once for each.
+    readonly property var notice: guidance ? guidance.notice : ({})
+    readonly property var reminderCard: guidance ? guidance.reminderCard : ({})
 
     Column {
         id: notices
@@ -26,18 +30,18 @@ Item {
         AssistantNoticeLine {
             objectName: "assistantNotice"
             width: parent.width
-            visible: column.guidance !== null && column.guidance.notice.sentence !== undefined
+            visible: column.notice.sentence !== undefined
             height: visible ? implicitHeight + column.noticeGap : 0
-            sentence: visible ? column.guidance.notice.sentence : ""
-            buttonTitle: visible ? column.guidance.notice.buttonTitle : ""
+            sentence: visible ? column.notice.sentence : ""
+            buttonTitle: visible ? column.notice.buttonTitle : ""
             onFix: column.guidance.fix()
         }
         LoginReminderCard {
             objectName: "loginReminderCard"
             width: parent.width
-            visible: column.guidance !== null && column.guidance.reminderCard.moment !== undefined
+            visible: column.reminderCard.moment !== undefined
             height: visible ? implicitHeight + column.noticeGap : 0
-            moment: visible ? column.guidance.reminderCard.moment : "listFilled"
+            moment: visible ? column.reminderCard.moment : "listFilled"
             isOn: column.guidance !== null && column.guidance.launchesAtLogin
             onSwitched: function (on) { column.guidance.switchLaunchAtLogin(on) }
             onClosed: column.guidance.closeReminderCard()

@@ -13,6 +13,10 @@ Rectangle {
     // An area opens and closes with the motion of a spring of response 0.2 s and damping 0.85,
     // which an ease-out cubic of 250 ms follows to within a few hundredths.
     readonly property int springMilliseconds: Style.duration(250)
+    // The page shown, held here: the task list announces its page at every change (a count that
+    // moved), and each line comparing with the list's own key read it again, though it rarely
+    // differs.
+    readonly property string selectedKey: tasks ? tasks.selectionKey : ""
 
     ListView {
         id: list
@@ -60,7 +64,7 @@ Rectangle {
             required property string fieldLabel
             required property bool hasOwnName
             readonly property bool selectable: selectionKey !== ""
-            readonly property bool selected: selectable && sidebar.tasks && sidebar.tasks.selectionKey === selectionKey
+            readonly property bool selected: selectable && sidebar.selectedKey === selectionKey
             readonly property bool header: kind === "sectionHeader" || kind === "areaHeader"
 
             objectName: "sidebar:" + lineKey

@@ -147,7 +147,10 @@ Item {
     // time it is due: most windows never show it, and one made with every window loaded the
     // sheet's views.
     readonly property var guidance: controller ? controller.guidance : null
-    readonly property bool asksContact: guidance !== null && guidance.contactVariant !== ""
+    // Held here: the guidance announces itself at every change of the state, and the ask and
+    // its sheet then read it again only when it differs.
+    readonly property string contactVariant: guidance !== null ? guidance.contactVariant : ""
+    readonly property bool asksContact: contactVariant !== ""
     property var contactAsk: null
     onAsksContactChanged: makeContactAsk()
     Component.onCompleted: makeContactAsk()
@@ -161,7 +164,7 @@ Item {
             visible: true
         })
         dialog.visible = Qt.binding(() => content.asksContact)
-        dialog.variant = Qt.binding(() => content.asksContact ? content.guidance.contactVariant : "setup")
+        dialog.variant = Qt.binding(() => content.asksContact ? content.contactVariant : "setup")
         dialog.appVersion = Qt.binding(() => content.guidance ? content.guidance.appVersion : "")
         dialog.send.connect((name, email, use, wantsUpdates) => content.guidance.sendContact(name, email, use, wantsUpdates))
         dialog.notNow.connect(() => content.guidance.contactNotNow())
