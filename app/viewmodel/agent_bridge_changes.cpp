@@ -9,6 +9,7 @@
 #include "agents/agent_task_view.hpp"
 #include "foundation/text.hpp"
 #include "model/row_action_manager.hpp"
+#include "model/row_index.hpp"
 #include "model/todo_list.hpp"
 #include "taskpass/work_presentation_validator.hpp"
 #include "viewmodel/agent_bridge.hpp"
@@ -23,9 +24,15 @@ const char* const notChanged = "Tarvik could not make that change. Nothing was c
 
 using Refusal = AgentBridge::Refusal;
 
-const PendingThread& openRow(const Uuid& id, const TarvikState& state) {
-    for (const PendingThread& row : state.pendingThreads) {
-        if (row.id == id && AgentTaskView::isOpen(row)) return row;
+// With `rows` the index of the state's rows.
+const PendingThread& openRow(const Uuid& id, const TarvikState& state, const RowIndex& rows) {
+    const PendingThread* first = rows.find(id);
+    if (first && AgentTaskView::isOpen(*first)) return *first;
+    // The index holds the first row of an id; a later one of the same id may be open.
+    if (first) {
+        for (const PendingThread& row : state.pendingThreads) {
+            if (row.id == id && AgentTaskView::isOpen(row)) return row;
+        }
     }
     throw Refusal{"No open task has that id."};
 }
@@ -57,8 +64,8 @@ TarvikState changedOrRefused(std::optional<TarvikState> changed) {
 
 // The row an agent will read once the change is saved; refused before anything is saved when
 // the change would hide it.
-AgentRow visibleRow(const Uuid& id, const TarvikState& changed) {
-    std::optional<AgentRow> row = AgentTaskView::detail(id, changed);
+AgentRow visibleRow(const Uuid& id, const TarvikState& changed, const RowIndex& rows) {
+    std::optional<AgentRow> row = AgentTaskView::detail(id, changed, rows);
     if (!row) throw Refusal{"No task the agent can see has that id."};
     return std::move(*row);
 }
@@ -68,6 +75,8 @@ AgentRow visibleRow(const Uuid& id, const TarvikState& changed) {
 AgentBridge::Outcome AgentBridge::write(const Call& call) {
     namespace Arguments = AgentBridgeArguments;
     const TarvikState& state = model_.state();
+    // Only read until the change is made: the changed state's rows are indexed after it.
+    const RowIndex& rowsBefore = model_.keptRowIndex(state.pendingThreads);
     const Date at = now();
     const RowActionManager rows;
     Uuid id{};
@@ -91,7 +100,7 @@ AgentBridge::Outcome AgentBridge::write(const Call& call) {
         }
         case AgentTool::markDone: {
             id = Arguments::id(call.arguments);
-            openRow(id, state);
+            openRow(id, state, rowsBefore);
             if (!listed(id, state)) throw Refusal{"That task is not on the to-do list. Add it with add_to_todo first."};
             TarvikState changed = rows.markDone({id}, state, at);
             TodoList::reconcile(changed, at);
@@ -117,11 +126,11 @@ AgentBridge::Outcome AgentBridge::write(const Call& call) {
         case AgentTool::removeFromTodo: {
             id = Arguments::id(call.arguments);
             const bool adding = call.tool == AgentTool::addToTodo;
-            const bool typed = openRow(id, state).isTypedTask();
+            const bool typed = openRow(id, state, rowsBefore).isTypedTask();
             if (adding && listed(id, state)) throw Refusal{"That task is already on the to-do list."};
             if (!adding && !listed(id, state)) throw Refusal{"That task is not on the to-do list."};
             TarvikState changed = state;
-            if (!TodoList::setMembership(id, adding, changed, at)) throw Refusal{notChanged};
+            if (!TodoList::setMembership(id, adding, changed, rowsBefore, at)) throw Refusal{notChanged};
             // Taking a typed task off the list closes it; the agent is named as its closer.
             if (!adding && typed) TodoList::nameCloser(call.caller.displayName, id, changed);
             outcome.changed = std::move(changed);
@@ -162,7 +171,7 @@ AgentBridge::Outcome AgentBridge::write(const Call& call) {
         case AgentTool::renameTask: {
             id = Arguments::id(call.arguments);
             const std::string title = Arguments::text(call.arguments, "title");
-            const PendingThread& row = openRow(id, state);
+            const PendingThread& row = openRow(id, state, rowsBefore);
             requireTyped(row);
             const std::string oldTitle = row.title;
             requireTitle(title);
@@ -174,8 +183,8 @@ AgentBridge::Outcome AgentBridge::write(const Call& call) {
         case AgentTool::setDescription: {
             id = Arguments::id(call.arguments);
             const std::string description = Arguments::text(call.arguments, "description");
-            requireTyped(openRow(id, state));
-            const std::optional<AgentRow> before = AgentTaskView::detail(id, state);
+            requireTyped(openRow(id, state, rowsBefore));
+            const std::optional<AgentRow> before = AgentTaskView::detail(id, state, rowsBefore);
             const std::string oldDescription = before ? before->description.value_or("") : "";
             requireDescription(description);
             outcome.changed = changedOrRefused(rows.editTypedDescription(id, description, state));
@@ -185,7 +194,8 @@ AgentBridge::Outcome AgentBridge::write(const Call& call) {
         default: throw Refusal{"Tarvik could not answer: that tool changes nothing."};
     }
 
-    const AgentRow row = visibleRow(id, *outcome.changed);
+    // The index the save's maintenance then finds made, as the changed rows become the state's.
+    const AgentRow row = visibleRow(id, *outcome.changed, model_.keptRowIndex(outcome.changed->pendingThreads));
     outcome.taskTitle = row.title;
     outcome.result = JsonEncoder().encode(row);
     return outcome;

@@ -257,7 +257,7 @@ TEST(AgentBridgeProtocol, HelloNotesTheCallerAndAToolCallIsLoggedUnderItsConnect
 
     ASSERT_TRUE(rig.call(AgentTool::listTodo).result);
     rig.saveBookkeeping();
-    const std::vector<AgentActivityEntry> logged = rig.models.saved().agentActivity;
+    const std::vector<AgentActivityEntry> logged = rig.models.saved().agentActivity.vector();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(sentence(logged[0]), "Claude read the to-do list") << "the connection's name, not the identified one";
     EXPECT_EQ(logged[0].identity, claudeIdentity);
@@ -1012,7 +1012,7 @@ TEST(AgentBridgeChanges, UndoIsRefusedOnceTheTaskHasMovedOn) {
     rig.make();
     ASSERT_TRUE(rig.call(AgentTool::addToTodo, id(rows.loose.id)).result);
     ASSERT_TRUE(rig.call(AgentTool::markDone, id(rows.typed.id)).result);
-    const std::vector<AgentActivityEntry> logged = rig.model().state().agentActivity;
+    const std::vector<AgentActivityEntry> logged = rig.model().state().agentActivity.vector();
 
     // The person stops tracking the row the agent listed, and puts back the task it closed.
     ASSERT_TRUE(rig.model().stopTrackingThread(rows.loose.id, rig.models.clock->now()));

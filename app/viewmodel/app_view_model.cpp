@@ -36,7 +36,7 @@ Date systemNow() { return SystemWallClock().now(); }
 
 // The agents' records in a state: what their reads note besides the edits.
 struct AgentRecords {
-    std::vector<AgentActivityEntry> activity;
+    AgentActivityList activity;
     std::optional<std::vector<AgentConnection>> connections;
 
     static AgentRecords of(const TarvikState& state) { return {state.agentActivity, state.preferences.agentConnections}; }
@@ -67,7 +67,7 @@ AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current) {
     }
     // Newest first: the reads' entries came after every entry of `base`. Reads only add entries,
     // so `base`'s own stay as it has them: a mark made since (an entry undone) was an edit's.
-    for (AgentActivityEntry& entry : base.activity) activity.push_back(std::move(entry));
+    for (const AgentActivityEntry& entry : std::as_const(base.activity)) activity.push_back(entry);
     if (activity.size() > TarvikState::agentActivityLimit) activity.resize(TarvikState::agentActivityLimit);
     base.activity = std::move(activity);
 
@@ -347,7 +347,7 @@ bool AppViewModel::saveEdit(EditRemembered remembered, bool clearsTodoChange, st
         return false;
     }
     std::set<Uuid> undoneEntries;
-    for (const AgentActivityEntry& entry : state_.agentActivity) {
+    for (const AgentActivityEntry& entry : std::as_const(state_.agentActivity)) {
         if (entry.undone) undoneEntries.insert(entry.id);
     }
     prepareSave();
@@ -424,8 +424,10 @@ void AppViewModel::putBackFailedEdits(const TarvikState& written, uint64_t ticke
     state_ = std::move(taken);
     // An undo is marked on its entry by a save of its own after its reversal's edit: a mark made
     // since the first of these edits was one of their reversals, which is no longer done.
-    for (AgentActivityEntry& entry : state_.agentActivity) {
-        if (entry.undone && !putBacks.front().undoneEntries.contains(entry.id)) entry.undone = false;
+    // Read through the const list, so only the entries changed stop being shared.
+    for (size_t i = 0; i < state_.agentActivity.size(); ++i) {
+        const AgentActivityEntry& entry = std::as_const(state_.agentActivity)[i];
+        if (entry.undone && !putBacks.front().undoneEntries.contains(entry.id)) state_.agentActivity[i].undone = false;
     }
     if (clears) pendingTodoChange_.reset();
     publish(ViewModelField::state);

@@ -724,6 +724,10 @@ public:
     // the write that carries them; when the change is put back, `saved` gets false.
     void saveAgentChange(TarvikState changed, std::optional<AnalyticsTodoChange> cause,
                          std::function<void(bool saved)> saved);
+    // The index of `rows` the saves' maintenance keeps (KeptRowIndex::of): a change whose rows
+    // are the state's, or become the state's unchanged, spares the save making it again. Good
+    // until the next call or until `rows` is reached through the non-const list.
+    const RowIndex& keptRowIndex(const RowList& rows);
 
     // Installed by the parts built on this one: background failures, the assistant's
     // rediscovery, and displaced-work demotion. Each runs on the thread its hook is called on.

@@ -31,4 +31,9 @@ void AppViewModel::saveAgentChange(TarvikState changed, std::optional<AnalyticsT
     saveEdit(std::move(remembered), cause.has_value(), std::move(saved));
 }
 
+const RowIndex& AppViewModel::keptRowIndex(const RowList& rows) {
+    assertOnMain();
+    return maintainedRows_.of(rows);
+}
+
 }  // namespace tarvik

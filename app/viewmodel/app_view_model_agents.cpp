@@ -147,8 +147,8 @@ bool AppViewModel::moveTodo(const Uuid& id, int64_t position) {
 bool AppViewModel::undoAgentActivity(const Uuid& id) {
     assertOnMain();
     const auto entry =
-        std::ranges::find_if(state_.agentActivity, [&](const AgentActivityEntry& e) { return e.id == id; });
-    if (entry == state_.agentActivity.end() || entry->undone || !entry->undo) return false;
+        std::ranges::find_if(std::as_const(state_.agentActivity), [&](const AgentActivityEntry& e) { return e.id == id; });
+    if (entry == std::as_const(state_.agentActivity).end() || entry->undone || !entry->undo) return false;
     const AgentActivityUndo undo = *entry->undo;
     const Uuid rowID = undo.taskID();
     const bool open = isOpenForAgents(rowID, state_);
@@ -188,7 +188,7 @@ bool AppViewModel::undoAgentActivity(const Uuid& id) {
         undo.value);
     if (!reversed) return false;
 
-    const std::vector<AgentActivityEntry> before = state_.agentActivity;
+    const AgentActivityList before = state_.agentActivity;
     AgentActivityLog::markUndone(id, state_);
     if (state_.agentActivity != before) {
         publish(ViewModelField::state);

@@ -1,5 +1,6 @@
 #include "agents/agent_activity_log.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvik {
@@ -59,11 +60,10 @@ void record(AgentActivityEntry entry, TarvikState& state) {
 }
 
 void markUndone(const Uuid& id, TarvikState& state) {
-    for (AgentActivityEntry& entry : state.agentActivity) {
-        if (entry.id != id) continue;
-        entry.undone = true;
-        return;
-    }
+    // Found through the const list, so the other entries stay shared.
+    const AgentActivityList& log = state.agentActivity;
+    const auto entry = std::find_if(log.begin(), log.end(), [&](const AgentActivityEntry& e) { return e.id == id; });
+    if (entry != log.end()) state.agentActivity[static_cast<size_t>(entry - log.begin())].undone = true;
 }
 
 std::string workLogDetail(const AgentWorkLog::Query& query) {

@@ -51,7 +51,14 @@ TEST(AgentActivityLog, RecordKeepsTheNewestFiftyAndMarkUndoneTouchesOnlyItsEntry
     EXPECT_EQ(state, before) << "an id no longer in the log changes nothing";
     AgentActivityLog::markUndone(ids[10], state);
     AgentActivityLog::markUndone(ids[10], state);
-    for (const AgentActivityEntry& logged : state.agentActivity) EXPECT_EQ(logged.undone, logged.id == ids[10]);
+    const AgentActivityList& log = state.agentActivity;
+    for (size_t i = 0; i < log.size(); ++i) {
+        const bool marked = log[i].id == ids[10];
+        EXPECT_EQ(log[i].undone, marked);
+        EXPECT_FALSE(before.agentActivity[i].undone) << "a copy made before never sees the mark";
+        // A state handed to a writer shares its entries: a mark copies only its own.
+        EXPECT_EQ(log.sharesAt(before.agentActivity, i), !marked) << i;
+    }
 }
 
 TEST(AgentActivityLog, WorkLogDetailRoundsHoursThenDays) {

@@ -210,6 +210,22 @@ public:
         }
     }
 
+    // The rows found through the index of the state's rows rather than a walk of them.
+    Index(const TarvikState& state, const std::vector<Uuid>& named, const RowIndex& rows) : Index(state, named, false) {
+        for (const Uuid& id : named) {
+            Entry* entry = entries_.find(id);
+            entry->row = rows.find(id);
+            if (!entry->row || isOpen(*entry->row)) {
+                entry->openRow = entry->row;
+                continue;
+            }
+            // The index holds the first row of an id; a later one of the same id may be open.
+            const auto open = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                           [&](const PendingThread& row) { return row.id == id && isOpen(row); });
+            if (open != state.pendingThreads.end()) entry->openRow = &*open;
+        }
+    }
+
     // The first row with the named id (the first open one when `openOnly`), or null.
     const PendingThread* row(const Uuid& id, bool openOnly) const {
         const Entry* entry = entries_.find(id);
@@ -311,17 +327,33 @@ AgentRow withDetail(AgentRow built, const Index& index) {
     return built;
 }
 
+AgentRow closedRow(const ClosedTodoEntry& entry, const PendingThread& thread, const TarvikState& state,
+                   const Index& index) {
+    AgentRow built = row(thread, state, index);
+    built.closedAt = entry.closedAt;
+    if (entry.closedByApp) built.closedBy = entry.closedByApp;
+    return built;
+}
+
 std::vector<AgentRow> done(const TarvikState& state, const Index& index) {
     std::vector<AgentRow> rows;
     for (const ClosedTodoEntry& entry : state.closedTodoEntries) {
-        const PendingThread* thread = index.row(entry.threadID, false);
-        if (!thread) continue;
-        AgentRow built = row(*thread, state, index);
-        built.closedAt = entry.closedAt;
-        if (entry.closedByApp) built.closedBy = entry.closedByApp;
-        rows.push_back(std::move(built));
+        if (const PendingThread* thread = index.row(entry.threadID, false)) {
+            rows.push_back(closedRow(entry, *thread, state, index));
+        }
     }
     return rows;
+}
+
+// With `index` naming `id`: the row of its first closed entry, else its open row.
+std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const Index& index) {
+    const PendingThread* thread = index.row(id, false);
+    if (!thread) return std::nullopt;
+    const auto closed = std::find_if(state.closedTodoEntries.begin(), state.closedTodoEntries.end(),
+                                     [&](const ClosedTodoEntry& entry) { return entry.threadID == id; });
+    if (closed != state.closedTodoEntries.end()) return withDetail(closedRow(*closed, *thread, state, index), index);
+    if (const PendingThread* open = index.row(id, true)) return withDetail(row(*open, state, index), index);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -383,14 +415,11 @@ std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std
 std::vector<AgentRow> done(const TarvikState& state) { return done(state, Index(state, closedIDs(state))); }
 
 std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state) {
-    std::vector<Uuid> named = closedIDs(state);
-    named.push_back(id);
-    const Index index(state, named);
-    for (AgentRow& closed : done(state, index)) {
-        if (closed.id == id) return withDetail(std::move(closed), index);
-    }
-    if (const PendingThread* thread = index.row(id, true)) return withDetail(row(*thread, state, index), index);
-    return std::nullopt;
+    return detail(id, state, Index(state, {id}));
+}
+
+std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const RowIndex& rows) {
+    return detail(id, state, Index(state, {id}, rows));
 }
 
 std::vector<AgentArea> areas(const TarvikState& state) {

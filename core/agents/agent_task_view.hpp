@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/json.hpp"
+#include "model/row_index.hpp"
 #include "model/tarvik_state.hpp"
 
 namespace tarvik {
@@ -82,6 +83,8 @@ std::vector<AgentRow> done(const TarvikState& state);
 // One row an agent can see (closed To-do rows first, then open rows) with its detail and
 // description; absent otherwise.
 std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state);
+// The same, with `rows` the index of the state's rows (RowIndex), which spares a walk of them.
+std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const RowIndex& rows);
 // The map's areas in map order, each with its workstreams.
 std::vector<AgentArea> areas(const TarvikState& state);
 

@@ -192,6 +192,40 @@ TEST(AgentTaskView, DetailCarriesOnlyTextsThatExist) {
     EXPECT_FALSE(AgentTaskView::detail(Uuid::random(), state));
 }
 
+TEST(AgentTaskView, DetailThroughTheRowIndexAnswersAsTheWalkOfTheRows) {
+    PendingThread closedCopy = presented("Closed copy");
+    closedCopy.close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
+    PendingThread openCopy = presented("Open copy");
+    openCopy.id = closedCopy.id;
+    PendingThread closedTwice = presented("Closed twice");
+    closedTwice.close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
+    const PendingThread typed = sampleTypedTask("Typed");
+    const PendingThread invisible = sampleRow("Invisible");
+    TarvikState state = sampleState({closedCopy, openCopy, closedTwice, typed, invisible});
+    state.closedTodoEntries = {{.threadID = closedTwice.id, .closedAt = Date{2'000}, .closedByApp = "Claude"},
+                               {.threadID = closedTwice.id, .closedAt = Date{1'000}}};
+    const RowIndex rows(state.pendingThreads);
+
+    struct Case {
+        const char* name;
+        Uuid id;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"the id's first row closed and a later one open", closedCopy.id, "Open copy"},
+        {"a closed To-do row, by its first entry", closedTwice.id, "Closed twice"},
+        {"an open typed task", typed.id, "Typed"},
+        {"a row agents cannot see", invisible.id, std::nullopt},
+        {"no row", Uuid::random(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<AgentRow> indexed = AgentTaskView::detail(c.id, state, rows);
+        EXPECT_EQ(indexed, AgentTaskView::detail(c.id, state)) << c.name;
+        EXPECT_EQ(indexed ? std::optional(indexed->title) : std::nullopt, c.title) << c.name;
+    }
+    EXPECT_EQ(AgentTaskView::detail(closedTwice.id, state, rows)->closedBy, "Claude");
+}
+
 TEST(AgentTaskView, RowsWrittenAsTextAreTheirEncodedValueByteForByte) {
     const AgentRow bare{.id = *Uuid::parse("00000000-0000-4000-8000-00000000000A"), .title = "Bare"};
     const AgentRow full{.id = *Uuid::parse("00000000-0000-4000-8000-00000000000B"),

@@ -164,6 +164,18 @@ public:
         return *mine().emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
     }
     void pop_back() { mine().pop_back(); }
+    // Shortens the list to `n` elements, or fills it to `n` with default ones; the elements kept
+    // stay shared.
+    void resize(size_type n) {
+        if (n == size()) return;
+        Slots& own = mine();
+        if (n < own.size()) {
+            own.erase(own.begin() + static_cast<difference_type>(n), own.end());
+            return;
+        }
+        own.reserve(n);
+        while (own.size() < n) own.push_back(std::make_shared<T>());
+    }
 
     // A position read through the const list may lie in a list of elements shared with a copy:
     // it is carried over, as an offset, into this list's own.

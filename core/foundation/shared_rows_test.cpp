@@ -111,6 +111,8 @@ TEST(SharedRowsTest, APositionReadWhileSharedLandsInTheListsOwn) {
          {{1, "one"}, {8, "eight"}, {9, "nine"}, {2, "two"}, {3, "three"}}},
         {"remove none", [](Items& items) { EXPECT_EQ(erase_if(items, [](const Item& item) { return item.id > 3; }), 0u); }, {{1, "one"}, {2, "two"}, {3, "three"}}},
         {"remove some", [](Items& items) { EXPECT_EQ(erase_if(items, [](const Item& item) { return item.id != 2; }), 2u); }, {{2, "two"}}},
+        {"shorten", [](Items& items) { items.resize(1); }, {{1, "one"}}},
+        {"lengthen", [](Items& items) { items.resize(4); }, {{1, "one"}, {2, "two"}, {3, "three"}, {}}},
     };
     for (const auto& c : cases) {
         Items items = three();

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "foundation/json.hpp"
+#include "foundation/shared_rows.hpp"
 #include "model/agent_tool.hpp"
 
 namespace tarvik {
@@ -76,5 +77,8 @@ struct AgentActivityEntry {
     Json encode(const JsonEncoder& encoder) const;
     bool operator==(const AgentActivityEntry&) const = default;
 };
+
+// The log as a state holds it: a state's copy shares the entries, which no save changes.
+using AgentActivityList = SharedRows<AgentActivityEntry>;
 
 }  // namespace tarvik

@@ -74,6 +74,9 @@ namespace TodoList {
 // TodoList::reconcile with `rows` the index of the state's rows; answers whether either list
 // changed.
 bool reconcile(TarvikState& state, const RowIndex& rows, Date now);
+// TodoList::setMembership with `rows` the index of the state's rows.
+std::optional<TodoListReversal> setMembership(const Uuid& id, bool listed, TarvikState& state, const RowIndex& rows,
+                                              Date now);
 }  // namespace TodoList
 
 }  // namespace tarvik

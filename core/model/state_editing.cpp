@@ -38,7 +38,7 @@ struct Bookkeeping {
     LoginItemReminderState loginItemReminder{};
     std::optional<std::vector<AgentConnection>> agentConnections{};
     std::optional<ContactAskState> contactAsk{};
-    std::vector<AgentActivityEntry> agentActivity{};
+    AgentActivityList agentActivity{};
 
     static Bookkeeping of(const TarvikState& state) {
         return {state.accountedWindowEnd,       state.fourHourAccountedThrough,

@@ -9,6 +9,12 @@ namespace tarvik {
 
 namespace {
 
+Json encodedActivity(const JsonEncoder& encoder, const AgentActivityList& activity) {
+    Json array = Json::array();
+    for (const AgentActivityEntry& entry : activity) array.push_back(encoder.encode(entry));
+    return array;
+}
+
 template <class T>
 std::vector<T> optionalLossyList(const JsonReader& reader, std::string_view key) {
     return reader.has(key) ? reader.decodeLossyArray<T>(key) : std::vector<T>{};
@@ -105,8 +111,9 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
     state.rowReview = reader.decodeIfReadable<RowReviewState>("rowReview").value_or(RowReviewState{});
     state.loginItemReminder =
         reader.decodeIfReadable<LoginItemReminderState>("loginItemReminder").value_or(LoginItemReminderState{});
-    state.agentActivity = optionalLossyList<AgentActivityEntry>(reader, "agentActivity");
-    keepFirst(state.agentActivity, agentActivityLimit);
+    std::vector<AgentActivityEntry> activity = optionalLossyList<AgentActivityEntry>(reader, "agentActivity");
+    keepFirst(activity, agentActivityLimit);
+    state.agentActivity = std::move(activity);
     return TarvikState(std::move(state));
 }
 
@@ -142,7 +149,7 @@ Json TarvikState::encodeOmittingRows(const JsonEncoder& encoder) const {
     encoder.put(object, "effortMap", workstreamMap);
     encoder.put(object, "rowReview", rowReview);
     encoder.put(object, "loginItemReminder", loginItemReminder);
-    if (!agentActivity.empty()) encoder.put(object, "agentActivity", agentActivity);
+    if (!agentActivity.empty()) object["agentActivity"] = encodedActivity(encoder, agentActivity);
     return object;
 }
 

@@ -65,7 +65,7 @@ struct TarvikStateFields {
     RowReviewState rowReview{};
     LoginItemReminderState loginItemReminder{};
     // Newest first.
-    std::vector<AgentActivityEntry> agentActivity{};
+    AgentActivityList agentActivity{};
 
     bool operator==(const TarvikStateFields&) const = default;
 };

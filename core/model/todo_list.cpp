@@ -55,8 +55,9 @@ std::optional<WorkPlacement> effectivePlacement(const PendingThread& row, const 
     return row.workPresentation->placement;
 }
 
-std::optional<TodoListReversal> setMembership(const Uuid& id, bool listed, TarvikState& state, Date now) {
-    const PendingThread* row = find(state, id);
+// With `row` the state's row of `id`, or null.
+std::optional<TodoListReversal> setMembership(const PendingThread* row, const Uuid& id, bool listed, TarvikState& state,
+                                              Date now) {
     if (!row || !row->isOpen()) return std::nullopt;
     const bool isOnList = isListed(state, id);
     if (isOnList == listed) return std::nullopt;
@@ -69,6 +70,15 @@ std::optional<TodoListReversal> setMembership(const Uuid& id, bool listed, Tarvi
     TodoListSnapshot before = snapshot(state);
     removeEntries(state.todoEntries, id);
     return plainChange(std::move(before), state);
+}
+
+std::optional<TodoListReversal> setMembership(const Uuid& id, bool listed, TarvikState& state, Date now) {
+    return setMembership(find(state, id), id, listed, state, now);
+}
+
+std::optional<TodoListReversal> setMembership(const Uuid& id, bool listed, TarvikState& state, const RowIndex& rows,
+                                              Date now) {
+    return setMembership(rows.find(id), id, listed, state, now);
 }
 
 std::optional<TodoListReversal> insert(const Uuid& id, int64_t position, TarvikState& state, Date now) {

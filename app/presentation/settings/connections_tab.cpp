@@ -113,7 +113,7 @@ Switches switches(const AgentConnection& connection) {
     return {access, access && connection.canChangeTasks, access && connection.canReadWorkLog, connection.noAccess};
 }
 
-std::vector<ActivityRow> activityRows(const std::vector<AgentActivityEntry>& log, const std::string& identity,
+std::vector<ActivityRow> activityRows(const AgentActivityList& log, const std::string& identity,
                                       Date now, const std::string& timeZone, const std::string& locale) {
     std::vector<ActivityRow> rows;
     for (const AgentActivityEntry& entry : log) {

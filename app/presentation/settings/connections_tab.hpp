@@ -87,7 +87,7 @@ struct ActivityRow {
     bool operator==(const ActivityRow&) const = default;
 };
 // The application's newest logged calls (at most 20), newest first, matched by identity.
-std::vector<ActivityRow> activityRows(const std::vector<AgentActivityEntry>& log, const std::string& identity,
+std::vector<ActivityRow> activityRows(const AgentActivityList& log, const std::string& identity,
                                       Date now, const std::string& timeZone = {}, const std::string& locale = {});
 
 // One item of the "Connect an App" menu.
