@@ -295,6 +295,27 @@ TEST_F(ForegroundCapture, ObservationFields) {
     EXPECT_EQ(rig.observer->currentScreenContext()->windowName, observation.windowName);
 }
 
+// A window text is stored trimmed whether it is ASCII (trimmed as a view of the read) or not
+// (trimmed of Unicode's white space and line ends too).
+TEST_F(ForegroundCapture, AWindowTextIsStoredTrimmedWhetherOrNotItIsAscii) {
+    const struct {
+        const char* read;
+        const char* stored;
+    } cases[] = {
+        {"\t Fresh text\nline two \r\n", "Fresh text\nline two"},
+        {"\u00a0 Caf\u00e9 au lait\n\u2028", "Caf\u00e9 au lait"},
+    };
+    Date at = t1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        rig.reader->answer(CaptureRig::window("Inbox", c.read));
+        const auto result = rig.capture(at);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result.front().text, c.stored);
+        at = at.addingSeconds(15);
+    }
+}
+
 // A front window that stops answering holds the poll up to the read's limit: its capture is dated
 // when its text was read, never when the poll began.
 TEST_F(ForegroundCapture, ACaptureIsDatedWhenItsTextWasRead) {
