@@ -528,7 +528,7 @@ bool TasksViewAdapter::markKeptTodoLines(const TaskPages::KeptEnds& kept) {
         return true;
     };
     if (!find(0, kept.front) || !find(entries.size() - kept.back, entries.size())) return false;
-    for (BuiltRowLine* built : found) built->listedBy = publishes_;
+    for (BuiltRowLine* built : found) builtRows_.markListed(built, publishes_);
     return true;
 }
 
@@ -546,7 +546,7 @@ std::shared_ptr<const PageLine> TasksViewAdapter::keptRowLine(const RowLineKey& 
         built.inputs.isOnTodoList != listed || !sameShownTrack(built.inputs.track, pair.track)) {
         return nullptr;
     }
-    built.listedBy = publishes_;
+    builtRows_.markListed(&built, publishes_);
     built.inputs.thread = pair.thread;
     return built.line;
 }
@@ -565,7 +565,7 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, 
     const std::string_view menuPage = shownTrack ? std::string_view(*shownTrack) : std::string_view();
     BuiltRowLine* found = builtRows_.find(lineKey);
     if (found && found->menuPage == menuPage && sameShownTrack(found->inputs.track, track) && sameInputs(found->inputs, inputs)) {
-        found->listedBy = publishes_;
+        builtRows_.markListed(found, publishes_);
         found->factsGeneration = rowFacts_;
         // The same row, now borrowed from the rows this publish keeps.
         found->inputs.thread = inputs.thread;
@@ -584,30 +584,47 @@ std::shared_ptr<const PageLine> TasksViewAdapter::rowLine(TaskRowInputs inputs, 
     BuiltRowLine built{.inputs = std::move(inputs),
                        .menuPage = std::string(menuPage),
                        .line = std::make_shared<const PageLine>(std::move(line)),
-                       .listedBy = publishes_,
                        .factsGeneration = rowFacts_};
     std::shared_ptr<const PageLine> made = built.line;
-    if (found) *found = std::move(built);
-    else builtRows_.add(lineKey, std::move(built));
+    if (found) {
+        *found = std::move(built);
+        builtRows_.markListed(found, publishes_);
+    } else {
+        builtRows_.add(lineKey, std::move(built), publishes_);
+    }
     return made;
 }
 
 TasksViewAdapter::BuiltRowLine* TasksViewAdapter::BuiltRows::find(const RowLineKey& key) {
-    const std::optional<size_t> at = index_.find(hashOf(key), [&](size_t index) { return lines_[index].first == key; });
-    return at ? &lines_[*at].second : nullptr;
+    const std::optional<size_t> at = index_.find(hashOf(key), [&](size_t index) { return keys_[index] == key; });
+    return at ? &lines_[*at] : nullptr;
 }
 
-void TasksViewAdapter::BuiltRows::add(const RowLineKey& key, BuiltRowLine line) {
+void TasksViewAdapter::BuiltRows::add(const RowLineKey& key, BuiltRowLine line, uint64_t publish) {
     index_.insert(hashOf(key), lines_.size(), [](size_t) { return false; });
-    lines_.emplace_back(key, std::move(line));
+    keys_.push_back(key);
+    listedBy_.push_back(publish);
+    lines_.push_back(std::move(line));
 }
 
 void TasksViewAdapter::BuiltRows::keepListedBy(uint64_t publish) {
-    const size_t removed = std::erase_if(lines_, [publish](const auto& line) { return line.second.listedBy != publish; });
-    if (removed == 0) return;
+    if (std::all_of(listedBy_.begin(), listedBy_.end(), [publish](uint64_t listed) { return listed == publish; })) return;
+    size_t kept = 0;
+    for (size_t index = 0; index < lines_.size(); ++index) {
+        if (listedBy_[index] != publish) continue;
+        if (kept != index) {
+            keys_[kept] = keys_[index];
+            listedBy_[kept] = listedBy_[index];
+            lines_[kept] = std::move(lines_[index]);
+        }
+        ++kept;
+    }
+    keys_.resize(kept);
+    listedBy_.resize(kept);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(kept), lines_.end());
     index_ = {};
-    index_.reserve(lines_.size());
-    for (size_t index = 0; index < lines_.size(); ++index) index_.insert(hashOf(lines_[index].first), index, [](size_t) { return false; });
+    index_.reserve(kept);
+    for (size_t index = 0; index < kept; ++index) index_.insert(hashOf(keys_[index]), index, [](size_t) { return false; });
 }
 
 QVariantList TasksViewAdapter::sharedMenuItems(const std::vector<RowMenuItem>& menu) { return sharedMenu(menu).list; }

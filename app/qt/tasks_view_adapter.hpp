@@ -266,8 +266,6 @@ private:
         std::string menuPage{};
         // Shared with the list that shows it, so a line kept is neither copied nor compared again.
         std::shared_ptr<const PageLine> line{};
-        // The last publish that listed it.
-        uint64_t listedBy = 0;
         // The row facts the inputs were last read with (see rowFacts_).
         uint64_t factsGeneration = 0;
     };
@@ -296,10 +294,14 @@ private:
     // The row lines of the last publish and of the one under way, by where they stand: those the
     // last one listed are kept in place, not moved to a table of their own, and the rest go at its
     // end. One block with an open-addressed index over it: each publish looks up every line.
+    // The keys and the publishes that listed the lines stand apart from the lines, so marking the
+    // hundreds of lines a publish keeps reads only small blocks, in the order they were listed.
     class BuiltRows {
     public:
         BuiltRowLine* find(const RowLineKey& key);
-        void add(const RowLineKey& key, BuiltRowLine line);
+        // `line`, found here, is listed by the publish `publish`.
+        void markListed(const BuiltRowLine* line, uint64_t publish) { listedBy_[static_cast<size_t>(line - lines_.data())] = publish; }
+        void add(const RowLineKey& key, BuiltRowLine line, uint64_t publish);
         // Keeps only the lines the publish `publish` listed.
         void keepListedBy(uint64_t publish);
         void clear() { *this = {}; }
@@ -308,7 +310,9 @@ private:
         static size_t hashOf(const RowLineKey& key) {
             return RowIndex::hashOf(key.id) ^ (static_cast<size_t>(key.section + 1) * 0x9E3779B97F4A7C15ULL);
         }
-        std::vector<std::pair<RowLineKey, BuiltRowLine>> lines_;
+        std::vector<RowLineKey> keys_;
+        std::vector<uint64_t> listedBy_;
+        std::vector<BuiltRowLine> lines_;
         HashedIndexSet index_;
     };
     BuiltRows builtRows_;

@@ -140,7 +140,9 @@ void TrayController::refresh() {
         drawnPaused_ = paused;
         trayIcon_->setIcon(headIcon(false, paused, desktop_));
     }
-    const QString tooltip = QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, calendar::currentTimeZone()));
+    // Without a running pause the tooltip names no time, so no zone is looked up.
+    const std::string zone = paused ? calendar::currentTimeZone() : std::string();
+    const QString tooltip = QString::fromStdString(ScreenReadingPause::tooltip(end, false, current, zone));
     if (trayIcon_->toolTip() != tooltip) trayIcon_->setToolTip(tooltip);
 }
 
@@ -151,10 +153,8 @@ QString TrayController::entryText(const ScreenReadingPause::MenuEntry& entry) {
     return title;
 }
 
-void TrayController::rebuildPauseMenu() {
-    const Date current = clock_->now();
-    const std::string zone = calendar::currentTimeZone();
-    std::vector<ScreenReadingPause::MenuEntry> entries = ScreenReadingPause::menu(storedPauseEnd(), true, current, zone);
+void TrayController::rebuildPauseMenu(std::optional<Date> end, Date current, const std::string& zone) {
+    std::vector<ScreenReadingPause::MenuEntry> entries = ScreenReadingPause::menu(end, true, current, zone);
     // Choosing a date and time needs the settings window.
     if (!actions_.chooseCustomPause) {
         std::erase_if(entries, [](const ScreenReadingPause::MenuEntry& entry) {
@@ -186,10 +186,18 @@ void TrayController::rebuildPauseMenu() {
 
 void TrayController::updateMenu() {
     const Date current = clock_->now();
-    const std::optional<Date> end = storedPauseEnd();
-    pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(end, current, calendar::currentTimeZone())));
-    rebuildPauseMenu();
-    statusLine_->setVisible(!ScreenReadingPause::activeEnd(end, current));
+    MenuSources sources{.end = ScreenReadingPause::activeEnd(storedPauseEnd(), current)};
+    // Without a running pause the menu's texts depend on neither the time nor the zone.
+    if (sources.end) {
+        sources.zone = calendar::currentTimeZone();
+        sources.day = calendar::startOfDay(current, sources.zone);
+    }
+    // Every change of the state comes here, and the menu's inputs seldom change with it.
+    if (sources == menuSources_) return;
+    pauseEntry_->setText(QString::fromStdString(ScreenReadingPause::parentTitle(sources.end, current, sources.zone)));
+    rebuildPauseMenu(sources.end, current, sources.zone);
+    statusLine_->setVisible(!sources.end);
+    menuSources_ = std::move(sources);
 }
 
 void TrayController::menuWillOpen() {

@@ -61,9 +61,9 @@ private:
     void configureStatusItem();
     void menuWillOpen();
     // The pause entry's title, its submenu and whether the status line shows, for the stored
-    // pause and now.
+    // pause and now; left as they are when what they show is unchanged.
     void updateMenu();
-    void rebuildPauseMenu();
+    void rebuildPauseMenu(std::optional<Date> end, Date current, const std::string& zone);
     void choose(int tag);
     std::optional<Date> storedPauseEnd() const;
     void followPauseEnd();
@@ -77,6 +77,15 @@ private:
     std::string desktop_;
     std::unique_ptr<QMenu> menu_;
     QMenu* pauseMenu_ = nullptr;
+    // What the menu's texts are made from: the running pause's end and, during one, the zone and
+    // the start of now's local day, which decide how the end is written. None before the first.
+    struct MenuSources {
+        std::optional<Date> end{};
+        std::string zone{};
+        Date day{};
+        bool operator==(const MenuSources&) const = default;
+    };
+    std::optional<MenuSources> menuSources_;
     // What the pause submenu holds now.
     std::vector<ScreenReadingPause::MenuEntry> pauseEntries_;
     QAction* pauseEntry_ = nullptr;

@@ -8,6 +8,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "foundation/calendar.hpp"
 #include "support/view_model_rig.hpp"
 #include "tray_controller.hpp"
 
@@ -123,6 +129,65 @@ TEST_F(TrayControllerTest, TheMenuFollowsThePauseBeforeItOpens) {
     EXPECT_EQ(pauseEntry->text(), QStringLiteral("Pause Screen Reading"));
     EXPECT_TRUE(statusLine->isVisible());
     EXPECT_EQ(submenu(), (QStringList{"For 1 Hour", "Until Tomorrow at 9:00 AM"}));
+}
+
+// What the menu shows before it opens: the pause entry's title, whether the status line shows and
+// the pause submenu's texts.
+QStringList shownMenu(const TrayController& tray) {
+    QStringList shown;
+    for (const QAction* action : tray.findChild<QSystemTrayIcon*>()->contextMenu()->actions()) {
+        if (action->data() == QVariant(410)) {
+            shown << action->text();
+            for (const QAction* choice : action->menu()->actions()) shown << (choice->isSeparator() ? QStringLiteral("-") : choice->text());
+        }
+        if (action->text() == QStringLiteral("Screen Reading: checking\u2026")) shown << (action->isVisible() ? "status shown" : "status hidden");
+    }
+    return shown;
+}
+
+// The menu is kept while what it shows is unchanged; whatever its texts are made from still
+// reaches it at the next change of the state, as a tray made afresh at that moment shows it.
+TEST_F(TrayControllerTest, EveryInputOfTheMenuReachesItAsAFreshTrayShowsIt) {
+    const char* was = std::getenv("TZ");
+    const std::optional<std::string> savedZone = was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("TZ", "Europe/Berlin", 1);
+    // Noon in Berlin, so the end a few hours on is written as today's.
+    clock->set(calendar::date({.year = 2026, .month = 3, .day = 10, .hour = 12}, "Europe/Berlin"));
+    int typed = 0;
+    const auto anotherChange = [&] { ASSERT_TRUE(model->addTypedTask("Call the bank " + std::to_string(++typed), clock->now())); };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"a pause is set", [&] { ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(3 * 3600), clock->now())); }},
+        {"an unrelated change", anotherChange},
+        {"the pause is made longer", [&] { ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(5 * 3600), clock->now())); }},
+        {"the zone changes", [&] {
+             ::setenv("TZ", "Asia/Tokyo", 1);
+             anotherChange();
+         }},
+        {"the day turns while the pause runs", [&] {
+             ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(30 * 3600), clock->now()));
+             clock->advance(24 * 3600);
+             anotherChange();
+         }},
+        {"the pause ends", [&] {
+             clock->advance(7 * 3600);
+             anotherChange();
+         }},
+        {"the pause is resumed", [&] {
+             ASSERT_TRUE(model->pauseObservation(clock->now().addingSeconds(3600), clock->now()));
+             model->resumeObservation();
+         }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.change);
+        change.apply();
+        const TrayController fresh(&adapter, TrayController::Actions{}, clock);
+        EXPECT_EQ(shownMenu(*tray).join(u'|').toStdString(), shownMenu(fresh).join(u'|').toStdString());
+    }
+    if (savedZone) ::setenv("TZ", savedZone->c_str(), 1);
+    else ::unsetenv("TZ");
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -103,19 +107,77 @@ int julianDay(Date date, std::string_view timeZone) {
 
 }  // namespace
 
-std::string currentTimeZone() {
-    // ICU's host detection reads the environment, /etc/localtime and the C library's zone state,
-    // and is not documented as safe to run on two threads at once: one caller at a time.
-    static std::mutex detecting;
-    std::unique_ptr<icu::TimeZone> zone;
-    {
-        std::lock_guard lock(detecting);
-        zone.reset(icu::TimeZone::detectHostTimeZone());
+namespace {
+
+// What the host's zone is found from: the TZ variable and the file /etc/localtime, as a link
+// (where it leads) and as the file it leads to. The same sources give the same zone.
+struct HostZoneSources {
+    std::optional<std::string> tz;
+    std::string localtimeTarget;
+    bool localtimeExists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    ino_t linkInode = 0;
+    timespec linkModified{};
+
+    bool operator==(const HostZoneSources& other) const {
+        const auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return tz == other.tz && localtimeTarget == other.localtimeTarget && localtimeExists == other.localtimeExists &&
+               device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+               linkInode == other.linkInode && same(linkModified, other.linkModified);
     }
+};
+
+HostZoneSources hostZoneSources() {
+    constexpr const char* localtime = "/etc/localtime";
+    HostZoneSources sources;
+    if (const char* tz = std::getenv("TZ")) sources.tz = tz;
+    struct stat link {};
+    if (::lstat(localtime, &link) == 0) {
+        sources.linkInode = link.st_ino;
+        sources.linkModified = link.st_mtim;
+    }
+    if (char* resolved = ::realpath(localtime, nullptr)) {
+        sources.localtimeTarget = resolved;
+        std::free(resolved);
+    }
+    struct stat file {};
+    if (::stat(localtime, &file) == 0) {
+        sources.localtimeExists = true;
+        sources.device = file.st_dev;
+        sources.inode = file.st_ino;
+        sources.size = file.st_size;
+        sources.modified = file.st_mtim;
+    }
+    return sources;
+}
+
+std::string detectHostTimeZone() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
     icu::UnicodeString id;
     if (!zone || zone->getID(id) == icu::UnicodeString(UCAL_UNKNOWN_ZONE_ID)) return "UTC";
     std::string out;
     return id.toUTF8String(out);
+}
+
+}  // namespace
+
+std::string currentTimeZone() {
+    // ICU's host detection loads zone data each time, dear on every change of the state: the
+    // answer is kept with the sources it was found from and found again once any of them differs.
+    // ICU's detection is not documented as safe on two threads at once: one caller at a time.
+    static std::mutex detecting;
+    static std::optional<HostZoneSources> detectedFrom;
+    static std::string detected;
+    HostZoneSources sources = hostZoneSources();
+    std::lock_guard lock(detecting);
+    if (detectedFrom != sources) {
+        detected = detectHostTimeZone();
+        detectedFrom = std::move(sources);
+    }
+    return detected;
 }
 
 std::string format(Date date, std::string_view pattern, std::string_view timeZone) {

@@ -11,8 +11,8 @@
 
 namespace tarvik::calendar {
 
-// The system's current time-zone identifier, read afresh at each call (the person may travel);
-// safe on any thread.
+// The system's current time-zone identifier; a change of the TZ variable or of /etc/localtime
+// shows at the next call (the person may travel). Safe on any thread.
 std::string currentTimeZone();
 
 // Where long-running work reads "the current time zone" each time it needs one: a fixed zone

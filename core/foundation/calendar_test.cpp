@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace tarvik::calendar {
 namespace {
 
@@ -136,6 +140,21 @@ TEST(Calendar, FirstWeekdayFollowsTheLocale) {
 }
 
 TEST(Calendar, CurrentTimeZoneIsAnIdentifier) { EXPECT_FALSE(currentTimeZone().empty()); }
+
+// The host's zone is kept between calls: a person who travels sets another zone, and the next
+// call names it, as does the next after it is set back.
+TEST(Calendar, CurrentTimeZoneFollowsTheTimeZoneVariable) {
+    const char* was = std::getenv("TZ");
+    const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+    const std::string before = currentTimeZone();
+    for (const char* zone : {"Europe/Berlin", "Asia/Tokyo", "Europe/Berlin"}) {
+        ::setenv("TZ", zone, 1);
+        EXPECT_EQ(currentTimeZone(), zone);
+    }
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    EXPECT_EQ(currentTimeZone(), before);
+}
 
 }  // namespace
 }  // namespace tarvik::calendar

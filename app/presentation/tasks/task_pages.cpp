@@ -145,12 +145,21 @@ std::optional<KeptEnds> todoEntriesAfter(const TarvikState& state, const TaskShe
     }
     std::optional<TasksPresentation::TodoPairsChange> change = TasksPresentation::todoPairsChange(state, shelf, earlierList, pairs);
     if (!change) return std::nullopt;
+    // The entries between take the places of those that left, so the entries at the back move
+    // once, by the difference, rather than out and back in.
+    const size_t left = entries.size() - change->front - change->back;
+    const size_t replaced = std::min(left, change->between.size());
     const auto first = entries.begin() + static_cast<std::ptrdiff_t>(change->front);
-    const auto at = entries.erase(first, entries.end() - static_cast<std::ptrdiff_t>(change->back));
-    std::vector<RowEntry> between;
-    between.reserve(change->between.size());
-    for (TaskPair& pair : change->between) between.push_back({std::move(pair)});
-    entries.insert(at, std::make_move_iterator(between.begin()), std::make_move_iterator(between.end()));
+    for (size_t index = 0; index < replaced; ++index) first[static_cast<std::ptrdiff_t>(index)] = {std::move(change->between[index])};
+    const auto rest = first + static_cast<std::ptrdiff_t>(replaced);
+    if (left > replaced) {
+        entries.erase(rest, rest + static_cast<std::ptrdiff_t>(left - replaced));
+    } else {
+        std::vector<RowEntry> added;
+        added.reserve(change->between.size() - replaced);
+        for (size_t index = replaced; index < change->between.size(); ++index) added.push_back({std::move(change->between[index])});
+        entries.insert(rest, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    }
     return KeptEnds{.front = change->front, .back = change->back};
 }
 

@@ -170,14 +170,18 @@ bool KeptShelf::builds(const TarvikState& state, Date now, const std::string& zo
     // The list reaches the shelf only through the listed rows it copies: another list that
     // copies the same rows builds the same shelf.
     if (sameList && copied_.empty()) return true;
-    // Only a row the list could make the shelf copy is looked up on it.
+    // Only a row the list could make the shelf copy is looked up on it: every row has its shape,
+    // so those are the ones at the places found when the shelf was built.
     std::optional<TodoMembership> listed;
     size_t next = 0;
-    for (const PendingThread& row : state.pendingThreads) {
-        if (!shelfCopies(row, true)) continue;
+    for (const size_t place : copyable_) {
+        const PendingThread& row = state.pendingThreads[place];
         if (!listed) listed.emplace(state.todoEntries);
         if (!listed->contains(row.id)) continue;
-        if (next == copied_.size() || !(copied_[next++] == row)) return false;
+        if (next == copied_.size()) return false;
+        // A row still shared with the copy is that very row.
+        const PendingThread& copied = copied_[next++];
+        if (&copied != &row && !(copied == row)) return false;
     }
     return next == copied_.size();
 }
@@ -220,7 +224,11 @@ const TaskShelf& KeptShelf::of(const TarvikState& state, Date now, std::string_v
     shelf_ = TasksPresentation::shelf(state, now, zone);
     rows_.clear();
     rows_.reserve(state.pendingThreads.size());
-    for (const PendingThread& row : state.pendingThreads) rows_.push_back(shape(row));
+    copyable_.clear();
+    for (const PendingThread& row : state.pendingThreads) {
+        if (shelfCopies(row, true)) copyable_.push_back(rows_.size());
+        rows_.push_back(shape(row));
+    }
     seen_ = state.pendingThreads;
     todo_.clear();
     for (const TodoEntry& entry : state.todoEntries) todo_.push_back(entry.threadID);

@@ -184,6 +184,9 @@ private:
     // The listed rows the shelf places as current work, as they were when it was built (shared
     // with that state, not copied): a kept shelf must still be made from the same rows.
     RowList copied_;
+    // The places of the rows the shelf copies when listed, which hold while every row keeps its
+    // shape: a change of the list looks up only these.
+    std::vector<size_t> copyable_;
     Date now_{};
     std::string zone_;
     bool kept_ = false;

@@ -355,6 +355,23 @@ TEST(KeptShelfTest, KeepsTheShelfOnlyWhenTheStateBuildsTheSame) {
     EXPECT_TRUE(kept.rowsMoved()) << "what borrowed from the shelf must borrow again";
     for (PendingThread& row : same.pendingThreads) row.title = "changed where it was";
     EXPECT_EQ(described(moved), described(TasksPresentation::shelf(copy, Date{base + 60}, "Europe/Tallinn")));
+
+    // A shelf built again finds the rows it copies at their new places: after a row is put in
+    // front of them, a change of the list alone still keeps the shelf, and a change of a copied
+    // row still does not.
+    TarvikState shifted = state();
+    KeptShelf rebuilt;
+    rebuilt.of(shifted, Date{base}, "UTC");
+    shifted.pendingThreads.insert(shifted.pendingThreads.begin(), foundRow(8, "new"));
+    rebuilt.of(shifted, Date{base}, "UTC");
+    EXPECT_FALSE(rebuilt.kept());
+    std::swap(shifted.todoEntries[0], shifted.todoEntries[1]);
+    rebuilt.of(shifted, Date{base}, "UTC");
+    EXPECT_TRUE(rebuilt.kept());
+    shifted.pendingThreads[4].title = "later, renamed";
+    const TaskShelf& renamed = rebuilt.of(shifted, Date{base}, "UTC");
+    EXPECT_FALSE(rebuilt.kept());
+    EXPECT_EQ(described(renamed), described(TasksPresentation::shelf(shifted, Date{base}, "UTC")));
 }
 
 TEST(TaskPairsTest, TodoPairsKeepListOrderAndSkipMissingAndClosedRows) {

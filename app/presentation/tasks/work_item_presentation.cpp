@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "foundation/calendar.hpp"
 #include "presentation/tasks/dates.hpp"
@@ -16,6 +18,22 @@ namespace {
 bool newerRowFirst(const RowRef& a, const RowRef& b) {
     if (a->lastObservedAt != b->lastObservedAt) return a->lastObservedAt > b->lastObservedAt;
     return a->id < b->id;
+}
+
+// The locale's formatter, reused by the calling thread: making one loads the locale's data, far
+// dearer than the phrase. None when the locale has no data for it.
+const icu::RelativeDateTimeFormatter* threadFormatter(std::string_view locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>, std::less<>> formatters;
+    // By the locale's resolved name: the system's is the one at the time of the call.
+    const icu::Locale named = icuLocale(locale);
+    const std::string_view name = named.getName();
+    if (auto found = formatters.find(name); found != formatters.end()) return found->second.get();
+    // A person's locales are few; past this the table simply starts over.
+    if (formatters.size() >= 16) formatters.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::RelativeDateTimeFormatter>(named, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status)) made.reset();
+    return formatters.emplace(std::string(name), std::move(made)).first->second.get();
 }
 
 }  // namespace
@@ -112,12 +130,12 @@ std::string relativePhrase(Date date, Date now, std::string_view locale) {
             break;
         }
     }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icuLocale(locale), nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString text;
-    if (U_SUCCESS(status)) formatter.format(sign * count, unit, text, status);
+    const icu::RelativeDateTimeFormatter* formatter = threadFormatter(locale);
     std::string out;
+    if (!formatter) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString text;
+    formatter->format(sign * count, unit, text, status);
     if (U_FAILURE(status)) return out;
     return text.toUTF8String(out);
 }
