@@ -37,9 +37,21 @@ TestCase {
     }
     function center(target) { return target.mapToItem(null, target.width / 2, target.height / 2) }
 
+    // The keys of the sidebar lines drawn highlighted, of those the list has made.
+    function highlightedLines(list) {
+        const keys = []
+        for (let i = 0; i < list.count; ++i) {
+            const line = list.itemAtIndex(i)
+            if (line && line.selected) keys.push(line.selectionKey)
+        }
+        return JSON.stringify(keys)
+    }
+    // Each line shows its page, and only the line of the page shown is highlighted, however it
+    // was chosen: a click, the arrow keys, an agent, and not lost when a count changes.
     function test_eachSidebarLineShowsItsPage() {
         const w = makeWindow("welcome", "home")
         const list = item(w.content, "sidebarList")
+        compare(highlightedLines(list), JSON.stringify(["home"]))
         const expected = { "home": "home", "waiting": "waiting", "later": "later", "logbook": "logbook" }
         let tracks = 0
         for (let i = 0; i < list.count; ++i) {
@@ -48,6 +60,7 @@ TestCase {
             if (!line || !line.selectable) continue
             mouseClick(line, 30, line.height / 2)
             compare(w.tasks.selectionKey, line.selectionKey)
+            compare(highlightedLines(list), JSON.stringify([line.selectionKey]), "clicked")
             if (line.kind === "track") {
                 ++tracks
                 compare(w.tasks.pageKind, "track")
@@ -59,6 +72,27 @@ TestCase {
         verify(tracks >= 4, "tracks: " + tracks)
         // An area's other track and the first area are listed.
         verify(findChild(w.content, "sidebar:area:a1") !== null)
+
+        w.tasks.select("home")
+        compare(highlightedLines(list), JSON.stringify(["home"]), "chosen by an agent")
+        list.positionViewAtBeginning()
+        list.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        const below = w.tasks.selectionKey
+        verify(below !== "home", "Down left Home")
+        compare(highlightedLines(list), JSON.stringify([below]), "Down")
+        keyClick(Qt.Key_Down)
+        verify(w.tasks.selectionKey !== below, "a second Down moved on from " + below)
+        compare(highlightedLines(list), JSON.stringify([w.tasks.selectionKey]), "Down again")
+        keyClick(Qt.Key_Up)
+        compare(w.tasks.selectionKey, below)
+        compare(highlightedLines(list), JSON.stringify([below]), "Up")
+        w.tasks.select("logbook")
+        compare(highlightedLines(list), JSON.stringify(["logbook"]), "chosen by an agent")
+        w.tasks.select("home")
+        verify(w.tasks.addTask("Errand"))
+        wait(50)
+        compare(highlightedLines(list), JSON.stringify(["home"]), "after Home's count changed")
     }
 
     // The tracks in no area are set apart from the last area's, as a section of their own, and a
