@@ -624,6 +624,14 @@ TestCase {
             tryVerify(() => !isPolishScheduled(list))
         }
     }
+    // The place in the list of the line whose view is `row`, which must be one.
+    function placeShownBy(list, row) {
+        for (let i = 0; i < list.count; ++i) {
+            const holder = list.itemAtIndex(i)
+            if (holder && holder.line.row === row) return i
+        }
+        fail("the row's view was given to no row")
+    }
     function test_aReusedRowViewCarriesNothingOfItsRow_data() {
         return [{ tag: "title", editor: "title" }, { tag: "description", editor: "description" }]
     }
@@ -661,12 +669,7 @@ TestCase {
         if (data.editor === "title") tryVerify(() => w.rig.rowId("Errand 30er") !== "", 2000, "the title was kept")
         else tryVerify(() => w.rig.rowDescription("Errand 30") === "ticket", 2000, "the description was kept")
         tryVerify(() => w.tasks.hoveredRowId !== id, 2000, "the row went and stayed hovered")
-        let reused = null
-        for (let i = 0; i < list.count && !reused; ++i) {
-            const holder = list.itemAtIndex(i)
-            if (holder && holder.line.row === row) reused = holder.line
-        }
-        verify(reused !== null, "the row's view was given to another row")
+        const reused = list.itemAtIndex(placeShownBy(list, row)).line
         verify(reused.rowId !== id)
         compare(row.rowId, reused.rowId)
         compare(row.editingTitle, false)
@@ -682,6 +685,86 @@ TestCase {
             verify(!holder.line.row.isEditing, holder.line.row.title + " is being edited")
             compare(holder.line.row.isExpanded, false, holder.line.row.title)
         }
+    }
+
+    // A row's menu items and where-seen facts, as given to its view and as the menu and the card
+    // draw them, divider by divider and label then value.
+    function itemTexts(items) { return JSON.stringify((items || []).map(entry => entry.divider ? "-" : entry.text)) }
+    function factTexts(facts) { return JSON.stringify((facts || []).map(fact => fact.label).concat((facts || []).map(fact => fact.value))) }
+    function rightClickedMenu(row) {
+        mouseClick(row, 200, 10, Qt.RightButton)
+        tryVerify(() => row.rowMenu && row.rowMenu.opened, 2000, "the menu never opened")
+        const drawn = []
+        for (let i = 0; i < row.rowMenu.count; ++i) drawn.push(row.rowMenu.itemAt(i).text || "-")
+        row.rowMenu.close()
+        tryVerify(() => !row.rowMenu.visible)
+        return JSON.stringify(drawn)
+    }
+    function shownCard(row) {
+        mouseClick(findChild(row, "whereSeen"))
+        tryVerify(() => row.evidencePopup && row.evidencePopup.opened, 2000, "the card never opened")
+        let drawn = null
+        function findFacts(node) {
+            for (let i = 0; i < node.children.length && !drawn; ++i) {
+                const child = node.children[i]
+                if (child.columns !== 2) { findFacts(child); continue }
+                drawn = []
+                for (let j = 0; j < child.children.length; ++j)
+                    if (child.children[j].text !== undefined) drawn.push(child.children[j].text)
+            }
+        }
+        findFacts(row.evidencePopup.contentItem)
+        verify(drawn !== null, "the card shows no facts")
+        row.showsEvidence = false
+        tryVerify(() => !row.evidencePopup.visible)
+        return JSON.stringify(drawn)
+    }
+    // The view of a row that showed its menu, its card, both or neither, given to another row as
+    // the list scrolls, shows that row's menu and card: those it holds at once, the next time
+    // they are asked, and after the row is listed under another track.
+    function test_aReusedRowViewShowsItsNewRowsMenuAndCard_data() {
+        return [
+            { tag: "menu", menu: true },
+            { tag: "card", card: true },
+            { tag: "both", menu: true, card: true },
+            { tag: "neither" },
+        ]
+    }
+    function test_aReusedRowViewShowsItsNewRowsMenuAndCard(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home", 1100, 400)
+        for (let n = 1; n <= 30; ++n) verify(w.tasks.addTask("Errand " + n))
+        wait(20)
+        const list = item(w.content, "todoColumn")
+        tryVerify(() => !isPolishScheduled(list))
+        // The last row, one of the welcome's; its view goes to an errand as the list scrolls back.
+        scrollStepwise(list, true)
+        const first = list.itemAtIndex(list.count - 1).line
+        const row = first.row
+        const firstMenu = itemTexts(first.model.menuItems)
+        const firstFacts = factTexts(first.model.evidenceFacts)
+        if (data.menu) compare(rightClickedMenu(row), firstMenu, "the first row's menu")
+        if (data.card) compare(shownCard(row), firstFacts, "the first row's card")
+
+        scrollStepwise(list, false)
+        const place = placeShownBy(list, row)
+        const reused = list.itemAtIndex(place).line
+        list.positionViewAtIndex(place, ListView.Center)
+        tryVerify(() => !isPolishScheduled(list))
+        // Each differs from the first row's, or the view showing the first row's passes.
+        verify(itemTexts(reused.model.menuItems) !== firstMenu, reused.model.title + " has the first row's menu")
+        verify(factTexts(reused.model.evidenceFacts) !== firstFacts, reused.model.title + " has the first row's facts")
+        if (row.menuAsked) compare(itemTexts(row.menuItems), itemTexts(reused.model.menuItems), "menu items held")
+        if (row.evidencePopup) compare(factTexts(row.evidenceFacts), factTexts(reused.model.evidenceFacts), "facts held")
+        compare(rightClickedMenu(row), itemTexts(reused.model.menuItems), "menu")
+        compare(shownCard(row), factTexts(reused.model.evidenceFacts), "card")
+
+        const menu = itemTexts(reused.model.menuItems)
+        verify(w.rig.listUnder(reused.model.title, "Blog redesign"))
+        tryVerify(() => itemTexts(reused.model.menuItems) !== menu, 2000, "the row's menu is unchanged under another track")
+        compare(itemTexts(row.menuItems), itemTexts(reused.model.menuItems), "menu items held under another track")
+        compare(rightClickedMenu(row), itemTexts(reused.model.menuItems), "menu under another track")
+        compare(shownCard(row), factTexts(reused.model.evidenceFacts), "card under another track")
     }
 
     // A view the list puts aside keeps its place and is only no longer drawn: hidden too, or its
