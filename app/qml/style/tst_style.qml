@@ -123,11 +123,17 @@ TestCase {
             { tag: "letters between", text: "3 of 10", font: Style.font(13), runs: ["3", " of ", "1", "0"] },
             // The cells keep the typed order, where one text would put the digits after the words.
             { tag: "right to left", text: "3 ימים", font: Style.font(13), runs: ["3", " ימים"] },
+            // A text without digits is one run, an empty one none.
+            { tag: "no digits", text: "now", font: Style.font(11), runs: ["now"] },
+            { tag: "empty", text: "", font: Style.font(11), runs: [] },
         ]
     }
     function test_digits_draw_as_their_cells(data) {
         // Drawn in the window, apart from the cells: a picture is of the window where the item lies.
         const digits = createTemporaryObject(sizedDigits, parent, { text: data.text, font: data.font })
+        // Each digit a run of its own: where the font draws every digit as wide, "12" whole draws
+        // what its two cells would, and the picture alone tells nothing.
+        compare(JSON.stringify(digits.runs), JSON.stringify(data.runs), "runs")
         let width = 0
         for (const run of data.runs)
             width += /^\d$/.test(run) ? digits.digitWidth : createTemporaryObject(sample, this, { text: run, font: data.font }).implicitWidth

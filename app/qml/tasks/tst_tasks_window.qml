@@ -37,9 +37,21 @@ TestCase {
     }
     function center(target) { return target.mapToItem(null, target.width / 2, target.height / 2) }
 
+    // The keys of the sidebar lines drawn highlighted, of those the list has made.
+    function highlightedLines(list) {
+        const keys = []
+        for (let i = 0; i < list.count; ++i) {
+            const line = list.itemAtIndex(i)
+            if (line && line.selected) keys.push(line.selectionKey)
+        }
+        return JSON.stringify(keys)
+    }
+    // Each line shows its page, and only the line of the page shown is highlighted, however it
+    // was chosen: a click, the arrow keys, an agent, and not lost when a count changes.
     function test_eachSidebarLineShowsItsPage() {
         const w = makeWindow("welcome", "home")
         const list = item(w.content, "sidebarList")
+        compare(highlightedLines(list), JSON.stringify(["home"]))
         const expected = { "home": "home", "waiting": "waiting", "later": "later", "logbook": "logbook" }
         let tracks = 0
         for (let i = 0; i < list.count; ++i) {
@@ -48,6 +60,7 @@ TestCase {
             if (!line || !line.selectable) continue
             mouseClick(line, 30, line.height / 2)
             compare(w.tasks.selectionKey, line.selectionKey)
+            compare(highlightedLines(list), JSON.stringify([line.selectionKey]), "clicked")
             if (line.kind === "track") {
                 ++tracks
                 compare(w.tasks.pageKind, "track")
@@ -59,6 +72,27 @@ TestCase {
         verify(tracks >= 4, "tracks: " + tracks)
         // An area's other track and the first area are listed.
         verify(findChild(w.content, "sidebar:area:a1") !== null)
+
+        w.tasks.select("home")
+        compare(highlightedLines(list), JSON.stringify(["home"]), "chosen by an agent")
+        list.positionViewAtBeginning()
+        list.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        const below = w.tasks.selectionKey
+        verify(below !== "home", "Down left Home")
+        compare(highlightedLines(list), JSON.stringify([below]), "Down")
+        keyClick(Qt.Key_Down)
+        verify(w.tasks.selectionKey !== below, "a second Down moved on from " + below)
+        compare(highlightedLines(list), JSON.stringify([w.tasks.selectionKey]), "Down again")
+        keyClick(Qt.Key_Up)
+        compare(w.tasks.selectionKey, below)
+        compare(highlightedLines(list), JSON.stringify([below]), "Up")
+        w.tasks.select("logbook")
+        compare(highlightedLines(list), JSON.stringify(["logbook"]), "chosen by an agent")
+        w.tasks.select("home")
+        verify(w.tasks.addTask("Errand"))
+        wait(50)
+        compare(highlightedLines(list), JSON.stringify(["home"]), "after Home's count changed")
     }
 
     // The tracks in no area are set apart from the last area's, as a section of their own, and a
@@ -590,6 +624,14 @@ TestCase {
             tryVerify(() => !isPolishScheduled(list))
         }
     }
+    // The place in the list of the line whose view is `row`, which must be one.
+    function placeShownBy(list, row) {
+        for (let i = 0; i < list.count; ++i) {
+            const holder = list.itemAtIndex(i)
+            if (holder && holder.line.row === row) return i
+        }
+        fail("the row's view was given to no row")
+    }
     function test_aReusedRowViewCarriesNothingOfItsRow_data() {
         return [{ tag: "title", editor: "title" }, { tag: "description", editor: "description" }]
     }
@@ -627,12 +669,7 @@ TestCase {
         if (data.editor === "title") tryVerify(() => w.rig.rowId("Errand 30er") !== "", 2000, "the title was kept")
         else tryVerify(() => w.rig.rowDescription("Errand 30") === "ticket", 2000, "the description was kept")
         tryVerify(() => w.tasks.hoveredRowId !== id, 2000, "the row went and stayed hovered")
-        let reused = null
-        for (let i = 0; i < list.count && !reused; ++i) {
-            const holder = list.itemAtIndex(i)
-            if (holder && holder.line.row === row) reused = holder.line
-        }
-        verify(reused !== null, "the row's view was given to another row")
+        const reused = list.itemAtIndex(placeShownBy(list, row)).line
         verify(reused.rowId !== id)
         compare(row.rowId, reused.rowId)
         compare(row.editingTitle, false)
@@ -648,6 +685,86 @@ TestCase {
             verify(!holder.line.row.isEditing, holder.line.row.title + " is being edited")
             compare(holder.line.row.isExpanded, false, holder.line.row.title)
         }
+    }
+
+    // A row's menu items and where-seen facts, as given to its view and as the menu and the card
+    // draw them, divider by divider and label then value.
+    function itemTexts(items) { return JSON.stringify((items || []).map(entry => entry.divider ? "-" : entry.text)) }
+    function factTexts(facts) { return JSON.stringify((facts || []).map(fact => fact.label).concat((facts || []).map(fact => fact.value))) }
+    function rightClickedMenu(row) {
+        mouseClick(row, 200, 10, Qt.RightButton)
+        tryVerify(() => row.rowMenu && row.rowMenu.opened, 2000, "the menu never opened")
+        const drawn = []
+        for (let i = 0; i < row.rowMenu.count; ++i) drawn.push(row.rowMenu.itemAt(i).text || "-")
+        row.rowMenu.close()
+        tryVerify(() => !row.rowMenu.visible)
+        return JSON.stringify(drawn)
+    }
+    function shownCard(row) {
+        mouseClick(findChild(row, "whereSeen"))
+        tryVerify(() => row.evidencePopup && row.evidencePopup.opened, 2000, "the card never opened")
+        let drawn = null
+        function findFacts(node) {
+            for (let i = 0; i < node.children.length && !drawn; ++i) {
+                const child = node.children[i]
+                if (child.columns !== 2) { findFacts(child); continue }
+                drawn = []
+                for (let j = 0; j < child.children.length; ++j)
+                    if (child.children[j].text !== undefined) drawn.push(child.children[j].text)
+            }
+        }
+        findFacts(row.evidencePopup.contentItem)
+        verify(drawn !== null, "the card shows no facts")
+        row.showsEvidence = false
+        tryVerify(() => !row.evidencePopup.visible)
+        return JSON.stringify(drawn)
+    }
+    // The view of a row that showed its menu, its card, both or neither, given to another row as
+    // the list scrolls, shows that row's menu and card: those it holds at once, the next time
+    // they are asked, and after the row is listed under another track.
+    function test_aReusedRowViewShowsItsNewRowsMenuAndCard_data() {
+        return [
+            { tag: "menu", menu: true },
+            { tag: "card", card: true },
+            { tag: "both", menu: true, card: true },
+            { tag: "neither" },
+        ]
+    }
+    function test_aReusedRowViewShowsItsNewRowsMenuAndCard(data) {
+        Appearance.reducedMotion = true
+        const w = makeWindow("welcome", "home", 1100, 400)
+        for (let n = 1; n <= 30; ++n) verify(w.tasks.addTask("Errand " + n))
+        wait(20)
+        const list = item(w.content, "todoColumn")
+        tryVerify(() => !isPolishScheduled(list))
+        // The last row, one of the welcome's; its view goes to an errand as the list scrolls back.
+        scrollStepwise(list, true)
+        const first = list.itemAtIndex(list.count - 1).line
+        const row = first.row
+        const firstMenu = itemTexts(first.model.menuItems)
+        const firstFacts = factTexts(first.model.evidenceFacts)
+        if (data.menu) compare(rightClickedMenu(row), firstMenu, "the first row's menu")
+        if (data.card) compare(shownCard(row), firstFacts, "the first row's card")
+
+        scrollStepwise(list, false)
+        const place = placeShownBy(list, row)
+        const reused = list.itemAtIndex(place).line
+        list.positionViewAtIndex(place, ListView.Center)
+        tryVerify(() => !isPolishScheduled(list))
+        // Each differs from the first row's, or the view showing the first row's passes.
+        verify(itemTexts(reused.model.menuItems) !== firstMenu, reused.model.title + " has the first row's menu")
+        verify(factTexts(reused.model.evidenceFacts) !== firstFacts, reused.model.title + " has the first row's facts")
+        if (row.menuAsked) compare(itemTexts(row.menuItems), itemTexts(reused.model.menuItems), "menu items held")
+        if (row.evidencePopup) compare(factTexts(row.evidenceFacts), factTexts(reused.model.evidenceFacts), "facts held")
+        compare(rightClickedMenu(row), itemTexts(reused.model.menuItems), "menu")
+        compare(shownCard(row), factTexts(reused.model.evidenceFacts), "card")
+
+        const menu = itemTexts(reused.model.menuItems)
+        verify(w.rig.listUnder(reused.model.title, "Blog redesign"))
+        tryVerify(() => itemTexts(reused.model.menuItems) !== menu, 2000, "the row's menu is unchanged under another track")
+        compare(itemTexts(row.menuItems), itemTexts(reused.model.menuItems), "menu items held under another track")
+        compare(rightClickedMenu(row), itemTexts(reused.model.menuItems), "menu under another track")
+        compare(shownCard(row), factTexts(reused.model.evidenceFacts), "card under another track")
     }
 
     // A view the list puts aside keeps its place and is only no longer drawn: hidden too, or its
