@@ -699,5 +699,48 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
     }
 }
 
+// The lines kept for rows are found again by their rows after a publish lets others go: after a
+// row leaves, the change of another row builds that row's line alone, and the other rows show the
+// very lines they showed.
+TEST(TasksViewAdapter, RowLinesKeptAfterOthersLeaveAreFoundByTheirRows) {
+    struct NoClipboard final : Clipboard {
+        bool writeText(const std::string&) override { return true; }
+    } clipboard;
+    WindowFixture f;
+    TarvikState state = f.model->state();
+    state.pendingThreads.clear();
+    state.todoEntries.clear();
+    state.tracks.clear();
+    for (uint8_t n = 1; n <= 5; ++n) {
+        state.pendingThreads.push_back(foundRow(n, "Row " + std::to_string(n), n));
+        state.todoEntries.push_back({.threadID = fixedID(1, n), .addedAt = Date{base}});
+    }
+    f.model->setState(state);
+    TasksViewAdapter tasks(*f.model, clipboard, TasksSelection::home(), std::nullopt);
+    const auto shownLines = [&tasks] {
+        std::map<std::string, std::shared_ptr<const PageLine>> lines;
+        for (const SharedPageLine& line : tasks.todoLines()->rows()) lines[line.key()] = line.line;
+        return lines;
+    };
+    const auto agent = [&f](const std::function<void(TarvikState&)>& edit) {
+        TarvikState changed = f.model->state();
+        edit(changed);
+        f.model->saveAgentChange(changed, std::nullopt);
+    };
+    agent([](TarvikState& s) {
+        s.pendingThreads.erase(s.pendingThreads.begin());
+        s.todoEntries.erase(s.todoEntries.begin());
+    });
+    std::map<std::string, std::shared_ptr<const PageLine>> before = shownLines();
+    ASSERT_EQ(before.size(), 4u);
+    agent([](TarvikState& s) { s.pendingThreads[1].title = "Row 3, renamed"; });
+    const std::map<std::string, std::shared_ptr<const PageLine>> after = shownLines();
+    ASSERT_EQ(after.size(), 4u);
+    const std::string renamed = fixedID(1, 3).text();
+    EXPECT_TRUE(after.at(renamed) != before.at(renamed));
+    before.erase(renamed);
+    for (const auto& [key, line] : before) EXPECT_TRUE(after.at(key) == line) << key << "'s line was built again";
+}
+
 }  // namespace
 }  // namespace tarvik
