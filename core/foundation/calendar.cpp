@@ -110,7 +110,9 @@ int julianDay(Date date, std::string_view timeZone) {
 namespace {
 
 // What the host's zone is found from: the TZ variable and the file /etc/localtime, as a link
-// (where it leads) and as the file it leads to. The same sources give the same zone.
+// (where it leads) and as the file it leads to. The same sources give the same zone. The status
+// change times are kept too: a file rewritten in place to another zone of the same size with its
+// modification time copied (cp -p, install -p) keeps every other field.
 struct HostZoneSources {
     std::optional<std::string> tz;
     std::string localtimeTarget;
@@ -119,14 +121,17 @@ struct HostZoneSources {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec statusChanged{};
     ino_t linkInode = 0;
     timespec linkModified{};
+    timespec linkStatusChanged{};
 
     bool operator==(const HostZoneSources& other) const {
         const auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
         return tz == other.tz && localtimeTarget == other.localtimeTarget && localtimeExists == other.localtimeExists &&
                device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
-               linkInode == other.linkInode && same(linkModified, other.linkModified);
+               same(statusChanged, other.statusChanged) && linkInode == other.linkInode &&
+               same(linkModified, other.linkModified) && same(linkStatusChanged, other.linkStatusChanged);
     }
 };
 
@@ -138,6 +143,7 @@ HostZoneSources hostZoneSources() {
     if (::lstat(localtime, &link) == 0) {
         sources.linkInode = link.st_ino;
         sources.linkModified = link.st_mtim;
+        sources.linkStatusChanged = link.st_ctim;
     }
     if (char* resolved = ::realpath(localtime, nullptr)) {
         sources.localtimeTarget = resolved;
@@ -150,6 +156,7 @@ HostZoneSources hostZoneSources() {
         sources.inode = file.st_ino;
         sources.size = file.st_size;
         sources.modified = file.st_mtim;
+        sources.statusChanged = file.st_ctim;
     }
     return sources;
 }
