@@ -865,7 +865,8 @@ TEST(AgentBridgeChanges, AFailedChangeIsAnsweredWhateverReadsDoAndKeepsWhatTheyN
 }
 
 // An undo the disk refuses leaves the change as it stands and its entry not undone, so Undo is
-// still offered, whatever the agents read meanwhile.
+// still offered, whatever the agents read meanwhile. Putting it back changes no copy of the state
+// held meanwhile (a save in flight, an undo record) and shares the entries it did not change.
 TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWere) {
     for (const ChangeCase& c : changeCases()) {
         const ChangeRows rows;
@@ -873,6 +874,7 @@ TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWer
         BridgeRig& rig = *made;
         rig.writer = std::make_unique<SerialQueue>();
         rig.make();
+        ASSERT_TRUE(rig.call(AgentTool::listTodo).result) << c.name;
         const auto reply = rig.send(c.tool, c.arguments(rows));
         rig.settleWrites();
         ASSERT_TRUE(*reply) << c.name;
@@ -881,12 +883,21 @@ TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWer
 
         rig.models.failingSaves = 1000;
         rig.model().undoAgentActivity(entry);
+        const TarvikState held = rig.model().state();
         rig.settleWrites();
         const TarvikState& state = rig.model().state();
         c.changed(state);
         const auto logged = std::ranges::find(state.agentActivity, entry, &AgentActivityEntry::id);
         ASSERT_NE(logged, state.agentActivity.end()) << c.name;
         EXPECT_FALSE(logged->undone) << c.name << ": an undo the disk refused shows as done";
+
+        ASSERT_EQ(held.agentActivity.size(), state.agentActivity.size()) << c.name;
+        ASSERT_GE(state.agentActivity.size(), 2u) << c.name;
+        const auto at = static_cast<size_t>(logged - state.agentActivity.begin());
+        EXPECT_TRUE(held.agentActivity[at].undone) << c.name << ": the put-back changed a copy held meanwhile";
+        for (size_t i = 0; i < state.agentActivity.size(); ++i) {
+            if (i != at) EXPECT_TRUE(state.agentActivity.sharesAt(held.agentActivity, i)) << c.name << ": entry " << i;
+        }
     }
 }
 

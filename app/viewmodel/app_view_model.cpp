@@ -60,7 +60,7 @@ bool isNewer(const std::optional<Value>& value, const std::optional<Value>& than
 // entries) stays as `base` has it.
 AgentRecords withReadsSince(AgentRecords base, const AgentRecords& current) {
     std::set<Uuid> held;
-    for (const AgentActivityEntry& entry : base.activity) held.insert(entry.id);
+    for (const AgentActivityEntry& entry : std::as_const(base.activity)) held.insert(entry.id);
     std::vector<AgentActivityEntry> activity;
     for (const AgentActivityEntry& entry : current.activity) {
         if (!held.contains(entry.id)) activity.push_back(entry);

@@ -210,8 +210,10 @@ public:
         }
     }
 
-    // The rows found through the index of the state's rows rather than a walk of them.
-    Index(const TarvikState& state, const std::vector<Uuid>& named, const RowIndex& rows) : Index(state, named, false) {
+    // The rows found through the index of the state's rows rather than a walk of them. The index
+    // holds the first row of an id; a later open one is walked for only with `findLaterOpen`.
+    Index(const TarvikState& state, const std::vector<Uuid>& named, const RowIndex& rows, bool findLaterOpen)
+        : Index(state, named, false) {
         for (const Uuid& id : named) {
             Entry* entry = entries_.find(id);
             entry->row = rows.find(id);
@@ -219,7 +221,7 @@ public:
                 entry->openRow = entry->row;
                 continue;
             }
-            // The index holds the first row of an id; a later one of the same id may be open.
+            if (!findLaterOpen) continue;
             const auto open = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
                                            [&](const PendingThread& row) { return row.id == id && isOpen(row); });
             if (open != state.pendingThreads.end()) entry->openRow = &*open;
@@ -345,13 +347,19 @@ std::vector<AgentRow> done(const TarvikState& state, const Index& index) {
     return rows;
 }
 
-// With `index` naming `id`: the row of its first closed entry, else its open row.
-std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const Index& index) {
-    const PendingThread* thread = index.row(id, false);
-    if (!thread) return std::nullopt;
+const ClosedTodoEntry* firstClosed(const Uuid& id, const TarvikState& state) {
     const auto closed = std::find_if(state.closedTodoEntries.begin(), state.closedTodoEntries.end(),
                                      [&](const ClosedTodoEntry& entry) { return entry.threadID == id; });
-    if (closed != state.closedTodoEntries.end()) return withDetail(closedRow(*closed, *thread, state, index), index);
+    return closed != state.closedTodoEntries.end() ? &*closed : nullptr;
+}
+
+// With `index` naming `id` and `closed` its first closed entry or null: the row of that entry,
+// else its open row.
+std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const ClosedTodoEntry* closed,
+                               const Index& index) {
+    const PendingThread* thread = index.row(id, false);
+    if (!thread) return std::nullopt;
+    if (closed) return withDetail(closedRow(*closed, *thread, state, index), index);
     if (const PendingThread* open = index.row(id, true)) return withDetail(row(*open, state, index), index);
     return std::nullopt;
 }
@@ -415,11 +423,13 @@ std::vector<AgentRow> unlisted(const TarvikState& state, const std::optional<std
 std::vector<AgentRow> done(const TarvikState& state) { return done(state, Index(state, closedIDs(state))); }
 
 std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state) {
-    return detail(id, state, Index(state, {id}));
+    return detail(id, state, firstClosed(id, state), Index(state, {id}));
 }
 
+// The open row is needed only when the id has no closed entry.
 std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const RowIndex& rows) {
-    return detail(id, state, Index(state, {id}, rows));
+    const ClosedTodoEntry* closed = firstClosed(id, state);
+    return detail(id, state, closed, Index(state, {id}, rows, !closed));
 }
 
 std::vector<AgentArea> areas(const TarvikState& state) {
