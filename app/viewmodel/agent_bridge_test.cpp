@@ -896,7 +896,9 @@ TEST(AgentBridgeChanges, AnUndoTheDiskRefusedLeavesTheChangeAndItsEntryAsTheyWer
         const auto at = static_cast<size_t>(logged - state.agentActivity.begin());
         EXPECT_TRUE(held.agentActivity[at].undone) << c.name << ": the put-back changed a copy held meanwhile";
         for (size_t i = 0; i < state.agentActivity.size(); ++i) {
-            if (i != at) EXPECT_TRUE(state.agentActivity.sharesAt(held.agentActivity, i)) << c.name << ": entry " << i;
+            if (i != at) {
+                EXPECT_TRUE(state.agentActivity.sharesAt(held.agentActivity, i)) << c.name << ": entry " << i;
+            }
         }
     }
 }
