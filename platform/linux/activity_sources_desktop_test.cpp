@@ -832,7 +832,15 @@ TEST_P(KeysTypedIntoAWebPage, AskTheBrowserNothingUntilItLoadsAnother) {
     // Past the gap that ends a burst.
     const auto endBurst = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3500)); };
     type("b");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The first key's questions are answered before the five are typed: under load their answers
+    // come later than a second.
+    uint64_t settled = atspi::AtspiCalls::sentInProcess();
+    for (int waited = 0; waited < 20; ++waited) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const uint64_t now = atspi::AtspiCalls::sentInProcess();
+        if (now == settled) break;
+        settled = now;
+    }
     const uint64_t before = atspi::AtspiCalls::sentInProcess();
     type("cdefg");
     std::this_thread::sleep_for(std::chrono::seconds(1));
