@@ -105,59 +105,50 @@ int julianDay(Date date, std::string_view timeZone) {
     return field(calendarAt(date, timeZone), UCAL_JULIAN_DAY);
 }
 
-}  // namespace
-
-namespace {
-
-// What the host's zone is found from: the TZ variable and the file /etc/localtime, as a link
-// (where it leads) and as the file it leads to. The same sources give the same zone. The status
-// change times are kept too: a file rewritten in place to another zone of the same size with its
-// modification time copied (cp -p, install -p) keeps every other field.
-struct HostZoneSources {
-    std::optional<std::string> tz;
-    std::string localtimeTarget;
-    bool localtimeExists = false;
+// How /etc/localtime stands, as a link or as the file it leads to: the status change time is
+// kept too, as a file rewritten in place to another zone of the same size with its modification
+// time copied (cp -p, install -p) keeps every other field.
+struct FileMark {
+    bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
     timespec statusChanged{};
-    ino_t linkInode = 0;
-    timespec linkModified{};
-    timespec linkStatusChanged{};
 
-    bool operator==(const HostZoneSources& other) const {
-        const auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-        return tz == other.tz && localtimeTarget == other.localtimeTarget && localtimeExists == other.localtimeExists &&
-               device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
-               same(statusChanged, other.statusChanged) && linkInode == other.linkInode &&
-               same(linkModified, other.linkModified) && same(linkStatusChanged, other.linkStatusChanged);
+    static FileMark of(int (*statOf)(const char*, struct stat*), const char* path) {
+        struct stat status {};
+        if (statOf(path, &status) != 0) return {};
+        return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
     }
+    bool operator==(const FileMark& other) const {
+        const auto same = [](timespec a, timespec b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               same(modified, other.modified) && same(statusChanged, other.statusChanged);
+    }
+};
+
+// What the host's zone is found from: the TZ variable and the file /etc/localtime, as a link
+// (where it leads) and as the file it leads to. The same sources give the same zone.
+struct HostZoneSources {
+    std::optional<std::string> tz;
+    std::string localtimeTarget;
+    FileMark link;
+    FileMark file;
+
+    bool operator==(const HostZoneSources&) const = default;
 };
 
 HostZoneSources hostZoneSources() {
     constexpr const char* localtime = "/etc/localtime";
     HostZoneSources sources;
     if (const char* tz = std::getenv("TZ")) sources.tz = tz;
-    struct stat link {};
-    if (::lstat(localtime, &link) == 0) {
-        sources.linkInode = link.st_ino;
-        sources.linkModified = link.st_mtim;
-        sources.linkStatusChanged = link.st_ctim;
-    }
+    sources.link = FileMark::of(::lstat, localtime);
     if (char* resolved = ::realpath(localtime, nullptr)) {
         sources.localtimeTarget = resolved;
         std::free(resolved);
     }
-    struct stat file {};
-    if (::stat(localtime, &file) == 0) {
-        sources.localtimeExists = true;
-        sources.device = file.st_dev;
-        sources.inode = file.st_ino;
-        sources.size = file.st_size;
-        sources.modified = file.st_mtim;
-        sources.statusChanged = file.st_ctim;
-    }
+    sources.file = FileMark::of(::stat, localtime);
     return sources;
 }
 
