@@ -9,9 +9,10 @@ namespace tarvik {
 
 namespace {
 
-Json encodedActivity(const JsonEncoder& encoder, const AgentActivityList& activity) {
+template <class T>
+Json encodedEach(const JsonEncoder& encoder, const SharedRows<T>& list) {
     Json array = Json::array();
-    for (const AgentActivityEntry& entry : activity) array.push_back(encoder.encode(entry));
+    for (const T& element : list) array.push_back(encoder.encode(element));
     return array;
 }
 
@@ -119,9 +120,7 @@ TarvikState TarvikState::decode(const JsonReader& reader) {
 
 Json TarvikState::encode(const JsonEncoder& encoder) const {
     Json object = encodeOmittingRows(encoder);
-    Json rows = Json::array();
-    for (const PendingThread& row : pendingThreads) rows.push_back(encoder.encode(row));
-    object["pendingThreads"] = std::move(rows);
+    object["pendingThreads"] = encodedEach(encoder, pendingThreads);
     return object;
 }
 
@@ -149,7 +148,7 @@ Json TarvikState::encodeOmittingRows(const JsonEncoder& encoder) const {
     encoder.put(object, "effortMap", workstreamMap);
     encoder.put(object, "rowReview", rowReview);
     encoder.put(object, "loginItemReminder", loginItemReminder);
-    if (!agentActivity.empty()) object["agentActivity"] = encodedActivity(encoder, agentActivity);
+    if (!agentActivity.empty()) object["agentActivity"] = encodedEach(encoder, agentActivity);
     return object;
 }
 
