@@ -31,6 +31,11 @@ Q_IMPORT_QML_PLUGIN(TarvikPlugin)
 namespace tarvik {
 namespace {
 
+// A clipboard for lists whose rows are never copied.
+struct NoClipboard final : Clipboard {
+    bool writeText(const std::string&) override { return true; }
+};
+
 using namespace testing;
 
 QGuiApplication& application() {
@@ -379,9 +384,7 @@ size_t heapInUse() {
 // does not show (here a long timing rationale) stays in the state alone, not in a copy of the
 // row kept for each line.
 TEST(TasksWindowController, ATodoListsLinesHoldTheStatesRowsWithoutCopies) {
-    struct NoClipboard final : Clipboard {
-        bool writeText(const std::string&) override { return true; }
-    } clipboard;
+    NoClipboard clipboard;
     WindowFixture f;
     const std::string rationale(256 * 1024, 'r');
     TarvikState state = f.model->state();
@@ -546,9 +549,7 @@ std::string described(const ShownList& shown) {
 // Whatever changes, by whomever, the list shows what it shows when built whole: each change of a
 // table made in turn to one list, then that list built anew from nothing it kept.
 TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
-    struct NoClipboard final : Clipboard {
-        bool writeText(const std::string&) override { return true; }
-    } clipboard;
+    NoClipboard clipboard;
     WindowFixture f;
     TarvikState state = f.model->state();
     state.workstreamMap.areas = {{.id = "a1", .name = "Work"}, {.id = "a2", .name = "Home"}};
@@ -703,9 +704,7 @@ TEST(TasksViewAdapter, EveryChangeShowsWhatTheListBuiltWholeShows) {
 // row leaves, the change of another row builds that row's line alone, and the other rows show the
 // very lines they showed.
 TEST(TasksViewAdapter, RowLinesKeptAfterOthersLeaveAreFoundByTheirRows) {
-    struct NoClipboard final : Clipboard {
-        bool writeText(const std::string&) override { return true; }
-    } clipboard;
+    NoClipboard clipboard;
     WindowFixture f;
     TarvikState state = f.model->state();
     state.pendingThreads.clear();
