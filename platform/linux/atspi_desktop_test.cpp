@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -842,10 +843,36 @@ struct OfficeWindow {
     const char* knownText;
 };
 
+// What the desktop and the observer say is in front, for a failure's message.
+std::string frontState(const TestDesktop::Program& expected, CapturePolls& polls) {
+    std::string said = "expected process " + std::to_string(expected.processIdentifier);
+    const std::optional<X11Windows::ActiveWindow> active = X11Windows::activeWindow();
+    said += ", the window manager's active window ";
+    if (active && active->processIdentifier) {
+        said += "is process " + std::to_string(*active->processIdentifier);
+        std::ifstream command("/proc/" + std::to_string(*active->processIdentifier) + "/cmdline");
+        std::string line;
+        std::getline(command, line);
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        said += " (" + line + ")";
+    } else {
+        said += "names none";
+    }
+    if (const std::optional<CompanionScreenAvailability> availability = polls.observer().currentCaptureAvailability())
+        said += ", the observer says " + std::string(rawValue(*availability));
+    return said;
+}
+
 // Brings the shown window whose title matches `title` to the front through the window manager, as
 // a person's click does.
 bool activateByTitle(TestDesktop& desktop, const std::string& title) {
     return desktop.run({"xdotool", "search", "--onlyvisible", "--name", title, "windowactivate", "--sync"}) == 0;
+}
+
+// Whether the window manager's active window is the process's.
+bool isActive(pid_t processIdentifier) {
+    const std::optional<X11Windows::ActiveWindow> window = X11Windows::activeWindow();
+    return window && window->processIdentifier == processIdentifier;
 }
 
 std::vector<OfficeWindow> officeWindows(std::string& missing) {
@@ -921,13 +948,18 @@ TEST_F(AtspiDesktopTest, AnUnchangedOfficeWindowIsNotWalkedAgainAndTypingIsCaptu
         ASSERT_TRUE(activateByTitle(*desktop, "Front window"));
         // The accessibility bus tells the new front window a moment after the window manager
         // does: under load, the first polls may still find the office window in front, unchanged,
-        // for several seconds while the office programs beside it are busy.
+        // for several seconds while the office programs beside it are busy. Java, answering late
+        // the window manager's earlier offer of the focus, may take it back: a person would click
+        // the small window again.
         bool frontCaptured = polls.poll().has_value();
         for (int attempt = 0; attempt < 60 && !frontCaptured; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (attempt % 4 == 3 && !isActive(front.processIdentifier)) {
+                ASSERT_TRUE(activateByTitle(*desktop, "Front window"));
+            }
             frontCaptured = polls.poll().has_value();
         }
-        ASSERT_TRUE(frontCaptured) << "the small window was never captured in front";
+        ASSERT_TRUE(frontCaptured) << "the small window was never captured in front: " << frontState(front, polls);
         calls();
         // The first sweep walks the window (what it finds was stored from the front already).
         polls.sweep(program.processIdentifier);
