@@ -389,13 +389,13 @@ TEST(ActivitySourcesDesktopTest, InputOnTheDesktopsOwnWindowsIsNotTheFrontApplic
     }, "the work window");
 
     // The Applications button opens the panel's menu, which is clicked too, then closed.
-    clickAt(*desktop, 12, 12);
+    const std::optional<uint32_t> shownMenu = desktop->clickUntilMenuShows(panel.processIdentifier, 12, 12);
+    ASSERT_TRUE(shownMenu) << "the Applications menu did not open";
     std::optional<std::pair<int, int>> menu;
     ASSERT_TRUE(testing::eventually([&] {
-        const std::vector<uint32_t> shown = desktop->shownWindows(panel.processIdentifier, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
-        if (!shown.empty()) menu = topLeftCorner(desktop->display(), shown.front());
+        menu = topLeftCorner(desktop->display(), *shownMenu);
         return menu.has_value();
-    }, 10)) << "the Applications menu did not open";
+    }, 10)) << "the Applications menu was not placed";
     // Keys typed while the menu is open go to it, though the work window keeps the focus.
     ASSERT_EQ(desktop->run({"xdotool", "type", "--delay", "30", "zq"}), 0);
     clickAt(*desktop, menu->first + 1, menu->second + 1, "3");

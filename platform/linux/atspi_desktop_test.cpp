@@ -820,8 +820,7 @@ TEST_F(AtspiDesktopTest, TheRealPanelsMenuIsNotCaptured) {
         return !desktop->shownWindows(panel.processIdentifier, "_NET_WM_WINDOW_TYPE_POPUP_MENU").empty();
     };
     ASSERT_FALSE(menuShown());
-    ASSERT_EQ(desktop->run({"xdotool", "mousemove", "12", "12", "click", "1"}), 0);
-    ASSERT_TRUE(testing::eventually(menuShown, 10)) << "the Applications menu did not open";
+    ASSERT_TRUE(desktop->clickUntilMenuShows(panel.processIdentifier, 12, 12)) << "the Applications menu did not open";
     // The menu joins the accessibility tree a moment after it shows.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::optional<std::string> captured = polls.poll();

@@ -647,6 +647,20 @@ struct XConnection {
 
 }  // namespace
 
+std::optional<uint32_t> TestDesktop::clickUntilMenuShows(pid_t processIdentifier, int x, int y) {
+    for (int click = 0; click < 6; ++click) {
+        // Without --sync: xdotool's wait for a move never ends when the pointer is there already.
+        if (run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}) != 0) return std::nullopt;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            const std::vector<uint32_t> shown = shownWindows(processIdentifier, "_NET_WM_WINDOW_TYPE_POPUP_MENU");
+            if (!shown.empty()) return shown.front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } while (std::chrono::steady_clock::now() < deadline);
+    }
+    return std::nullopt;
+}
+
 std::vector<uint32_t> TestDesktop::shownWindows(pid_t processIdentifier, const std::string& type) const {
     const XConnection x(display_);
     const xcb_atom_t processAtom = x.atom("_NET_WM_PID");

@@ -161,6 +161,10 @@ public:
     // Every shown top-level window of a process, or only those naming the window type `type`
     // ("_NET_WM_WINDOW_TYPE_POPUP_MENU") among theirs.
     std::vector<uint32_t> shownWindows(pid_t processIdentifier, const std::string& type = {}) const;
+    // Clicks the primary button at (x, y) until the process shows a pop-up menu, as a person clicks
+    // again when a panel still filling with its plugins took no notice of the first click: the
+    // menu's window, or none when no menu showed after several clicks.
+    std::optional<uint32_t> clickUntilMenuShows(pid_t processIdentifier, int x, int y);
     // Brings the process's window to the front: names it in _NET_ACTIVE_WINDOW, raises it and gives
     // it the keyboard focus. False when the process shows no window.
     bool activate(pid_t processIdentifier) const;
