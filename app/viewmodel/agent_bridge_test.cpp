@@ -548,9 +548,22 @@ struct ChangeRows {
         row.close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
         return row;
     }();
+    // State files are not de-duplicated by id: a typed task's first row is closed, a later one
+    // with its id open.
+    PendingThread reclosed = [] {
+        PendingThread row = sampleTypedTask("Reclosed");
+        row.close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
+        return row;
+    }();
+    PendingThread reopened = [this] {
+        PendingThread row = sampleTypedTask("Reopened");
+        row.id = reclosed.id;
+        return row;
+    }();
 
     std::unique_ptr<BridgeRig> rig() const {
-        auto made = std::make_unique<BridgeRig>(std::vector<PendingThread>{typed, found, third, loose, closed},
+        auto made = std::make_unique<BridgeRig>(
+            std::vector<PendingThread>{typed, found, third, loose, closed, reclosed, reopened},
                                                 std::vector<Uuid>{typed.id, found.id, third.id});
         made->models.initialState.closedTodoEntries = {{.threadID = closed.id, .closedAt = Date{1'764'990'500}}};
         return made;
@@ -644,6 +657,11 @@ std::vector<ChangeCase> changeCases() {
              EXPECT_EQ(todoTitles(s), (Titles{"Typed", "Found", "Third"}));
              EXPECT_TRUE(row(s, "Loose").isOpen());
          }},
+        {"rename a typed task whose first row is closed", AgentTool::renameTask,
+         [](const ChangeRows& r) { return Json{{"id", r.reopened.id.text()}, {"title", "Renamed"}}; },
+         "Claude renamed \u201CReopened\u201D to \u201CRenamed\u201D",
+         [](const TarvikState& s) { EXPECT_TRUE(row(s, "Renamed").isOpen()); },
+         [](const TarvikState& s) { EXPECT_TRUE(row(s, "Reopened").isOpen()); }},
         {"unlist a found task", AgentTool::removeFromTodo, [](const ChangeRows& r) { return id(r.found.id); },
          "Claude took \u201C" "Found\u201D off the to-do list",
          [](const TarvikState& s) {

@@ -21,6 +21,18 @@ namespace {
 constexpr std::string_view logCategory = "CompanionRecovery";
 constexpr std::string_view memoriesWrite = "memories";
 
+// The row an edit of one row changed, given the row as it was: of the rows with its id (a state
+// file may hold more than one), the first that is open and typed as it was. The edits of one row
+// leave both as they found them.
+PendingThread* editedRow(RowList& rows, const PendingThread& remembered) {
+    const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const PendingThread& row) {
+        return row.id == remembered.id && row.isOpen() == remembered.isOpen() &&
+               row.isTypedTask() == remembered.isTypedTask();
+    });
+    if (found == rows.cend()) return findRow(rows, remembered.id);
+    return &rows[static_cast<size_t>(found - rows.cbegin())];
+}
+
 // Puts back what an edit remembered: the whole state before it, or the one row it changed (a
 // row gone since stays gone).
 void putBack(TarvikState& state, AppViewModel::EditRemembered remembered) {
@@ -29,7 +41,7 @@ void putBack(TarvikState& state, AppViewModel::EditRemembered remembered) {
         return;
     }
     PendingThread& row = std::get<PendingThread>(remembered);
-    if (PendingThread* current = findRow(state.pendingThreads, row.id)) *current = std::move(row);
+    if (PendingThread* current = editedRow(state.pendingThreads, row)) *current = std::move(row);
 }
 
 Date systemNow() { return SystemWallClock().now(); }
@@ -443,7 +455,7 @@ size_t AppViewModel::takeBackNewest(const std::vector<EditPutBack>& putBacks, Ta
         std::optional<TarvikState> rowBefore;
         if (const auto* row = std::get_if<PendingThread>(&each->remembered)) {
             rowBefore = after;
-            if (PendingThread* edited = findRow(rowBefore->pendingThreads, row->id)) *edited = *row;
+            if (PendingThread* edited = editedRow(rowBefore->pendingThreads, *row)) *edited = *row;
         }
         TarvikState taken = state;
         if (!EditTakeBack::takeBack(taken, rowBefore ? *rowBefore : std::get<TarvikState>(each->remembered), after)) break;

@@ -116,6 +116,12 @@ TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsIt
         {"stop tracking", [](AppViewModel& m, const TarvikState& s) {
              return m.stopTrackingThread(s.pendingThreads[0].id, Date{1'765'000'100}).has_value();
          }},
+        // State files are not de-duplicated by id: the last two rows share one, the first closed.
+        {"rename a typed task whose id a closed row has too",
+         [](AppViewModel& m, const TarvikState& s) { return m.renameTypedTask(s.pendingThreads[3].id, "Renamed"); }},
+        {"describe a typed task whose id a closed row has too", [](AppViewModel& m, const TarvikState& s) {
+             return m.editTypedDescription(s.pendingThreads[3].id, "Bring the receipt");
+         }},
         {"rename an area", [](AppViewModel& m, const TarvikState&) {
              return m.renameArea("a1", "Money") && m.state().workstreamMap.areas[0].name == "Money";
          }},
@@ -125,7 +131,13 @@ TEST(AppViewModelPersistTest, EachTaskEditIsSavedAndAFailedSaveLeavesTheListAsIt
     };
     for (const Edit& edit : edits) {
         ViewModelRig rig;
-        rig.initialState = editableState({sampleRow("Observed work"), sampleTypedTask("Typed task")});
+        PendingThread closed = sampleTypedTask("Closed task");
+        closed.close(ThreadStatus::resolved, RowCloseSource::userMarkDone);
+        // Recent enough to be kept by the maintenance before each save.
+        closed.lastObservedAt = rig.clock->now();
+        PendingThread reopened = sampleTypedTask("Reopened task");
+        reopened.id = closed.id;
+        rig.initialState = editableState({sampleRow("Observed work"), sampleTypedTask("Typed task"), closed, reopened});
         rig.initialState.todoEntries.push_back({.threadID = rig.initialState.pendingThreads[1].id, .addedAt = Date{1}});
         addWorkstreams(rig.initialState);
         AppViewModel& model = rig.make();

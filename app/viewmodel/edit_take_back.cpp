@@ -55,27 +55,51 @@ bool takeBackWhole(Value& value, const Value& before, const Value& after) {
     return true;
 }
 
-// Takes back element by element, each known by `keyOf`: what the edit added goes, what it changed
-// is as before, what it removed comes back where it stood. `same` tells whether two versions of
-// an element agree on what an edit changes; `restored` is what goes back in place of `now`, given
-// the element before the edit and after it.
+// Each element's key with the count of elements of that key before it: a state file may hold two
+// rows of one id, and each is known apart by where it stands among them.
+template <class List, class KeyOf>
+auto keysInOrder(const List& list, KeyOf keyOf) {
+    using Element = std::remove_cvref_t<decltype(*list.begin())>;
+    using Key = std::remove_cvref_t<decltype(keyOf(std::declval<const Element&>()))>;
+    std::map<Key, size_t> seen;
+    std::vector<std::pair<Key, size_t>> keys;
+    keys.reserve(list.size());
+    for (const Element& element : list) {
+        Key key = keyOf(element);
+        const size_t before = seen[key]++;
+        keys.emplace_back(std::move(key), before);
+    }
+    return keys;
+}
+
+// Takes back element by element, each known by `keyOf` and, where elements share a key, by its
+// place among them: what the edit added goes, what it changed is as before, what it removed comes
+// back where it stood. `same` tells whether two versions of an element agree on what an edit
+// changes; `restored` is what goes back in place of `now`, given the element before the edit and
+// after it.
 template <class List, class KeyOf, class Same, class Restored>
 bool takeBackEach(List& list, const List& before, const List& after, KeyOf keyOf, Same same, Restored restored) {
     using Element = std::remove_cvref_t<decltype(*before.begin())>;
-    using Key = std::remove_cvref_t<decltype(keyOf(std::declval<const Element&>()))>;
+    using Key = typename decltype(keysInOrder(before, keyOf))::value_type;
+    const std::vector<Key> beforeKeys = keysInOrder(before, keyOf);
+    const std::vector<Key> afterKeys = keysInOrder(after, keyOf);
     std::map<Key, const Element*> was;
     std::map<Key, const Element*> made;
-    for (const Element& element : before) was.emplace(keyOf(element), &element);
-    for (const Element& element : after) made.emplace(keyOf(element), &element);
+    for (size_t index = 0; index < beforeKeys.size(); ++index) was.emplace(beforeKeys[index], &before[index]);
+    for (size_t index = 0; index < afterKeys.size(); ++index) made.emplace(afterKeys[index], &after[index]);
     const auto in = [](const std::map<Key, const Element*>& map, const Key& key) -> const Element* {
         const auto found = map.find(key);
         return found == map.end() ? nullptr : found->second;
     };
 
     std::set<Key> present;
+    // Counted as the edit's own list counts them, an element it added and that goes included.
+    std::map<typename Key::first_type, size_t> seen;
     for (size_t index = 0; index < list.size();) {
         const Element& now = std::as_const(list)[index];
-        const Key key = keyOf(now);
+        auto first = keyOf(now);
+        const size_t place = seen[first]++;
+        const Key key{std::move(first), place};
         const Element* old = in(was, key);
         const Element* edited = in(made, key);
         const bool untouched = old && edited ? *old == *edited : old == edited;
@@ -93,22 +117,19 @@ bool takeBackEach(List& list, const List& before, const List& after, KeyOf keyOf
     }
     // An element the edit removed comes back after the nearest one before it that stayed. One it
     // changed and another change removed since stays gone, the edit with it.
-    const Element* previous = nullptr;
-    for (const Element& old : before) {
-        const Key key = keyOf(old);
+    const Key* previous = nullptr;
+    for (const Key& key : beforeKeys) {
         if (!in(made, key) && !present.contains(key)) {
             size_t at = 0;
             if (previous) {
-                const Key previousKey = keyOf(*previous);
-                const List& reading = list;
-                const auto found = std::find_if(reading.begin(), reading.end(),
-                                                [&](const Element& element) { return keyOf(element) == previousKey; });
-                at = found == reading.end() ? 0 : static_cast<size_t>(found - reading.begin()) + 1;
+                const std::vector<Key> keys = keysInOrder(std::as_const(list), keyOf);
+                const auto found = std::find(keys.begin(), keys.end(), *previous);
+                at = found == keys.end() ? 0 : static_cast<size_t>(found - keys.begin()) + 1;
             }
-            list.insert(std::as_const(list).begin() + static_cast<std::ptrdiff_t>(at), old);
+            list.insert(std::as_const(list).begin() + static_cast<std::ptrdiff_t>(at), *in(was, key));
             present.insert(key);
         }
-        if (present.contains(key)) previous = &old;
+        if (present.contains(key)) previous = &key;
     }
     return true;
 }
