@@ -330,6 +330,10 @@ void WindowWalk::reserveTypedText(const AccessibilityElement& window) {
     }
     std::vector<AccessibilityElement> typed;
     try {
+        // The focus is found as the application stands now, while a busy browser announces the
+        // typing before it in batches: a field typed into just before the focused one may be
+        // announced after the last count, and is listed with it only once that has arrived.
+        client_->catchUpOnTyping(window);
         typed = client_->typedElements(window);
     } catch (const AccessibilityError& error) {
         if (isApiDisabled(error)) throw;

@@ -302,6 +302,27 @@ TEST_F(WindowRead, EveryFieldTypedIntoKeepsItsRoom) {
     EXPECT_EQ(content.textBlocks[5].role, "AXTextArea");
 }
 
+// A busy browser announces typing in batches: the focus is found in the field typed into last while
+// the typing into the one before is still on its way. The read holds both, in the order typed.
+TEST_F(WindowRead, AFieldWhoseTypingIsStillOnItsWayWhenTheFocusIsFoundIsRead) {
+    tree->node("w").children.clear();
+    text("w", "a", "aaaaaaaaaa");
+    text("w", "b", "bbbbbbbbbb");
+    text("w", "c", "cccccccccc");
+    text("w", "d", "dddddddddd");
+    text("w", "e", "eeeeeeeeee");
+    text("w", "f", "ffffffffff");
+    text("w", "first", "first field", "AXTextField");
+    text("w", "story", "story block", "AXTextArea");
+    text("w", "now", "field in use", "AXTextField");
+    tree->node("w").typedInto = {"first"};
+    tree->node("w").typingOnItsWay = {"story"};
+    tree->node("w").focusedEditable = "now";
+
+    const AccessibilityWindowContent content = read({.maximumCharacterCount = 78});
+    EXPECT_EQ(content.text, "aaaaaaaaaa\nbbbbbbbbbb\ncccccccccc\ndddddddd\nfirst field\nstory block\nfield in use");
+}
+
 // A window answered from what was kept gets what was typed since from the elements typed into
 // alone: a text it holds already is not repeated, the page gives up its end where the budget is
 // short, and a password field is never read.

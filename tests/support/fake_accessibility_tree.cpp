@@ -130,6 +130,16 @@ public:
         return element(*focused);
     }
 
+    void catchUpOnTyping(const AccessibilityElement& window) override {
+        tree_->enter({"catchUpOnTyping", window.reference});
+        std::lock_guard lock(tree_->mutex_);
+        const auto found = tree_->nodes_.find(window.reference);
+        if (found == tree_->nodes_.end()) return;
+        FakeAccessibilityTree::Node& node = found->second;
+        for (std::string& arrived : node.typingOnItsWay) node.typedInto.push_back(std::move(arrived));
+        node.typingOnItsWay.clear();
+    }
+
     std::vector<AccessibilityElement> typedElements(const AccessibilityElement& window) override {
         tree_->enter({"typedElements", window.reference});
         std::lock_guard lock(tree_->mutex_);

@@ -40,6 +40,9 @@ public:
         std::optional<std::string> focusedEditable;
         // A window's elements typed into lately, the most recent last, as typedElements answers.
         std::vector<std::string> typedInto;
+        // A window's elements whose typing was announced but is still on its way: catchUpOnTyping
+        // moves them to the end of typedInto.
+        std::vector<std::string> typingOnItsWay;
         // An element typed into: how often typing had been told when it was last typed into, as
         // typedCount answers (absent: no count kept).
         std::optional<uint64_t> typedCount;
@@ -80,7 +83,7 @@ public:
                                 // "children", "childrenAfter", "selectedChildren", "parent", "enableManualAccessibility", "showsWebPages",
                                 // "needsManualAccessibilityFirst", "announcedChanges", "pageProgress", "glance",
                                 // "forgetChangedOutsidePages",
-                                // "focusedEditableElement", "typedElements",
+                                // "focusedEditableElement", "catchUpOnTyping", "typedElements",
                                 // "setMessagingTimeout", "setSystemWideMessagingTimeout", "isRunningApplication"
         std::string reference;  // the element, or "app:" and the process id
         bool operator==(const Call&) const = default;
