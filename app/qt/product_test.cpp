@@ -497,7 +497,7 @@ TEST_F(ProductTest, ANewPersonSetsUpAndUsesEveryPartOfTarvik) {
     std::optional<std::string> item = tray->waitForItem();
     ASSERT_TRUE(item);
     const auto entry = [&](const std::string& label) -> std::optional<int32_t> {
-        const std::optional<TestDesktop::TrayHost::MenuEntry> found = TestDesktop::TrayHost::find(tray->menu(*item), label);
+        const std::optional<TestDesktop::TrayHost::MenuEntry> found = tray->waitForEntry(*item, label);
         return found ? std::optional(found->id) : std::nullopt;
     };
     const bool paused = step("pause", [&] {

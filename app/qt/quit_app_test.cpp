@@ -64,7 +64,8 @@ const std::vector<QuitWay>& quitWays() {
                     desktop.run({"xdotool", "key", "ctrl+q"}) == 0;
          }},
         {"Quit Tarvik in the tray", [](TestDesktop&, TestDesktop::TrayHost& tray, const std::string& item, const TestDesktop::Program&) {
-             const std::optional<TestDesktop::TrayHost::MenuEntry> quit = TestDesktop::TrayHost::find(tray.menu(item), "Quit Tarvik");
+             const std::optional<TestDesktop::TrayHost::MenuEntry> quit = tray.waitForEntry(item, "Quit Tarvik");
+             EXPECT_TRUE(quit) << "the tray's menu never held Quit Tarvik";
              return quit && tray.click(item, quit->id);
          }},
     };

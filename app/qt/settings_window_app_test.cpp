@@ -95,7 +95,7 @@ protected:
 
     // Opens the settings from the tray's "Settings…" and waits for the window to be read.
     bool openSettings(TestDesktop& desktop, const std::string& item) {
-        const auto settings = TestDesktop::TrayHost::find(tray->menu(item), "Settings\u2026");
+        const auto settings = tray->waitForEntry(item, "Settings\u2026");
         if (!settings || !tray->click(item, settings->id)) return false;
         if (!desktop.waitForWindow("^Tarvik Settings$")) return false;
         if (!desktop.waitForAccessibleApplication(app.processIdentifier)) return false;

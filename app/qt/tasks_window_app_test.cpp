@@ -140,13 +140,7 @@ protected:
     }
 
     // The first entry of the tray menu so labelled, at any depth; none when it has none.
-    // Asked again while the menu does not hold it yet: an application that has just started
-    // under a loaded machine may answer late or still be building its menu.
-    std::optional<MenuEntry> trayEntry(const std::string& label) const {
-        std::optional<MenuEntry> found;
-        eventually([&] { return (found = TestDesktop::TrayHost::find(tray->menu(*item), label)).has_value(); }, 30);
-        return found;
-    }
+    std::optional<MenuEntry> trayEntry(const std::string& label) const { return tray->waitForEntry(*item, label); }
 
     // A second launch brings the task window forward; answers its X window id. A launch that
     // comes while the first copy still starts up is answered once it has, so ask again.

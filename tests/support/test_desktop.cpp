@@ -983,6 +983,17 @@ std::vector<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::menu(const 
     return root.children;
 }
 
+std::optional<TestDesktop::TrayHost::MenuEntry> TestDesktop::TrayHost::waitForEntry(const std::string& item,
+                                                                                   const std::string& label,
+                                                                                   double seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (true) {
+        if (std::optional<MenuEntry> found = find(menu(item), label)) return found;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 bool TestDesktop::TrayHost::click(const std::string& item, int32_t id) const {
     const std::optional<std::string> path = menuPath(item);
     Connection bus = connect(busAddress_);

@@ -123,6 +123,10 @@ public:
         // The first entry with that label, at any depth of the menu (a copy: menus are read
         // afresh each time); none when there is none.
         static std::optional<MenuEntry> find(const std::vector<MenuEntry>& entries, const std::string& label);
+        // The first entry of the item's menu so labelled, the menu read again while it does not
+        // hold it, as a panel reads it again when opened again: an application just started on a
+        // loaded machine may answer late or still be building its menu. None after `seconds`.
+        std::optional<MenuEntry> waitForEntry(const std::string& item, const std::string& label, double seconds = 30) const;
         // Clicks an entry of the item's menu; false when the item did not take the click.
         bool click(const std::string& item, int32_t id) const;
         // Clicks the item itself with the primary button at (x, y) on the screen, as a panel does
