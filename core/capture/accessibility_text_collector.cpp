@@ -12,21 +12,13 @@ int64_t AccessibilityTextCollector::characterCount(std::string_view text) {
     return static_cast<int64_t>(text::graphemeCount(text));
 }
 
-std::string_view AccessibilityTextCollector::trimmed(const std::string& text, std::string& repaired) {
-    if (!text::isAscii(text)) {
-        repaired = text::trimmingWhiteSpaceAndNewlines(text);
-        return repaired;
-    }
-    return text::trimmingAsciiWhiteSpace(text);
-}
-
 AccessibilityTextCollector::AccessibilityTextCollector(int64_t characterBudget)
     : budget_(std::max<int64_t>(1, characterBudget)) {}
 
 std::optional<AccessibilityTextCollector::Range> AccessibilityTextCollector::append(const std::optional<std::string>& text) {
     if (used_ >= budget_ || !text) return std::nullopt;
     std::string repaired;
-    const std::string_view trimmed = AccessibilityTextCollector::trimmed(*text, repaired);
+    const std::string_view trimmed = text::trimmingWhiteSpaceAndNewlines(*text, repaired);
     if (trimmed.empty()) return std::nullopt;
     // A reserved text takes its room back wherever it comes.
     if (const auto reserved = std::find_if(reservedTexts_.begin(), reservedTexts_.end(),

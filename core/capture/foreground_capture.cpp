@@ -358,10 +358,8 @@ private:
 
         // A view of the read's own text where it is ASCII, as a window's text mostly is: trimmed
         // in place, it is not copied. Read only before the content moves into `remember`.
-        std::string trimmedCopy;
-        const std::string_view trimmed = text::isAscii(content.text)
-                                             ? text::trimmingAsciiWhiteSpace(content.text)
-                                             : std::string_view(trimmedCopy = text::trimmingWhiteSpaceAndNewlines(content.text));
+        std::string repaired;
+        const std::string_view trimmed = text::trimmingWhiteSpaceAndNewlines(content.text, repaired);
         const bool firstRead = rememberFirstRead();
         const bool carriesContent = FoldedWindowRead::carriesContent(trimmed, title.text, context_.appName);
         if (!carriesContent) return folded(content);

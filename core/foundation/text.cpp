@@ -397,6 +397,12 @@ std::string trimmingWhiteSpaceAndNewlines(std::string_view text) {
     return trimming(text, [](char32_t c) { return isWhiteSpace(c); });
 }
 
+std::string_view trimmingWhiteSpaceAndNewlines(std::string_view text, std::string& repaired) {
+    if (isAscii(text)) return trimmingAsciiWhiteSpace(text);
+    repaired = trimmingWhiteSpaceAndNewlines(text);
+    return repaired;
+}
+
 std::vector<std::string> lines(std::string_view text) {
     const ValidUtf8 valid(text);
     const std::string_view v = valid.view();

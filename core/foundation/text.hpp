@@ -92,6 +92,9 @@ bool isWhiteSpace(char32_t scalar);
 std::string trimmingWhiteSpace(std::string_view text);
 // Without leading and trailing White_Space scalars and line breaks (newlines are White_Space).
 std::string trimmingWhiteSpaceAndNewlines(std::string_view text);
+// The same, without a copy where the text is ASCII: a view into `text` then, else into `repaired`,
+// which holds the trimmed text with its ill-formed bytes repaired.
+std::string_view trimmingWhiteSpaceAndNewlines(std::string_view text, std::string& repaired);
 // Lines split at LF, CR, CR LF (one break), U+0085, U+2028 and U+2029; the breaks are not kept.
 // An empty text gives one empty line; a trailing break gives a last empty line.
 std::vector<std::string> lines(std::string_view text);
