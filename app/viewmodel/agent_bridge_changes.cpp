@@ -26,14 +26,7 @@ using Refusal = AgentBridge::Refusal;
 
 // With `rows` the index of the state's rows.
 const PendingThread& openRow(const Uuid& id, const TarvikState& state, const RowIndex& rows) {
-    const PendingThread* first = rows.find(id);
-    if (first && AgentTaskView::isOpen(*first)) return *first;
-    // The index holds the first row of an id; a later one of the same id may be open.
-    if (first) {
-        for (const PendingThread& row : state.pendingThreads) {
-            if (row.id == id && AgentTaskView::isOpen(row)) return row;
-        }
-    }
+    if (const PendingThread* row = AgentTaskView::openRow(id, state, rows)) return *row;
     throw Refusal{"No open task has that id."};
 }
 

@@ -217,14 +217,8 @@ public:
         for (const Uuid& id : named) {
             Entry* entry = entries_.find(id);
             entry->row = rows.find(id);
-            if (!entry->row || isOpen(*entry->row)) {
-                entry->openRow = entry->row;
-                continue;
-            }
-            if (!findLaterOpen) continue;
-            const auto open = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
-                                           [&](const PendingThread& row) { return row.id == id && isOpen(row); });
-            if (open != state.pendingThreads.end()) entry->openRow = &*open;
+            if (findLaterOpen) entry->openRow = openRow(id, state, rows);
+            else if (entry->row && isOpen(*entry->row)) entry->openRow = entry->row;
         }
     }
 
@@ -368,6 +362,14 @@ std::optional<AgentRow> detail(const Uuid& id, const TarvikState& state, const C
 
 bool isOpen(const PendingThread& row) {
     return row.isOpen() && (row.workPresentation || row.isTypedTask());
+}
+
+const PendingThread* openRow(const Uuid& id, const TarvikState& state, const RowIndex& rows) {
+    const PendingThread* first = rows.find(id);
+    if (!first || isOpen(*first)) return first;
+    const auto open = std::find_if(state.pendingThreads.begin(), state.pendingThreads.end(),
+                                   [&](const PendingThread& row) { return row.id == id && isOpen(row); });
+    return open != state.pendingThreads.end() ? &*open : nullptr;
 }
 
 std::vector<AgentRow> todo(const TarvikState& state) {

@@ -71,6 +71,10 @@ namespace AgentTaskView {
 // Open for agents: pending or postponed, and either presented or typed by the person. Every
 // other row is seen only through the closed To-do list.
 bool isOpen(const PendingThread& row);
+// The row of `id` open for agents, found through `rows` the index of the state's rows: the index
+// holds an id's first row, and the rows are walked for a later one of the id only where that one
+// is not open. Null when there is none.
+const PendingThread* openRow(const Uuid& id, const TarvikState& state, const RowIndex& rows);
 
 // The open rows of the To-do list, in the person's order.
 std::vector<AgentRow> todo(const TarvikState& state);
