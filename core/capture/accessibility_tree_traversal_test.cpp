@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "capture/accessibility_text_collector.hpp"
 #include "capture/folded_window_read.hpp"
 #include "capture/screen_observer_error.hpp"
@@ -31,6 +34,13 @@ protected:
         auto& node = tree->addChild(parent, reference, std::move(role));
         node.text.value = value;
         return node;
+    }
+
+    // The window's texts replaced by one block of ten of each of `letters` ("ab": "aaaaaaaaaa",
+    // "bbbbbbbbbb"), each named by its letter: texts that fill a read's budget.
+    void fillWith(std::string_view letters) {
+        tree->node("w").children.clear();
+        for (const char letter : letters) text("w", std::string(1, letter), std::string(10, letter));
     }
 
     static std::vector<Limitation> limitations(const AccessibilityWindowContent& content) {
@@ -239,10 +249,7 @@ TEST_F(WindowRead, CharacterBudgetKeepsTheNewestLines) {
 // What a person types into a field far down a long window stays in the capture; the rest keeps the
 // walk's order, and a password field is never favoured.
 TEST_F(WindowRead, TheFocusedFieldKeepsItsRoomWhenTheWindowFillsTheBudget) {
-    tree->node("w").children.clear();
-    text("w", "a", "aaaaaaaaaa");
-    text("w", "b", "bbbbbbbbbb");
-    text("w", "c", "cccccccccc");
+    fillWith("abc");
     auto& field = text("w", "f", "typed words", "AXTextField");
     field.text.title = "Notes";
     tree->node("w").focusedEditable = "f";
@@ -281,11 +288,7 @@ TEST_F(WindowRead, TheFocusedFieldKeepsItsRoomWhenTheWindowFillsTheBudget) {
 // Fields typed into one after another before a read all keep their room, the focused one's too, in
 // the order they were typed into; a password field among them never is read.
 TEST_F(WindowRead, EveryFieldTypedIntoKeepsItsRoom) {
-    tree->node("w").children.clear();
-    text("w", "a", "aaaaaaaaaa");
-    text("w", "b", "bbbbbbbbbb");
-    text("w", "c", "cccccccccc");
-    text("w", "d", "dddddddddd");
+    fillWith("abcd");
     text("w", "first", "first field", "AXTextField");
     text("w", "second", "second field", "AXTextArea");
     auto& secret = text("w", "secret", "hunter2", "AXTextField");
@@ -305,13 +308,7 @@ TEST_F(WindowRead, EveryFieldTypedIntoKeepsItsRoom) {
 // A busy browser announces typing in batches: the focus is found in the field typed into last while
 // the typing into the one before is still on its way. The read holds both, in the order typed.
 TEST_F(WindowRead, AFieldWhoseTypingIsStillOnItsWayWhenTheFocusIsFoundIsRead) {
-    tree->node("w").children.clear();
-    text("w", "a", "aaaaaaaaaa");
-    text("w", "b", "bbbbbbbbbb");
-    text("w", "c", "cccccccccc");
-    text("w", "d", "dddddddddd");
-    text("w", "e", "eeeeeeeeee");
-    text("w", "f", "ffffffffff");
+    fillWith("abcdef");
     text("w", "first", "first field", "AXTextField");
     text("w", "story", "story block", "AXTextArea");
     text("w", "now", "field in use", "AXTextField");
@@ -327,9 +324,7 @@ TEST_F(WindowRead, AFieldWhoseTypingIsStillOnItsWayWhenTheFocusIsFoundIsRead) {
 // alone: a text it holds already is not repeated, the page gives up its end where the budget is
 // short, and a password field is never read.
 TEST_F(WindowRead, WhatWasTypedSinceIsAddedToAKeptRead) {
-    tree->node("w").children.clear();
-    text("w", "a", "aaaaaaaaaa");
-    text("w", "b", "bbbbbbbbbb");
+    fillWith("ab");
     auto& field = text("w", "f", "old words", "AXTextField");
     auto& secret = text("w", "secret", "hunter2", "AXTextField");
     secret.subrole = "AXSecureTextField";
